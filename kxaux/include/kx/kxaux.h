@@ -1,0 +1,4 @@
+// kxaux32: the auxiliary library's exports. One header per area; this one
+// gathers them for callers.
+#pragma once
+#include "kx/kxaux/api.h"

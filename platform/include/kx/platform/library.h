@@ -1,0 +1,14 @@
+// Loading shared libraries and modules by path (LoadLibrary/dlopen RTLD_LOCAL).
+#pragma once
+
+namespace kx::platform {
+
+using LibraryHandle = void*;
+
+// Null (lastError kErrModNotFound) when it cannot be loaded. The path is a
+// Windows path resolved as in path.h.
+LibraryHandle loadLibrary(const char* path);
+void freeLibrary(LibraryHandle library);
+void* libraryProc(LibraryHandle library, const char* name);
+
+}  // namespace kx::platform

@@ -1,0 +1,21 @@
+// Private-profile (INI) files with the Windows rules: case-blind sections and
+// keys, trimmed names and values, one pair of matching quotes removed,
+// double-NUL lists, the Windows results for short buffers. Writes replace the
+// whole file atomically, so a crash never leaves half a setup file.
+#pragma once
+#include <cstdint>
+
+namespace kx::platform {
+
+// GetPrivateProfileString. A null section lists the sections, a null key the
+// keys of the section (double-NUL lists). Returns the characters copied,
+// without the final NUL(s).
+std::uint32_t getPrivateProfileString(const char* section, const char* key,
+                                      const char* defaultValue, char* buffer,
+                                      std::uint32_t size, const char* fileName);
+// WritePrivateProfileString. A null value erases the key, a null key the
+// section; all three null only flushes. Returns nonzero on success.
+int writePrivateProfileString(const char* section, const char* key, const char* value,
+                              const char* fileName);
+
+}  // namespace kx::platform

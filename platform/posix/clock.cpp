@@ -1,0 +1,91 @@
+#include "kx/platform/clock.h"
+
+#include <ctime>
+
+#include "kx/platform/overrides.h"
+
+namespace kx::platform {
+namespace {
+
+CalendarTime fromTm(const std::tm& t, long nanoseconds) {
+  CalendarTime c;
+  c.year = static_cast<std::uint16_t>(t.tm_year + 1900);
+  c.month = static_cast<std::uint16_t>(t.tm_mon + 1);
+  c.day = static_cast<std::uint16_t>(t.tm_mday);
+  c.hour = static_cast<std::uint16_t>(t.tm_hour);
+  c.minute = static_cast<std::uint16_t>(t.tm_min);
+  c.second = static_cast<std::uint16_t>(t.tm_sec > 59 ? 59 : t.tm_sec);
+  c.milliseconds = static_cast<std::uint16_t>(nanoseconds / 1000000);
+  c.dayOfWeek = static_cast<std::uint16_t>(t.tm_wday);
+  return c;
+}
+
+CalendarTime wallClock(bool local) {
+  timespec ts{};
+  clock_gettime(CLOCK_REALTIME, &ts);
+  std::tm t{};
+  if (local) {
+    localtime_r(&ts.tv_sec, &t);
+  } else {
+    gmtime_r(&ts.tv_sec, &t);
+  }
+  return fromTm(t, ts.tv_nsec);
+}
+
+}  // namespace
+
+std::uint32_t tickCount() {
+  const KxPlatformOverrides* o = overrides();
+  if (o != nullptr && o->tickCount != nullptr) return o->tickCount();
+  return realTickCount();
+}
+
+std::uint32_t realTickCount() {
+  timespec ts{};
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  const auto ms = static_cast<std::uint64_t>(ts.tv_sec) * 1000u +
+                  static_cast<std::uint64_t>(ts.tv_nsec) / 1000000u;
+  return static_cast<std::uint32_t>(ms);
+}
+
+void sleepMs(std::uint32_t milliseconds) {
+  const KxPlatformOverrides* o = overrides();
+  if (o != nullptr && o->sleepMs != nullptr) {
+    o->sleepMs(milliseconds);
+    return;
+  }
+  realSleepMs(milliseconds);
+}
+
+void realSleepMs(std::uint32_t milliseconds) {
+  timespec ts{static_cast<time_t>(milliseconds / 1000),
+              static_cast<long>(milliseconds % 1000) * 1000000L};
+  while (nanosleep(&ts, &ts) != 0) {
+  }
+}
+
+CalendarTime localTime() {
+  const KxPlatformOverrides* o = overrides();
+  if (o != nullptr && o->localTime != nullptr) {
+    CalendarTime c;
+    o->localTime(&c);
+    return c;
+  }
+  return realLocalTime();
+}
+
+CalendarTime realLocalTime() { return wallClock(true); }
+
+CalendarTime systemTime() {
+  const KxPlatformOverrides* o = overrides();
+  if (o != nullptr && o->systemTime != nullptr) {
+    CalendarTime c;
+    o->systemTime(&c);
+    return c;
+  }
+  return realSystemTime();
+}
+
+CalendarTime realSystemTime() { return wallClock(false); }
+
+}  // namespace kx::platform

@@ -1,0 +1,39 @@
+#include "kx/platform/library.h"
+
+#include <dlfcn.h>
+
+#include <string>
+
+#include "kx/platform/errors.h"
+#include "kx/platform/path.h"
+
+namespace kx::platform {
+
+LibraryHandle loadLibrary(const char* path) {
+  std::string native;
+  if (path == nullptr || !nativePath(path, &native)) {
+    setLastError(kErrModNotFound);
+    return nullptr;
+  }
+  // A bare name is searched the way the dynamic loader does; anything with a
+  // folder is taken as the file it names.
+  void* handle = dlopen(native.c_str(), RTLD_NOW | RTLD_LOCAL);
+  if (handle == nullptr) setLastError(kErrModNotFound);
+  return handle;
+}
+
+void freeLibrary(LibraryHandle library) {
+  if (library != nullptr) dlclose(library);
+}
+
+void* libraryProc(LibraryHandle library, const char* name) {
+  if (library == nullptr || name == nullptr) {
+    setLastError(kErrInvalidHandle);
+    return nullptr;
+  }
+  void* proc = dlsym(library, name);
+  if (proc == nullptr) setLastError(kErrProcNotFound);
+  return proc;
+}
+
+}  // namespace kx::platform

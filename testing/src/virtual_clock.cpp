@@ -1,0 +1,114 @@
+#include "kx/testing/virtual_clock.h"
+
+#include <algorithm>
+
+namespace kx::testing {
+namespace {
+
+VirtualClock* installed = nullptr;
+
+// Days from 1601-01-01 to the civil date (proleptic Gregorian).
+std::int64_t daysFromCivil(int y, unsigned m, unsigned d) {
+  y -= m <= 2;
+  const std::int64_t era = (y >= 0 ? y : y - 399) / 400;
+  const unsigned yoe = static_cast<unsigned>(y - era * 400);
+  const unsigned doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+  const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+  const std::int64_t daysSince1970 = era * 146097 + static_cast<std::int64_t>(doe) - 719468;
+  return daysSince1970 + 134774;  // 1601-01-01 .. 1970-01-01
+}
+
+kx::platform::CalendarTime civilFromMs(std::uint64_t ms) {
+  const std::int64_t days = static_cast<std::int64_t>(ms / 86400000u);
+  std::uint64_t rest = ms % 86400000u;
+  std::int64_t z = days - 134774 + 719468;
+  const std::int64_t era = (z >= 0 ? z : z - 146096) / 146097;
+  const unsigned doe = static_cast<unsigned>(z - era * 146097);
+  const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+  const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+  const unsigned mp = (5 * doy + 2) / 153;
+  const unsigned d = doy - (153 * mp + 2) / 5 + 1;
+  const unsigned m = mp < 10 ? mp + 3 : mp - 9;
+  const std::int64_t y = static_cast<std::int64_t>(yoe) + era * 400 + (m <= 2);
+  kx::platform::CalendarTime c;
+  c.year = static_cast<std::uint16_t>(y);
+  c.month = static_cast<std::uint16_t>(m);
+  c.day = static_cast<std::uint16_t>(d);
+  c.hour = static_cast<std::uint16_t>(rest / 3600000u);
+  rest %= 3600000u;
+  c.minute = static_cast<std::uint16_t>(rest / 60000u);
+  rest %= 60000u;
+  c.second = static_cast<std::uint16_t>(rest / 1000u);
+  c.milliseconds = static_cast<std::uint16_t>(rest % 1000u);
+  c.dayOfWeek = static_cast<std::uint16_t>((days + 1) % 7);  // 1601-01-01 was a Monday
+  return c;
+}
+
+std::uint64_t msFromCivil(const kx::platform::CalendarTime& c) {
+  return static_cast<std::uint64_t>(daysFromCivil(c.year, c.month, c.day)) * 86400000u +
+         c.hour * 3600000u + c.minute * 60000u + c.second * 1000u + c.milliseconds;
+}
+
+}  // namespace
+
+VirtualClock::VirtualClock(std::uint32_t startTick, kx::platform::CalendarTime wall)
+    : tick_(startTick), wallMs_(msFromCivil(wall)), previous_(installed) {
+  installed = this;
+}
+
+VirtualClock::~VirtualClock() { installed = previous_; }
+
+VirtualClock* VirtualClock::current() { return installed; }
+
+void VirtualClock::setWall(const kx::platform::CalendarTime& wall) { wallMs_ = msFromCivil(wall); }
+
+kx::platform::CalendarTime VirtualClock::wall() const { return civilFromMs(wallMs_); }
+
+void VirtualClock::at(std::uint32_t tick, std::function<void()> action) {
+  alarms_.push_back(Alarm{tick, nextOrder_++, std::move(action)});
+}
+
+void VirtualClock::onRead(std::function<void(std::uint32_t)> hook) { readHook_ = std::move(hook); }
+
+void VirtualClock::runDue() {
+  for (;;) {
+    auto due = alarms_.end();
+    for (auto it = alarms_.begin(); it != alarms_.end(); ++it) {
+      if (static_cast<std::int32_t>(tick_ - it->tick) < 0) continue;
+      if (due == alarms_.end() || static_cast<std::int32_t>(it->tick - due->tick) < 0 ||
+          (it->tick == due->tick && it->order < due->order)) {
+        due = it;
+      }
+    }
+    if (due == alarms_.end()) return;
+    auto action = std::move(due->action);
+    alarms_.erase(due);
+    action();
+  }
+}
+
+void VirtualClock::advance(std::uint32_t milliseconds) {
+  // Step through alarms in order so each one sees the tick it asked for.
+  while (milliseconds > 0) {
+    std::uint32_t step = milliseconds;
+    for (const Alarm& a : alarms_) {
+      const auto ahead = static_cast<std::int32_t>(a.tick - tick_);
+      if (ahead > 0 && static_cast<std::uint32_t>(ahead) < step) step = static_cast<std::uint32_t>(ahead);
+    }
+    tick_ += step;
+    wallMs_ += step;
+    milliseconds -= step;
+    runDue();
+  }
+  runDue();
+}
+
+std::uint32_t VirtualClock::read() {
+  if (stepPerRead_ != 0) advance(stepPerRead_);
+  if (readHook_) readHook_(tick_);
+  return tick_;
+}
+
+void VirtualClock::sleep(std::uint32_t milliseconds) { advance(milliseconds); }
+
+}  // namespace kx::testing

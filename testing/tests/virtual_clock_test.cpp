@@ -1,0 +1,52 @@
+#include "kx/testing/virtual_clock.h"
+
+#include <gtest/gtest.h>
+
+#include "kx/platform/clock.h"
+
+namespace {
+
+using kx::testing::VirtualClock;
+
+TEST(VirtualClock, PlatformTicksFollowTheVirtualClock) {
+  VirtualClock clock(5000);
+  clock.setStepPerRead(0);
+  EXPECT_EQ(kx::platform::tickCount(), 5000u);
+  kx::platform::sleepMs(250);
+  EXPECT_EQ(kx::platform::tickCount(), 5250u);
+}
+
+TEST(VirtualClock, WrapsAtTwoToThe32AndDeadlinesStillWork) {
+  VirtualClock clock(0xFFFFFF00u);
+  clock.setStepPerRead(0);
+  const std::uint32_t deadline = clock.now() + 0x200u;  // wraps to 0x100
+  EXPECT_FALSE(kx::platform::tickReached(kx::platform::tickCount(), deadline));
+  clock.advance(0x1FFu);
+  EXPECT_FALSE(kx::platform::tickReached(kx::platform::tickCount(), deadline));
+  clock.advance(1);
+  EXPECT_TRUE(kx::platform::tickReached(kx::platform::tickCount(), deadline));
+}
+
+TEST(VirtualClock, AlarmsRunInTickOrderAndSeeTheirTick) {
+  VirtualClock clock(100);
+  std::vector<std::uint32_t> seen;
+  clock.at(300, [&] { seen.push_back(clock.now()); });
+  clock.at(200, [&] { seen.push_back(clock.now()); });
+  clock.advance(500);
+  EXPECT_EQ(seen, (std::vector<std::uint32_t>{200, 300}));
+}
+
+TEST(VirtualClock, WallClockCrossesMidnight) {
+  VirtualClock clock(0, {2026, 12, 31, 23, 59, 59, 500, 4});
+  clock.advance(600);
+  const auto t = kx::platform::localTime();
+  EXPECT_EQ(t.year, 2027);
+  EXPECT_EQ(t.month, 1);
+  EXPECT_EQ(t.day, 1);
+  EXPECT_EQ(t.hour, 0);
+  EXPECT_EQ(t.second, 0);
+  EXPECT_EQ(t.milliseconds, 100);
+  EXPECT_EQ(t.dayOfWeek, 5);  // Friday
+}
+
+}  // namespace
