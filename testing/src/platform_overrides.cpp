@@ -1,9 +1,11 @@
 // The test program's side of the platform seam: exported so every copy of the
 // platform layer in this process (modules included) finds it.
-#include "kx/platform/overrides.h"
-#include "kx/testing/virtual_clock.h"
 #include "kx/platform/abi.h"
 #include "kx/platform/clock.h"
+#include "kx/platform/overrides.h"
+#include "kx/testing/fake_fonts.h"
+#include "kx/testing/fake_registry.h"
+#include "kx/testing/virtual_clock.h"
 
 namespace {
 
@@ -33,8 +35,27 @@ void systemTime(kx::platform::CalendarTime* out) {
   *out = c != nullptr ? c->wall() : kx::platform::realSystemTime();
 }
 
-const KxPlatformOverrides table = {sizeof(KxPlatformOverrides), tickCount, sleepMs, localTime,
-                                   systemTime};
+std::int32_t screenPixelsPerInchY() {
+  kx::testing::FakeFonts* f = kx::testing::FakeFonts::current();
+  return f != nullptr ? f->pixelsPerInchY() : kx::platform::realScreenPixelsPerInchY();
+}
+
+void* createFont(const kx::platform::FontAttributes* attributes) {
+  kx::testing::FakeFonts* f = kx::testing::FakeFonts::current();
+  return f != nullptr ? f->create(*attributes) : kx::platform::realCreateFont(*attributes);
+}
+
+std::uint32_t readRegistryString(std::uint32_t root, const char* subKey, const char* valueName,
+                                 char* buffer, std::uint32_t* size) {
+  const auto r = static_cast<kx::platform::RegistryRoot>(root);
+  kx::testing::FakeRegistry* f = kx::testing::FakeRegistry::current();
+  return f != nullptr ? f->read(r, subKey, valueName, buffer, size)
+                      : kx::platform::realReadRegistryString(r, subKey, valueName, buffer, size);
+}
+
+const KxPlatformOverrides table = {
+    sizeof(KxPlatformOverrides), tickCount,  sleepMs,           localTime, systemTime,
+    screenPixelsPerInchY,        createFont, readRegistryString};
 
 }  // namespace
 

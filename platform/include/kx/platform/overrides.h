@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "kx/platform/file.h"
+#include "kx/platform/font.h"
 
 extern "C" {
 
@@ -18,6 +19,11 @@ struct KxPlatformOverrides {
   void (*sleepMs)(std::uint32_t milliseconds);
   void (*localTime)(kx::platform::CalendarTime* out);
   void (*systemTime)(kx::platform::CalendarTime* out);
+  // Fonts and the registry: tests see the fonts asked for and supply keys.
+  std::int32_t (*screenPixelsPerInchY)();
+  void* (*createFont)(const kx::platform::FontAttributes* attributes);
+  std::uint32_t (*readRegistryString)(std::uint32_t root, const char* subKey, const char* valueName,
+                                      char* buffer, std::uint32_t* size);
 };
 
 using KxPlatformOverridesProc = const KxPlatformOverrides* (*)();
@@ -26,4 +32,16 @@ using KxPlatformOverridesProc = const KxPlatformOverrides* (*)();
 namespace kx::platform {
 // The overrides of this process, or null. Looked up once.
 const KxPlatformOverrides* overrides();
+
+// One override of this process, or null: also null when the provider's table
+// is older and ends before that field. Use: overrideOf(&KxPlatformOverrides::createFont).
+template <typename Fn>
+Fn overrideOf(Fn KxPlatformOverrides::*field) {
+  const KxPlatformOverrides* table = overrides();
+  if (table == nullptr) return nullptr;
+  const auto offset = static_cast<std::size_t>(reinterpret_cast<const char*>(&(table->*field)) -
+                                               reinterpret_cast<const char*>(table));
+  if (table->size < offset + sizeof(Fn)) return nullptr;
+  return table->*field;
+}
 }  // namespace kx::platform
