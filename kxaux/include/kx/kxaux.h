@@ -2,3 +2,4 @@
 // gathers them for callers.
 #pragma once
 #include "kx/kxaux/api.h"
+#include "kx/kxaux/numbers.h"
