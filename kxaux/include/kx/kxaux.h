@@ -2,4 +2,5 @@
 // gathers them for callers.
 #pragma once
 #include "kx/kxaux/api.h"
+#include "kx/kxaux/dates.h"
 #include "kx/kxaux/numbers.h"
