@@ -3,4 +3,5 @@
 #pragma once
 #include "kx/kxaux/api.h"
 #include "kx/kxaux/dates.h"
+#include "kx/kxaux/digits.h"
 #include "kx/kxaux/numbers.h"
