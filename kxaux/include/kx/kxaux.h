@@ -4,4 +4,5 @@
 #include "kx/kxaux/api.h"
 #include "kx/kxaux/dates.h"
 #include "kx/kxaux/digits.h"
+#include "kx/kxaux/misc.h"
 #include "kx/kxaux/numbers.h"
