@@ -1,20 +1,125 @@
 #include "kx/platform/path.h"
 
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <memory>
+
+#include "errno_map.h"
 #include "kx/platform/errors.h"
+#include "windows_path.h"
 
 namespace kx::platform {
+namespace {
 
-// Placeholder until the full resolver lands: backslashes become slashes.
-bool nativePath(const char* windowsPath, std::string* native) {
-  if (windowsPath == nullptr) {
-    setLastError(kErrInvalidParameter);
-    return false;
+using posix::PathRoot;
+
+char asciiLower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool equalsCaseBlind(const std::string& a, const char* b) {
+  std::size_t i = 0;
+  for (; i < a.size(); ++i) {
+    if (b[i] == '\0' || asciiLower(a[i]) != asciiLower(b[i])) return false;
   }
-  native->assign(windowsPath);
-  for (char& c : *native) {
-    if (c == '\\') c = '/';
+  return b[i] == '\0';
+}
+
+std::string joinNative(const std::string& folder, const std::string& name) {
+  if (!folder.empty() && folder.back() == '/') return folder + name;
+  return folder + "/" + name;
+}
+
+// Looks in `folder` for `name` spelled in another case. When several spellings
+// exist, the smallest by bytes wins so the choice never depends on readdir order.
+bool findCaseBlind(const std::string& folder, const std::string& name, std::string* match) {
+  std::unique_ptr<DIR, int (*)(DIR*)> dir(opendir(folder.c_str()), closedir);
+  if (!dir) return false;
+  bool found = false;
+  while (const dirent* entry = readdir(dir.get())) {
+    if (!equalsCaseBlind(name, entry->d_name)) continue;
+    if (!found || *match > entry->d_name) *match = entry->d_name;
+    found = true;
   }
+  return found;
+}
+
+// Walks down from `root`, taking each component as spelled when it exists and
+// otherwise the entry that differs only in case. From the first component
+// that exists in no spelling on, the rest is kept as given.
+std::string resolveComponents(const std::string& root, const std::vector<std::string>& parts) {
+  std::string exact = root;
+  for (const std::string& part : parts) exact = joinNative(exact, part);
+  struct stat st {};
+  if (parts.empty() || lstat(exact.c_str(), &st) == 0) return exact;
+
+  std::string current = root;
+  std::size_t i = 0;
+  for (; i < parts.size(); ++i) {
+    const std::string candidate = joinNative(current, parts[i]);
+    if (lstat(candidate.c_str(), &st) == 0) {
+      current = candidate;
+      continue;
+    }
+    std::string match;
+    if (errno != ENOENT || !findCaseBlind(current, parts[i], &match)) break;
+    current = joinNative(current, match);
+  }
+  for (; i < parts.size(); ++i) current = joinNative(current, parts[i]);
+  return current;
+}
+
+// The native folder a root maps to; false (lastError set) when it maps nowhere.
+bool nativeRoot(const posix::WindowsPath& path, std::string* root) {
+  const char* value = nullptr;
+  switch (path.root) {
+    case PathRoot::kRooted:
+      *root = "/";
+      return true;
+    case PathRoot::kDrive: {
+      const char letter = static_cast<char>(path.drive & ~0x20);  // upper case
+      const std::string variable = std::string("KX_DRIVE_") + letter;
+      value = std::getenv(variable.c_str());
+      if (value == nullptr || *value == '\0') {
+        if (letter != 'C') return posix::fail(kErrPathNotFound);
+        value = "/";
+      }
+      break;
+    }
+    case PathRoot::kUnc:
+      value = std::getenv("KX_UNC_ROOT");
+      if (value == nullptr || *value == '\0') return posix::fail(kErrBadNetPath);
+      break;
+  }
+  *root = value;
+  while (root->size() > 1 && root->back() == '/') root->pop_back();
   return true;
+}
+
+}  // namespace
+
+bool nativePath(const char* windowsPath, std::string* native) {
+  posix::WindowsPath path;
+  if (!posix::absoluteWindowsPath(windowsPath, &path)) return false;
+  std::string root;
+  if (!nativeRoot(path, &root)) return false;
+  std::vector<std::string> parts;
+  if (path.root == PathRoot::kUnc) {
+    parts.push_back(path.server);
+    parts.push_back(path.share);
+  }
+  parts.insert(parts.end(), path.parts.begin(), path.parts.end());
+  *native = resolveComponents(root, parts);
+  return true;
+}
+
+std::string windowsForm(const std::string& native) {
+  std::string text = native;
+  for (char& c : text) {
+    if (c == '/') c = '\\';
+  }
+  return text;
 }
 
 }  // namespace kx::platform

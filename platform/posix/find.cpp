@@ -1,0 +1,130 @@
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <string>
+#include <vector>
+
+#include "attributes.h"
+#include "calendar.h"
+#include "errno_map.h"
+#include "kx/platform/errors.h"
+#include "kx/platform/fs.h"
+#include "kx/platform/path.h"
+#include "windows_path.h"
+
+namespace kx::platform {
+namespace {
+
+using posix::fail;
+
+char asciiUpper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+
+// Case-blind order, as NTFS lists a folder; bytes break ties so the order is total.
+bool listedBefore(const std::string& a, const std::string& b) {
+  const std::size_t n = std::min(a.size(), b.size());
+  for (std::size_t i = 0; i < n; ++i) {
+    const auto x = static_cast<unsigned char>(asciiUpper(a[i]));
+    const auto y = static_cast<unsigned char>(asciiUpper(b[i]));
+    if (x != y) return x < y;
+  }
+  if (a.size() != b.size()) return a.size() < b.size();
+  return a < b;
+}
+
+// The names are taken when the search starts; each entry is looked at when
+// it is handed out, and one that vanished in between is skipped.
+class DirectoryFinder final : public FileFinder {
+ public:
+  DirectoryFinder(std::string folder, std::vector<std::string> names)
+      : folder_(std::move(folder)), names_(std::move(names)) {}
+
+  bool next(FindEntry* entry) override {
+    while (next_ < names_.size()) {
+      const std::string& name = names_[next_++];
+      const std::string full = (folder_.back() == '/' ? folder_ : folder_ + "/") + name;
+      struct stat st {};
+      if (stat(full.c_str(), &st) != 0) continue;
+      entry->name = name;
+      entry->size = S_ISDIR(st.st_mode) ? 0 : static_cast<std::uint64_t>(st.st_size);
+      entry->attributes = posix::attributesFromStat(st);
+      entry->lastWrite = posix::calendarFromTimespec(st.st_mtim);
+      return true;
+    }
+    return fail(kErrNoMoreFiles);
+  }
+
+ private:
+  std::string folder_;
+  std::vector<std::string> names_;
+  std::size_t next_ = 0;
+};
+
+// Splits "folder\pattern"; a bare pattern searches the current folder and
+// "X:pattern" the drive's root.
+void splitPattern(const std::string& text, std::string* folder, std::string* name) {
+  const std::size_t cut = text.find_last_of("\\/");
+  if (cut != std::string::npos) {
+    *folder = text.substr(0, cut + 1);
+    *name = text.substr(cut + 1);
+  } else if (text.size() >= 2 && text[1] == ':') {
+    *folder = text.substr(0, 2);
+    *name = text.substr(2);
+  } else {
+    *folder = ".";
+    *name = text;
+  }
+}
+
+}  // namespace
+
+std::unique_ptr<FileFinder> findFirst(const char* pattern, FindEntry* first) {
+  if (pattern == nullptr || first == nullptr) {
+    fail(kErrInvalidParameter);
+    return nullptr;
+  }
+  const std::string text(pattern);
+  if (text.size() > posix::kMaxPathChars) {
+    fail(kErrFilenameExcedRange);
+    return nullptr;
+  }
+  std::string folder;
+  std::string name;
+  splitPattern(text, &folder, &name);
+  if (name.empty()) {
+    fail(kErrFileNotFound);
+    return nullptr;
+  }
+  if (posix::hasInvalidNameChar(name, true)) {
+    fail(kErrInvalidName);
+    return nullptr;
+  }
+  std::string native;
+  if (!nativePath(folder.c_str(), &native)) return nullptr;
+
+  std::unique_ptr<DIR, int (*)(DIR*)> dir(opendir(native.c_str()), closedir);
+  if (!dir) {
+    if (errno == ENOENT || errno == ENOTDIR) {
+      fail(kErrPathNotFound);
+    } else {
+      posix::failErrno(errno, &native);
+    }
+    return nullptr;
+  }
+  std::vector<std::string> names;
+  while (const dirent* entry = readdir(dir.get())) {
+    if (wildcardMatch(name.c_str(), entry->d_name)) names.emplace_back(entry->d_name);
+  }
+  dir.reset();
+  std::sort(names.begin(), names.end(), listedBefore);
+
+  auto finder = std::make_unique<DirectoryFinder>(native, std::move(names));
+  if (!finder->next(first)) {
+    fail(kErrFileNotFound);
+    return nullptr;
+  }
+  return finder;
+}
+
+}  // namespace kx::platform

@@ -1,0 +1,148 @@
+#include "kx/platform/path.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "kx/platform/errors.h"
+#include "kx/platform/fs.h"
+#include "temp_folder.h"
+
+namespace kx::platform {
+namespace {
+
+using testing::ScopedEnv;
+using testing::TempFolder;
+
+std::string native(const std::string& windowsPath) {
+  std::string out;
+  EXPECT_TRUE(nativePath(windowsPath.c_str(), &out)) << windowsPath << " error " << lastError();
+  return out;
+}
+
+std::uint32_t nativeError(const std::string& windowsPath) {
+  std::string out;
+  setLastError(0);
+  EXPECT_FALSE(nativePath(windowsPath.c_str(), &out)) << windowsPath << " gave " << out;
+  return lastError();
+}
+
+TEST(NativePath, WrongCaseFindsTheExistingSpellingAndKeepsMissingTail) {
+  TempFolder dir;
+  dir.write("Dados/Lojas.INI", "x");
+  EXPECT_EQ(native(dir.path("DADOS\\lojas.ini")), dir.nativePath("Dados/Lojas.INI"));
+  EXPECT_EQ(native(dir.path("dados\\Novo\\Arq.TXT")), dir.nativePath("Dados/Novo/Arq.TXT"));
+  // The exact spelling wins over a case variant.
+  dir.write("Dados/lojas.ini", "y");
+  EXPECT_EQ(native(dir.path("Dados\\lojas.ini")), dir.nativePath("Dados/lojas.ini"));
+}
+
+TEST(NativePath, SlashesAndBackslashesBothSeparate) {
+  TempFolder dir;
+  dir.write("a/b.txt", "x");
+  EXPECT_EQ(native(dir.native() + "/a\\b.txt"), dir.nativePath("a/b.txt"));
+  EXPECT_EQ(native(dir.path("a\\\\b.txt")), dir.nativePath("a/b.txt"));
+}
+
+TEST(NativePath, DriveLettersMapToTheirFolderAndDotDotStaysInside) {
+  TempFolder dir;
+  dir.write("Caixa/x.txt", "x");
+  ScopedEnv d("KX_DRIVE_D", dir.native());
+  ScopedEnv c("KX_DRIVE_C", std::nullopt);
+  ScopedEnv e("KX_DRIVE_E", std::nullopt);
+  EXPECT_EQ(native("D:\\caixa\\X.TXT"), dir.nativePath("Caixa/x.txt"));
+  EXPECT_EQ(native("d:/caixa/x.txt"), dir.nativePath("Caixa/x.txt"));
+  EXPECT_EQ(native("D:"), dir.native());
+  EXPECT_EQ(native("D:\\..\\..\\etc\\passwd"), dir.nativePath("etc/passwd"));
+  EXPECT_EQ(native("D:\\caixa\\..\\..\\..\\x.txt"), dir.nativePath("x.txt"));
+  EXPECT_EQ(native("C:\\tmp"), "/tmp");
+  EXPECT_EQ(nativeError("E:\\x.txt"), kErrPathNotFound);
+}
+
+TEST(NativePath, UncPathsLiveBelowTheShareRoot) {
+  TempFolder dir;
+  dir.write("srv/Share/a.txt", "x");
+  {
+    ScopedEnv unc("KX_UNC_ROOT", std::nullopt);
+    EXPECT_EQ(nativeError("\\\\srv\\share\\a.txt"), kErrBadNetPath);
+  }
+  ScopedEnv unc("KX_UNC_ROOT", dir.native());
+  EXPECT_EQ(native("\\\\SRV\\share\\A.txt"), dir.nativePath("srv/Share/a.txt"));
+  EXPECT_EQ(native("//srv/share/a.txt"), dir.nativePath("srv/Share/a.txt"));
+  EXPECT_EQ(native("\\\\srv\\share\\..\\..\\a.txt"), dir.nativePath("srv/Share/a.txt"));
+  EXPECT_EQ(nativeError("\\\\..\\share\\a.txt"), kErrBadNetPath);
+  EXPECT_EQ(nativeError("\\\\srv\\..\\a.txt"), kErrBadNetPath);
+  EXPECT_EQ(nativeError("\\\\srv"), kErrBadNetPath);
+}
+
+TEST(NativePath, RootedAndRelativePaths) {
+  TempFolder dir;
+  dir.write("sub/f.txt", "x");
+  EXPECT_EQ(native("\\tmp"), "/tmp");
+  EXPECT_EQ(native("\\..\\..\\tmp"), "/tmp");
+  const std::string saved = std::filesystem::current_path();
+  ASSERT_EQ(chdir(dir.nativePath("sub").c_str()), 0);
+  const std::string relative = native("..\\SUB\\f.txt");
+  const std::string far = native("..\\..\\..\\..\\..\\..\\..\\..\\..\\..\\tmp");
+  ASSERT_EQ(chdir(saved.c_str()), 0);
+  EXPECT_EQ(relative, dir.nativePath("sub/f.txt"));
+  EXPECT_EQ(far, "/tmp");
+}
+
+TEST(NativePath, LengthLimit) {
+  const std::string ok = "C:\\" + std::string(256, 'a');  // 259 characters
+  std::string out;
+  EXPECT_TRUE(nativePath(ok.c_str(), &out));
+  EXPECT_EQ(nativeError(ok + "a"), kErrFilenameExcedRange);
+}
+
+TEST(NativePath, InvalidCharactersAndEmpty) {
+  for (const char* bad : {"a<b", "a>b", "a|b", "a\"b", "a?b", "a*b",
+                          "a\x01"
+                          "b",
+                          "dir\\x\ty"}) {
+    EXPECT_EQ(nativeError(std::string("C:\\") + bad), kErrInvalidName) << bad;
+  }
+  EXPECT_EQ(nativeError(""), kErrPathNotFound);
+  std::string out;
+  EXPECT_FALSE(nativePath(nullptr, &out));
+  EXPECT_EQ(lastError(), kErrInvalidParameter);
+}
+
+TEST(FullPathName, RemovesDotsAndKeepsTheWindowsForm) {
+  struct Case {
+    const char* path;
+    const char* full;
+  } const cases[] = {
+      {"C:\\a\\b\\..\\c", "C:\\a\\c"},
+      {"C:\\a\\.\\b\\", "C:\\a\\b\\"},
+      {"C:\\..\\..", "C:\\"},
+      {"c:/x//y", "c:\\x\\y"},
+      {"D:rel\\f", "D:\\rel\\f"},
+      {"\\\\srv\\sh\\a\\..\\..", "\\\\srv\\sh"},
+      {"\\\\srv\\sh\\", "\\\\srv\\sh\\"},
+      {"\\tmp\\..\\..\\etc", "\\etc"},
+  };
+  for (const Case& c : cases) {
+    std::string full;
+    ASSERT_TRUE(fullPathName(c.path, &full)) << c.path;
+    EXPECT_EQ(full, c.full) << c.path;
+  }
+}
+
+TEST(FullPathName, RelativePathsJoinTheCurrentFolder) {
+  std::string full;
+  ASSERT_TRUE(fullPathName("a\\..\\b\\c.txt", &full));
+  EXPECT_EQ(full, windowsForm(std::filesystem::current_path().string()) + "\\b\\c.txt");
+  ASSERT_TRUE(fullPathName(".", &full));
+  EXPECT_EQ(full, windowsForm(std::filesystem::current_path().string()));
+}
+
+TEST(WindowsForm, TurnsSlashesIntoBackslashesAndResolvesBack) {
+  EXPECT_EQ(windowsForm("/tmp/a b/c"), "\\tmp\\a b\\c");
+  EXPECT_EQ(native(windowsForm("/tmp")), "/tmp");
+}
+
+}  // namespace
+}  // namespace kx::platform
