@@ -36,7 +36,8 @@ bool removeDirectory(const char* path);
 // GetFullPathName: resolves against the current directory, removes "." and
 // "..", keeps the Windows form. Returns false when the path cannot be resolved.
 bool fullPathName(const char* path, std::string* full);
-// GetTempPath: the temporary folder, ending in a backslash.
+// GetTempPath: the temporary folder, ending in a backslash. POSIX: $TMP, else
+// $TEMP, else /tmp, a native folder given in Windows form ("\tmp\").
 std::string tempPath();
 // GetTempFileName with unique 0: creates an empty, new file "<dir>\<prefix>XXXX.tmp"
 // exclusively and returns its name; false when none could be created.
