@@ -115,11 +115,6 @@ std::string parentOf(const std::string& native) {
 
 }  // namespace
 
-std::uint32_t posix::attributesFromStat(const struct stat& st) {
-  if (S_ISDIR(st.st_mode)) return kAttrDirectory;
-  return kAttrArchive | (isReadOnlyFile(st) ? kAttrReadOnly : 0u);
-}
-
 std::uint32_t fileAttributes(const char* path) {
   std::string native;
   if (!nativePath(path, &native)) return kInvalidAttributes;

@@ -2,7 +2,9 @@
 
 #include <sys/wait.h>
 #include <unistd.h>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 
 #include "kx/storeaccess/wrappers.h"
 #include "scratch_folder.h"
@@ -180,6 +182,45 @@ TEST(FileTime, SetThenGetGivesBackSecondsAndMilliseconds) {
   EXPECT_EQ(FileSetTimeByName(dir.path("missing").c_str(), &set), 0);
   const RFFILETIME bad = {30, 2, 2024, 0, 0, 0, 0};
   EXPECT_EQ(FileSetTimeByName(dir.path("f").c_str(), &bad), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// Paths from outside: each names exactly one place inside what it names, or
+// fails with the open result the caller expects.
+TEST(FileCreate, OutsideInputStaysInsideItsFolder) {
+  ScratchFolder dir;
+  std::filesystem::create_directory(dir.nativePath("Loja"));
+  setenv("KX_DRIVE_Q", dir.nativePath("Loja").c_str(), 1);
+  unsetenv("KX_UNC_ROOT");
+  struct Case {
+    std::string path;
+    int result;
+    const char* createdAs;  // below the scratch folder, or null
+  } const cases[] = {
+      {"Q:\\..\\..\\escape.txt", 0, "Loja/escape.txt"},
+      {"q:/caixa/../../../up.txt", 0, "Loja/up.txt"},
+      {dir.path("LOJA\\Mixed.TXT"), 0, "Loja/Mixed.TXT"},
+      {"Q:\\" + std::string(300, 'x'), RFERR_GENERIC, nullptr},
+      {"Q:\\a*b", RFERR_GENERIC, nullptr},
+      {"\\\\server\\share\\f.txt", RFERR_GENERIC, nullptr},
+      {"R:\\f.txt", RFERR_NOTFOUND, nullptr},
+  };
+  for (const Case& c : cases) {
+    KXHANDLE h = kUntouched;
+    EXPECT_EQ(FileCreate(c.path.c_str(), &h), c.result) << c.path;
+    if (c.result == 0) {
+      EXPECT_TRUE(dir.exists(c.createdAs)) << c.path;
+      FileClose(h);
+    } else if (c.result == RFERR_GENERIC) {
+      EXPECT_EQ(h, KXHANDLE{0}) << c.path;
+    }
+  }
+  unsetenv("KX_DRIVE_Q");
+  EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(dir.native()) / "escape.txt"));
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.native()), {}), 1);
 }
 
 }  // namespace
