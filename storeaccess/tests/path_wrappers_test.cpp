@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -150,6 +151,22 @@ TEST(TempFileName, NameThatDoesNotFitGivesEmptyTextNotACutName) {
     TempFileName("kxw", out.data(), out.size());
     EXPECT_STREQ(out.data(), "") << size;
     EXPECT_TRUE(out.guardIntact()) << size;
+  }
+}
+
+// A temporary folder longer than 247 characters is refused, not cut (which
+// would name another folder).
+TEST(TempFileName, OverlongTemporaryFolderGivesEmptyText) {
+  const char* old = std::getenv("TMP");
+  const std::string saved = old != nullptr ? old : "";
+  setenv("TMP", ("/tmp/" + std::string(245, 'l')).c_str(), 1);
+  char name[300];
+  std::memset(name, 'x', sizeof name);
+  EXPECT_STREQ(TempFileName("kxw", name, sizeof name), "");
+  if (old != nullptr) {
+    setenv("TMP", saved.c_str(), 1);
+  } else {
+    unsetenv("TMP");
   }
 }
 
