@@ -23,19 +23,28 @@ constexpr std::array<char, 256> makeFoldTable() {
 }
 constexpr std::array<char, 256> kFold = makeFoldTable();
 
+inline char fold(char c) { return kFold[static_cast<unsigned char>(c)]; }
+
 std::uint32_t hashName(std::string_view name, std::uint32_t seed) {
   std::uint32_t h = 2166136261u ^ (seed * 16777619u);
   for (char c : name) {
-    h ^= static_cast<unsigned char>(foldCase(c));
+    h ^= static_cast<unsigned char>(fold(c));
     h *= 16777619u;
   }
+  // FNV's low bits only see the low bits of each byte; names that differ in
+  // a digit or two would crowd a few slots without this final mix.
+  h ^= h >> 16;
+  h *= 0x85EBCA6Bu;
+  h ^= h >> 13;
+  h *= 0xC2B2AE35u;
+  h ^= h >> 16;
   return h;
 }
 
 bool sameName(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (std::size_t i = 0; i < a.size(); ++i) {
-    if (foldCase(a[i]) != foldCase(b[i])) return false;
+    if (fold(a[i]) != fold(b[i])) return false;
   }
   return true;
 }
@@ -125,7 +134,7 @@ std::size_t tableSizeFor(std::size_t entries) {
 
 bool isBlank(char c) { return (c >= 0x09 && c <= 0x0D) || c == 0x1A || c == ' '; }
 
-char foldCase(char c) { return kFold[static_cast<unsigned char>(c)]; }
+char foldCase(char c) { return fold(c); }
 
 Document::Document() = default;
 

@@ -4,12 +4,16 @@
 // replaces it, so a reader never sees half a file.
 #include "kx/platform/profile.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <memory>
 #include <mutex>
 #include <string>
-#include <unordered_map>
+#include <utility>
+#include <vector>
 
 #include "ini_engine.h"
 #include "kx/platform/errors.h"
@@ -22,9 +26,9 @@ namespace {
 
 using Document = ini::Document;
 
-// What tells one version of a file from another. A replaced file has a new
-// inode, so writers that go through this code are always noticed; an edit in
-// place is noticed by its size or its times.
+// What tells one version of a file from another: its identity, size and
+// times. A file replaced through this code has a new inode; an edit in place
+// moves its size or its times.
 struct Stamp {
   dev_t device = 0;
   ino_t inode = 0;
@@ -39,20 +43,33 @@ struct Stamp {
   }
 };
 
-enum class Probe { kFile, kMissing, kNotAFile };
-
-Probe probe(const std::string& native, Stamp* stamp, mode_t* mode) {
-  struct stat st {};
-  if (::stat(native.c_str(), &st) != 0) return Probe::kMissing;
-  if (!S_ISREG(st.st_mode)) return Probe::kNotAFile;
-  stamp->device = st.st_dev;
-  stamp->inode = st.st_ino;
-  stamp->size = st.st_size;
-  stamp->modified = st.st_mtim;
-  stamp->changed = st.st_ctim;
-  if (mode != nullptr) *mode = st.st_mode & 07777;
-  return Probe::kFile;
+Stamp stampOf(const struct stat& st) {
+  return Stamp{st.st_dev, st.st_ino, st.st_size, st.st_mtim, st.st_ctim};
 }
+
+// A plain descriptor, owned.
+class Descriptor {
+ public:
+  Descriptor() = default;
+  explicit Descriptor(int fd) : fd_(fd) {}
+  ~Descriptor() { reset(); }
+  Descriptor(Descriptor&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+  Descriptor& operator=(Descriptor&& other) noexcept {
+    if (this != &other) {
+      reset();
+      fd_ = std::exchange(other.fd_, -1);
+    }
+    return *this;
+  }
+  int get() const { return fd_; }
+  void reset() {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+  }
+
+ private:
+  int fd_ = -1;
+};
 
 class FileCloser {
  public:
@@ -95,7 +112,7 @@ bool writeWholeFile(const char* fileName, const std::string& bytes) {
   std::size_t at = 0;
   while (at < bytes.size()) {
     const auto chunk =
-        static_cast<std::uint32_t>(std::min<std::size_t>(bytes.size() - at, 1u << 20));
+        static_cast<std::uint32_t>(std::min<std::size_t>(bytes.size() - at, std::size_t{1} << 20));
     std::uint32_t done = 0;
     if (!writeFile(file.get(), bytes.data() + at, chunk, &done) || done == 0) return false;
     at += done;
@@ -111,11 +128,49 @@ std::string folderOf(const std::string& fileName) {
   return fileName.substr(0, slash + 1);
 }
 
+// Writes `bytes` to a new file in the target's folder and puts it in the
+// target's place, keeping the target's permissions.
+bool replaceContents(const char* fileName, bool exists, const std::string& bytes) {
+  mode_t mode = 0;
+  if (exists) {
+    const std::uint32_t attributes = fileAttributes(fileName);
+    if (attributes == kInvalidAttributes) return false;
+    if ((attributes & (kAttrReadOnly | kAttrDirectory)) != 0) {
+      setLastError(kErrAccessDenied);
+      return false;
+    }
+    // Someone holding the file without write sharing keeps it, as on Windows.
+    FileCloser check(openFile(fileName, kAccessWrite, kShareRead | kShareWrite | kShareDelete,
+                              Disposition::kOpenExisting));
+    if (check.get() == kInvalidFile) return false;
+    struct stat st {};
+    std::string native;
+    if (nativePath(fileName, &native) && ::stat(native.c_str(), &st) == 0)
+      mode = st.st_mode & 07777;
+  }
+  std::string temporary;
+  if (!tempFileName(folderOf(fileName).c_str(), "kxp", &temporary)) return false;
+  bool ok = writeWholeFile(temporary.c_str(), bytes);
+  if (ok && mode != 0) {
+    std::string native;
+    ok = nativePath(temporary.c_str(), &native) && ::chmod(native.c_str(), mode) == 0;
+    if (!ok) setLastError(kErrAccessDenied);
+  }
+  if (ok) ok = replaceFile(temporary.c_str(), fileName);
+  if (!ok) {
+    const std::uint32_t error = lastError();
+    deleteFile(temporary.c_str());
+    setLastError(error);
+  }
+  return ok;
+}
+
 class ProfileFiles {
  public:
-  std::shared_ptr<const Document> read(const char* fileName) {
+  std::uint32_t read(const char* section, const char* key, const char* defaultValue, char* buffer,
+                     std::uint32_t size, const char* fileName) {
     std::lock_guard lock(mutex_);
-    return current(fileName).document;
+    return current(fileName).document->read(section, key, defaultValue, buffer, size);
   }
 
   int write(const char* section, const char* key, const char* value, const char* fileName) {
@@ -137,111 +192,113 @@ class ProfileFiles {
         break;
     }
     if (!replaceContents(fileName, contents.state == State::kRead, updated)) return 0;
-    Cached& entry = cache_[fileName];
-    entry.document = std::make_shared<const Document>(std::move(updated));
-    entry.valid = probe(entry.native, &entry.stamp, nullptr) == Probe::kFile;
+    // Keep what was written; later calls check it is still what the file holds.
+    Cached& entry = entryFor(fileName);
+    forget(entry);
+    if (watch(entry)) entry.document = std::make_unique<const Document>(std::move(updated));
     return 1;
   }
 
  private:
+  // One file in use: its parse, and a plain descriptor on the file that
+  // tells cheaply whether it changed (its size or times move, its link count
+  // drops to 0 when it is replaced or removed). The descriptor takes no share
+  // lock, so it stands in nobody's way.
   struct Cached {
-    std::string native;
+    std::string name;    // as the callers give it
+    std::string native;  // what it resolved to
+    Descriptor descriptor;
     Stamp stamp;
-    bool valid = false;
-    std::shared_ptr<const Document> document;
+    std::unique_ptr<const Document> document;  // null until read
   };
   enum class State { kAbsent, kRead, kUnreadable };
   struct Contents {
     State state;
-    std::shared_ptr<const Document> document;
+    const Document* document;
   };
+  static constexpr std::size_t kMostFiles = 16;
 
-  static const std::shared_ptr<const Document>& noFile() {
-    static const std::shared_ptr<const Document> empty = std::make_shared<const Document>();
+  static const Document& noFile() {
+    static const Document empty;
     return empty;
   }
 
-  // The file's contents as they are now: the cached parse when the file is
+  static void forget(Cached& entry) {
+    entry.descriptor.reset();
+    entry.document.reset();
+  }
+
+  // Opens the descriptor on what the name resolves to now; false when that is
+  // not a regular file.
+  static bool watch(Cached& entry) {
+    Descriptor fd(::open(entry.native.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+    struct stat st {};
+    if (fd.get() < 0 || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+    entry.descriptor = std::move(fd);
+    entry.stamp = stampOf(st);
+    return true;
+  }
+
+  // True while the watched file is still the one that was read.
+  static bool unchanged(const Cached& entry) {
+    struct stat st {};
+    return entry.descriptor.get() >= 0 && ::fstat(entry.descriptor.get(), &st) == 0 &&
+           st.st_nlink > 0 && stampOf(st) == entry.stamp;
+  }
+
+  // The entry for a name, most recently used first. A few files are in use
+  // at a time; the oldest goes when there are more.
+  Cached& entryFor(const char* fileName) {
+    const auto found = std::find_if(entries_.begin(), entries_.end(),
+                                    [&](const Cached& e) { return e.name == fileName; });
+    if (found != entries_.end()) {
+      std::rotate(entries_.begin(), found, found + 1);
+      return entries_.front();
+    }
+    if (entries_.size() >= kMostFiles) entries_.pop_back();
+    entries_.emplace(entries_.begin());
+    entries_.front().name = fileName;
+    return entries_.front();
+  }
+
+  // The file's contents as they are now: the cached parse while the file is
   // unchanged, else a fresh one. A file that is absent or cannot be read
   // reads as an empty one.
   Contents current(const char* fileName) {
-    // Only a few files are in use at a time; dropping all keeps this simple.
-    if (cache_.size() > 32 && cache_.find(fileName) == cache_.end()) cache_.clear();
-    Cached& entry = cache_[fileName];
-    Stamp stamp;
-    Probe found = entry.native.empty() ? Probe::kMissing : probe(entry.native, &stamp, nullptr);
-    if (found == Probe::kMissing) {
-      // The name may resolve elsewhere now (a file created under another case).
-      std::string native;
-      if (!nativePath(fileName, &native)) {
-        cache_.erase(fileName);
-        return {State::kUnreadable, noFile()};
-      }
-      entry.native = std::move(native);
-      found = probe(entry.native, &stamp, nullptr);
-    }
-    if (found != Probe::kFile) {
-      entry.valid = false;
-      entry.document = nullptr;
-      if (found == Probe::kNotAFile) setLastError(kErrAccessDenied);
-      return {found == Probe::kMissing ? State::kAbsent : State::kUnreadable, noFile()};
-    }
-    if (entry.valid && entry.document != nullptr && entry.stamp == stamp) {
-      return {State::kRead, entry.document};
-    }
+    Cached& entry = entryFor(fileName);
+    if (entry.document != nullptr && unchanged(entry)) return {State::kRead, entry.document.get()};
+    forget(entry);
 
+    // Resolved again whenever the file changed or is not there: the name may
+    // now lead elsewhere (a file created under another case).
+    if (!nativePath(fileName, &entry.native)) return {State::kUnreadable, &noFile()};
+    if (!watch(entry)) {
+      struct stat st {};
+      if (::stat(entry.native.c_str(), &st) != 0) return {State::kAbsent, &noFile()};
+      setLastError(kErrAccessDenied);
+      return {State::kUnreadable, &noFile()};
+    }
     std::string bytes;
     if (!readWholeFile(fileName, &bytes)) {
-      entry.valid = false;
-      entry.document = nullptr;
+      forget(entry);
       // Gone between the look and the open: as good as absent.
-      return {lastError() == kErrFileNotFound ? State::kAbsent : State::kUnreadable, noFile()};
+      const bool gone = lastError() == kErrFileNotFound;
+      return {gone ? State::kAbsent : State::kUnreadable, &noFile()};
     }
-    Stamp after;
-    // A file that changed while it was read is parsed again next time.
-    entry.valid = probe(entry.native, &after, nullptr) == Probe::kFile && after == stamp;
-    entry.stamp = stamp;
-    entry.document = std::make_shared<const Document>(std::move(bytes));
-    return {State::kRead, entry.document};
-  }
-
-  static bool replaceContents(const char* fileName, bool exists, const std::string& bytes) {
-    const std::uint32_t attributes = exists ? fileAttributes(fileName) : 0;
-    if (attributes == kInvalidAttributes) return false;
-    if ((attributes & (kAttrReadOnly | kAttrDirectory)) != 0) {
-      setLastError(kErrAccessDenied);
-      return false;
+    entry.document = std::make_unique<const Document>(std::move(bytes));
+    // What was read must be the watched file, unchanged, still under its
+    // name; otherwise the parse serves this call and the file is read again
+    // next time.
+    struct stat st {};
+    if (!unchanged(entry) || ::stat(entry.native.c_str(), &st) != 0 ||
+        st.st_ino != entry.stamp.inode || st.st_dev != entry.stamp.device) {
+      entry.descriptor.reset();
     }
-    mode_t mode = 0;
-    if (exists) {
-      // Someone holding the file without write sharing keeps it, as on Windows.
-      FileCloser probeOpen(openFile(fileName, kAccessWrite, kShareRead | kShareWrite | kShareDelete,
-                                    Disposition::kOpenExisting));
-      if (probeOpen.get() == kInvalidFile) return false;
-      std::string native;
-      Stamp ignored;
-      if (nativePath(fileName, &native)) probe(native, &ignored, &mode);
-    }
-    std::string temporary;
-    if (!tempFileName(folderOf(fileName).c_str(), "kxp", &temporary)) return false;
-    bool ok = writeWholeFile(temporary.c_str(), bytes);
-    if (ok && mode != 0) {
-      // The replacement keeps the permissions the file had.
-      std::string native;
-      ok = nativePath(temporary.c_str(), &native) && ::chmod(native.c_str(), mode) == 0;
-      if (!ok) setLastError(kErrAccessDenied);
-    }
-    if (ok) ok = replaceFile(temporary.c_str(), fileName);
-    if (!ok) {
-      const std::uint32_t error = lastError();
-      deleteFile(temporary.c_str());
-      setLastError(error);
-    }
-    return ok;
+    return {State::kRead, entry.document.get()};
   }
 
   std::mutex mutex_;
-  std::unordered_map<std::string, Cached> cache_;
+  std::vector<Cached> entries_;
 };
 
 ProfileFiles& profileFiles() {
@@ -257,8 +314,14 @@ std::uint32_t getPrivateProfileString(const char* section, const char* key,
                                       const char* defaultValue, char* buffer, std::uint32_t size,
                                       const char* fileName) {
   if (buffer == nullptr || size == 0) return 0;
-  if (namesNoFile(fileName)) return Document().read(section, key, defaultValue, buffer, size);
-  return profileFiles().read(fileName)->read(section, key, defaultValue, buffer, size);
+  if (!namesNoFile(fileName)) {
+    try {
+      return profileFiles().read(section, key, defaultValue, buffer, size, fileName);
+    } catch (...) {
+      // Out of memory: answered as for a file that cannot be read.
+    }
+  }
+  return Document().read(section, key, defaultValue, buffer, size);
 }
 
 int writePrivateProfileString(const char* section, const char* key, const char* value,
@@ -269,7 +332,12 @@ int writePrivateProfileString(const char* section, const char* key, const char* 
     setLastError(kErrAccessDenied);
     return 0;
   }
-  return profileFiles().write(section, key, value, fileName);
+  try {
+    return profileFiles().write(section, key, value, fileName);
+  } catch (...) {
+    setLastError(kErrNotEnoughMemory);
+    return 0;
+  }
 }
 
 }  // namespace kx::platform

@@ -6,3 +6,4 @@
 #include "kx/kxaux/digits.h"
 #include "kx/kxaux/misc.h"
 #include "kx/kxaux/numbers.h"
+#include "kx/kxaux/profile.h"
