@@ -14,7 +14,7 @@
 namespace {
 
 // The areas of the table that are built. Add an area here when it lands.
-const std::set<std::string> kBuiltAreas = {"profile"};
+const std::set<std::string> kBuiltAreas = {"dates", "digits", "misc", "numbers", "profile"};
 
 struct ExportRow {
   std::string name;
