@@ -217,6 +217,8 @@ inline constexpr ProfileCase kProfileCases[] = {
      .after = "Data \0 before \0 first \0 section\r\n[section1]\r\nkey1=string1\r\n"sv},
     {.name = "a new key after a last line without a break", .before = "[s]\r\na=1", .call = W,
      .section = "s", .key = "b", .text = "2", .result = 1, .after = "[s]\r\na=1\r\nb=2\r\n"},
+    {.name = "a new key under a header that ends the file", .before = "[s]", .call = W, .section = "s",
+     .key = "k", .text = "v", .result = 1, .after = "[s]\r\nk=v\r\n"},
     {.name = "a new key goes before the blank lines that close a section",
      .before = "[s]\r\na=1\r\n; note\r\n\r\n[t]\r\n", .call = W, .section = "s", .key = "b", .text = "2",
      .result = 1, .after = "[s]\r\na=1\r\n; note\r\nb=2\r\n\r\n[t]\r\n"},

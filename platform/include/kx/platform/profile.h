@@ -14,7 +14,13 @@ std::uint32_t getPrivateProfileString(const char* section, const char* key,
                                       const char* defaultValue, char* buffer,
                                       std::uint32_t size, const char* fileName);
 // WritePrivateProfileString. A null value erases the key, a null key the
-// section; all three null only flushes. Returns nonzero on success.
+// section; all three null only flushes (and succeeds). A key or value without
+// a section fails (kErrFileNotFound). A missing folder or a read-only file
+// fails and leaves the file as it was. Returns nonzero on success.
+//
+// A null or empty file name names no file on either backend: reads give the
+// default (or an empty list), writes fail (kErrAccessDenied) and create
+// nothing. Windows would otherwise pick win.ini or its own folder.
 int writePrivateProfileString(const char* section, const char* key, const char* value,
                               const char* fileName);
 
