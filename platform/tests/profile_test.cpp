@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "kx/platform/errors.h"
+#include "kx/platform/file.h"
 #include "kx/platform/fs.h"
 #include "kx/testing/temp_folder.h"
 #include "profile_cases.h"
@@ -175,6 +176,59 @@ TEST_F(ProfileFile, ReadsBackItsOwnWrites) {
     EXPECT_EQ(read(file, "S", key.c_str()), std::to_string(i * 7));
   }
   EXPECT_EQ(folder.names(), std::vector<std::string>{"setup.ini"});
+}
+
+TEST_F(ProfileFile, NamesResolveWithoutRegardToCase) {
+  folder.write("Setup.INI", "[s]\r\nk=1\r\n");
+  EXPECT_EQ(read(folder.windowsPath("setup.ini"), "s", "k"), "1");
+  ASSERT_NE(writePrivateProfileString("s", "k", "2", folder.windowsPath("SETUP.ini").c_str()), 0);
+  EXPECT_EQ(folder.names(), std::vector<std::string>{"Setup.INI"});
+  EXPECT_EQ(folder.read("Setup.INI"), "[s]\r\nk=2\r\n");
+}
+
+// Another handle's share mode decides, as on Windows: a file held without
+// read sharing cannot be read (and so is not written over), one held without
+// write sharing cannot be written.
+class ProfileShare : public ProfileFile {
+ protected:
+  void SetUp() override {
+    folder.write("setup.ini", "[s]\r\nk=1\r\n");
+    file = folder.windowsPath("setup.ini");
+  }
+  FileHandle hold(std::uint32_t access, std::uint32_t share) {
+    const FileHandle h = openFile(file.c_str(), access, share, Disposition::kOpenExisting);
+    EXPECT_NE(h, kInvalidFile);
+    return h;
+  }
+  std::string file;
+};
+
+TEST_F(ProfileShare, HeldWithoutReadSharing) {
+  const FileHandle h = hold(kAccessRead, kShareWrite);
+  EXPECT_EQ(read(file, "s", "k"), "<default>");
+  EXPECT_EQ(writePrivateProfileString("s", "k", "2", file.c_str()), 0);
+  EXPECT_EQ(lastError(), kErrSharingViolation);
+  closeFile(h);
+  EXPECT_EQ(folder.read("setup.ini"), "[s]\r\nk=1\r\n");
+  EXPECT_EQ(read(file, "s", "k"), "1");
+}
+
+TEST_F(ProfileShare, HeldWithoutWriteSharing) {
+  const FileHandle h = hold(kAccessRead, kShareRead);
+  EXPECT_EQ(read(file, "s", "k"), "1");
+  EXPECT_EQ(writePrivateProfileString("s", "k", "2", file.c_str()), 0);
+  EXPECT_EQ(lastError(), kErrSharingViolation);
+  closeFile(h);
+  EXPECT_EQ(folder.read("setup.ini"), "[s]\r\nk=1\r\n");
+  EXPECT_EQ(folder.names(), std::vector<std::string>{"setup.ini"});
+  EXPECT_NE(writePrivateProfileString("s", "k", "2", file.c_str()), 0);
+}
+
+TEST_F(ProfileShare, HeldWithFullSharing) {
+  const FileHandle h = hold(kAccessRead | kAccessWrite, kShareRead | kShareWrite | kShareDelete);
+  EXPECT_NE(writePrivateProfileString("s", "k", "2", file.c_str()), 0);
+  EXPECT_EQ(read(file, "s", "k"), "2");
+  closeFile(h);
 }
 
 }  // namespace

@@ -19,10 +19,11 @@ TEST(Profile, WritesReadsAndErasesThroughThePlatform) {
   EXPECT_STREQ(buffer, "001");
   EXPECT_EQ(ProfGetString("Caixa", "Falta", "padrao", buffer, sizeof buffer, file.c_str()), 6u);
   EXPECT_STREQ(buffer, "padrao");
-  // A null section lists the sections as a double-NUL list.
+  // A null section lists the sections as a double-NUL list; the count takes
+  // in each name's NUL but not the final one, as Windows counts.
   const std::uint32_t listed =
       ProfGetString(nullptr, nullptr, "", buffer, sizeof buffer, file.c_str());
-  EXPECT_EQ(std::string(buffer, listed), std::string("Caixa\0Impressora", 16));
+  EXPECT_EQ(std::string(buffer, listed + 1), std::string("Caixa\0Impressora\0\0", 18));
   ASSERT_NE(ProfWriteString("Caixa", "Numero", nullptr, file.c_str()), 0);
   EXPECT_EQ(ProfGetString("Caixa", "Numero", "", buffer, sizeof buffer, file.c_str()), 0u);
   ASSERT_NE(ProfWriteString("Impressora", nullptr, nullptr, file.c_str()), 0);
