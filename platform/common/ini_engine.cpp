@@ -124,6 +124,14 @@ class ListWriter {
   bool full_ = false;
 };
 
+// Where the ']' that ends a section header is (the last one on the line), or
+// npos when the line is no header. Text after it is ignored.
+std::size_t headerClose(std::string_view content) {
+  if (content.front() != '[') return std::string_view::npos;
+  const std::size_t close = content.rfind(']');
+  return close == 0 ? std::string_view::npos : close;
+}
+
 std::size_t tableSizeFor(std::size_t entries) {
   std::size_t size = 8;
   while (size < entries * 2) size *= 2;
@@ -182,8 +190,7 @@ void Document::parse() {
       line.kind = Kind::kBlank;
     } else if (content.front() == ';') {
       line.kind = Kind::kComment;
-    } else if (std::size_t close; content.front() == '[' && (close = content.rfind(']')) != 0 &&
-                                  close != std::string_view::npos) {
+    } else if (const std::size_t close = headerClose(content); close != std::string_view::npos) {
       line.kind = Kind::kSection;
       setName(trim(content.substr(1, close - 1)));
       if (section != kNone) sections_[section].endLine = static_cast<std::uint32_t>(lines_.size());
