@@ -11,8 +11,8 @@ namespace kx::platform {
 // keys of the section (double-NUL lists). Returns the characters copied,
 // without the final NUL(s).
 std::uint32_t getPrivateProfileString(const char* section, const char* key,
-                                      const char* defaultValue, char* buffer,
-                                      std::uint32_t size, const char* fileName);
+                                      const char* defaultValue, char* buffer, std::uint32_t size,
+                                      const char* fileName);
 // WritePrivateProfileString. A null value erases the key, a null key the
 // section; all three null only flushes (and succeeds). A key or value without
 // a section fails (kErrFileNotFound). A missing folder or a read-only file
