@@ -5,6 +5,7 @@
 #include "kx/platform/overrides.h"
 #include "kx/testing/fake_fonts.h"
 #include "kx/testing/fake_registry.h"
+#include "kx/testing/fake_serial.h"
 #include "kx/testing/virtual_clock.h"
 
 namespace {
@@ -53,9 +54,20 @@ std::uint32_t readRegistryString(std::uint32_t root, const char* subKey, const c
                       : kx::platform::realReadRegistryString(r, subKey, valueName, buffer, size);
 }
 
-const KxPlatformOverrides table = {
-    sizeof(KxPlatformOverrides), tickCount,  sleepMs,           localTime, systemTime,
-    screenPixelsPerInchY,        createFont, readRegistryString};
+// "COMn" reaches the fake port of that number (see fake_serial.h).
+KxSerialPort* openSerial(const char* name, std::uint32_t* error) {
+  return kx::testing::FakeSerialPort::route(name, error);
+}
+
+const KxPlatformOverrides table = {sizeof(KxPlatformOverrides),
+                                   tickCount,
+                                   sleepMs,
+                                   localTime,
+                                   systemTime,
+                                   screenPixelsPerInchY,
+                                   createFont,
+                                   readRegistryString,
+                                   openSerial};
 
 }  // namespace
 

@@ -36,6 +36,7 @@ enum WinError : std::uint32_t {
   kErrMoreData = 234,
   kErrDirectory = 267,
   kErrTimeout = 1460,
+  kErrOperationAborted = 995,
   kErrGenFailure = 31,
 };
 

@@ -10,8 +10,35 @@
 
 #include "kx/platform/file.h"
 #include "kx/platform/font.h"
+#include "kx/platform/serial.h"
 
 extern "C" {
+
+// A serial port supplied through the seam: a table of operations over an
+// object of the provider's. Every operation answers 0 on success or a
+// WinError code, which the platform turns into its lastError().
+struct KxSerialPort;
+struct KxSerialPortOps {
+  std::size_t size;  // sizeof(KxSerialPortOps) of the provider
+  std::uint32_t (*close)(KxSerialPort* port);
+  std::uint32_t (*getConfig)(KxSerialPort* port, kx::platform::SerialConfig* config);
+  std::uint32_t (*setConfig)(KxSerialPort* port, const kx::platform::SerialConfig* config);
+  std::uint32_t (*setQueues)(KxSerialPort* port, std::uint32_t inQueue, std::uint32_t outQueue);
+  std::uint32_t (*getTimeouts)(KxSerialPort* port, kx::platform::SerialTimeouts* timeouts);
+  std::uint32_t (*setTimeouts)(KxSerialPort* port, const kx::platform::SerialTimeouts* timeouts);
+  std::uint32_t (*read)(KxSerialPort* port, void* buffer, std::uint32_t length,
+                        std::uint32_t* done);
+  std::uint32_t (*write)(KxSerialPort* port, const void* data, std::uint32_t length,
+                         std::uint32_t* done);
+  std::uint32_t (*clearError)(KxSerialPort* port, std::uint32_t* errors,
+                              kx::platform::SerialQueues* queues);
+  std::uint32_t (*purge)(KxSerialPort* port, std::uint32_t flags);
+  std::uint32_t (*escape)(KxSerialPort* port, std::uint32_t function);
+  std::uint32_t (*modemStatus)(KxSerialPort* port, std::uint32_t* status);
+};
+struct KxSerialPort {
+  const KxSerialPortOps* ops;
+};
 
 struct KxPlatformOverrides {
   std::size_t size;  // sizeof(KxPlatformOverrides) of the provider
@@ -24,6 +51,10 @@ struct KxPlatformOverrides {
   void* (*createFont)(const kx::platform::FontAttributes* attributes);
   std::uint32_t (*readRegistryString)(std::uint32_t root, const char* subKey, const char* valueName,
                                       char* buffer, std::uint32_t* size);
+  // Opens port "COMn" (n as given, canonical form). A port, or null with
+  // *error set (the open fails with it), or null with *error 0: use the
+  // machine's own device.
+  KxSerialPort* (*openSerial)(const char* name, std::uint32_t* error);
 };
 
 using KxPlatformOverridesProc = const KxPlatformOverrides* (*)();
