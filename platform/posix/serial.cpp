@@ -187,8 +187,9 @@ class TermiosPort : public KxSerialPort {
         c.outxCtsFlow != rtsHandshake || c.errorCharReplace) {
       return kErrInvalidParameter;
     }
-    termios t{};
-    if (tcgetattr(fd_, &t) != 0) return kErrGenFailure;
+    termios before{};
+    if (tcgetattr(fd_, &before) != 0) return kErrGenFailure;
+    termios t = before;
     t.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB | PARODD | CMSPAR | CSTOPB | CRTSCTS);
     static constexpr tcflag_t kSizes[] = {CS5, CS6, CS7, CS8};
     t.c_cflag |= kSizes[c.byteSize - 5];
@@ -218,9 +219,15 @@ class TermiosPort : public KxSerialPort {
     cfsetispeed(&t, speed);
     cfsetospeed(&t, speed);
     if (tcsetattr(fd_, TCSANOW, &t) != 0) return kErrInvalidParameter;
-    // tcsetattr succeeds when any part was taken; a driver may have dropped the rate.
+    // tcsetattr succeeds when any part was taken: a device may have dropped
+    // the rate or the frame (a pty keeps only 8 bits without parity).
+    constexpr tcflag_t kFrame = CSIZE | PARENB | PARODD | CMSPAR | CSTOPB;
     termios check{};
-    if (tcgetattr(fd_, &check) != 0 || cfgetospeed(&check) != speed) return kErrInvalidParameter;
+    if (tcgetattr(fd_, &check) != 0 || cfgetospeed(&check) != speed ||
+        (check.c_cflag & kFrame) != (t.c_cflag & kFrame)) {
+      tcsetattr(fd_, TCSANOW, &before);  // leave the port as it was
+      return kErrInvalidParameter;
+    }
     soft_ = c;
     // As SetCommState: the control settings drive the lines.
     setLine(TIOCM_DTR, c.dtrControl == kLineEnable);
