@@ -17,6 +17,7 @@
 #include "../common/serial_native.h"
 #include "kx/platform/clock.h"
 #include "kx/platform/errors.h"
+#include "unique_fd.h"
 
 namespace kx::platform::detail {
 namespace {
@@ -58,21 +59,20 @@ constexpr int kPollSliceMs = 10;
 
 class TermiosPort : public KxSerialPort {
  public:
-  explicit TermiosPort(int fd) : fd_(fd) { ops = &kOps; }
-  ~TermiosPort() { ::close(fd_); }
+  explicit TermiosPort(posix::UniqueFd fd) : fd_(std::move(fd)) { ops = &kOps; }
   TermiosPort(const TermiosPort&) = delete;
   TermiosPort& operator=(const TermiosPort&) = delete;
 
   std::uint32_t start() {
     termios t{};
-    if (tcgetattr(fd_, &t) != 0) return kErrGenFailure;
+    if (tcgetattr(fd_.get(), &t) != 0) return kErrGenFailure;
     // Windows ports have no line discipline: bytes pass unchanged both ways.
     cfmakeraw(&t);
     t.c_cflag |= CLOCAL | CREAD;
     t.c_iflag |= IGNBRK;  // a break is reported as a line error, not as a byte
     t.c_cc[VMIN] = 0;
     t.c_cc[VTIME] = 0;
-    if (tcsetattr(fd_, TCSANOW, &t) != 0) return kErrGenFailure;
+    if (tcsetattr(fd_.get(), TCSANOW, &t) != 0) return kErrGenFailure;
     SerialConfig current;
     readConfig(&current);
     soft_ = current;
@@ -140,7 +140,7 @@ class TermiosPort : public KxSerialPort {
 
   std::uint32_t readConfig(SerialConfig* c) {
     termios t{};
-    if (tcgetattr(fd_, &t) != 0) return kErrGenFailure;
+    if (tcgetattr(fd_.get(), &t) != 0) return kErrGenFailure;
     *c = soft_;
     std::uint32_t rate = 0;
     if (speedRate(cfgetospeed(&t), &rate)) c->baudRate = rate;
@@ -188,7 +188,7 @@ class TermiosPort : public KxSerialPort {
       return kErrInvalidParameter;
     }
     termios before{};
-    if (tcgetattr(fd_, &before) != 0) return kErrGenFailure;
+    if (tcgetattr(fd_.get(), &before) != 0) return kErrGenFailure;
     termios t = before;
     t.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB | PARODD | CMSPAR | CSTOPB | CRTSCTS);
     static constexpr tcflag_t kSizes[] = {CS5, CS6, CS7, CS8};
@@ -218,14 +218,14 @@ class TermiosPort : public KxSerialPort {
     t.c_cc[VSTOP] = static_cast<cc_t>(c.xoffChar);
     cfsetispeed(&t, speed);
     cfsetospeed(&t, speed);
-    if (tcsetattr(fd_, TCSANOW, &t) != 0) return kErrInvalidParameter;
+    if (tcsetattr(fd_.get(), TCSANOW, &t) != 0) return kErrInvalidParameter;
     // tcsetattr succeeds when any part was taken: a device may have dropped
     // the rate or the frame (a pty keeps only 8 bits without parity).
     constexpr tcflag_t kFrame = CSIZE | PARENB | PARODD | CMSPAR | CSTOPB;
     termios check{};
-    if (tcgetattr(fd_, &check) != 0 || cfgetospeed(&check) != speed ||
+    if (tcgetattr(fd_.get(), &check) != 0 || cfgetospeed(&check) != speed ||
         (check.c_cflag & kFrame) != (t.c_cflag & kFrame)) {
-      tcsetattr(fd_, TCSANOW, &before);  // leave the port as it was
+      tcsetattr(fd_.get(), TCSANOW, &before);  // leave the port as it was
       return kErrInvalidParameter;
     }
     soft_ = c;
@@ -235,11 +235,11 @@ class TermiosPort : public KxSerialPort {
     return kErrSuccess;
   }
 
-  bool setLine(int line, bool on) { return ioctl(fd_, on ? TIOCMBIS : TIOCMBIC, &line) == 0; }
+  bool setLine(int line, bool on) { return ioctl(fd_.get(), on ? TIOCMBIS : TIOCMBIC, &line) == 0; }
 
   bool readCounters(serial_icounter_struct* c) {
 #ifdef TIOCGICOUNT
-    return ioctl(fd_, TIOCGICOUNT, c) == 0;
+    return ioctl(fd_.get(), TIOCGICOUNT, c) == 0;
 #else
     (void)c;
     return false;
@@ -266,7 +266,7 @@ class TermiosPort : public KxSerialPort {
 
   // Waits for the device for at most `limitMs` (negative: one slice).
   void waitFor(short events, std::int32_t limitMs) {
-    pollfd p{fd_, events, 0};
+    pollfd p{fd_.get(), events, 0};
     int ms = kPollSliceMs;
     if (limitMs >= 0 && limitMs < ms) ms = static_cast<int>(limitMs);
     ::poll(&p, 1, ms);
@@ -289,7 +289,7 @@ class TermiosPort : public KxSerialPort {
         begin + static_cast<std::uint32_t>(total > 0x7FFFFFFFu ? 0x7FFFFFFFu : total);
     std::uint32_t lastByte = begin;
     while (*done < length) {
-      const ssize_t n = ::read(fd_, buffer + *done, length - *done);
+      const ssize_t n = ::read(fd_.get(), buffer + *done, length - *done);
       if (n > 0) {
         std::uint32_t kept = static_cast<std::uint32_t>(n);
         if (soft_.nullStrip) kept = stripNulls(buffer + *done, kept);
@@ -328,7 +328,7 @@ class TermiosPort : public KxSerialPort {
     const std::uint32_t deadline =
         tickCount() + static_cast<std::uint32_t>(total > 0x7FFFFFFFu ? 0x7FFFFFFFu : total);
     while (*done < length) {
-      const ssize_t n = ::write(fd_, data + *done, length - *done);
+      const ssize_t n = ::write(fd_.get(), data + *done, length - *done);
       if (n > 0) {
         *done += static_cast<std::uint32_t>(n);
         continue;
@@ -348,18 +348,18 @@ class TermiosPort : public KxSerialPort {
     errors_ = 0;
     int in = 0;
     int out = 0;
-    if (ioctl(fd_, FIONREAD, &in) != 0) in = 0;
-    if (ioctl(fd_, TIOCOUTQ, &out) != 0) out = 0;
+    if (ioctl(fd_.get(), FIONREAD, &in) != 0) in = 0;
+    if (ioctl(fd_.get(), TIOCOUTQ, &out) != 0) out = 0;
     queues->inQueue = static_cast<std::uint32_t>(in < 0 ? 0 : in);
     queues->outQueue = static_cast<std::uint32_t>(out < 0 ? 0 : out);
     return kErrSuccess;
   }
 
   std::uint32_t purge(std::uint32_t flags) {
-    if ((flags & (kPurgeTxAbort | kPurgeTxClear)) != 0 && tcflush(fd_, TCOFLUSH) != 0) {
+    if ((flags & (kPurgeTxAbort | kPurgeTxClear)) != 0 && tcflush(fd_.get(), TCOFLUSH) != 0) {
       return kErrGenFailure;
     }
-    if ((flags & (kPurgeRxAbort | kPurgeRxClear)) != 0 && tcflush(fd_, TCIFLUSH) != 0) {
+    if ((flags & (kPurgeRxAbort | kPurgeRxClear)) != 0 && tcflush(fd_.get(), TCIFLUSH) != 0) {
       return kErrGenFailure;
     }
     return kErrSuccess;
@@ -388,7 +388,7 @@ class TermiosPort : public KxSerialPort {
 
   std::uint32_t modemStatus(std::uint32_t* status) {
     int lines = 0;
-    if (ioctl(fd_, TIOCMGET, &lines) != 0) return kErrInvalidFunction;
+    if (ioctl(fd_.get(), TIOCMGET, &lines) != 0) return kErrInvalidFunction;
     std::uint32_t s = 0;
     if ((lines & TIOCM_CTS) != 0) s |= kModemCts;
     if ((lines & TIOCM_DSR) != 0) s |= kModemDsr;
@@ -398,7 +398,7 @@ class TermiosPort : public KxSerialPort {
     return kErrSuccess;
   }
 
-  int fd_;
+  posix::UniqueFd fd_;
   SerialConfig soft_;  // what termios cannot hold, as last set
   SerialTimeouts timeouts_;
   std::uint32_t errors_ = 0;
@@ -428,15 +428,16 @@ KxSerialPort* openNativeSerial(unsigned number, std::uint32_t* error) {
   char variable[16];
   std::snprintf(variable, sizeof variable, "KX_COM%u", number);
   const char* named = std::getenv(variable);
-  const std::string device = (named != nullptr && *named != '\0')
-                                 ? std::string(named)
-                                 : "/dev/ttyS" + std::to_string(number - 1);
-  const int fd = ::open(device.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) {
+  const std::string path = (named != nullptr && *named != '\0')
+                               ? std::string(named)
+                               : "/dev/ttyS" + std::to_string(number - 1);
+  posix::UniqueFd device(::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
+  if (!device.valid()) {
     *error = openError(errno);
     return nullptr;
   }
-  auto port = std::make_unique<TermiosPort>(fd);
+  const int fd = device.get();
+  auto port = std::make_unique<TermiosPort>(std::move(device));
   if (!isatty(fd)) {
     *error = kErrFileNotFound;
     return nullptr;

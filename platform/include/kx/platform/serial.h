@@ -18,7 +18,9 @@
 // TIOCM ioctls; a device without them (a pty) fails those calls. Line errors
 // are read from the driver's error counters where the device keeps them.
 //
-// Tests replace the ports through the seam in overrides.h (openSerial).
+// A handle works in the copy of the platform layer that opened it (every
+// module reaches its port through kxaux32). Tests replace the ports through
+// the seam in overrides.h (openSerial).
 #pragma once
 #include <cstdint>
 
