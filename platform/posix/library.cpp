@@ -36,4 +36,19 @@ void* libraryProc(LibraryHandle library, const char* name) {
   return proc;
 }
 
+bool pinModuleOf(const void* address) {
+  Dl_info info{};
+  if (dladdr(address, &info) == 0 || info.dli_fname == nullptr) {
+    setLastError(kErrModNotFound);
+    return false;
+  }
+  // A reference that is never dropped, on an object that refuses unloading.
+  void* handle = dlopen(info.dli_fname, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+  if (handle == nullptr) {
+    setLastError(kErrModNotFound);
+    return false;
+  }
+  return true;
+}
+
 }  // namespace kx::platform

@@ -14,3 +14,12 @@
 #endif
 
 #define KX_EXTERN_C extern "C"
+
+// The calling convention of a C++ member call on the 32-bit product (this in
+// ECX). Objects shared with the front-end are called through explicit tables
+// of such functions, so the table does not depend on a compiler's C++ ABI.
+#if defined(_WIN32) && !defined(_WIN64)
+#define KX_THISCALL __attribute__((thiscall))
+#else
+#define KX_THISCALL
+#endif

@@ -11,4 +11,8 @@ LibraryHandle loadLibrary(const char* path);
 void freeLibrary(LibraryHandle library);
 void* libraryProc(LibraryHandle library, const char* name);
 
+// Keeps the module that holds `address` loaded until the process ends, whoever
+// frees it: for code whose objects outlive the module's own use of them.
+bool pinModuleOf(const void* address);
+
 }  // namespace kx::platform

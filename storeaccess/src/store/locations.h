@@ -1,0 +1,25 @@
+// The location classes of this module and the settings they share. Internal
+// to the store-access library.
+#pragma once
+#include <cstdint>
+
+#include "kx/storeaccess/store.h"
+
+// A new local location (for local and UNC paths) or store-server location,
+// its table set and its parameter 0; null when memory is short.
+CKXRF_BASE* NewLocalLocation();
+CKXRF_BASE* NewServerLocation();
+
+// True when the text (after blanks) starts with "kxts://".
+bool IsServerPathText(const char* text);
+// Splits a store-server path; false for any other text. host: 128 bytes,
+// remote: 128 bytes; a host or remote part that does not fit is refused
+// (cutting it would name another server or file).
+bool SplitServerPath(const char* text, char* host, std::int32_t* port, char* remote);
+
+// Case-blind comparison of two host texts.
+bool SameHost(const char* a, const char* b);
+
+// Copies a file between two locations (or within one) through a temporary
+// name beside the target, replacing the target only once the copy is whole.
+std::int32_t StreamCopy(CKXRF_BASE* from, const char* source, CKXRF_BASE* to, const char* target);
