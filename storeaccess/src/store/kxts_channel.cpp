@@ -48,7 +48,8 @@ std::int32_t CKXTS_IO::RecvExact(void* buffer, std::int32_t n, std::uint32_t tim
   const std::uint32_t timeout = Timeout(timeoutMs);
   // One bound for the whole block: a peer that drips bytes cannot stretch it.
   const std::uint32_t deadline = kx::platform::realTickCount() + timeout;
-  std::int32_t got = 0;
+  std::int32_t& got = lastReceived_;
+  got = 0;
   while (got < n) {
     const std::int32_t left = kx::platform::tickDiff(deadline, kx::platform::realTickCount());
     const std::int32_t r =
@@ -164,7 +165,7 @@ int CKXTS_IO::GetDados(void* buffer, std::int32_t n, std::uint32_t timeoutMs) {
   if (n <= 0) return 1;
   const std::int32_t got = RecvExact(buffer, n, timeoutMs);
   if (got != n) {
-    SetError("Falha no read (%d-%d)", got < 0 ? 0 : got, n);
+    SetError("Falha no read (%d-%d)", lastReceived_, n);
     return 0;
   }
   if (answer_.Seed != 0)

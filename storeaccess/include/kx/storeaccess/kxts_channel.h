@@ -56,6 +56,7 @@ class CKXTS_IO {
   std::uint16_t EncodeRequestCab(std::int32_t dataLength, std::uint8_t out[kTscabSize]);
 
   CSOCKET_BASE* socket_;
+  std::int32_t lastReceived_ = 0;  // bytes the last RecvExact got, whole or not
   std::uint16_t nid_ = 1;
   std::uint16_t chain_ = 0;
   bool scramble_ = false;

@@ -1,0 +1,105 @@
+// A store server on loopback for tests: listens on 127.0.0.1 at an
+// ephemeral port, speaks the framed protocol (check byte, scramble, sequence
+// numbers) and carries out every command on a sandbox folder, refusing paths
+// that leave it. Runs on threads of the test process; each test starts its
+// own.
+//
+// It frames and scrambles with its own code, not the client's, so a fault
+// shared by both cannot pass unseen (the golden vectors pin both).
+#pragma once
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "kx/platform/socket.h"
+
+namespace kx::testing {
+
+enum class StoreFault {
+  kSilence,         // no answer; the connection stays open
+  kCloseMidHeader,  // `value` bytes of the answer header, then the connection closes
+  kCloseMidData,    // the header and `value` data bytes, then the connection closes
+  kByteByByte,      // the right answer, sent one byte at a time
+  kWrongNid,        // the answer carries another sequence number
+  kWrongCabLen,     // CabLen is `value`
+  kWrongCheck,      // the check byte is off by one
+  kStatus,          // Status `value`, no data
+  kDataLen,         // DataLen says `value`; the real data follows
+  kCountExtra,      // READ count / find batch count larger by `value` than what is sent
+  kNameWithoutNul,  // find names and profile values without their NUL
+  kZeroHandle,      // OPEN answers success with handle 0
+  kLateAnswer,      // waits `value` ms, then answers as usual
+  kWriteAnswer,     // WRITE answers the byte `value`
+  kCutAnswer,       // the answer data is cut to `value` bytes (DataLen agrees)
+  kFailAfterData,   // WRITE: `value` bytes reach the file, then the write fails (answer 0)
+};
+
+struct StoreFaultRule {
+  StoreFault fault;
+  std::uint16_t command = 0;  // 0: any command
+  int nth = 0;                // only the nth request of the server's life (from 1); 0: any
+  int times = 1;              // requests it hits; -1 every one
+  std::int32_t value = 0;
+};
+
+class StoreServer {
+ public:
+  // Serves `sandbox` (a native folder that exists).
+  explicit StoreServer(std::string sandbox);
+  ~StoreServer();
+  StoreServer(const StoreServer&) = delete;
+  StoreServer& operator=(const StoreServer&) = delete;
+
+  std::uint16_t port() const { return port_; }
+  // "kxts://127.0.0.1:<port>"
+  std::string url() const;
+
+  void addFault(const StoreFaultRule& rule);
+  void clearFaults();
+  // While on, nothing listens on the port: connects are refused.
+  void refuseConnections(bool refuse);
+  // Answers with a nonzero Seed (scrambled header and data).
+  void setScrambleAnswers(bool on) { scramble_ = on; }
+  // Most entries per find batch (the client's own limit still applies).
+  void setFindBatchEntries(int n) { findBatchEntries_ = n; }
+
+  int requests() const { return requests_.load(); }
+  int connections() const { return connections_.load(); }
+  std::vector<std::uint16_t> commandLog() const;
+  // Files the clients hold open right now, over all connections.
+  int openFiles() const { return openFiles_.load(); }
+
+  // Used by the connection threads.
+  struct Connection;
+
+ private:
+  void acceptLoop();
+  void serve(Connection* connection);
+  bool takeFault(std::uint16_t command, int number, StoreFaultRule* rule);
+
+  std::string sandbox_;
+  std::uint16_t port_ = 0;
+  kx::platform::SocketHandle listener_ = kx::platform::kInvalidSocket;
+  std::atomic<bool> stop_{false};
+  std::atomic<bool> refuse_{false};
+  std::atomic<bool> scramble_{false};
+  std::atomic<int> findBatchEntries_{202};
+  std::atomic<int> requests_{0};
+  std::atomic<int> connections_{0};
+  std::atomic<int> openFiles_{0};
+  mutable std::mutex mutex_;
+  std::condition_variable listenerChanged_;
+  bool listening_ = false;
+  std::vector<StoreFaultRule> faults_;
+  std::vector<std::uint16_t> log_;
+  std::vector<std::unique_ptr<Connection>> live_;
+  std::vector<std::thread> threads_;
+  std::thread acceptor_;
+};
+
+}  // namespace kx::testing
