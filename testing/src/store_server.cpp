@@ -72,6 +72,11 @@ StoreServer::~StoreServer() {
   plat::socketsCleanup();
 }
 
+bool store_server_path_for_test(const std::string& sandbox, const std::string& remote,
+                                std::filesystem::path* out) {
+  return store_server::sandboxPath(sandbox, remote, out);
+}
+
 std::string StoreServer::url() const { return "kxts://127.0.0.1:" + std::to_string(port_); }
 
 void StoreServer::addFault(const StoreFaultRule& rule) {

@@ -10,6 +10,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -101,5 +102,9 @@ class StoreServer {
   std::vector<std::thread> threads_;
   std::thread acceptor_;
 };
+
+// How the server maps a remote path into its sandbox (false: it would leave it).
+bool store_server_path_for_test(const std::string& sandbox, const std::string& remote,
+                                std::filesystem::path* out);
 
 }  // namespace kx::testing
