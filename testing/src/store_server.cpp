@@ -177,7 +177,8 @@ void StoreServer::serve(Connection* c) {
     std::int32_t length = 0;
     std::memcpy(&length, head + 6, 4);  // the test machine is little-endian, as the wire
     if (length < 0 || length > kMaxRequest) break;
-    std::vector<std::uint8_t> data(static_cast<std::size_t>(length));
+    store_server::Bytes& data = c->request;
+    data.resize(static_cast<std::size_t>(length));
     if (!recvAll(c->socket, data.data(), data.size(), stop_)) break;
     if (seed != 0) unscramble(data.data(), data.size(), chain);
     const std::uint16_t nid = static_cast<std::uint16_t>(head[10] | head[11] << 8);
@@ -187,8 +188,8 @@ void StoreServer::serve(Connection* c) {
     StoreFaultRule rule{StoreFault::kSilence};
     const bool faulty = takeFault(command, number, &rule);
     const StoreFaultRule* fault = faulty ? &rule : nullptr;
-    store_server::Outcome outcome =
-        store_server::execute(sandbox_, c, command, data, fault, findBatchEntries_, &openFiles_);
+    store_server::execute(sandbox_, c, command, fault, findBatchEntries_, &openFiles_);
+    store_server::Outcome& outcome = c->outcome;
     if (command == 2 /* good-bye */) store_server::release(c, &openFiles_);
 
     if (fault != nullptr && fault->fault == StoreFault::kSilence) continue;
@@ -229,23 +230,28 @@ void StoreServer::serve(Connection* c) {
       scramble(outcome.data.data(), outcome.data.size(), chain);
     }
 
+    const bool cut = fault != nullptr && (fault->fault == StoreFault::kCloseMidHeader ||
+                                          fault->fault == StoreFault::kCloseMidData ||
+                                          fault->fault == StoreFault::kByteByByte);
+    if (!cut) {
+      // Header and data leave in one send, without copying the data.
+      if (!plat::socketSend(c->socket, answer, 16, outcome.data.data(), outcome.data.size(), 5000))
+        break;
+      continue;
+    }
     std::vector<std::uint8_t> frame(answer, answer + 16);
     frame.insert(frame.end(), outcome.data.begin(), outcome.data.end());
-    if (fault != nullptr && fault->fault == StoreFault::kCloseMidHeader) {
+    if (fault->fault == StoreFault::kCloseMidHeader) {
       sendBytes(c->socket, frame.data(), static_cast<std::size_t>(fault->value));
       break;
     }
-    if (fault != nullptr && fault->fault == StoreFault::kCloseMidData) {
+    if (fault->fault == StoreFault::kCloseMidData) {
       sendBytes(c->socket, frame.data(), 16 + static_cast<std::size_t>(fault->value));
       break;
     }
-    if (fault != nullptr && fault->fault == StoreFault::kByteByByte) {
-      bool ok = true;
-      for (std::size_t i = 0; ok && i < frame.size(); ++i) ok = sendBytes(c->socket, &frame[i], 1);
-      if (!ok) break;
-      continue;
-    }
-    if (!sendBytes(c->socket, frame.data(), frame.size())) break;
+    bool ok = true;
+    for (std::size_t i = 0; ok && i < frame.size(); ++i) ok = sendBytes(c->socket, &frame[i], 1);
+    if (!ok) break;
   }
   store_server::release(c, &openFiles_);
   plat::socketShutdown(c->socket);

@@ -46,11 +46,11 @@ bool Reader::text(std::string* s) {
   return true;
 }
 
-void putInt32(std::vector<std::uint8_t>* out, std::int32_t v) {
+void putInt32(Bytes* out, std::int32_t v) {
   const auto u = static_cast<std::uint32_t>(v);
   for (int i = 0; i < 4; ++i) out->push_back(static_cast<std::uint8_t>(u >> (8 * i)));
 }
-void putUint16(std::vector<std::uint8_t>* out, std::uint16_t v) {
+void putUint16(Bytes* out, std::uint16_t v) {
   out->push_back(static_cast<std::uint8_t>(v));
   out->push_back(static_cast<std::uint8_t>(v >> 8));
 }
@@ -102,7 +102,7 @@ bool wildcard(const char* p, const char* n) {
   return wildcard(p + 1, n + 1);
 }
 
-void putTime(std::vector<std::uint8_t>* out, fs::file_time_type t) {
+void putTime(Bytes* out, fs::file_time_type t) {
   using namespace std::chrono;
   const auto sys = time_point_cast<milliseconds>(file_clock::to_sys(t));
   const auto day = floor<days>(sys);
@@ -126,7 +126,7 @@ fs::file_time_type timeFrom(const std::uint8_t* p) {
 }
 
 std::vector<std::uint8_t> findEntry(const fs::directory_entry& e, bool withoutNul) {
-  std::vector<std::uint8_t> out(128, 0);
+  Bytes out(128, 0);
   const std::string name = e.path().filename().string();
   std::memcpy(out.data(), name.data(), std::min<std::size_t>(name.size(), 127));
   if (withoutNul) std::fill(out.begin() + static_cast<long>(name.size()), out.end(), 'x');
@@ -138,11 +138,11 @@ std::vector<std::uint8_t> findEntry(const fs::directory_entry& e, bool withoutNu
   putInt32(&out, dir ? 0x10 : 0x20);
   putTime(&out, e.last_write_time(ec));
   putInt32(&out, 0);
-  return out;
+  return std::vector<std::uint8_t>(out.begin(), out.end());
 }
 
 void findBatch(StoreServer::Connection* c, std::int32_t handle, int most,
-               const StoreFaultRule* fault, std::vector<std::uint8_t>* out) {
+               const StoreFaultRule* fault, Bytes* out) {
   auto it = c->searches.find(handle);
   std::size_t count = 0;
   if (it != c->searches.end()) {
@@ -243,15 +243,15 @@ void release(StoreServer::Connection* c, std::atomic<int>* openFiles) {
   c->searches.clear();
 }
 
-Outcome execute(const std::string& sandbox, StoreServer::Connection* c, std::uint16_t command,
-                const std::vector<std::uint8_t>& request, const StoreFaultRule* fault,
-                int findBatchEntries, std::atomic<int>* openFiles) {
-  Outcome o;
-  Reader r(request);
+void execute(const std::string& sandbox, StoreServer::Connection* c, std::uint16_t command,
+             const StoreFaultRule* fault, int findBatchEntries, std::atomic<int>* openFiles) {
+  Outcome& o = c->outcome;
+  o.data.clear();
+  o.status = 0;
+  Reader r(c->request);
   auto bad = [&]() {
     o.data.clear();
     o.status = 1;
-    return o;
   };
   auto answerByte = [&](bool ok) { o.data.push_back(ok ? 1 : 0); };
   auto path = [&](fs::path* p) {
@@ -263,10 +263,10 @@ Outcome execute(const std::string& sandbox, StoreServer::Connection* c, std::uin
     case 1: {  // hello
       static const char kGreeting[] = "KXSRV 1";
       o.data.assign(kGreeting, kGreeting + sizeof kGreeting);
-      return o;
+      return;
     }
     case 2:  // good-bye
-      return o;
+      return;
     case 3: {  // open
       std::int32_t mode = 0;
       fs::path p;
@@ -296,7 +296,7 @@ Outcome execute(const std::string& sandbox, StoreServer::Connection* c, std::uin
       }
       putInt32(&o.data, result);
       putInt32(&o.data, has(fault, StoreFault::kZeroHandle) ? 0 : handle);
-      return o;
+      return;
     }
     case 4: {  // close
       std::int32_t h = 0;
@@ -306,20 +306,22 @@ Outcome execute(const std::string& sandbox, StoreServer::Connection* c, std::uin
       std::fclose(it->second.file);
       c->files.erase(it);
       --*openFiles;
-      return o;
+      return;
     }
     case 5: {  // read
       std::int32_t h = 0, n = 0;
       if (!r.int32(&h) || !r.int32(&n) || n < 0) return bad();
       std::FILE* f = fileOf(c, h);
       if (f == nullptr) return bad();
-      std::vector<std::uint8_t> bytes(static_cast<std::size_t>(n));
       std::fseek(f, 0, SEEK_CUR);
-      const std::size_t got = std::fread(bytes.data(), 1, bytes.size(), f);
+      o.data.resize(4 + static_cast<std::size_t>(n));
+      const std::size_t got = std::fread(o.data.data() + 4, 1, static_cast<std::size_t>(n), f);
+      o.data.resize(4 + got);
       const std::int32_t extra = has(fault, StoreFault::kCountExtra) ? fault->value : 0;
-      putInt32(&o.data, static_cast<std::int32_t>(got) + extra);
-      o.data.insert(o.data.end(), bytes.begin(), bytes.begin() + static_cast<long>(got));
-      return o;
+      const auto count = static_cast<std::uint32_t>(static_cast<std::int32_t>(got) + extra);
+      for (int i = 0; i < 4; ++i)
+        o.data[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(count >> (8 * i));
+      return;
     }
     case 6: {  // write
       std::int32_t h = 0, n = 0;
@@ -338,7 +340,7 @@ Outcome execute(const std::string& sandbox, StoreServer::Connection* c, std::uin
       } else {
         answerByte(ok);
       }
-      return o;
+      return;
     }
     case 7: {  // seek
       std::int32_t h = 0, d = 0;
@@ -349,7 +351,7 @@ Outcome execute(const std::string& sandbox, StoreServer::Connection* c, std::uin
       const int whence = method == 0 ? SEEK_SET : method == 1 ? SEEK_CUR : SEEK_END;
       putInt32(&o.data,
                std::fseek(f, d, whence) == 0 ? static_cast<std::int32_t>(std::ftell(f)) : -1);
-      return o;
+      return;
     }
     case 8:    // tell
     case 9: {  // size
@@ -366,7 +368,7 @@ Outcome execute(const std::string& sandbox, StoreServer::Connection* c, std::uin
         std::fseek(f, here, SEEK_SET);
       }
       putInt32(&o.data, static_cast<std::int32_t>(value));
-      return o;
+      return;
     }
     case 10: {  // truncate
       std::int32_t h = 0, pos = 0;
@@ -377,7 +379,7 @@ Outcome execute(const std::string& sandbox, StoreServer::Connection* c, std::uin
       fs::resize_file(it->second.path, static_cast<std::uintmax_t>(pos < 0 ? 0 : pos), ec);
       std::fseek(it->second.file, pos, SEEK_SET);
       answerByte(pos >= 0 && !ec);
-      return o;
+      return;
     }
     case 11: {  // flush
       std::int32_t h = 0;
@@ -385,13 +387,13 @@ Outcome execute(const std::string& sandbox, StoreServer::Connection* c, std::uin
       std::FILE* f = fileOf(c, h);
       if (f == nullptr) return bad();
       std::fflush(f);
-      return o;
+      return;
     }
     case 12: {  // delete
       fs::path p;
       if (!path(&p)) return bad();
       answerByte(fs::is_regular_file(p, ec) && fs::remove(p, ec));
-      return o;
+      return;
     }
     case 13:    // rename
     case 16: {  // copy
@@ -409,7 +411,7 @@ Outcome execute(const std::string& sandbox, StoreServer::Connection* c, std::uin
         if (ok) fs::rename(temp, to, ec);
       }
       answerByte(ok && !ec);
-      return o;
+      return;
     }
     case 14: {  // get time
       std::int32_t h = 0;
@@ -420,7 +422,7 @@ Outcome execute(const std::string& sandbox, StoreServer::Connection* c, std::uin
       const auto t = fs::last_write_time(it->second.path, ec);
       answerByte(!ec);
       putTime(&o.data, ec ? fs::file_time_type{} : t);
-      return o;
+      return;
     }
     case 15: {  // set time
       const std::uint8_t* t = nullptr;
@@ -428,7 +430,7 @@ Outcome execute(const std::string& sandbox, StoreServer::Connection* c, std::uin
       if (!r.bytes(14, &t) || !path(&p)) return bad();
       fs::last_write_time(p, timeFrom(t), ec);
       answerByte(!ec);
-      return o;
+      return;
     }
     case 17:
     case 18: {  // make / remove a folder
@@ -436,7 +438,7 @@ Outcome execute(const std::string& sandbox, StoreServer::Connection* c, std::uin
       if (!path(&p)) return bad();
       answerByte(command == 17 ? fs::create_directory(p, ec)
                                : fs::is_directory(p, ec) && fs::remove(p, ec));
-      return o;
+      return;
     }
     case 19: {  // find first
       std::int32_t flags = 0;
@@ -456,25 +458,25 @@ Outcome execute(const std::string& sandbox, StoreServer::Connection* c, std::uin
       const std::int32_t handle = c->nextSearch++;
       c->searches[handle] = std::move(search);
       findBatch(c, handle, std::min<int>(most, findBatchEntries), fault, &o.data);
-      return o;
+      return;
     }
     case 20: {  // find next
       std::int32_t h = 0;
       if (!r.int32(&h)) return bad();
       findBatch(c, h, findBatchEntries, fault, &o.data);
-      return o;
+      return;
     }
     case 21: {  // find close
       std::int32_t h = 0;
       if (!r.int32(&h)) return bad();
       c->searches.erase(h);
-      return o;
+      return;
     }
     case 22: {  // exists
       fs::path p;
       if (!path(&p)) return bad();
       answerByte(fs::exists(p, ec));
-      return o;
+      return;
     }
     case 23: {  // profile read
       std::uint16_t room = 0;
@@ -488,14 +490,14 @@ Outcome execute(const std::string& sandbox, StoreServer::Connection* c, std::uin
       if (value.size() > room - 1u) value.resize(room - 1u);
       o.data.assign(value.begin(), value.end());
       if (!has(fault, StoreFault::kNameWithoutNul)) o.data.push_back(0);
-      return o;
+      return;
     }
     case 24: {  // profile write
       std::string section, key, value;
       fs::path p;
       if (!r.text(&section) || !r.text(&key) || !r.text(&value) || !path(&p)) return bad();
       putInt32(&o.data, profilePut(p, section, key, value) ? 1 : 0);
-      return o;
+      return;
     }
     default:
       return bad();
