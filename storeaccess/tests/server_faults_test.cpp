@@ -171,7 +171,7 @@ TEST_F(ServerFaults, FindBatchesMustHoldWhatTheyAnnounce) {
   EXPECT_EQ(loc->Vtbl->FindFirst(loc, Remote("*.txt").c_str(), 63, &data), 0);
   ASSERT_EQ(StoreConnect(server_->url().c_str()), 1);
   ASSERT_EQ(loc->Vtbl->FindFirst(loc, Remote("*.txt").c_str(), 63, &data), 1);
-  EXPECT_STREQ(data.Name, "a.txt");
+  EXPECT_STREQ(data.name, "a.txt");
 }
 
 TEST_F(ServerFaults, FindNextRefillThatBreaksItsLayoutEndsTheSearch) {
@@ -184,7 +184,7 @@ TEST_F(ServerFaults, FindNextRefillThatBreaksItsLayoutEndsTheSearch) {
   server_->addFault(StoreFaultRule{StoreFault::kCountExtra, RFCMD_FINDNEXT, 0, 1, 3});
   EXPECT_EQ(loc->Vtbl->FindNext(loc, &data), 0);
   EXPECT_EQ(loc->Vtbl->FindNext(loc, &data), 0);
-  EXPECT_STREQ(data.Name, "n0") << "the record keeps the last good entry";
+  EXPECT_STREQ(data.name, "n0") << "the record keeps the last good entry";
 }
 
 TEST_F(ServerFaults, ProfileValueWithoutItsNulIsNoValue) {

@@ -127,8 +127,8 @@ TEST_F(ServerLocation, FindDeliversEveryBatchThenEnds) {
   for (int more = loc->Vtbl->FindFirst(loc, Remote("*.txt").c_str(), 63, &data); more;
        more = loc->Vtbl->FindNext(loc, &data)) {
     ++count;
-    EXPECT_GT(std::string(data.Name), last);
-    last = data.Name;
+    EXPECT_GT(std::string(data.name), last);
+    last = data.name;
   }
   EXPECT_EQ(count, 450);
   EXPECT_EQ(loc->Vtbl->FindNext(loc, &data), 0);

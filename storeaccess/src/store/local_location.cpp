@@ -71,10 +71,10 @@ std::int32_t KX_THISCALL CreateThunk(CKXRF_BASE*, const char* p, RFHANDLE* h) {
 }
 std::int32_t KX_THISCALL CloseThunk(CKXRF_BASE*, RFHANDLE h) { return FileClose(h); }
 std::int32_t KX_THISCALL WriteThunk(CKXRF_BASE*, RFHANDLE h, const void* d, std::int32_t n) {
-  return FileWrite(h, d, n);
+  return n >= 0 ? FileWrite(h, d, static_cast<std::uint32_t>(n)) : 0;
 }
 std::int32_t KX_THISCALL ReadThunk(CKXRF_BASE*, RFHANDLE h, void* d, std::int32_t n) {
-  return FileRead(h, d, n);
+  return n > 0 ? static_cast<std::int32_t>(FileRead(h, d, static_cast<std::uint32_t>(n))) : 0;
 }
 std::int32_t KX_THISCALL SeekThunk(CKXRF_BASE*, RFHANDLE h, std::int32_t d, std::int32_t m) {
   return FileSeek(h, d, m);
@@ -96,9 +96,9 @@ std::int32_t KX_THISCALL GetTimeThunk(CKXRF_BASE*, RFHANDLE h, RFFILETIME* t) {
 std::int32_t KX_THISCALL SetTimeThunk(CKXRF_BASE*, const char* p, const RFFILETIME* t) {
   return t != nullptr ? FileSetTimeByName(p, t) : 0;
 }
-// Flushed and put in place in one step (see StreamCopy).
-std::int32_t KX_THISCALL CopyThunk(CKXRF_BASE* b, const char* s, const char* t) {
-  return StreamCopy(b, s, b, t);
+// Flushed, then put in place in one step.
+std::int32_t KX_THISCALL CopyThunk(CKXRF_BASE*, const char* s, const char* t) {
+  return FileCopy(s, t);
 }
 
 const KXRF_VTABLE kLocalTable = {

@@ -25,6 +25,7 @@ constexpr char kClientVersion[] = "2.00N6";
 
 // A remote search: the last batch the server sent and how far it was read.
 struct FindBatch {
+  std::uint32_t id = 0;  // what the caller's record names it by
   std::uint16_t position = 0;
   std::int32_t received = 0;
   std::uint8_t data[kFindBatchRoom] = {};
@@ -49,17 +50,17 @@ bool BatchConsistent(const FindBatch& b) {
 }
 
 void DecodeEntry(const std::uint8_t* e, RFFINDDATA* out) {
-  std::memcpy(out->Name, e, 128);
-  out->SizeLow = static_cast<std::uint32_t>(GetInt32(e + 128));
-  out->SizeHigh = static_cast<std::uint32_t>(GetInt32(e + 132));
-  out->Attributes = static_cast<std::uint32_t>(GetInt32(e + 136));
+  std::memcpy(out->name, e, 128);
+  out->sizeLow = static_cast<std::uint32_t>(GetInt32(e + 128));
+  out->sizeHigh = static_cast<std::uint32_t>(GetInt32(e + 132));
+  out->attributes = static_cast<std::uint32_t>(GetInt32(e + 136));
   std::uint16_t t[7];
   for (int i = 0; i < 7; ++i) t[i] = GetUint16(e + 140 + 2 * i);
-  out->LastWrite = RFFILETIME{t[0], t[1], t[2], t[3], t[4], t[5], t[6]};
+  out->lastWrite = RFFILETIME{t[0], t[1], t[2], t[3], t[4], t[5], t[6]};
 }
 
 void EncodeTime(const RFFILETIME& t, std::uint8_t* out) {
-  const std::uint16_t f[7] = {t.Day, t.Month, t.Year, t.Hour, t.Minute, t.Second, t.Milliseconds};
+  const std::uint16_t f[7] = {t.day, t.month, t.year, t.hour, t.minute, t.second, t.milliseconds};
   for (int i = 0; i < 7; ++i) PutUint16(out + 2 * i, f[i]);
 }
 
@@ -123,6 +124,7 @@ class ServerLocation : public CKXRF_BASE {
   std::vector<OpenFile> files_;
   RFHANDLE nextId_ = 1;
   std::vector<std::unique_ptr<FindBatch>> finds_;
+  std::uint32_t nextSearchId_ = 1;
 };
 
 ServerLocation::ServerLocation() {
@@ -303,9 +305,9 @@ std::int32_t ServerLocation::TwoPathCommand(std::uint16_t command, const char* f
 }
 
 FindBatch* ServerLocation::Batch(const RFFINDDATA* data) {
-  if (data == nullptr || data->State == nullptr) return nullptr;
+  if (data == nullptr || data->search == 0) return nullptr;
   for (auto& b : finds_) {
-    if (b.get() == data->State) return b.get();
+    if (b->id == data->search) return b.get();
   }
   return nullptr;
 }
@@ -330,7 +332,9 @@ std::int32_t ServerLocation::FindFirst(const char* pattern, std::int32_t flags, 
   if (!batch->ok() || batch->count() == 0) return 0;
   std::memset(data, 0, sizeof *data);
   DecodeEntry(batch->data + kFindBatchHead, data);
-  data->State = batch.get();
+  batch->id = nextSearchId_++;
+  if (nextSearchId_ == 0) nextSearchId_ = 1;
+  data->search = batch->id;
   batch->position = 1;
   finds_.push_back(std::move(batch));
   return 1;
@@ -353,9 +357,7 @@ std::int32_t ServerLocation::FindNext(RFFINDDATA* data) {
       return 0;
     }
   }
-  void* state = data->State;
   DecodeEntry(batch->data + kFindBatchHead + kFindEntrySize * batch->position, data);
-  data->State = state;
   ++batch->position;
   return 1;
 }
@@ -371,7 +373,7 @@ std::int32_t ServerLocation::FindClose(RFFINDDATA* data) {
       break;
     }
   }
-  data->State = nullptr;
+  data->search = 0;
   return Run(RFCMD_FINDCLOSE, request, 4, nullptr, 0, nullptr, 0) >= 0 ? 1 : 0;
 }
 
@@ -571,11 +573,7 @@ std::int32_t KX_THISCALL RemoveDirThunk(CKXRF_BASE* b, const char* p) {
   return Self(b)->PathCommand(RFCMD_RMDIR, p);
 }
 char* KX_THISCALL FullPathThunk(CKXRF_BASE*, char* path) {
-  const std::size_t n = std::strlen(path);
-  if (n > 0 && path[n - 1] != '\\') {
-    path[n] = '\\';
-    path[n + 1] = '\0';
-  }
+  PathAddSlash(path);
   return path;
 }
 std::int32_t KX_THISCALL FindFirstThunk(CKXRF_BASE* b, const char* p, std::int32_t f,

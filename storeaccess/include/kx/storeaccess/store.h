@@ -17,7 +17,7 @@ extern "C" {
 
 // A native file handle as a location hands it out: the platform's handle for
 // local files, an opaque nonzero id for store-server files.
-using RFHANDLE = std::uintptr_t;
+using RFHANDLE = KXHANDLE;
 
 enum : std::uint16_t { RFKIND_LOCAL = 0, RFKIND_SERVER = 1 };
 inline constexpr std::int32_t RFDEFAULT_PORT = 5555;
