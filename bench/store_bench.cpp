@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "kx/platform/path.h"
 #include "kx/platform/socket.h"
 #include "kx/storeaccess/store.h"
 #include "kx/testing/store_server.h"
@@ -109,7 +110,14 @@ class StoreSetup {
     fs::remove_all(dir_);
   }
   std::string A(const std::string& name) const { return a_->url() + "\\" + name; }
+  std::string Local(const std::string& name) const {
+    return kx::platform::windowsForm((dir_ / "a" / name).string());
+  }
   std::string B(const std::string& name) const { return b_->url() + "\\" + name; }
+  void SkipFileData() {
+    a_->setSkipFileData(true);
+    b_->setSkipFileData(true);
+  }
 
  private:
   fs::path dir_;
@@ -144,6 +152,7 @@ BENCHMARK(BM_RawRead128K)->UseRealTime();
 
 void BM_StoreRead128K(benchmark::State& state) {
   StoreSetup setup;
+  if (state.range(0) == 0) setup.SkipFileData();
   std::int32_t h = 0;
   StoreOpen(setup.A("big.dat").c_str(), RFOPEN_READ, &h);
   std::vector<std::uint8_t> into(kBlock);
@@ -153,7 +162,9 @@ void BM_StoreRead128K(benchmark::State& state) {
   state.SetBytesProcessed(state.iterations() * kBlock);
   StoreClose(h);
 }
-BENCHMARK(BM_StoreRead128K)->UseRealTime();
+// Argument 1: the server reads its file; 0: it answers without reading (the
+// client and the protocol alone).
+BENCHMARK(BM_StoreRead128K)->Arg(1)->Arg(0)->UseRealTime();
 
 void BM_RawWrite128K(benchmark::State& state) {
   RawPeer peer;
@@ -166,6 +177,7 @@ BENCHMARK(BM_RawWrite128K)->UseRealTime();
 
 void BM_StoreWrite128K(benchmark::State& state) {
   StoreSetup setup;
+  if (state.range(0) == 0) setup.SkipFileData();
   std::int32_t h = 0;
   StoreCreate(setup.B("w.dat").c_str(), &h);
   std::vector<std::uint8_t> block(kBlock, 'w');
@@ -177,7 +189,7 @@ void BM_StoreWrite128K(benchmark::State& state) {
   state.SetBytesProcessed(state.iterations() * kBlock);
   StoreClose(h);
 }
-BENCHMARK(BM_StoreWrite128K)->UseRealTime();
+BENCHMARK(BM_StoreWrite128K)->Arg(1)->Arg(0)->UseRealTime();
 
 // 16 MB one way and a short acknowledgement.
 void BM_RawStream16M(benchmark::State& state) {
@@ -197,6 +209,15 @@ void BM_StoreCopy16MServerToServer(benchmark::State& state) {
   state.SetBytesProcessed(state.iterations() * kCopySize);
 }
 BENCHMARK(BM_StoreCopy16MServerToServer)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// From the checkout's disk to the server, as the log modules' transfer does.
+void BM_StoreCopy16MLocalToServer(benchmark::State& state) {
+  StoreSetup setup;
+  const std::string from = setup.Local("big.dat"), to = setup.B("copy.dat");
+  for (auto _ : state) benchmark::DoNotOptimize(StoreCopy(from.c_str(), to.c_str()));
+  state.SetBytesProcessed(state.iterations() * kCopySize);
+}
+BENCHMARK(BM_StoreCopy16MLocalToServer)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

@@ -188,7 +188,10 @@ void StoreServer::serve(Connection* c) {
     StoreFaultRule rule{StoreFault::kSilence};
     const bool faulty = takeFault(command, number, &rule);
     const StoreFaultRule* fault = faulty ? &rule : nullptr;
-    store_server::execute(sandbox_, c, command, fault, findBatchEntries_, &openFiles_);
+    store_server::Options options;
+    options.findBatchEntries = findBatchEntries_;
+    options.skipFileData = skipFileData_;
+    store_server::execute(sandbox_, c, command, fault, options, &openFiles_);
     store_server::Outcome& outcome = c->outcome;
     if (command == 2 /* good-bye */) store_server::release(c, &openFiles_);
 

@@ -244,7 +244,8 @@ void release(StoreServer::Connection* c, std::atomic<int>* openFiles) {
 }
 
 void execute(const std::string& sandbox, StoreServer::Connection* c, std::uint16_t command,
-             const StoreFaultRule* fault, int findBatchEntries, std::atomic<int>* openFiles) {
+             const StoreFaultRule* fault, const Options& options, std::atomic<int>* openFiles) {
+  const int findBatchEntries = options.findBatchEntries;
   Outcome& o = c->outcome;
   o.data.clear();
   o.status = 0;
@@ -315,7 +316,9 @@ void execute(const std::string& sandbox, StoreServer::Connection* c, std::uint16
       if (f == nullptr) return bad();
       std::fseek(f, 0, SEEK_CUR);
       o.data.resize(4 + static_cast<std::size_t>(n));
-      const std::size_t got = std::fread(o.data.data() + 4, 1, static_cast<std::size_t>(n), f);
+      const std::size_t got =
+          options.skipFileData ? static_cast<std::size_t>(n)
+                               : std::fread(o.data.data() + 4, 1, static_cast<std::size_t>(n), f);
       o.data.resize(4 + got);
       const std::int32_t extra = has(fault, StoreFault::kCountExtra) ? fault->value : 0;
       const auto count = static_cast<std::uint32_t>(static_cast<std::int32_t>(got) + extra);
@@ -334,7 +337,8 @@ void execute(const std::string& sandbox, StoreServer::Connection* c, std::uint16
       std::size_t take = static_cast<std::size_t>(n);
       if (has(fault, StoreFault::kFailAfterData))
         take = std::min(take, static_cast<std::size_t>(fault->value));
-      const bool ok = std::fwrite(bytes, 1, take, f) == static_cast<std::size_t>(n);
+      const bool ok = (options.skipFileData ? take : std::fwrite(bytes, 1, take, f)) ==
+                      static_cast<std::size_t>(n);
       if (has(fault, StoreFault::kWriteAnswer)) {
         o.data.push_back(static_cast<std::uint8_t>(fault->value));
       } else {
@@ -353,21 +357,22 @@ void execute(const std::string& sandbox, StoreServer::Connection* c, std::uint16
                std::fseek(f, d, whence) == 0 ? static_cast<std::int32_t>(std::ftell(f)) : -1);
       return;
     }
-    case 8:    // tell
-    case 9: {  // size
+    case 8: {  // tell
       std::int32_t h = 0;
       if (!r.int32(&h)) return bad();
       std::FILE* f = fileOf(c, h);
       if (f == nullptr) return bad();
-      std::fflush(f);
-      const long here = std::ftell(f);
-      long value = here;
-      if (command == 9) {
-        std::fseek(f, 0, SEEK_END);
-        value = std::ftell(f);
-        std::fseek(f, here, SEEK_SET);
-      }
-      putInt32(&o.data, static_cast<std::int32_t>(value));
+      putInt32(&o.data, static_cast<std::int32_t>(std::ftell(f)));
+      return;
+    }
+    case 9: {  // size
+      std::int32_t h = 0;
+      if (!r.int32(&h)) return bad();
+      auto it = c->files.find(h);
+      if (it == c->files.end()) return bad();
+      std::fflush(it->second.file);
+      const auto size = fs::file_size(it->second.path, ec);
+      putInt32(&o.data, ec ? -1 : static_cast<std::int32_t>(size));
       return;
     }
     case 10: {  // truncate

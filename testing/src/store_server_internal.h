@@ -86,8 +86,12 @@ bool sandboxPath(const std::string& sandbox, const std::string& remote, std::fil
 
 // Carries out one command into connection->outcome. `fault` (or null) may
 // change what the answer holds.
+struct Options {
+  int findBatchEntries = 202;
+  bool skipFileData = false;
+};
 void execute(const std::string& sandbox, StoreServer::Connection* connection, std::uint16_t command,
-             const StoreFaultRule* fault, int findBatchEntries, std::atomic<int>* openFiles);
+             const StoreFaultRule* fault, const Options& options, std::atomic<int>* openFiles);
 
 // Closes every file and search of a connection.
 void release(StoreServer::Connection* connection, std::atomic<int>* openFiles);

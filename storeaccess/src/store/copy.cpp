@@ -58,6 +58,9 @@ bool IsLocal(CKXRF_BASE* location) {
 // then holds exactly the source's size.
 bool Pump(CKXRF_BASE* from, RFHANDLE in, std::int32_t size, CKXRF_BASE* to, RFHANDLE out,
           const CopyBuffer& buffer) {
+  std::int32_t piped = ServerCopyIn(to, out, from, in, buffer.data, buffer.size);
+  if (piped < 0) piped = ServerCopyOut(from, in, to, out, buffer.data, buffer.size);
+  if (piped >= 0) return piped == 1 && to->Vtbl->GetSize(to, out) == size;
   for (;;) {
     const std::int32_t n = from->Vtbl->Read(from, in, buffer.data, buffer.size);
     if (n < 0) return false;

@@ -73,6 +73,7 @@ void CKXTS_IO::PrepareCab(std::uint16_t command) {
   if (scramble_) request_.Seed = FrameSeedFromTick(kx::platform::tickCount());
   nid_ = nid_ == 0xFFFF ? 1 : static_cast<std::uint16_t>(nid_ + 1);
   request_.NID = nid_;
+  awaited_ = nid_;
   request_.Command = command;
   request_.CabLen = kTscabSize;
 }
@@ -149,8 +150,8 @@ int CKXTS_IO::WaitCab(std::uint32_t timeoutMs) {
     SetError("Falha de crc (%d)", answer_.crc);
     return 0;
   }
-  if (answer_.NID != nid_) {
-    SetError("Falha sincronismo NID (%d - %d)", answer_.NID, nid_);
+  if (answer_.NID != awaited_) {
+    SetError("Falha sincronismo NID (%d - %d)", answer_.NID, awaited_);
     return 0;
   }
   return 1;
@@ -264,24 +265,50 @@ int CKXTS_IOCALLSERV::LeResposta(void* answer, std::int32_t* length, std::uint32
   return ok;
 }
 
-int CKXTS_IOCALLSERV::Exchange(const KxtsRequest& request, KxtsAnswer* answer,
-                               std::uint32_t timeoutMs) {
-  StoreTracePrintf("%*sStart ExecutaComando %d", StoreTraceDepth() * 3, "", request.command);
+void CKXTS_IOCALLSERV::Fail() {
+  socket_->Close();
+  pendingCount_ = 0;
+}
+
+int CKXTS_IOCALLSERV::Post(const KxtsRequest& request) {
+  if (pendingCount_ >= kMaxPending) return 0;
+  if (SendRequest(request) == 0) {
+    pendingCount_ = 0;
+    return 0;
+  }
+  pending_[pendingCount_++] = request_.NID;
+  return 1;
+}
+
+int CKXTS_IOCALLSERV::Collect(KxtsAnswer* answer, std::uint32_t timeoutMs) {
   answer->received = 0;
-  if (SendRequest(request) == 0) return 0;
+  if (pendingCount_ == 0) return 0;
+  awaited_ = pending_[0];
+  for (int i = 1; i < pendingCount_; ++i) pending_[i - 1] = pending_[i];
+  --pendingCount_;
   const std::int32_t length = AguardaResposta(timeoutMs);
   // A clean refusal (a Status and no data) leaves the connection in step;
   // anything else leaves unread or untrusted bytes behind.
   const bool clean = cabOk_ && answer_.Status != 0 && answer_.DataLen == 0;
   if (length < 0) {
-    if (!clean) socket_->Close();
+    if (!clean) Fail();
     return 0;
   }
   if (ReadAnswer(answer, timeoutMs) == 0) {
-    socket_->Close();
+    Fail();
     return 0;
   }
   return 1;
+}
+
+int CKXTS_IOCALLSERV::Exchange(const KxtsRequest& request, KxtsAnswer* answer,
+                               std::uint32_t timeoutMs) {
+  StoreTracePrintf("%*sStart ExecutaComando %d", StoreTraceDepth() * 3, "", request.command);
+  answer->received = 0;
+  // An exchange stands alone: answers still owed to a pipeline are lost.
+  if (pendingCount_ != 0) Fail();
+  if (Post(request) == 0) return 0;
+  return Collect(answer, timeoutMs);
 }
 
 int CKXTS_IOCALLSERV::ExecutaComando(std::uint16_t command, const void* data, std::int32_t length,

@@ -23,3 +23,12 @@ bool SameHost(const char* a, const char* b);
 // Copies a file between two locations (or within one) through a temporary
 // name beside the target, replacing the target only once the copy is whole.
 std::int32_t StreamCopy(CKXRF_BASE* from, const char* source, CKXRF_BASE* to, const char* target);
+
+// Pipelined copies through a store-server location of this module: the rest
+// of `in` into the server file `out`, or the server file `in` into `out`.
+// 1 done, 0 failed, -1 when the location is not one of this module's server
+// locations (the caller copies block by block).
+std::int32_t ServerCopyIn(CKXRF_BASE* to, RFHANDLE out, CKXRF_BASE* from, RFHANDLE in, void* buffer,
+                          std::int32_t size);
+std::int32_t ServerCopyOut(CKXRF_BASE* from, RFHANDLE in, CKXRF_BASE* to, RFHANDLE out,
+                           void* buffer, std::int32_t size);

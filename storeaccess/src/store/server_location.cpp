@@ -96,6 +96,9 @@ class ServerLocation : public CKXRF_BASE {
 
   const char* ErrorText() const { return channel_.ErrorText(); }
 
+  std::int32_t CopyIn(RFHANDLE out, CKXRF_BASE* from, RFHANDLE in, void* buffer, std::int32_t size);
+  std::int32_t CopyOut(RFHANDLE in, CKXRF_BASE* to, RFHANDLE out, void* buffer, std::int32_t size);
+
  private:
   // One command: `fixed` is the request's small head, `bulk` what follows;
   // the answer goes to `answer` (room) and then `into` (intoRoom). The bytes
@@ -112,6 +115,10 @@ class ServerLocation : public CKXRF_BASE {
   // handle of an earlier connection, or never opened).
   std::int32_t Remote(RFHANDLE id) const;
   void DropConnectionState();
+  // Answers still owed to a pipeline, collected and dropped; false when one
+  // did not come whole (the connection is then closed).
+  bool Drain();
+  bool CollectWrite();
   FindBatch* Batch(const RFFINDDATA* data);
 
   CSOCKET_TCP socket_;
@@ -535,6 +542,99 @@ std::int32_t ServerLocation::SetTime(const char* path, const RFFILETIME* time) {
   return 0;
 }
 
+bool ServerLocation::Drain() {
+  std::uint8_t scratch[4];
+  while (channel_.Pending() > 0) {
+    KxtsAnswer a;
+    a.fixed = scratch;
+    a.fixedRoom = sizeof scratch;
+    if (channel_.Collect(&a, 0) == 0) return false;
+  }
+  return true;
+}
+
+bool ServerLocation::CollectWrite() {
+  std::uint8_t byte[1];
+  KxtsAnswer a;
+  a.fixed = byte;
+  a.fixedRoom = 1;
+  if (channel_.Collect(&a, 0) == 0) return false;
+  if (a.received != 1) Inconsistent();
+  return a.received == 1 && byte[0] == 1;
+}
+
+// Each block's write is posted before the next block is read, so the server
+// stores one block while this module reads the next; at most two are owed.
+std::int32_t ServerLocation::CopyIn(RFHANDLE out, CKXRF_BASE* from, RFHANDLE in, void* buffer,
+                                    std::int32_t size) {
+  const std::int32_t remote = Remote(out);
+  if (remote == 0 || channel_.Pending() != 0) return 0;
+  channel_.SetTimeouts(timeouts.answerMs, timeouts.sendMs);
+  std::uint8_t head[8];
+  PutInt32(head, remote);
+  for (;;) {
+    const std::int32_t n = from->Vtbl->Read(from, in, buffer, size);
+    if (n < 0) {
+      Drain();
+      return 0;
+    }
+    if (n == 0) break;
+    PutInt32(head + 4, n);
+    KxtsRequest request;
+    request.command = RFCMD_WRITE;
+    request.fixed = head;
+    request.fixedLength = 8;
+    request.bulk = buffer;
+    request.bulkLength = n;
+    if (channel_.Post(request) == 0) return 0;
+    if (channel_.Pending() == 2 && !CollectWrite()) {
+      // A refused write leaves the connection in step once the rest is in.
+      Drain();
+      return 0;
+    }
+  }
+  bool ok = true;
+  while (channel_.Pending() > 0) ok = CollectWrite() && ok;
+  return ok ? 1 : 0;
+}
+
+// The next read is posted before the block in hand is written out, so the
+// server reads ahead while this module writes.
+std::int32_t ServerLocation::CopyOut(RFHANDLE in, CKXRF_BASE* to, RFHANDLE out, void* buffer,
+                                     std::int32_t size) {
+  const std::int32_t remote = Remote(in);
+  if (remote == 0 || channel_.Pending() != 0) return 0;
+  channel_.SetTimeouts(timeouts.answerMs, timeouts.sendMs);
+  std::uint8_t request[8];
+  PutInt32(request, remote);
+  PutInt32(request + 4, size);
+  KxtsRequest read;
+  read.command = RFCMD_READ;
+  read.fixed = request;
+  read.fixedLength = 8;
+  if (channel_.Post(read) == 0) return 0;
+  for (;;) {
+    if (channel_.Post(read) == 0) return 0;
+    std::uint8_t count[4];
+    KxtsAnswer a;
+    a.fixed = count;
+    a.fixedRoom = 4;
+    a.bulk = buffer;
+    a.bulkRoom = size;
+    if (channel_.Collect(&a, 0) == 0) return 0;
+    const std::int32_t n = a.received >= 4 ? GetInt32(count) : -1;
+    if (n < 0 || n > size || a.received - 4 != n) {
+      Inconsistent();
+      return 0;
+    }
+    if (n == 0) return Drain() ? 1 : 0;
+    if (to->Vtbl->Write(to, out, buffer, n) != 1) {
+      Drain();
+      return 0;
+    }
+  }
+}
+
 // The explicit call table: each entry forwards to the class.
 ServerLocation* Self(CKXRF_BASE* b) { return static_cast<ServerLocation*>(b); }
 
@@ -673,6 +773,18 @@ CKXRF_BASE* NewServerLocation() {
   if (!location) return nullptr;
   location->Vtbl = &kServerTable;
   return location.release();
+}
+
+std::int32_t ServerCopyIn(CKXRF_BASE* to, RFHANDLE out, CKXRF_BASE* from, RFHANDLE in, void* buffer,
+                          std::int32_t size) {
+  if (to->Vtbl != &kServerTable) return -1;
+  return Self(to)->CopyIn(out, from, in, buffer, size);
+}
+
+std::int32_t ServerCopyOut(CKXRF_BASE* from, RFHANDLE in, CKXRF_BASE* to, RFHANDLE out,
+                           void* buffer, std::int32_t size) {
+  if (from->Vtbl != &kServerTable) return -1;
+  return Self(from)->CopyOut(in, to, out, buffer, size);
 }
 
 void StoreSetServerTimeouts(std::uint32_t connectMs, std::uint32_t answerMs, std::uint32_t sendMs) {

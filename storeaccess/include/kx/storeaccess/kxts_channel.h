@@ -58,6 +58,7 @@ class CKXTS_IO {
   CSOCKET_BASE* socket_;
   std::int32_t lastReceived_ = 0;  // bytes the last RecvExact got, whole or not
   std::uint16_t nid_ = 1;
+  std::uint16_t awaited_ = 0;  // the NID the next answer must carry
   std::uint16_t chain_ = 0;
   bool scramble_ = false;
   char errorText_[256] = {};
@@ -95,12 +96,23 @@ class CKXTS_IOCALLSERV : public CKXTS_IO {
                      std::int32_t* answerLength, std::uint32_t timeoutMs);
   int Exchange(const KxtsRequest& request, KxtsAnswer* answer, std::uint32_t timeoutMs);
 
+  // Pipelining: requests posted ahead (at most kMaxPending), their answers
+  // collected later, oldest first, each checked against its own NID. A
+  // failure closes the connection and forgets every posted request.
+  static constexpr int kMaxPending = 4;
+  int Post(const KxtsRequest& request);
+  int Collect(KxtsAnswer* answer, std::uint32_t timeoutMs);
+  int Pending() const { return pendingCount_; }
+
   int EnviaComando(std::uint16_t command, const void* data, std::int32_t length);
   std::int32_t AguardaResposta(std::uint32_t timeoutMs);
   int LeResposta(void* answer, std::int32_t* length, std::uint32_t timeoutMs);
 
  private:
   bool cabOk_ = false;
+  std::uint16_t pending_[kMaxPending] = {};
+  int pendingCount_ = 0;
+  void Fail();
   int SendRequest(const KxtsRequest& request);
   int ReadAnswer(KxtsAnswer* answer, std::uint32_t timeoutMs);
 };

@@ -66,6 +66,9 @@ class StoreServer {
   void refuseConnections(bool refuse);
   // Answers with a nonzero Seed (scrambled header and data).
   void setScrambleAnswers(bool on) { scramble_ = on; }
+  // Reads answer the length asked and writes are acknowledged, without
+  // touching the files: measures the client and the protocol alone.
+  void setSkipFileData(bool on) { skipFileData_ = on; }
   // Most entries per find batch (the client's own limit still applies).
   void setFindBatchEntries(int n) { findBatchEntries_ = n; }
 
@@ -90,6 +93,7 @@ class StoreServer {
   std::atomic<bool> refuse_{false};
   std::atomic<bool> scramble_{false};
   std::atomic<int> findBatchEntries_{202};
+  std::atomic<bool> skipFileData_{false};
   std::atomic<int> requests_{0};
   std::atomic<int> connections_{0};
   std::atomic<int> openFiles_{0};
