@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "kx/storeaccess/trace.h"
 #include "kx/testing/virtual_clock.h"
 
 namespace {
@@ -190,6 +191,39 @@ TEST_F(Channel, NothingIsSentWithoutAConnection) {
   EXPECT_EQ(channel_.ExecutaComando(RFCMD_FLUSH, nullptr, 0, nullptr, &room, 0), 0);
   EXPECT_STREQ(channel_.ErrorText(), "Ponto remoto desconectado");
   EXPECT_TRUE(socket_.sent.empty());
+}
+
+std::vector<std::string> traced;
+
+TEST_F(Channel, EveryStepIsTracedNestedWithItsTime) {
+  kx::testing::VirtualClock clock;
+  clock.setStepPerRead(0);
+  traced.clear();
+  StoreSetTrace("OLSD", [](const char* tag, const char* text) {
+    traced.push_back(std::string(tag) + "|" + text);
+  });
+  socket_.incoming = Answer(2, 0, {});
+  std::int32_t room = 0;
+  EXPECT_EQ(channel_.ExecutaComando(RFCMD_FLUSH, nullptr, 0, nullptr, &room, 0), 1);
+  StoreSetTrace("", nullptr);
+  const std::vector<std::string> expected = {
+      "OLSD|Start ExecutaComando 11",
+      "OLSD|   Start EnviaComando tam=0",
+      "OLSD|      Start SendCab 2 tam=16",
+      "OLSD|      Stop  0",
+      "OLSD|      Start SendDados tam=0",
+      "OLSD|      Stop  0",
+      "OLSD|   Stop  0",
+      "OLSD|   Start AguardaResposta tam=0",
+      "OLSD|      Start WaitCab tam=16",
+      "OLSD|      Stop  0",
+      "OLSD|   Stop  0",
+      "OLSD|   Start LeResposta tam=0",
+      "OLSD|   Stop  0",
+      "OLSD|Stop  0",
+  };
+  EXPECT_EQ(traced, expected);
+  EXPECT_EQ(StoreTraceDepth(), 0);
 }
 
 }  // namespace

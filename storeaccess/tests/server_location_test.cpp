@@ -24,11 +24,11 @@ TEST_F(ServerLocation, ConnectSaysHelloWithTheClientValues) {
   EXPECT_EQ(StoreIsConnected(server_->url().c_str()), 1);
   ASSERT_EQ(server_->commandLog(), std::vector<std::uint16_t>{RFCMD_HELLO});
   const RFADDRESS* a = Location()->Vtbl->GetAddress(Location());
-  EXPECT_EQ(a->ClientWord, 0x1234);
-  EXPECT_EQ(a->ClientByte, 0x56);
-  EXPECT_EQ(a->Kind, RFKIND_SERVER);
+  EXPECT_EQ(+a->ClientWord, 0x1234);
+  EXPECT_EQ(+a->ClientByte, 0x56);
+  EXPECT_EQ(+a->Kind, RFKIND_SERVER);
   EXPECT_STREQ(a->Host, "127.0.0.1");
-  EXPECT_EQ(a->Port, server_->port());
+  EXPECT_EQ(+a->Port, server_->port());
 }
 
 TEST_F(ServerLocation, WriteSeekReadSizeRoundTrip) {

@@ -48,7 +48,7 @@ TEST_F(StoreLocal, OneLocalLocationServesEveryLocalPath) {
   EXPECT_EQ(context_.LocationCount, 1);
   CKXRF_BASE* local = context_.Locations[0];
   const RFADDRESS* a = local->Vtbl->GetAddress(local);
-  EXPECT_EQ(a->Kind, RFKIND_LOCAL);
+  EXPECT_EQ(+a->Kind, RFKIND_LOCAL);
   EXPECT_EQ(std::string(a->Path), L("x") + "\\") << "the root is the first local path, made full";
 }
 

@@ -249,8 +249,8 @@ int CKXTS_IOCALLSERV::ReadAnswer(KxtsAnswer* answer, std::uint32_t timeoutMs) {
     return 0;
   }
   const std::int32_t inFixed = length < fixedRoom ? length : fixedRoom;
-  if (GetDados(answer->fixed, inFixed, timeoutMs) == 0) return 0;
-  if (GetDados(answer->bulk, length - inFixed, timeoutMs) == 0) return 0;
+  if (inFixed > 0 && GetDados(answer->fixed, inFixed, timeoutMs) == 0) return 0;
+  if (length > inFixed && GetDados(answer->bulk, length - inFixed, timeoutMs) == 0) return 0;
   answer->received = length;
   socket_->Purge();
   return 1;
@@ -303,7 +303,7 @@ int CKXTS_IOCALLSERV::Collect(KxtsAnswer* answer, std::uint32_t timeoutMs) {
 
 int CKXTS_IOCALLSERV::Exchange(const KxtsRequest& request, KxtsAnswer* answer,
                                std::uint32_t timeoutMs) {
-  StoreTracePrintf("%*sStart ExecutaComando %d", StoreTraceDepth() * 3, "", request.command);
+  const StoreTraceStep step = StoreTraceStep::Command(request.command);
   answer->received = 0;
   // An exchange stands alone: answers still owed to a pipeline are lost.
   if (pendingCount_ != 0) Fail();

@@ -31,20 +31,30 @@ void StoreTracePrintf(const char* format, ...) {
 int StoreTraceDepth() { return traceDepth; }
 
 StoreTraceStep::StoreTraceStep(const char* name, std::int32_t size) {
-  if (traceSink != nullptr) Start(name, size);
+  if (traceSink == nullptr) return;
+  char label[96];
+  std::snprintf(label, sizeof label, "%s tam=%d", name, size);
+  Start(label);
 }
 
 StoreTraceStep::StoreTraceStep(const char* name, std::int32_t number, std::int32_t size) {
   if (traceSink == nullptr) return;
-  char text[64];
-  std::snprintf(text, sizeof text, "%s %d", name, number);
-  Start(text, size);
+  char label[96];
+  std::snprintf(label, sizeof label, "%s %d tam=%d", name, number, size);
+  Start(label);
 }
 
-void StoreTraceStep::Start(const char* name, std::int32_t size) {
+StoreTraceStep::StoreTraceStep(std::int32_t command) {
+  if (traceSink == nullptr) return;
+  char label[64];
+  std::snprintf(label, sizeof label, "ExecutaComando %d", command);
+  Start(label);
+}
+
+void StoreTraceStep::Start(const char* label) {
   active_ = true;
   started_ = kx::platform::tickCount();
-  StoreTracePrintf("%*sStart %s tam=%d", traceDepth * 3, "", name, size);
+  StoreTracePrintf("%*sStart %s", traceDepth * 3, "", label);
   ++traceDepth;
 }
 

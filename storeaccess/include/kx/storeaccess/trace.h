@@ -17,12 +17,15 @@ class StoreTraceStep {
  public:
   StoreTraceStep(const char* name, std::int32_t size);
   StoreTraceStep(const char* name, std::int32_t number, std::int32_t size);  // "name number"
+  // A whole exchange: "Start ExecutaComando <command>".
+  static StoreTraceStep Command(std::int32_t command) { return StoreTraceStep(command); }
   ~StoreTraceStep();
   StoreTraceStep(const StoreTraceStep&) = delete;
   StoreTraceStep& operator=(const StoreTraceStep&) = delete;
 
  private:
-  void Start(const char* name, std::int32_t size);
+  explicit StoreTraceStep(std::int32_t command);
+  void Start(const char* label);
   bool active_ = false;
   std::uint32_t started_ = 0;
 };
