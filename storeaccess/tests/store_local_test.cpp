@@ -115,6 +115,19 @@ TEST_F(StoreLocal, RenameBetweenTheCheckoutAndTheServerIsRefused) {
   EXPECT_TRUE(dir_.exists("a"));
 }
 
+TEST_F(StoreLocal, ProfilesThroughTheLocalLocation) {
+  std::int32_t h = 0;
+  ASSERT_EQ(StoreCreate(L("seed").c_str(), &h), 0);
+  StoreClose(h);
+  CKXRF_BASE* local = context_.Locations[0];
+  const std::string ini = L("setup.ini");
+  EXPECT_NE(local->Vtbl->WriteProfileString(local, "Loja", "Caixa", "007", ini.c_str()), 0);
+  char value[8];
+  EXPECT_EQ(local->Vtbl->GetProfileString(local, "LOJA", "caixa", "", value, sizeof value, ini.c_str()),
+            3u);
+  EXPECT_STREQ(value, "007");
+}
+
 TEST_F(StoreLocal, FullPathOfALocalFolder) {
   char path[260];
   std::snprintf(path, sizeof path, "%s", dir_.windows().c_str());
