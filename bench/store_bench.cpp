@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <random>
 #include <string>
 #include <thread>
 #include <vector>
@@ -91,7 +92,7 @@ class StoreSetup {
     // measure the exchange rather than the disk.
     const fs::path base =
         fs::is_directory("/dev/shm") ? fs::path("/dev/shm") : fs::temp_directory_path();
-    dir_ = base / ("kxbench-" + std::to_string(::getpid()));
+    dir_ = base / ("kxbench-" + std::to_string(std::random_device{}()));
     fs::create_directories(dir_ / "a");
     fs::create_directories(dir_ / "b");
     std::ofstream(dir_ / "a" / "big.dat", std::ios::binary)
@@ -213,11 +214,16 @@ BENCHMARK(BM_StoreCopy16MServerToServer)->Unit(benchmark::kMillisecond)->UseReal
 // From the checkout's disk to the server, as the log modules' transfer does.
 void BM_StoreCopy16MLocalToServer(benchmark::State& state) {
   StoreSetup setup;
+  if (state.range(0) == 0) setup.SkipFileData();
   const std::string from = setup.Local("big.dat"), to = setup.B("copy.dat");
   for (auto _ : state) benchmark::DoNotOptimize(StoreCopy(from.c_str(), to.c_str()));
   state.SetBytesProcessed(state.iterations() * kCopySize);
 }
-BENCHMARK(BM_StoreCopy16MLocalToServer)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_StoreCopy16MLocalToServer)
+    ->Arg(1)
+    ->Arg(0)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 }  // namespace
 

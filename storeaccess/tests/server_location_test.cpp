@@ -93,6 +93,20 @@ TEST_F(ServerLocation, TimesSetAndRead) {
   loc->Vtbl->Close(loc, h);
 }
 
+TEST_F(ServerLocation, TimeNotKnownLeavesTheRecord) {
+  ASSERT_TRUE(Connect());
+  Put("gone.txt", "x");
+  CKXRF_BASE* loc = Location();
+  RFHANDLE h = 0;
+  ASSERT_EQ(loc->Vtbl->Open(loc, Remote("gone.txt").c_str(), RFOPEN_READ, &h), 0);
+  std::filesystem::remove(Local("gone.txt"));  // the server can no longer tell its time
+  RFFILETIME time{1, 2, 3, 4, 5, 6, 7};
+  EXPECT_EQ(loc->Vtbl->GetTime(loc, h, &time), 0);
+  EXPECT_EQ(time.day, 1);
+  EXPECT_EQ(time.milliseconds, 7);
+  loc->Vtbl->Close(loc, h);
+}
+
 TEST_F(ServerLocation, ProfileValuesGoAndCome) {
   ASSERT_TRUE(Connect());
   CKXRF_BASE* loc = Location();

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <random>
 #include <string>
 
 #include "kx/storeaccess/store.h"
@@ -15,8 +16,9 @@ class StoreServerFixture : public ::testing::Test {
  protected:
   void SetUp() override {
     static int serial = 0;
-    sandbox_ = std::filesystem::temp_directory_path() /
-               ("kxstore-" + std::to_string(::getpid()) + "-" + std::to_string(++serial));
+    sandbox_ =
+        std::filesystem::temp_directory_path() /
+        ("kxstore-" + std::to_string(std::random_device{}()) + "-" + std::to_string(++serial));
     std::filesystem::remove_all(sandbox_);
     std::filesystem::create_directories(sandbox_);
     server_ = std::make_unique<kx::testing::StoreServer>(sandbox_.string());

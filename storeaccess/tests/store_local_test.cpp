@@ -123,8 +123,9 @@ TEST_F(StoreLocal, ProfilesThroughTheLocalLocation) {
   const std::string ini = L("setup.ini");
   EXPECT_NE(local->Vtbl->WriteProfileString(local, "Loja", "Caixa", "007", ini.c_str()), 0);
   char value[8];
-  EXPECT_EQ(local->Vtbl->GetProfileString(local, "LOJA", "caixa", "", value, sizeof value, ini.c_str()),
-            3u);
+  EXPECT_EQ(
+      local->Vtbl->GetProfileString(local, "LOJA", "caixa", "", value, sizeof value, ini.c_str()),
+      3u);
   EXPECT_STREQ(value, "007");
 }
 

@@ -337,6 +337,7 @@ void execute(const std::string& sandbox, StoreServer::Connection* c, std::uint16
       std::size_t take = static_cast<std::size_t>(n);
       if (has(fault, StoreFault::kFailAfterData))
         take = std::min(take, static_cast<std::size_t>(fault->value));
+      if (options.skipFileData) c->files[h].skipped += static_cast<std::int64_t>(take);
       const bool ok = (options.skipFileData ? take : std::fwrite(bytes, 1, take, f)) ==
                       static_cast<std::size_t>(n);
       if (has(fault, StoreFault::kWriteAnswer)) {
@@ -372,7 +373,7 @@ void execute(const std::string& sandbox, StoreServer::Connection* c, std::uint16
       if (it == c->files.end()) return bad();
       std::fflush(it->second.file);
       const auto size = fs::file_size(it->second.path, ec);
-      putInt32(&o.data, ec ? -1 : static_cast<std::int32_t>(size));
+      putInt32(&o.data, ec ? -1 : static_cast<std::int32_t>(size + it->second.skipped));
       return;
     }
     case 10: {  // truncate

@@ -45,6 +45,7 @@ struct StoreServer::Connection {
   struct OpenFile {
     std::FILE* file = nullptr;
     std::filesystem::path path;
+    std::int64_t skipped = 0;  // bytes acknowledged but not written (skipFileData)
   };
   std::map<std::int32_t, OpenFile> files;
   std::int32_t nextHandle = 1;

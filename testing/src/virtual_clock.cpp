@@ -93,7 +93,8 @@ void VirtualClock::advance(std::uint32_t milliseconds) {
     std::uint32_t step = milliseconds;
     for (const Alarm& a : alarms_) {
       const auto ahead = static_cast<std::int32_t>(a.tick - tick_);
-      if (ahead > 0 && static_cast<std::uint32_t>(ahead) < step) step = static_cast<std::uint32_t>(ahead);
+      if (ahead > 0 && static_cast<std::uint32_t>(ahead) < step)
+        step = static_cast<std::uint32_t>(ahead);
     }
     tick_ += step;
     wallMs_ += step;

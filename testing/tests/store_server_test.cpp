@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <vector>
 
 #include "kx/platform/socket.h"
@@ -17,7 +18,8 @@ namespace plat = kx::platform;
 class RawStoreServer : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = std::filesystem::temp_directory_path() / ("kxraw-" + std::to_string(::getpid()));
+    dir_ = std::filesystem::temp_directory_path() /
+           ("kxraw-" + std::to_string(std::random_device{}()));
     std::filesystem::create_directories(dir_);
     server_ = std::make_unique<kx::testing::StoreServer>(dir_.string());
     socket_ = plat::tcpConnect(plat::kLoopbackIpv4, server_->port(), 1000);
