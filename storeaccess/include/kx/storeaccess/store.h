@@ -90,6 +90,12 @@ struct KXRF_VTABLE {
   std::int32_t(KX_THISCALL* Copy)(CKXRF_BASE* self, const char* source, const char* target);
 };
 static_assert(sizeof(KXRF_VTABLE) == 32 * sizeof(void*));
+static_assert(offsetof(KXRF_VTABLE, SetLocation) == 1 * sizeof(void*));
+static_assert(offsetof(KXRF_VTABLE, GetAddress) == 6 * sizeof(void*));
+static_assert(offsetof(KXRF_VTABLE, FullPath) == 12 * sizeof(void*));
+static_assert(offsetof(KXRF_VTABLE, Open) == 16 * sizeof(void*));
+static_assert(offsetof(KXRF_VTABLE, Exists) == 26 * sizeof(void*));
+static_assert(offsetof(KXRF_VTABLE, Copy) == 31 * sizeof(void*));
 
 // The common head of every location; a location class keeps its own state
 // after it.
