@@ -12,9 +12,7 @@ int daysInMonth(int year, int month) {
 
 }  // namespace
 
-CalendarTime calendarFromTimespec(const timespec& ts) {
-  std::tm t{};
-  gmtime_r(&ts.tv_sec, &t);
+CalendarTime calendarFromTm(const std::tm& t, long nanoseconds) {
   CalendarTime c;
   c.year = static_cast<std::uint16_t>(t.tm_year + 1900);
   c.month = static_cast<std::uint16_t>(t.tm_mon + 1);
@@ -22,9 +20,15 @@ CalendarTime calendarFromTimespec(const timespec& ts) {
   c.hour = static_cast<std::uint16_t>(t.tm_hour);
   c.minute = static_cast<std::uint16_t>(t.tm_min);
   c.second = static_cast<std::uint16_t>(t.tm_sec > 59 ? 59 : t.tm_sec);
-  c.milliseconds = static_cast<std::uint16_t>(ts.tv_nsec / 1000000);
+  c.milliseconds = static_cast<std::uint16_t>(nanoseconds / 1000000);
   c.dayOfWeek = static_cast<std::uint16_t>(t.tm_wday);
   return c;
+}
+
+CalendarTime calendarFromTimespec(const timespec& ts) {
+  std::tm t{};
+  gmtime_r(&ts.tv_sec, &t);
+  return calendarFromTm(t, ts.tv_nsec);
 }
 
 bool timespecFromCalendar(const CalendarTime& c, timespec* ts) {

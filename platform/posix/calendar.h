@@ -6,6 +6,8 @@
 
 namespace kx::platform::posix {
 
+// Fields of a broken-down time; a leap second reads as second 59.
+CalendarTime calendarFromTm(const std::tm& t, long nanoseconds);
 CalendarTime calendarFromTimespec(const timespec& ts);
 // False when a field is out of range (month 13, 31 April, ...).
 bool timespecFromCalendar(const CalendarTime& c, timespec* ts);

@@ -2,23 +2,11 @@
 
 #include <ctime>
 
+#include "calendar.h"
 #include "kx/platform/overrides.h"
 
 namespace kx::platform {
 namespace {
-
-CalendarTime fromTm(const std::tm& t, long nanoseconds) {
-  CalendarTime c;
-  c.year = static_cast<std::uint16_t>(t.tm_year + 1900);
-  c.month = static_cast<std::uint16_t>(t.tm_mon + 1);
-  c.day = static_cast<std::uint16_t>(t.tm_mday);
-  c.hour = static_cast<std::uint16_t>(t.tm_hour);
-  c.minute = static_cast<std::uint16_t>(t.tm_min);
-  c.second = static_cast<std::uint16_t>(t.tm_sec > 59 ? 59 : t.tm_sec);
-  c.milliseconds = static_cast<std::uint16_t>(nanoseconds / 1000000);
-  c.dayOfWeek = static_cast<std::uint16_t>(t.tm_wday);
-  return c;
-}
 
 CalendarTime wallClock(bool local) {
   timespec ts{};
@@ -29,7 +17,7 @@ CalendarTime wallClock(bool local) {
   } else {
     gmtime_r(&ts.tv_sec, &t);
   }
-  return fromTm(t, ts.tv_nsec);
+  return posix::calendarFromTm(t, ts.tv_nsec);
 }
 
 }  // namespace
