@@ -33,7 +33,7 @@ void localTime(kx::platform::CalendarTime* out) {
 
 void systemTime(kx::platform::CalendarTime* out) {
   VirtualClock* c = VirtualClock::current();
-  *out = c != nullptr ? c->wall() : kx::platform::realSystemTime();
+  *out = c != nullptr ? c->utc() : kx::platform::realSystemTime();
 }
 
 std::int32_t screenPixelsPerInchY() {

@@ -64,6 +64,11 @@ void VirtualClock::setWall(const kx::platform::CalendarTime& wall) { wallMs_ = m
 
 kx::platform::CalendarTime VirtualClock::wall() const { return civilFromMs(wallMs_); }
 
+kx::platform::CalendarTime VirtualClock::utc() const {
+  const std::int64_t offsetMs = static_cast<std::int64_t>(utcOffsetMinutes_) * 60000;
+  return civilFromMs(static_cast<std::uint64_t>(static_cast<std::int64_t>(wallMs_) - offsetMs));
+}
+
 void VirtualClock::at(std::uint32_t tick, std::function<void()> action) {
   alarms_.push_back(Alarm{tick, nextOrder_++, std::move(action)});
 }

@@ -49,4 +49,18 @@ TEST(VirtualClock, WallClockCrossesMidnight) {
   EXPECT_EQ(t.dayOfWeek, 5);  // Friday
 }
 
+TEST(VirtualClock, UtcIsTheWallClockMinusTheZoneOffset) {
+  VirtualClock clock(0, {2026, 12, 17, 1, 30, 0, 0, 4});
+  clock.setStepPerRead(0);
+  clock.setUtcOffsetMinutes(180);  // three hours east of Greenwich
+  const auto utc = kx::platform::systemTime();
+  EXPECT_EQ(utc.day, 16);
+  EXPECT_EQ(utc.hour, 22);
+  EXPECT_EQ(utc.minute, 30);
+  EXPECT_EQ(kx::platform::localTime().day, 17);
+  clock.setUtcOffsetMinutes(-330);
+  EXPECT_EQ(kx::platform::systemTime().hour, 7);
+  EXPECT_EQ(kx::platform::systemTime().day, 17);
+}
+
 }  // namespace

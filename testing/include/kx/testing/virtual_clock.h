@@ -22,9 +22,13 @@ class VirtualClock {
   std::uint32_t now() const { return tick_; }
   // Moves ticks and wall clock forward, running due alarms in order.
   void advance(std::uint32_t milliseconds);
-  // Sets the wall clock (local time; UTC is the same on the virtual clock).
+  // Sets the wall clock (local time).
   void setWall(const kx::platform::CalendarTime& wall);
   kx::platform::CalendarTime wall() const;
+  // The zone: local time minus UTC in minutes, 0 unless set. The platform's
+  // UTC clock reads the wall clock minus this offset.
+  void setUtcOffsetMinutes(int minutes) { utcOffsetMinutes_ = minutes; }
+  kx::platform::CalendarTime utc() const;
 
   // Called (once) when the tick counter reaches `tick`: simulators use it to
   // answer "later". Alarms run inside advance(), in tick order.
@@ -47,6 +51,7 @@ class VirtualClock {
   std::uint32_t tick_;
   std::uint64_t wallMs_;  // milliseconds since 1601-01-01, local
   std::uint32_t stepPerRead_ = 1;
+  int utcOffsetMinutes_ = 0;
   struct Alarm {
     std::uint32_t tick;
     std::uint64_t order;

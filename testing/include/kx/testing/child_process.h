@@ -1,0 +1,37 @@
+// A second process for tests that need one: a copy of the test process that
+// runs one function and ends with its result. Tests use it for what a
+// process owns (state kept per process, files written by two processes at
+// once). The child starts with the parent's memory, so it sees the fixture.
+#pragma once
+#include <functional>
+
+namespace kx::testing {
+
+class ChildProcess {
+ public:
+  // False where the platform gives no such copy (Windows): tests skip.
+  static bool supported();
+
+  // Starts the child at once; it runs `body` and ends with its result (an
+  // exception ends it with 99).
+  explicit ChildProcess(std::function<int()> body);
+  // Waits for the child when nobody did.
+  ~ChildProcess();
+  ChildProcess(const ChildProcess&) = delete;
+  ChildProcess& operator=(const ChildProcess&) = delete;
+
+  // The child's result, or -1 when it ended abnormally or never started.
+  int wait();
+
+ private:
+  long id_ = -1;
+  int result_ = -1;
+};
+
+// Runs `body` in a child process and gives its result.
+inline int runInChildProcess(std::function<int()> body) {
+  ChildProcess child(std::move(body));
+  return child.wait();
+}
+
+}  // namespace kx::testing

@@ -1,0 +1,14 @@
+#include "kx/testing/child_process.h"
+
+namespace kx::testing {
+
+// Windows has no copy of a running process; tests that need one skip.
+bool ChildProcess::supported() { return false; }
+
+ChildProcess::ChildProcess(std::function<int()>) {}
+
+ChildProcess::~ChildProcess() = default;
+
+int ChildProcess::wait() { return -1; }
+
+}  // namespace kx::testing
