@@ -11,6 +11,7 @@
 #include "errno_map.h"
 #include "handle.h"
 #include "kx/platform/errors.h"
+#include "kx/platform/overrides.h"
 #include "kx/platform/path.h"
 #include "share_lock.h"
 #include "unique_fd.h"
@@ -90,14 +91,19 @@ FileHandle openFile(const char* path, std::uint32_t access, std::uint32_t share,
                     Disposition disposition) {
   std::string native;
   if (!nativePath(path, &native)) return kInvalidFile;
+  // An appending handle is a writer to every share check; the kernel puts
+  // each of its writes at the end, whoever else writes the file.
+  const bool appends = (access & kAccessAppend) != 0;
   access &= kAccessRead | kAccessWrite;
+  if (appends) access |= kAccessWrite;
   if (disposition == Disposition::kTruncateExisting && !(access & kAccessWrite)) {
     fail(kErrInvalidParameter);
     return kInvalidFile;
   }
   // Read is always asked for when allowed: the share locks need it.
   const bool needsWrite = (access & kAccessWrite) || truncates(disposition);
-  const int flags = O_CLOEXEC | O_NOCTTY | (needsWrite ? O_RDWR : O_RDONLY);
+  const int flags =
+      O_CLOEXEC | O_NOCTTY | (needsWrite ? O_RDWR : O_RDONLY) | (appends ? O_APPEND : 0);
   bool existed = false;
   UniqueFd fd = openForDisposition(native, flags, access, disposition, &existed);
   if (!fd.valid()) return kInvalidFile;
@@ -222,6 +228,7 @@ bool flushFile(FileHandle h) {
 }
 
 bool fileLastWriteTime(FileHandle h, CalendarTime* utc) {
+  if (auto answer = overrideOf(&KxPlatformOverrides::fileLastWriteTime)) return answer(h, utc);
   OpenFile file;
   if (!decode(h, &file)) return false;
   struct stat st {};

@@ -2,10 +2,12 @@
 // platform layer in this process (modules included) finds it.
 #include "kx/platform/abi.h"
 #include "kx/platform/clock.h"
+#include "kx/platform/errors.h"
 #include "kx/platform/overrides.h"
 #include "kx/testing/fake_fonts.h"
 #include "kx/testing/fake_registry.h"
 #include "kx/testing/fake_serial.h"
+#include "kx/testing/file_faults.h"
 #include "kx/testing/virtual_clock.h"
 
 namespace {
@@ -59,16 +61,30 @@ KxSerialPort* openSerial(const char* name, std::uint32_t* error) {
   return kx::testing::FakeSerialPort::route(name, error);
 }
 
-const KxPlatformOverrides table = {sizeof(KxPlatformOverrides),
-                                   tickCount,
-                                   sleepMs,
-                                   localTime,
-                                   systemTime,
-                                   screenPixelsPerInchY,
-                                   createFont,
-                                   readRegistryString,
-                                   openSerial};
+bool fileTimeRefused(kx::platform::FileHandle, kx::platform::CalendarTime*) {
+  kx::platform::setLastError(kx::platform::kErrAccessDenied);
+  return false;
+}
+
+// Not const: fault switches below fill entries while a test needs them.
+KxPlatformOverrides table = {sizeof(KxPlatformOverrides),
+                             tickCount,
+                             sleepMs,
+                             localTime,
+                             systemTime,
+                             screenPixelsPerInchY,
+                             createFont,
+                             readRegistryString,
+                             openSerial,
+                             nullptr};
 
 }  // namespace
+
+namespace kx::testing {
+
+FileTimesUnreadable::FileTimesUnreadable() { table.fileLastWriteTime = fileTimeRefused; }
+FileTimesUnreadable::~FileTimesUnreadable() { table.fileLastWriteTime = nullptr; }
+
+}  // namespace kx::testing
 
 extern "C" KX_EXPORT const KxPlatformOverrides* kx_platform_overrides() { return &table; }

@@ -12,7 +12,15 @@ namespace kx::platform {
 using FileHandle = std::uintptr_t;
 inline constexpr FileHandle kInvalidFile = ~FileHandle{0};
 
-enum Access : std::uint32_t { kAccessNone = 0, kAccessRead = 1, kAccessWrite = 2 };
+// kAccessAppend: write access where every write goes to the end of the file
+// in one step, whoever else writes it (FILE_APPEND_DATA alone; O_APPEND).
+// Use it instead of kAccessWrite, not with it.
+enum Access : std::uint32_t {
+  kAccessNone = 0,
+  kAccessRead = 1,
+  kAccessWrite = 2,
+  kAccessAppend = 4,
+};
 enum Share : std::uint32_t { kShareNone = 0, kShareRead = 1, kShareWrite = 2, kShareDelete = 4 };
 
 enum class Disposition {

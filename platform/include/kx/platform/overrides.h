@@ -55,6 +55,8 @@ struct KxPlatformOverrides {
   // *error set (the open fails with it), or null with *error 0: use the
   // machine's own device.
   KxSerialPort* (*openSerial)(const char* name, std::uint32_t* error);
+  // Answers fileLastWriteTime in place of the file system (tests make it fail).
+  bool (*fileLastWriteTime)(kx::platform::FileHandle file, kx::platform::CalendarTime* utc);
 };
 
 using KxPlatformOverridesProc = const KxPlatformOverrides* (*)();
