@@ -5,6 +5,7 @@
 #include "kx/kxaux/comm.h"
 #include "kx/kxaux/dates.h"
 #include "kx/kxaux/digits.h"
+#include "kx/kxaux/logs.h"
 #include "kx/kxaux/misc.h"
 #include "kx/kxaux/numbers.h"
 #include "kx/kxaux/profile.h"

@@ -1,0 +1,166 @@
+// Where the logs live and how processes share them.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+
+#include "kx/kxaux.h"
+#include "kx/platform/clock.h"
+#include "kx/platform/fs.h"
+#include "kx/platform/path.h"
+#include "kx/testing/child_process.h"
+#include "log_fixture.h"
+
+namespace {
+
+namespace pf = kx::platform;
+using kx::testing::at;
+using kx::testing::ChildProcess;
+using kx::testing::creationLine;
+using kx::testing::VirtualClock;
+using Lines = std::vector<std::string>;
+
+class LogFiles : public kx::testing::LogFolderTest {};
+
+// The state folder's name is used as given: lower-casing it would name
+// another folder on a case-sensitive disk ("Loja" beside "loja"), and a
+// folder that is not there at all when a Windows-1252 capital has a lower
+// case outside ASCII.
+struct StateFolder {
+  const char* name;
+  const char* sibling;  // made beside it when the disk allows, or null
+};
+
+TEST_F(LogFiles, OnlyTheFileNameIsLowerCaseNeverTheFolder) {
+  const StateFolder cases[] = {{"Loja", "loja"}, {"ESTAÇÃO", nullptr}, {"Caixa01", "CAIXA01"}};
+  for (const StateFolder& c : cases) {
+    const std::string folder = root_ + c.name + "\\";
+    ASSERT_TRUE(pf::createDirectory(folder.c_str())) << c.name;
+    if (c.sibling != nullptr) {
+      // The platform resolves names case-blind, so the sibling is made
+      // natively; where the disk folds case it cannot exist and is skipped.
+      std::string native;
+      ASSERT_TRUE(pf::nativePath(root_.c_str(), &native));
+      std::error_code error;
+      std::filesystem::create_directory(std::filesystem::path(native) / c.sibling, error);
+    }
+    setState(folder);
+    asProcess(at(2026, 12, 17, 10, 0), [](VirtualClock&) {
+      KXAUX_PrintErro("CASE", "here");
+      KXAUX_PrintTrace("CASE", "here too");
+    });
+
+    EXPECT_EQ(lines("erro.017").size(), 2u) << c.name;
+    Lines names = logNames();
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (Lines{"erro.017", "trace.017"})) << c.name;
+    if (c.sibling != nullptr) {
+      std::string native;
+      ASSERT_TRUE(pf::nativePath(root_.c_str(), &native));
+      EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(native) / c.sibling / "logerros"))
+          << c.sibling;
+    }
+  }
+}
+
+TEST_F(LogFiles, TheLogFolderIsMadeWhenMissing) {
+  ASSERT_EQ(pf::fileAttributes((state() + "logerros").c_str()), pf::kInvalidAttributes);
+  asProcess(at(2026, 12, 17, 10, 0), [](VirtualClock&) { KXAUX_PrintErro("DIR", "made"); });
+  EXPECT_TRUE(pf::fileAttributes((state() + "logerros").c_str()) & pf::kAttrDirectory);
+  EXPECT_EQ(lines("erro.017"),
+            (Lines{creationLine(at(2026, 12, 17, 10, 0)), "[10:00:00][DIR] made"}));
+}
+
+// Writers on the real clock (the waits between them are real), checked by
+// count and order: each process's lines all there, in its own order.
+void expectAllLines(const Lines& got, int perProcess) {
+  int creations = 0;
+  int next[2] = {0, 0};
+  for (const std::string& line : got) {
+    if (line.find("Criacao do arquivo") != std::string::npos) {
+      ++creations;
+      continue;
+    }
+    // "[hh:mm:ss][PA] 12"
+    const auto mark = line.find("][P");
+    ASSERT_NE(mark, std::string::npos) << line;
+    const int who = line[mark + 3] - 'A';
+    ASSERT_TRUE(who == 0 || who == 1) << line;
+    EXPECT_EQ(line.substr(mark + 6), std::to_string(next[who])) << line;
+    ++next[who];
+  }
+  EXPECT_EQ(creations, 1);
+  EXPECT_EQ(next[0], perProcess);
+  EXPECT_EQ(next[1], perProcess);
+}
+
+class TwoWriters : public LogFiles {
+ protected:
+  static constexpr int kLines = 400;
+
+  // Two processes, released together, each write kLines errors.
+  Lines writeTogether() {
+    const std::string go = root_ + "go";
+    auto writer = [this, go](char who) {
+      return [this, go, who] {
+        KXAUX_SetPath(3, state().c_str());
+        const std::string tag = std::string("P") + who;
+        for (long spins = 0; spins < 100000000L; ++spins) {
+          if (pf::fileAttributes(go.c_str()) != pf::kInvalidAttributes) break;
+        }
+        for (int i = 0; i < kLines; ++i) KXAUX_PRINTFERRO(tag.c_str(), "%d", i);
+        return 0;
+      };
+    };
+    ChildProcess a(writer('A'));
+    ChildProcess b(writer('B'));
+    pf::closeFile(pf::openFile(go.c_str(), pf::kAccessWrite, 0, pf::Disposition::kCreateAlways));
+    EXPECT_EQ(a.wait(), 0);
+    EXPECT_EQ(b.wait(), 0);
+
+    // Near midnight the two may have written two days: read every file.
+    Lines all;
+    for (const std::string& name : logNames()) {
+      const Lines got = lines(name);
+      all.insert(all.end(), got.begin(), got.end());
+    }
+    return all;
+  }
+};
+
+TEST_F(TwoWriters, TwoProcessesAppendingToOneDaysFileLoseNoLine) {
+  expectAllLines(writeTogether(), kLines);
+}
+
+// The same day of the latest earlier month that has it.
+pf::CalendarTime sameDayEarlier(const pf::CalendarTime& now) {
+  static const int kDays[] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  pf::CalendarTime t = now;
+  do {
+    if (t.month == 1) {
+      t.month = 12;
+      --t.year;
+    } else {
+      --t.month;
+    }
+  } while (t.day > kDays[t.month - 1] || (t.month == 2 && t.day == 29));
+  return t;
+}
+
+TEST_F(TwoWriters, TwoProcessesMeetingLastMonthsFileLoseNoLine) {
+  // Left from the same day of an earlier month, so the first writer of the
+  // day empties it while the other one is writing too.
+  const pf::CalendarTime now = pf::realLocalTime();
+  const pf::CalendarTime earlier = sameDayEarlier(now);
+  asProcess(earlier, [](VirtualClock&) { KXAUX_PrintErro("OLD", "last month"); });
+  char name[16];
+  std::snprintf(name, sizeof(name), "erro.%03u", unsigned{now.day});
+  lastWritten(name, earlier);
+
+  const Lines got = writeTogether();
+  for (const std::string& line : got) EXPECT_EQ(line.find("last month"), std::string::npos);
+  expectAllLines(got, kLines);
+}
+
+}  // namespace
