@@ -1,0 +1,83 @@
+// A trace line costs an open, an append and a close of the day's file, like
+// a plain append of the same bytes, plus formatting and encoding. Goal: at
+// most 3x the plain append.
+#include <benchmark/benchmark.h>
+
+#include <random>
+#include <string>
+
+#include "kx/kxaux.h"
+#include "kx/platform/file.h"
+#include "kx/platform/fs.h"
+
+// TEMPORARY until the paths land.
+KXAUX_API char* KXAUX_CALL KXAUX_SetPath(int number, const char* folder);
+
+namespace {
+
+namespace pf = kx::platform;
+
+// A typical trace: a step of a store-server exchange.
+constexpr const char* kText =
+    "RFCMD_READ handle 12 bytes 4096 -> ok, 4096 bytes in 3 ms (seq 1234)";
+
+const std::string& benchFolder() {
+  static const std::string folder = [] {
+    std::random_device random;
+    std::string f = pf::tempPath() + "kxtrace-bench-" + std::to_string(random()) + "\\";
+    pf::createDirectory(f.c_str());
+    KXAUX_SetPath(3, f.c_str());
+    return f;
+  }();
+  return folder;
+}
+
+void BM_TraceLine(benchmark::State& state) {
+  benchFolder();
+  KXAUX_PrintTrace("BENCH", kText);  // the day's file exists from here on
+  for (auto _ : state) KXAUX_PrintTrace("BENCH", kText);
+}
+BENCHMARK(BM_TraceLine);
+
+void BM_PlainAppend(benchmark::State& state) {
+  const std::string path = benchFolder() + "plain.txt";
+  // The bytes of one record: the prefix, the text and the record's framing.
+  const std::string line = std::string("[10:00:00][BENCH] ") + kText + "\xFF\xFF\xFF\xFF";
+  for (auto _ : state) {
+    const pf::FileHandle file =
+        pf::openFile(path.c_str(), pf::kAccessAppend, pf::kShareRead | pf::kShareWrite,
+                     pf::Disposition::kOpenAlways);
+    std::uint32_t written = 0;
+    pf::writeFile(file, line.data(), static_cast<std::uint32_t>(line.size()), &written);
+    pf::closeFile(file);
+  }
+}
+BENCHMARK(BM_PlainAppend);
+
+// Leaves nothing behind in the temporary folder.
+void removeBenchFolder() {
+  const std::string& folder = benchFolder();
+  for (const char* sub : {"logerros\\", ""}) {
+    const std::string dir = folder + sub;
+    pf::FindEntry entry;
+    auto finder = pf::findFirst((dir + "*").c_str(), &entry);
+    if (finder != nullptr) {
+      do {
+        if (!(entry.attributes & pf::kAttrDirectory)) pf::deleteFile((dir + entry.name).c_str());
+      } while (finder->next(&entry));
+    }
+    finder.reset();
+    pf::removeDirectory(dir.c_str());
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  removeBenchFolder();
+  return 0;
+}
