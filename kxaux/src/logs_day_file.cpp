@@ -90,7 +90,15 @@ class ShareWait {
   std::uint32_t start_;
 };
 
-DayFile createOrOpen(const char* path);
+// A missing file is made new, never over one that another process made a
+// moment ago.
+DayFile createOrOpen(const char* path) {
+  const pf::FileHandle made =
+      pf::openFile(path, kAppendAccess, kSharedUse, pf::Disposition::kCreateNew);
+  if (made != pf::kInvalidFile) return {made, true};
+  if (pf::lastError() != pf::kErrFileExists) return {};
+  return {pf::openFile(path, kAppendAccess, kSharedUse, pf::Disposition::kOpenExisting), false};
+}
 
 // Empties an old file under exclusive use, so that a process appending at
 // the same moment either comes before (and sees today's date afterwards) or
@@ -123,16 +131,6 @@ DayFile emptyOldFile(const char* path, const pf::CalendarTime& now) {
   if (emptied != pf::kInvalidFile) pf::closeFile(emptied);
   return {pf::openFile(path, kAppendAccess, kSharedUse, pf::Disposition::kOpenExisting),
           emptied != pf::kInvalidFile};
-}
-
-// A missing file is made new, never over one that another process made a
-// moment ago.
-DayFile createOrOpen(const char* path) {
-  const pf::FileHandle made =
-      pf::openFile(path, kAppendAccess, kSharedUse, pf::Disposition::kCreateNew);
-  if (made != pf::kInvalidFile) return {made, true};
-  if (pf::lastError() != pf::kErrFileExists) return {};
-  return {pf::openFile(path, kAppendAccess, kSharedUse, pf::Disposition::kOpenExisting), false};
 }
 
 }  // namespace
