@@ -17,7 +17,7 @@ int writeFormatted(LogKind kind, const char* tag, const char* format, std::va_li
   if (!writer.ready()) return 0;
   char* line = writer.lineBuffer();
   const std::size_t length =
-      logs::formatLine(line, logs::kLineBufferSize, writer.now(), tag, format, args);
+      logs::formatLine(line, logs::kLineBufferSize, writer.now().time, tag, format, args);
   writer.writeText(line, length);
   return 1;
 }

@@ -44,8 +44,8 @@ std::int64_t zoneOffsetSeconds() {
 
 }  // namespace
 
-DayNumber dayOf(const kx::platform::CalendarTime& time) {
-  return static_cast<DayNumber>(time.year * 10000u + time.month * 100u + time.day);
+DayNumber dayOf(const REGDATA& date) {
+  return static_cast<DayNumber>(date.year * 10000u + date.month * 100u + date.day);
 }
 
 DayNumber localDayOfUtc(const kx::platform::CalendarTime& utc) {

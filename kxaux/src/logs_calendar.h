@@ -3,6 +3,7 @@
 #pragma once
 #include <cstdint>
 
+#include "kx/kxaux/dates.h"
 #include "kx/platform/file.h"
 
 namespace kx::kxaux::logs {
@@ -10,7 +11,7 @@ namespace kx::kxaux::logs {
 // A calendar day as one comparable number, yyyymmdd.
 using DayNumber = std::uint32_t;
 
-DayNumber dayOf(const kx::platform::CalendarTime& time);
+DayNumber dayOf(const REGDATA& date);
 
 // The local day on which the UTC instant `utc` falls, taking the zone's
 // offset as the platform's clocks show it now (the same offset Windows uses

@@ -57,21 +57,21 @@ std::atomic<DayNumber> lastWriteDay[2];
 
 // Only the file's own name is lower case ("erro.005"); the folder keeps the
 // case it was given, which a case-sensitive share needs.
-bool dayFilePath(LogKind kind, const pf::CalendarTime& now, char* path) {
+bool dayFilePath(LogKind kind, const REGTEMPO& now, char* path) {
   const LogFolder& folder = logFolder();
   if (!folder.usable) return false;
   const char* stem = kind == LogKind::kError ? "erro" : "trace";
-  const int n = std::snprintf(path, kPathSize, "%s%s.%03u", folder.path, stem,
-                              static_cast<unsigned>(now.day));
+  const int n =
+      std::snprintf(path, kPathSize, "%s%s.%03u", folder.path, stem, unsigned{now.date.day});
   return n > 0 && static_cast<std::size_t>(n) < kPathSize;
 }
 
 // A file time that cannot be read never empties a log: losing a day of
 // lines is worse than keeping an old one.
-bool writtenBeforeToday(pf::FileHandle file, const pf::CalendarTime& now) {
+bool writtenBeforeToday(pf::FileHandle file, const REGTEMPO& now) {
   pf::CalendarTime utc;
   if (!pf::fileLastWriteTime(file, &utc)) return false;
-  return localDayOfUtc(utc) < dayOf(now);
+  return localDayOfUtc(utc) < dayOf(now.date);
 }
 
 class ShareWait {
@@ -103,7 +103,7 @@ DayFile createOrOpen(const char* path) {
 // Empties an old file under exclusive use, so that a process appending at
 // the same moment either comes before (and sees today's date afterwards) or
 // after; nobody's line of today is cut away.
-DayFile emptyOldFile(const char* path, const pf::CalendarTime& now) {
+DayFile emptyOldFile(const char* path, const REGTEMPO& now) {
   ShareWait wait;
   for (;;) {
     const pf::FileHandle file = pf::openFile(path, pf::kAccessRead | pf::kAccessWrite,
@@ -135,11 +135,11 @@ DayFile emptyOldFile(const char* path, const pf::CalendarTime& now) {
 
 }  // namespace
 
-DayFile openDayFile(LogKind kind, const pf::CalendarTime& now) {
+DayFile openDayFile(LogKind kind, const REGTEMPO& now) {
   char path[kPathSize];
   if (!dayFilePath(kind, now, path)) return {};
   std::atomic<DayNumber>& lastDay = lastWriteDay[static_cast<int>(kind)];
-  const DayNumber today = dayOf(now);
+  const DayNumber today = dayOf(now.date);
 
   ShareWait wait;
   for (;;) {

@@ -11,8 +11,9 @@ KXAUX_API int KXAUX_CALL KXAUX_Dump(const char* tag, const void* bytes, int coun
   LogWriter writer(LogKind::kTrace);
   if (!writer.ready()) return 0;
   char* line = writer.lineBuffer();
-  writer.writeLine(line, kx::kxaux::logs::formatDumpHeader(line, kx::kxaux::logs::kLineBufferSize,
-                                                           writer.now(), tag, count, title));
+  const std::size_t header = kx::kxaux::logs::formatDumpHeader(
+      line, kx::kxaux::logs::kLineBufferSize, writer.now().time, tag, count, title);
+  writer.writeLine(line, header);
   // A null buffer or a negative count shows in the header and dumps nothing.
   if (bytes == nullptr || count <= 0) return 1;
   const auto* data = static_cast<const std::uint8_t*>(bytes);

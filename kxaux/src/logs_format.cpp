@@ -22,8 +22,7 @@ std::size_t keptLength(int result, char* buffer, std::size_t size) {
 
 const char* orEmpty(const char* text) { return text != nullptr ? text : ""; }
 
-std::size_t formatPrefix(char* buffer, std::size_t size, const kx::platform::CalendarTime& now,
-                         const char* tag) {
+std::size_t formatPrefix(char* buffer, std::size_t size, const REGHORA& now, const char* tag) {
   buffer[0] = '\0';
   const int n = std::snprintf(buffer, size, "[%02u:%02u:%02u][%s] ", unsigned{now.hour},
                               unsigned{now.minute}, unsigned{now.second}, orEmpty(tag));
@@ -32,8 +31,8 @@ std::size_t formatPrefix(char* buffer, std::size_t size, const kx::platform::Cal
 
 }  // namespace
 
-std::size_t formatLine(char* buffer, std::size_t size, const kx::platform::CalendarTime& now,
-                       const char* tag, const char* format, std::va_list args) {
+std::size_t formatLine(char* buffer, std::size_t size, const REGHORA& now, const char* tag,
+                       const char* format, std::va_list args) {
   std::size_t length = formatPrefix(buffer, size, now, tag);
   if (format == nullptr || length + 1 >= size) return length;
   char* rest = buffer + length;
@@ -43,8 +42,8 @@ std::size_t formatLine(char* buffer, std::size_t size, const kx::platform::Calen
   return length + keptLength(n, rest, room);
 }
 
-std::size_t formatDumpHeader(char* buffer, std::size_t size, const kx::platform::CalendarTime& now,
-                             const char* tag, int count, const char* title) {
+std::size_t formatDumpHeader(char* buffer, std::size_t size, const REGHORA& now, const char* tag,
+                             int count, const char* title) {
   const std::size_t length = formatPrefix(buffer, size, now, tag);
   if (length + 1 >= size) return length;
   char* rest = buffer + length;

@@ -24,8 +24,7 @@ struct LogWriter::WorkBlock {
 };
 
 LogWriter::LogWriter(LogKind kind) {
-  now_ = pf::localTime();
-  if (now_.hour > 23) now_.hour = 23;
+  KXAUX_TempoAtual(&now_);
 
   const DayFile day = openDayFile(kind, now_);
   if (day.handle == pf::kInvalidFile) return;
@@ -36,11 +35,10 @@ LogWriter::LogWriter(LogKind kind) {
   work_ = new (block) WorkBlock;
 
   if (day.isNew) {
+    char when[32] = {};
     char stamp[64];
-    const int n =
-        std::snprintf(stamp, sizeof(stamp), "[%02u/%02u/%02u %02u:%02u:%02u] Criacao do arquivo",
-                      unsigned{now_.day}, unsigned{now_.month}, now_.year % 100u,
-                      unsigned{now_.hour}, unsigned{now_.minute}, unsigned{now_.second});
+    const int n = std::snprintf(stamp, sizeof(stamp), "[%s] Criacao do arquivo",
+                                KXAUX_FormataTempo(&now_, when));
     if (n > 0 && static_cast<std::size_t>(n) < sizeof(stamp)) {
       writeLine(stamp, static_cast<std::size_t>(n));
     }

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "kx/kxaux/dates.h"
 #include "kx/platform/file.h"
 #include "logs_day_file.h"
 #include "logs_record.h"
@@ -22,8 +23,8 @@ class LogWriter {
   // False when the file could not be opened or made, or memory is short:
   // nothing is written then.
   bool ready() const { return work_ != nullptr; }
-  // The local time the call was made at (hour at most 23).
-  const kx::platform::CalendarTime& now() const { return now_; }
+  // The local date and time the call was made at.
+  const REGTEMPO& now() const { return now_; }
   // Room to format one line in: kLineBufferSize bytes.
   char* lineBuffer();
 
@@ -37,7 +38,7 @@ class LogWriter {
   struct WorkBlock;
   void flush();
 
-  kx::platform::CalendarTime now_;
+  REGTEMPO now_ = {};
   kx::platform::FileHandle file_ = kx::platform::kInvalidFile;
   WorkBlock* work_ = nullptr;
   std::size_t pending_ = 0;
