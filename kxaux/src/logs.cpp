@@ -4,11 +4,10 @@
 #include "kx/kxaux/logs.h"
 #include "logs_format.h"
 #include "logs_writer.h"
-#include "trace_sink.h"
 
-namespace kx::kxaux {
 namespace {
 
+namespace logs = kx::kxaux::logs;
 using logs::LogKind;
 using logs::LogWriter;
 
@@ -24,16 +23,10 @@ int writeFormatted(LogKind kind, const char* tag, const char* format, std::va_li
 
 }  // namespace
 
-void traceLine(const char* tag, const char* text) { KXAUX_PrintTrace(tag, text); }
-
-}  // namespace kx::kxaux
-
-using kx::kxaux::logs::LogKind;
-
 KXAUX_API int KXAUX_CDECL KXAUX_PRINTFERRO(const char* tag, const char* format, ...) {
   std::va_list args;
   va_start(args, format);
-  const int result = kx::kxaux::writeFormatted(LogKind::kError, tag, format, args);
+  const int result = writeFormatted(LogKind::kError, tag, format, args);
   va_end(args);
   return result;
 }
@@ -41,7 +34,7 @@ KXAUX_API int KXAUX_CDECL KXAUX_PRINTFERRO(const char* tag, const char* format, 
 KXAUX_API int KXAUX_CDECL KXAUX_PRINTFTRACE(const char* tag, const char* format, ...) {
   std::va_list args;
   va_start(args, format);
-  const int result = kx::kxaux::writeFormatted(LogKind::kTrace, tag, format, args);
+  const int result = writeFormatted(LogKind::kTrace, tag, format, args);
   va_end(args);
   return result;
 }
