@@ -10,9 +10,6 @@
 #include "kx/platform/file.h"
 #include "kx/platform/fs.h"
 
-// TEMPORARY until the paths land.
-KXAUX_API char* KXAUX_CALL KXAUX_SetPath(int number, const char* folder);
-
 namespace {
 
 namespace pf = kx::platform;
@@ -26,7 +23,7 @@ const std::string& benchFolder() {
     std::random_device random;
     std::string f = pf::tempPath() + "kxtrace-bench-" + std::to_string(random()) + "\\";
     pf::createDirectory(f.c_str());
-    KXAUX_SetPath(3, f.c_str());
+    KXAUX_SetPath(PATH_STATE, f.c_str());
     return f;
   }();
   return folder;

@@ -7,7 +7,10 @@
 #include <filesystem>
 #include <string>
 
+#include "kx/kxaux/api.h"
+#include "kx/platform/fs.h"
 #include "kx/platform/library.h"
+#include "kx/platform/path.h"
 #include "kx/testing/temp_folder.h"
 
 namespace kx::kxaux::test {
@@ -16,13 +19,8 @@ class FreshLibrary {
  public:
   // Copies the staged library into `folder`\lib and loads the copy.
   explicit FreshLibrary(const testing::TempFolder& folder) {
-    const char* stage = std::getenv("KX_STAGE_DIR");
-    if (stage == nullptr) {
-      ADD_FAILURE() << "run through ctest, which names the stage folder";
-      return;
-    }
     folder.makeFolder("lib");
-    std::filesystem::copy_file(std::filesystem::path(stage) / "kxaux32.dll",
+    std::filesystem::copy_file(std::filesystem::path(stageFolder()) / "kxaux32.dll",
                                folder.nativePath("lib/kxaux32.dll"));
     library_ = platform::loadLibrary(folder.windowsPath("lib\\kxaux32.dll").c_str());
     EXPECT_NE(library_, nullptr);
@@ -30,6 +28,17 @@ class FreshLibrary {
   ~FreshLibrary() { platform::freeLibrary(library_); }
   FreshLibrary(const FreshLibrary&) = delete;
   FreshLibrary& operator=(const FreshLibrary&) = delete;
+
+  // The staged library's folder: named by ctest, else the folder of the
+  // copy this test program is linked with (the same staged file).
+  static std::string stageFolder() {
+    if (const char* stage = std::getenv("KX_STAGE_DIR")) return stage;
+    std::string native;
+    platform::nativePath(
+        platform::moduleFileName(reinterpret_cast<const void*>(&KXAUX_GetVersion)).c_str(),
+        &native);
+    return native;
+  }
 
   // The copy's export `name`, as a pointer of type T.
   template <typename T>

@@ -10,18 +10,20 @@ namespace {
 using kx::platform::CalendarTime;
 using kx::testing::at;
 using kx::testing::creationLine;
+using kx::testing::LogCalls;
 using kx::testing::VirtualClock;
 using Lines = std::vector<std::string>;
 
 class LogDayRule : public kx::testing::LogFolderTest {};
 
 TEST_F(LogDayRule, FirstErrorOfTheDayEmptiesTheFileLeftFromLastMonth) {
-  asProcess(at(2026, 11, 5, 10, 0), [](VirtualClock&) { KXAUX_PrintErro("OLSD", "november"); });
+  asProcess(at(2026, 11, 5, 10, 0),
+            [](VirtualClock&, const LogCalls& log) { log.PrintErro("OLSD", "november"); });
   lastWritten("erro.005", at(2026, 11, 5, 10, 0));
 
-  asProcess(at(2026, 12, 5, 9, 0), [](VirtualClock&) {
-    KXAUX_PrintErro("OLSD", "first");
-    KXAUX_PRINTFERRO("OLSD", "second %d", 2);
+  asProcess(at(2026, 12, 5, 9, 0), [](VirtualClock&, const LogCalls& log) {
+    log.PrintErro("OLSD", "first");
+    log.PRINTFERRO("OLSD", "second %d", 2);
   });
 
   EXPECT_EQ(lines("erro.005"), (Lines{creationLine(at(2026, 12, 5, 9, 0)), "[09:00:00][OLSD] first",
@@ -29,10 +31,12 @@ TEST_F(LogDayRule, FirstErrorOfTheDayEmptiesTheFileLeftFromLastMonth) {
 }
 
 TEST_F(LogDayRule, AProcessStartedLaterTheSameDayAppends) {
-  asProcess(at(2026, 12, 5, 9, 0), [](VirtualClock&) { KXAUX_PrintErro("OLSD", "first"); });
+  asProcess(at(2026, 12, 5, 9, 0),
+            [](VirtualClock&, const LogCalls& log) { log.PrintErro("OLSD", "first"); });
   lastWritten("erro.005", at(2026, 12, 5, 9, 0));
 
-  asProcess(at(2026, 12, 5, 15, 30), [](VirtualClock&) { KXAUX_PrintErro("OLSD", "second"); });
+  asProcess(at(2026, 12, 5, 15, 30),
+            [](VirtualClock&, const LogCalls& log) { log.PrintErro("OLSD", "second"); });
 
   EXPECT_EQ(lines("erro.005"), (Lines{creationLine(at(2026, 12, 5, 9, 0)), "[09:00:00][OLSD] first",
                                       "[15:30:00][OLSD] second"}));
@@ -62,10 +66,12 @@ TEST_F(LogDayRule, ALogIsNeverEmptiedOnTheDayItWasWrittenWhateverTheZone) {
     const CalendarTime first = at(2026, 12, day, z.firstHour, z.firstMinute);
     const CalendarTime second = at(2026, 12, day, z.secondHour, z.secondMinute);
     asProcess(
-        first, [](VirtualClock&) { KXAUX_PrintErro("ZONE", "first"); }, z.utcOffsetMinutes);
+        first, [](VirtualClock&, const LogCalls& log) { log.PrintErro("ZONE", "first"); },
+        z.utcOffsetMinutes);
     lastWritten(name, first, z.utcOffsetMinutes);
     asProcess(
-        second, [](VirtualClock&) { KXAUX_PrintErro("ZONE", "second"); }, z.utcOffsetMinutes);
+        second, [](VirtualClock&, const LogCalls& log) { log.PrintErro("ZONE", "second"); },
+        z.utcOffsetMinutes);
 
     const Lines got = lines(name);
     ASSERT_EQ(got.size(), 3u) << "zone " << z.utcOffsetMinutes << " emptied today's log";
@@ -75,13 +81,14 @@ TEST_F(LogDayRule, ALogIsNeverEmptiedOnTheDayItWasWrittenWhateverTheZone) {
 }
 
 TEST_F(LogDayRule, AtMidnightTheNextDaysFileStartsAfresh) {
-  asProcess(at(2026, 11, 17, 8, 0), [](VirtualClock&) { KXAUX_PrintErro("MID", "november"); });
+  asProcess(at(2026, 11, 17, 8, 0),
+            [](VirtualClock&, const LogCalls& log) { log.PrintErro("MID", "november"); });
   lastWritten("erro.017", at(2026, 11, 17, 8, 0));
 
-  asProcess(at(2026, 12, 16, 23, 59, 59), [](VirtualClock& clock) {
-    KXAUX_PrintErro("MID", "before");
+  asProcess(at(2026, 12, 16, 23, 59, 59), [](VirtualClock& clock, const LogCalls& log) {
+    log.PrintErro("MID", "before");
     clock.advance(1500);
-    KXAUX_PrintErro("MID", "after");
+    log.PrintErro("MID", "after");
   });
 
   EXPECT_EQ(lines("erro.016"),
@@ -91,10 +98,10 @@ TEST_F(LogDayRule, AtMidnightTheNextDaysFileStartsAfresh) {
 }
 
 TEST_F(LogDayRule, ANewDayInTheSameProcessGoesToItsOwnFile) {
-  asProcess(at(2026, 12, 16, 10, 0), [](VirtualClock& clock) {
-    KXAUX_PrintErro("DAY", "wednesday");
+  asProcess(at(2026, 12, 16, 10, 0), [](VirtualClock& clock, const LogCalls& log) {
+    log.PrintErro("DAY", "wednesday");
     clock.advance(24u * 3600u * 1000u);
-    KXAUX_PrintErro("DAY", "thursday");
+    log.PrintErro("DAY", "thursday");
   });
 
   EXPECT_EQ(lines("erro.016"),
@@ -104,17 +111,17 @@ TEST_F(LogDayRule, ANewDayInTheSameProcessGoesToItsOwnFile) {
 }
 
 TEST_F(LogDayRule, EachKindKeepsItsOwnDay) {
-  asProcess(at(2026, 11, 17, 8, 0), [](VirtualClock&) {
-    KXAUX_PrintErro("KIND", "old error");
-    KXAUX_PrintTrace("KIND", "old trace");
+  asProcess(at(2026, 11, 17, 8, 0), [](VirtualClock&, const LogCalls& log) {
+    log.PrintErro("KIND", "old error");
+    log.PrintTrace("KIND", "old trace");
   });
   lastWritten("erro.017", at(2026, 11, 17, 8, 0));
   lastWritten("trace.017", at(2026, 11, 17, 8, 0));
 
-  asProcess(at(2026, 12, 17, 9, 0), [](VirtualClock& clock) {
-    KXAUX_PrintErro("KIND", "error");
+  asProcess(at(2026, 12, 17, 9, 0), [](VirtualClock& clock, const LogCalls& log) {
+    log.PrintErro("KIND", "error");
     clock.advance(60000);
-    KXAUX_PrintTrace("KIND", "trace");
+    log.PrintTrace("KIND", "trace");
   });
 
   EXPECT_EQ(lines("erro.017"),
@@ -126,21 +133,24 @@ TEST_F(LogDayRule, EachKindKeepsItsOwnDay) {
 TEST_F(LogDayRule, ALogWrittenLaterThanTodayIsKept) {
   // A clock put back (or a file copied from another machine) is no reason to
   // throw a log away.
-  asProcess(at(2026, 12, 17, 8, 0), [](VirtualClock&) { KXAUX_PrintErro("BACK", "kept"); });
+  asProcess(at(2026, 12, 17, 8, 0),
+            [](VirtualClock&, const LogCalls& log) { log.PrintErro("BACK", "kept"); });
   lastWritten("erro.017", at(2027, 1, 17, 8, 0));
-  asProcess(at(2026, 12, 17, 9, 0), [](VirtualClock&) { KXAUX_PrintErro("BACK", "appended"); });
+  asProcess(at(2026, 12, 17, 9, 0),
+            [](VirtualClock&, const LogCalls& log) { log.PrintErro("BACK", "appended"); });
 
   EXPECT_EQ(lines("erro.017").size(), 3u);
 }
 
 // Not knowing when a log was written is no reason to throw it away.
 TEST_F(LogDayRule, ALogWhoseTimeCannotBeReadIsKept) {
-  asProcess(at(2026, 11, 17, 8, 0), [](VirtualClock&) { KXAUX_PrintErro("TIME", "november"); });
+  asProcess(at(2026, 11, 17, 8, 0),
+            [](VirtualClock&, const LogCalls& log) { log.PrintErro("TIME", "november"); });
   lastWritten("erro.017", at(2026, 11, 17, 8, 0));
 
-  asProcess(at(2026, 12, 17, 9, 0), [](VirtualClock&) {
+  asProcess(at(2026, 12, 17, 9, 0), [](VirtualClock&, const LogCalls& log) {
     kx::testing::FileTimesUnreadable refused;
-    KXAUX_PrintErro("TIME", "december");
+    log.PrintErro("TIME", "december");
   });
 
   EXPECT_EQ(lines("erro.017"), (Lines{creationLine(at(2026, 11, 17, 8, 0)),

@@ -8,7 +8,6 @@
 #include "kx/kxaux.h"
 #include "kx/platform/clock.h"
 #include "kx/platform/fs.h"
-#include "kx/platform/path.h"
 #include "kx/testing/child_process.h"
 #include "log_fixture.h"
 
@@ -18,6 +17,7 @@ namespace pf = kx::platform;
 using kx::testing::at;
 using kx::testing::ChildProcess;
 using kx::testing::creationLine;
+using kx::testing::LogCalls;
 using kx::testing::VirtualClock;
 using Lines = std::vector<std::string>;
 
@@ -35,20 +35,18 @@ struct StateFolder {
 TEST_F(LogFiles, OnlyTheFileNameIsLowerCaseNeverTheFolder) {
   const StateFolder cases[] = {{"Loja", "loja"}, {"ESTAÇÃO", nullptr}, {"Caixa01", "CAIXA01"}};
   for (const StateFolder& c : cases) {
-    const std::string folder = root_ + c.name + "\\";
+    const std::string folder = root_.windows() + c.name + "\\";
     ASSERT_TRUE(pf::createDirectory(folder.c_str())) << c.name;
     if (c.sibling != nullptr) {
       // The platform resolves names case-blind, so the sibling is made
       // natively; where the disk folds case it cannot exist and is skipped.
-      std::string native;
-      ASSERT_TRUE(pf::nativePath(root_.c_str(), &native));
       std::error_code error;
-      std::filesystem::create_directory(std::filesystem::path(native) / c.sibling, error);
+      std::filesystem::create_directory(root_.nativePath(c.sibling), error);
     }
     setState(folder);
-    asProcess(at(2026, 12, 17, 10, 0), [](VirtualClock&) {
-      KXAUX_PrintErro("CASE", "here");
-      KXAUX_PrintTrace("CASE", "here too");
+    asProcess(at(2026, 12, 17, 10, 0), [](VirtualClock&, const LogCalls& log) {
+      log.PrintErro("CASE", "here");
+      log.PrintTrace("CASE", "here too");
     });
 
     EXPECT_EQ(lines("erro.017").size(), 2u) << c.name;
@@ -56,17 +54,15 @@ TEST_F(LogFiles, OnlyTheFileNameIsLowerCaseNeverTheFolder) {
     std::sort(names.begin(), names.end());
     EXPECT_EQ(names, (Lines{"erro.017", "trace.017"})) << c.name;
     if (c.sibling != nullptr) {
-      std::string native;
-      ASSERT_TRUE(pf::nativePath(root_.c_str(), &native));
-      EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(native) / c.sibling / "logerros"))
-          << c.sibling;
+      EXPECT_FALSE(root_.exists(std::string(c.sibling) + "/logerros")) << c.sibling;
     }
   }
 }
 
 TEST_F(LogFiles, TheLogFolderIsMadeWhenMissing) {
   ASSERT_EQ(pf::fileAttributes((state() + "logerros").c_str()), pf::kInvalidAttributes);
-  asProcess(at(2026, 12, 17, 10, 0), [](VirtualClock&) { KXAUX_PrintErro("DIR", "made"); });
+  asProcess(at(2026, 12, 17, 10, 0),
+            [](VirtualClock&, const LogCalls& log) { log.PrintErro("DIR", "made"); });
   EXPECT_TRUE(pf::fileAttributes((state() + "logerros").c_str()) & pf::kAttrDirectory);
   EXPECT_EQ(lines("erro.017"),
             (Lines{creationLine(at(2026, 12, 17, 10, 0)), "[10:00:00][DIR] made"}));
@@ -99,17 +95,26 @@ class TwoWriters : public LogFiles {
  protected:
   static constexpr int kLines = 400;
 
-  // Two processes, released together, each write kLines errors.
+  void SetUp() override {
+    if (!ChildProcess::supported()) GTEST_SKIP() << "needs a second process";
+    LogFiles::SetUp();
+  }
+
+  // Two processes, released together, each write kLines errors. They run on
+  // the real clock, so "today" is the machine's.
   Lines writeTogether() {
-    const std::string go = root_ + "go";
-    auto writer = [this, go](char who) {
-      return [this, go, who] {
-        KXAUX_SetPath(3, state().c_str());
+    const std::string go = root_.windowsPath("go");
+    // Each child works with a copy of the library nobody has logged through.
+    const kx::testing::LogProcess copies[2];
+    auto writer = [&](char who) {
+      return [&, who] {
+        const LogCalls& log = copies[who - 'A'].calls();
+        log.SetPath(PATH_STATE, state().c_str());
         const std::string tag = std::string("P") + who;
         for (long spins = 0; spins < 100000000L; ++spins) {
           if (pf::fileAttributes(go.c_str()) != pf::kInvalidAttributes) break;
         }
-        for (int i = 0; i < kLines; ++i) KXAUX_PRINTFERRO(tag.c_str(), "%d", i);
+        for (int i = 0; i < kLines; ++i) log.PRINTFERRO(tag.c_str(), "%d", i);
         return 0;
       };
     };
@@ -153,7 +158,8 @@ TEST_F(TwoWriters, TwoProcessesMeetingLastMonthsFileLoseNoLine) {
   // day empties it while the other one is writing too.
   const pf::CalendarTime now = pf::realLocalTime();
   const pf::CalendarTime earlier = sameDayEarlier(now);
-  asProcess(earlier, [](VirtualClock&) { KXAUX_PrintErro("OLD", "last month"); });
+  asProcess(earlier,
+            [](VirtualClock&, const LogCalls& log) { log.PrintErro("OLD", "last month"); });
   char name[16];
   std::snprintf(name, sizeof(name), "erro.%03u", unsigned{now.day});
   lastWritten(name, earlier);

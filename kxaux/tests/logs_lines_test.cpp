@@ -11,6 +11,7 @@ namespace {
 
 using kx::testing::at;
 using kx::testing::creationLine;
+using kx::testing::LogCalls;
 using kx::testing::VirtualClock;
 using Lines = std::vector<std::string>;
 
@@ -21,9 +22,9 @@ class LogLines : public kx::testing::LogFolderTest {
   // Traces `texts` from one process at 10:00:00 and reads them back, without
   // the new-file line.
   Lines traced(const std::vector<std::string>& texts) {
-    asProcess(at(2026, 12, 17, 10, 0), [&](VirtualClock& clock) {
+    asProcess(at(2026, 12, 17, 10, 0), [&](VirtualClock& clock, const LogCalls& log) {
       clock.setStepPerRead(0);
-      for (const std::string& text : texts) KXAUX_PrintTrace("T", text.c_str());
+      for (const std::string& text : texts) log.PrintTrace("T", text.c_str());
     });
     Lines got = lines("trace.017");
     EXPECT_FALSE(got.empty());
@@ -88,14 +89,14 @@ TEST_F(LogLines, EachLineFeedStartsARecordAndAnEmptyLastPieceIsDropped) {
 TEST_F(LogLines, EveryFormattingStepIsBounded) {
   const std::string longTag = run('G', 6000);
   const std::string longText = "x" + run('y', 9000) + "z";
-  asProcess(at(2026, 12, 17, 10, 0), [&](VirtualClock& clock) {
+  asProcess(at(2026, 12, 17, 10, 0), [&](VirtualClock& clock, const LogCalls& log) {
     clock.setStepPerRead(0);
-    KXAUX_PrintTrace(longTag.c_str(), "short");
-    KXAUX_PrintTrace("TAG", longText.c_str());
-    KXAUX_PRINTFTRACE("TAG", "%s|%s|%d", longText.c_str(), longText.c_str(), 7);
-    KXAUX_PrintTrace(longTag.c_str(), longText.c_str());
-    KXAUX_Dump("TAG", "abc", 3, longText.c_str());
-    KXAUX_Dump(longTag.c_str(), "abc", 3, "title");
+    log.PrintTrace(longTag.c_str(), "short");
+    log.PrintTrace("TAG", longText.c_str());
+    log.PRINTFTRACE("TAG", "%s|%s|%d", longText.c_str(), longText.c_str(), 7);
+    log.PrintTrace(longTag.c_str(), longText.c_str());
+    log.Dump("TAG", "abc", 3, longText.c_str());
+    log.Dump(longTag.c_str(), "abc", 3, "title");
   });
   const Lines got = lines("trace.017");
   ASSERT_EQ(got.size(), 9u);
@@ -120,11 +121,11 @@ TEST_F(LogLines, EveryFormattingStepIsBounded) {
 }
 
 TEST_F(LogLines, NullTagTextAndFormatWriteEmptyFields) {
-  asProcess(at(2026, 12, 17, 10, 0), [](VirtualClock& clock) {
+  asProcess(at(2026, 12, 17, 10, 0), [](VirtualClock& clock, const LogCalls& log) {
     clock.setStepPerRead(0);
-    KXAUX_PrintTrace(nullptr, nullptr);
-    KXAUX_PRINTFERRO("E", nullptr);
-    KXAUX_Dump(nullptr, nullptr, 5, nullptr);
+    log.PrintTrace(nullptr, nullptr);
+    log.PRINTFERRO("E", nullptr);
+    log.Dump(nullptr, nullptr, 5, nullptr);
   });
   EXPECT_EQ(lines("trace.017"), (Lines{creationLine(at(2026, 12, 17, 10, 0)), "[10:00:00][] ",
                                        "[10:00:00][] 00005  "}));
@@ -142,10 +143,10 @@ TEST_F(LogLines, ALineTooLongForItsWorkAreaIsSkippedAlone) {
 TEST_F(LogLines, DumpWritesAHeaderAndSixteenBytesPerLine) {
   unsigned char bytes[20];
   for (int i = 0; i < 20; ++i) bytes[i] = static_cast<unsigned char>(i == 17 ? 'A' : i);
-  asProcess(at(2026, 12, 17, 10, 0), [&](VirtualClock& clock) {
+  asProcess(at(2026, 12, 17, 10, 0), [&](VirtualClock& clock, const LogCalls& log) {
     clock.setStepPerRead(0);
-    KXAUX_Dump("COM1", bytes, 20, "recebido");
-    KXAUX_Dump("COM1", bytes, 0, "nada");
+    log.Dump("COM1", bytes, 20, "recebido");
+    log.Dump("COM1", bytes, 0, "nada");
   });
   EXPECT_EQ(lines("trace.017"),
             (Lines{creationLine(at(2026, 12, 17, 10, 0)), "[10:00:00][COM1] 00020 recebido ",
@@ -156,10 +157,10 @@ TEST_F(LogLines, DumpWritesAHeaderAndSixteenBytesPerLine) {
 }
 
 TEST_F(LogLines, ErrorsAndTracesGoToTheirOwnFiles) {
-  asProcess(at(2026, 12, 3, 10, 0), [](VirtualClock& clock) {
+  asProcess(at(2026, 12, 3, 10, 0), [](VirtualClock& clock, const LogCalls& log) {
     clock.setStepPerRead(0);
-    KXAUX_PrintErro("E", "an error");
-    KXAUX_PrintTrace("T", "a trace");
+    log.PrintErro("E", "an error");
+    log.PrintTrace("T", "a trace");
   });
   EXPECT_EQ(lines("erro.003"),
             (Lines{creationLine(at(2026, 12, 3, 10, 0)), "[10:00:00][E] an error"}));
