@@ -3,20 +3,17 @@
 #include <atomic>
 #include <cstdio>
 
-#include "kx/kxaux/api.h"
+#include "kx/kxaux/profile.h"
 #include "kx/platform/clock.h"
 #include "kx/platform/errors.h"
 #include "kx/platform/fs.h"
 #include "logs_calendar.h"
-
-KXAUX_API char* KXAUX_CALL KXAUX_GetPath(int number, char* buffer);
 
 namespace kx::kxaux::logs {
 namespace {
 
 namespace pf = kx::platform;
 
-constexpr int kPathState = 3;
 constexpr std::size_t kPathSize = 512;
 // Another writer holds the file exclusively only while it empties it; a
 // sharing violation lasting longer than this is someone else's lock.
@@ -37,7 +34,7 @@ const LogFolder& logFolder() {
   static const LogFolder folder = [] {
     LogFolder f;
     char state[256] = {};
-    KXAUX_GetPath(kPathState, state);
+    KXAUX_GetPath(PATH_STATE, state);
     state[sizeof(state) - 1] = '\0';
     const int n = std::snprintf(f.path, sizeof(f.path), "%slogerros", state);
     if (n <= 0 || static_cast<std::size_t>(n) + 1 >= sizeof(f.path)) return f;
