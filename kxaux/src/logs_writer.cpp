@@ -1,7 +1,6 @@
 #include "logs_writer.h"
 
 #include <cstdio>
-#include <cstring>
 #include <new>
 
 #include "kx/platform/clock.h"

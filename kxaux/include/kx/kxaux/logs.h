@@ -15,8 +15,15 @@
 #define KXAUX_CDECL
 #endif
 
+// The compiler checks callers' formats against the runtime's printf (on
+// MinGW the one its headers choose).
+#if defined(__MINGW_PRINTF_FORMAT)
+#define KXAUX_PRINTF_CHECK(format_index) \
+  __attribute__((format(__MINGW_PRINTF_FORMAT, format_index, format_index + 1)))
+#else
 #define KXAUX_PRINTF_CHECK(format_index) \
   __attribute__((format(printf, format_index, format_index + 1)))
+#endif
 
 // One error line ("%s" arguments as printf); a text holding line feeds gives
 // one line per piece.
