@@ -29,6 +29,8 @@ struct LogCalls {
   decltype(&KXAUX_PrintTrace) PrintTrace = nullptr;
   decltype(&KXAUX_Dump) Dump = nullptr;
   decltype(&KXAUX_SetPath) SetPath = nullptr;
+  // The copy itself, for calls of other areas that write traces.
+  const kx::kxaux::test::FreshLibrary* library = nullptr;
 };
 
 // A copy of kxaux32 as a new process loads it, with its log calls.
@@ -41,6 +43,7 @@ class LogProcess {
     calls_.PrintTrace = library_.proc<decltype(calls_.PrintTrace)>("KXAUX_PrintTrace");
     calls_.Dump = library_.proc<decltype(calls_.Dump)>("KXAUX_Dump");
     calls_.SetPath = library_.proc<decltype(calls_.SetPath)>("KXAUX_SetPath");
+    calls_.library = &library_;
   }
   bool ok() const {
     return calls_.PRINTFERRO && calls_.PRINTFTRACE && calls_.PrintErro && calls_.PrintTrace &&

@@ -168,4 +168,17 @@ TEST_F(LogLines, ErrorsAndTracesGoToTheirOwnFiles) {
             (Lines{creationLine(at(2026, 12, 3, 10, 0)), "[10:00:00][T] a trace"}));
 }
 
+// The library's own traces (here a port opened without a name) land in the
+// same trace file as the modules'.
+TEST_F(LogLines, TheLibrarysOwnTracesGoToTheTraceFile) {
+  asProcess(at(2026, 12, 17, 10, 0), [](VirtualClock& clock, const LogCalls& log) {
+    clock.setStepPerRead(0);
+    auto openComm = log.library->proc<decltype(&KXAUX_OpenComm)>("KXAUX_OpenComm");
+    ASSERT_NE(openComm, nullptr);
+    EXPECT_EQ(openComm(-1, nullptr, nullptr, 0, 0), KXAUX_COMM_BADSETTINGS);
+  });
+  EXPECT_EQ(lines("trace.017"), (Lines{creationLine(at(2026, 12, 17, 10, 0)),
+                                       "[10:00:00][KXAUX] porta nao informada"}));
+}
+
 }  // namespace
