@@ -1,0 +1,112 @@
+#include "kx/testing/checkout_fixture.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <stdexcept>
+#include <system_error>
+
+namespace fs = std::filesystem;
+
+namespace kx::testing {
+namespace {
+
+std::string folderFromEnvironment(const char* variable) {
+  const char* value = std::getenv(variable);
+  if (value == nullptr || *value == '\0') {
+    throw std::runtime_error(std::string(variable) + " is not set (run the test through CTest)");
+  }
+  return value;
+}
+
+// A new, empty folder of our own under the temporary folder.
+fs::path makeUniqueFolder() {
+  std::error_code ec;
+  const fs::path base = fs::temp_directory_path(ec);
+  if (ec) throw std::runtime_error("no temporary folder: " + ec.message());
+  std::random_device seed;
+  std::mt19937_64 random(seed());
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    const fs::path candidate = base / ("kxcheckout-" + std::to_string(random() % 1000000000u));
+    if (fs::create_directory(candidate, ec)) return candidate;
+  }
+  throw std::runtime_error("cannot make a checkout folder under " + base.string());
+}
+
+void copyInto(const fs::path& from, const fs::path& folder) {
+  std::error_code ec;
+  const fs::path to = folder / from.filename();
+  if (fs::is_directory(from, ec)) {
+    fs::copy(from, to, fs::copy_options::recursive | fs::copy_options::overwrite_existing, ec);
+  } else {
+    fs::copy_file(from, to, fs::copy_options::overwrite_existing, ec);
+  }
+  if (ec) throw std::runtime_error("cannot copy " + from.string() + ": " + ec.message());
+}
+
+}  // namespace
+
+std::string CheckoutFixture::stageFolder() { return folderFromEnvironment("KX_STAGE_DIR"); }
+
+std::string CheckoutFixture::testModulesFolder() {
+  const char* value = std::getenv("KX_TESTMODS_DIR");
+  return value != nullptr && *value != '\0' ? value : KX_TESTMODS_BUILD_DIR;
+}
+
+CheckoutFixture::CheckoutFixture(const CheckoutSetup& setup) {
+  const fs::path stage = stageFolder();
+  const fs::path folder = makeUniqueFolder();
+  folder_ = folder.string() + "/";
+  try {
+    if (setup.allStaged) {
+      for (const fs::directory_entry& entry : fs::directory_iterator(stage)) {
+        copyInto(entry.path(), folder);
+      }
+    } else {
+      if (fs::exists(stage / "kxaux32.dll")) copyInto(stage / "kxaux32.dll", folder);
+      for (const std::string& name : setup.stagedFiles) copyInto(stage / name, folder);
+    }
+    if (!setup.testModules.empty()) {
+      const fs::path modules = testModulesFolder();
+      for (const std::string& name : setup.testModules) copyInto(modules / name, folder);
+    }
+    if (setup.korvanixIni) writeFile("korvanix.ini", *setup.korvanixIni);
+    if (setup.devstatIni) writeFile("devstat.ini", *setup.devstatIni);
+  } catch (...) {
+    std::error_code ec;
+    fs::remove_all(folder, ec);
+    throw;
+  }
+}
+
+CheckoutFixture::~CheckoutFixture() {
+  std::error_code ec;
+  fs::remove_all(fs::path(folder_), ec);
+}
+
+std::string CheckoutFixture::path(std::string_view name) const {
+  return folder_ + std::string(name);
+}
+
+bool CheckoutFixture::exists(std::string_view name) const {
+  std::error_code ec;
+  return fs::exists(fs::path(path(name)), ec);
+}
+
+std::string CheckoutFixture::readFile(std::string_view name) const {
+  std::ifstream in(path(name), std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void CheckoutFixture::writeFile(std::string_view name, std::string_view text) const {
+  const fs::path file = path(name);
+  std::error_code ec;
+  fs::create_directories(file.parent_path(), ec);
+  std::ofstream out(file, std::ios::binary | std::ios::trunc);
+  out.write(text.data(), static_cast<std::streamsize>(text.size()));
+  out.close();
+  if (!out) throw std::runtime_error("cannot write " + file.string());
+}
+
+}  // namespace kx::testing
