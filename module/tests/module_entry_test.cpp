@@ -173,6 +173,29 @@ INSTANTIATE_TEST_SUITE_P(
                       FailingMessage{"ClassMessage", tmod::kWait, DRVRET_ERRO}),
     [](const auto& info) { return std::string(info.param.name); });
 
+TEST(ModuleSettings, OpenRefusedBySettingGetsFreeAndUnload) {
+  CheckoutFixture checkout(CheckoutSetup{.korvanixIni = "[TesteModulo]\r\nRecusaAbertura=1\r\n",
+                                         .testModules = {tmod::kFileName}});
+  ModuleHost host(checkout.path(tmod::kFileName));
+  EXPECT_FALSE(host.start("Balanca"));
+  ASSERT_EQ(host.calls().size(), 3u);
+  EXPECT_EQ(host.messages(), (std::vector<std::uint32_t>{DM_LOAD, DM_OPEN, DM_FREE}));
+  EXPECT_EQ(host.calls()[1].result, 0);
+  EXPECT_FALSE(host.loaded());
+}
+
+TEST(ModuleSettings, InstallWritesTheModulesSection) {
+  CheckoutFixture checkout(
+      CheckoutSetup{.korvanixIni = "[Drivers]\r\n", .testModules = {tmod::kFileName}});
+  ModuleHost host(checkout.path(tmod::kFileName));
+  ASSERT_TRUE(host.start("Balanca"));
+  EXPECT_EQ(host.install(), 1);
+  host.finish();
+  EXPECT_NE(checkout.readFile("korvanix.ini").find("[TesteModulo]\r\nInstalado=1"),
+            std::string::npos)
+      << checkout.readFile("korvanix.ini");
+}
+
 TEST_F(ModuleEntry, UnloadingDiscardsTheModuleState) {
   ASSERT_EQ(host->load(), 1);
   ASSERT_EQ(host->load(), 1);

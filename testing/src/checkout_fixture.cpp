@@ -3,7 +3,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <random>
 #include <stdexcept>
 #include <system_error>
 
@@ -18,20 +17,6 @@ std::string folderFromEnvironment(const char* variable) {
     throw std::runtime_error(std::string(variable) + " is not set (run the test through CTest)");
   }
   return value;
-}
-
-// A new, empty folder of our own under the temporary folder.
-fs::path makeUniqueFolder() {
-  std::error_code ec;
-  const fs::path base = fs::temp_directory_path(ec);
-  if (ec) throw std::runtime_error("no temporary folder: " + ec.message());
-  std::random_device seed;
-  std::mt19937_64 random(seed());
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    const fs::path candidate = base / ("kxcheckout-" + std::to_string(random() % 1000000000u));
-    if (fs::create_directory(candidate, ec)) return candidate;
-  }
-  throw std::runtime_error("cannot make a checkout folder under " + base.string());
 }
 
 void copyInto(const fs::path& from, const fs::path& folder) {
@@ -56,33 +41,22 @@ std::string CheckoutFixture::testModulesFolder() {
 
 CheckoutFixture::CheckoutFixture(const CheckoutSetup& setup) {
   const fs::path stage = stageFolder();
-  const fs::path folder = makeUniqueFolder();
-  folder_ = folder.string() + "/";
-  try {
-    if (setup.allStaged) {
-      for (const fs::directory_entry& entry : fs::directory_iterator(stage)) {
-        copyInto(entry.path(), folder);
-      }
-    } else {
-      if (fs::exists(stage / "kxaux32.dll")) copyInto(stage / "kxaux32.dll", folder);
-      for (const std::string& name : setup.stagedFiles) copyInto(stage / name, folder);
+  const fs::path folder = temp_.native();
+  folder_ = temp_.native() + "/";
+  if (setup.allStaged) {
+    for (const fs::directory_entry& entry : fs::directory_iterator(stage)) {
+      copyInto(entry.path(), folder);
     }
-    if (!setup.testModules.empty()) {
-      const fs::path modules = testModulesFolder();
-      for (const std::string& name : setup.testModules) copyInto(modules / name, folder);
-    }
-    if (setup.korvanixIni) writeFile("korvanix.ini", *setup.korvanixIni);
-    if (setup.devstatIni) writeFile("devstat.ini", *setup.devstatIni);
-  } catch (...) {
-    std::error_code ec;
-    fs::remove_all(folder, ec);
-    throw;
+  } else {
+    if (fs::exists(stage / "kxaux32.dll")) copyInto(stage / "kxaux32.dll", folder);
+    for (const std::string& name : setup.stagedFiles) copyInto(stage / name, folder);
   }
-}
-
-CheckoutFixture::~CheckoutFixture() {
-  std::error_code ec;
-  fs::remove_all(fs::path(folder_), ec);
+  if (!setup.testModules.empty()) {
+    const fs::path modules = testModulesFolder();
+    for (const std::string& name : setup.testModules) copyInto(modules / name, folder);
+  }
+  if (setup.korvanixIni) writeFile("korvanix.ini", *setup.korvanixIni);
+  if (setup.devstatIni) writeFile("devstat.ini", *setup.devstatIni);
 }
 
 std::string CheckoutFixture::path(std::string_view name) const {

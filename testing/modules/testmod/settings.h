@@ -1,10 +1,10 @@
-// testmod's settings in its section of korvanix.ini.
+// testmod's settings in its section of korvanix.ini, through kxaux32.
 #pragma once
 
 namespace testmod {
 
 // True when the section asks DM_OPEN to refuse.
-bool refuseOpen();
+bool readRefuseOpen();
 // Writes the key DM_INSTALL leaves behind.
 void writeInstalled();
 

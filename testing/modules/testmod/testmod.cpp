@@ -45,13 +45,14 @@ class TestModule final : public kx::module::Module {
   std::int32_t onLoad(std::uint32_t) override {
     throwIfArmed(DM_LOAD);
     ++loadCount_;
+    refuseOpen_ = testmod::readRefuseOpen();
     return 1;
   }
 
   std::int32_t onOpen(std::uint32_t, const char* classKey, DRVPARAM) override {
     throwIfArmed(DM_OPEN);
     openKey_ = classKey != nullptr ? classKey : "";
-    return testmod::refuseOpen() ? 0 : 1;
+    return refuseOpen_ ? 0 : 1;
   }
 
   std::int32_t onClose(std::uint32_t) override {
@@ -138,6 +139,7 @@ class TestModule final : public kx::module::Module {
   std::int32_t loadCount_ = 0;
   std::string openKey_;
   std::uint32_t throwOn_ = 0;
+  bool refuseOpen_ = false;
 };
 
 }  // namespace

@@ -14,6 +14,8 @@
 #include <string_view>
 #include <vector>
 
+#include "kx/testing/temp_folder.h"
+
 namespace kx::testing {
 
 struct CheckoutSetup {
@@ -34,7 +36,7 @@ class CheckoutFixture {
   // Throws std::runtime_error when the folder cannot be made or a file
   // cannot be copied (the test then fails with that message).
   explicit CheckoutFixture(const CheckoutSetup& setup = {});
-  ~CheckoutFixture();
+  ~CheckoutFixture() = default;
   CheckoutFixture(const CheckoutFixture&) = delete;
   CheckoutFixture& operator=(const CheckoutFixture&) = delete;
 
@@ -42,6 +44,9 @@ class CheckoutFixture {
   const std::string& folder() const { return folder_; }
   // A file in the folder (or below it, for a relative name such as "logerros/x").
   std::string path(std::string_view name) const;
+  // The same in the Windows form the system under test is handed.
+  std::string windowsFolder() const { return temp_.windows(); }
+  std::string windowsPath(std::string_view name) const { return temp_.windowsPath(name); }
 
   bool exists(std::string_view name) const;
   // The whole file, byte for byte; empty when it is missing.
@@ -54,6 +59,7 @@ class CheckoutFixture {
   static std::string testModulesFolder();
 
  private:
+  TempFolder temp_;  // removes the folder at the end
   std::string folder_;
 };
 

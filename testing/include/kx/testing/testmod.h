@@ -13,7 +13,7 @@ inline constexpr const char* kTag = "TMOD";
 
 // Its section in korvanix.ini.
 inline constexpr const char* kSection = "TesteModulo";
-// "1" makes DM_OPEN refuse (answer 0).
+// "1" makes DM_OPEN refuse (answer 0); read at DM_LOAD.
 inline constexpr const char* kRefuseOpenKey = "RecusaAbertura";
 // Written by DM_INSTALL with the value "1".
 inline constexpr const char* kInstalledKey = "Instalado";
