@@ -1,12 +1,9 @@
 // The frame's trace lines go to kxaux32's trace log.
+#include "kx/kxaux/logs.h"
 #include "kx/module_entry.h"
 
 namespace kx::module {
 
-void writeTraceLine(const char* tag, const char* text) noexcept {
-  // Not wired yet: the trace log export is still being written.
-  (void)tag;
-  (void)text;
-}
+void writeTraceLine(const char* tag, const char* text) noexcept { KXAUX_PrintTrace(tag, text); }
 
 }  // namespace kx::module

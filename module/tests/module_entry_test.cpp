@@ -8,6 +8,7 @@
 #include <string>
 
 #include "kx/testing/checkout_fixture.h"
+#include "kx/testing/log_reader.h"
 #include "kx/testing/module_host.h"
 #include "kx/testing/testmod.h"
 #include "kx/testing/virtual_clock.h"
@@ -114,6 +115,21 @@ TEST_F(ModuleEntry, EveryUnusedNumberAnswersZeroWithATraceLine) {
   }
   EXPECT_EQ(traceCount() - before, 0x100 - 8 + 1);
   EXPECT_NE(lastTrace().find("0x100"), std::string::npos) << lastTrace();
+}
+
+TEST_F(ModuleEntry, FrameTraceLinesReachTheTraceLogUnderTheModulesTag) {
+  ASSERT_EQ(host->load(), 1);
+  EXPECT_EQ(host->send(0x42), 0);
+  EXPECT_EQ(host->send(tmod::kThrow, 0), DRVRET_ERRO);
+  // The virtual clock's wall stands at the 17th, 10:00.
+  const kx::testing::LogContents log =
+      kx::testing::readLog(checkout.windowsPath("logerros\\trace.017"));
+  ASSERT_TRUE(log.ok()) << log.error;
+  ASSERT_GE(log.lines.size(), 2u);
+  EXPECT_EQ(log.lines[log.lines.size() - 2],
+            "[10:00:00][TMOD] DriverProc: mensagem 0x42 nao definida");
+  EXPECT_EQ(log.lines.back(),
+            "[10:00:00][TMOD] DriverProc: excecao na mensagem 0x102 (id 1): falha de teste");
 }
 
 TEST_F(ModuleEntry, UndefinedClassMessageAndZeroAnswerZeroWithATraceLine) {
