@@ -4,6 +4,7 @@
 #include "kx/platform/clock.h"
 #include "kx/platform/errors.h"
 #include "kx/platform/overrides.h"
+#include "kx/testing/dialog_script.h"
 #include "kx/testing/fake_fonts.h"
 #include "kx/testing/fake_registry.h"
 #include "kx/testing/fake_serial.h"
@@ -61,6 +62,8 @@ KxSerialPort* openSerial(const char* name, std::uint32_t* error) {
   return kx::testing::FakeSerialPort::route(name, error);
 }
 
+const KxDialogBackend* dialogBackend() { return kx::testing::DialogScript::backend(); }
+
 bool fileTimeRefused(kx::platform::FileHandle, kx::platform::CalendarTime*) {
   kx::platform::setLastError(kx::platform::kErrAccessDenied);
   return false;
@@ -76,7 +79,8 @@ KxPlatformOverrides table = {sizeof(KxPlatformOverrides),
                              createFont,
                              readRegistryString,
                              openSerial,
-                             nullptr};
+                             nullptr,
+                             dialogBackend};
 
 }  // namespace
 

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "kx/platform/dialog.h"
 #include "kx/platform/file.h"
 #include "kx/platform/font.h"
 #include "kx/platform/serial.h"
@@ -57,6 +58,8 @@ struct KxPlatformOverrides {
   KxSerialPort* (*openSerial)(const char* name, std::uint32_t* error);
   // Answers fileLastWriteTime in place of the file system (tests make it fail).
   bool (*fileLastWriteTime)(kx::platform::FileHandle file, kx::platform::CalendarTime* utc);
+  // Dialogs: the backend that serves them now (a test's script), or null.
+  const KxDialogBackend* (*dialogBackend)();
 };
 
 using KxPlatformOverridesProc = const KxPlatformOverrides* (*)();

@@ -1,0 +1,96 @@
+#include "kx/platform/dialog.h"
+
+#include <cctype>
+#include <vector>
+
+#include "dialog_native.h"
+#include "kx/platform/overrides.h"
+
+namespace kx::platform {
+namespace {
+
+// A test program's script when it serves dialogs, else the system's.
+const KxDialogBackend& backend() {
+  if (auto provider = overrideOf(&KxPlatformOverrides::dialogBackend)) {
+    if (const KxDialogBackend* scripted = provider()) return *scripted;
+  }
+  return nativeDialogBackend();
+}
+
+bool equalNoCase(const std::string& a, const char* b) {
+  std::size_t i = 0;
+  for (; i < a.size() && b[i] != '\0'; ++i) {
+    if (std::tolower(static_cast<unsigned char>(a[i])) !=
+        std::tolower(static_cast<unsigned char>(b[i]))) {
+      return false;
+    }
+  }
+  return i == a.size() && b[i] == '\0';
+}
+
+}  // namespace
+
+std::string DialogWindow::text(std::int32_t id) {
+  std::vector<char> buffer(1024);
+  for (;;) {
+    const std::uint32_t n = getText(id, buffer.data(), static_cast<std::uint32_t>(buffer.size()));
+    if (n + 1 < buffer.size() || buffer.size() >= (1u << 20)) return std::string(buffer.data(), n);
+    buffer.resize(buffer.size() * 4);
+  }
+}
+
+std::string DialogWindow::item(std::int32_t id, std::int32_t index) {
+  std::vector<char> buffer(1024);
+  for (;;) {
+    const std::uint32_t n =
+        itemText(id, index, buffer.data(), static_cast<std::uint32_t>(buffer.size()));
+    if (n + 1 < buffer.size() || buffer.size() >= (1u << 20)) return std::string(buffer.data(), n);
+    buffer.resize(buffer.size() * 4);
+  }
+}
+
+void DialogWindow::checkRadio(std::int32_t first, std::int32_t last, std::int32_t id) {
+  for (std::int32_t i = first; i <= last; ++i) setChecked(i, i == id);
+}
+
+void DialogWindow::enableRange(std::int32_t first, std::int32_t last, bool enabled) {
+  for (std::int32_t i = first; i <= last; ++i) enable(i, enabled);
+}
+
+std::int32_t DialogWindow::findItem(std::int32_t id, const char* text) {
+  if (text == nullptr) return -1;
+  const std::int32_t count = itemCount(id);
+  for (std::int32_t i = 0; i < count; ++i) {
+    if (equalNoCase(item(id, i), text)) return i;
+  }
+  return -1;
+}
+
+void DialogHandler::trace(const char*) noexcept {}
+
+std::intptr_t runDialog(const DialogTemplate& dialogTemplate, DialogHandler& handler,
+                        WindowHandle parent) {
+  return backend().runDialog(&dialogTemplate, &handler, parent);
+}
+
+std::int32_t messageBox(WindowHandle parent, const char* text, const char* caption,
+                        std::uint32_t flags) {
+  return backend().messageBox(parent, text, caption, flags);
+}
+
+ModelessDialog::ModelessDialog(const DialogTemplate& dialogTemplate, DialogHandler& handler,
+                               WindowHandle parent) {
+  backend_ = &backend();
+  window_ = backend_->openModeless(&dialogTemplate, &handler, parent);
+}
+
+ModelessDialog::~ModelessDialog() {
+  if (window_ != nullptr) backend_->closeModeless(window_);
+}
+
+bool ModelessDialog::pump() {
+  if (window_ == nullptr) return false;
+  return backend_->pumpModeless(window_);
+}
+
+}  // namespace kx::platform
