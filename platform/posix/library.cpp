@@ -2,6 +2,7 @@
 
 #include <dlfcn.h>
 
+#include <cstring>
 #include <string>
 
 #include "kx/platform/errors.h"
@@ -10,13 +11,22 @@
 namespace kx::platform {
 
 LibraryHandle loadLibrary(const char* path) {
-  std::string native;
-  if (path == nullptr || !nativePath(path, &native)) {
+  if (path == nullptr || *path == '\0') {
     setLastError(kErrModNotFound);
     return nullptr;
   }
-  // A bare name is searched the way the dynamic loader does; anything with a
+  // A bare name is searched the way the dynamic loader does (a library of
+  // that name already loaded, then the loader's path); anything with a
   // folder is taken as the file it names.
+  std::string native;
+  if (std::strpbrk(path, "\\/:") != nullptr) {
+    if (!nativePath(path, &native)) {
+      setLastError(kErrModNotFound);
+      return nullptr;
+    }
+  } else {
+    native = path;
+  }
   void* handle = dlopen(native.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (handle == nullptr) setLastError(kErrModNotFound);
   return handle;

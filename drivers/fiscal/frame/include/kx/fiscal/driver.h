@@ -1,0 +1,222 @@
+// The frame every fiscal printer driver is built on.
+//
+// A driver derives one class from FiscalDriver, states what it is in a
+// DriverDescription, and supplies its printer: the check and set-up after
+// the port opens, its line routine, its own settings, messages and dialog
+// controls. The frame answers the common messages, the opening count of the
+// port, the operator and supervisor, printed texts and amounts, the last
+// error text, the driver information, the options, the configuration entry
+// (closing and reopening the port around the dialog), the settings section
+// and the day state.
+//
+//   class Pos4000 final : public kx::fiscal::FiscalDriver { ... };
+//   KX_MODULE_ENTRY(Pos4000)
+#pragma once
+#include <cstdarg>
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "kx/fiscal/day_state.h"
+#include "kx/fiscal/events.h"
+#include "kx/fiscal/messages.h"
+#include "kx/fiscal/profile_section.h"
+#include "kx/fiscal/records.h"
+#include "kx/fiscal/text.h"
+#include "kx/module_entry.h"
+#include "kx/platform/dialog.h"
+#include "kx/platform/string_table.h"
+
+namespace kx::fiscal {
+
+using kx::module::Message;
+
+struct DriverDescription {
+  const char* section;        // the profile section, e.g. "ItautecPOS4000 V1.00"
+  const char* tag;            // the log tag, e.g. "IT1"
+  const char* defaultPort;    // PortaDeComunicacao's default, e.g. "COM1:9600,E,8,1"
+  const char* resultCaption;  // the result box's caption
+  // The driver's information record; the frame sets Tamanho.
+  FISCAL_INFODRIVER info;
+  // The driver's string table (its printer error texts); the result texts
+  // of ids 1-13, 100 and 101 are the frame's where the driver has none.
+  kx::platform::StringTable strings{};
+  std::int32_t lastSearchPort = 8;  // the port search tries COM1 up to this one
+  std::int32_t searchButton = 109;  // the configuration dialog's search button (0: none)
+  std::uint32_t inQueue = 1024;     // serial queue sizes
+  std::uint32_t outQueue = 1024;
+  std::int32_t valueWidth = 13;       // DrvFISCAL_ImprimeValor's field
+  bool configureParentWhole = false;  // p1 of the configuration entry: all 32 bits
+  bool keepsPortForDialog = false;    // the port stays open during the dialog
+  bool acceptsEvents = false;         // OPCAO_EVENTOS
+  std::int32_t removeResult = 1;      // the answer to DM_REMOVE
+};
+
+// Why the printer is being opened.
+enum class OpenPurpose {
+  kHost,    // DrvFISCAL_Abre: the host starts over (event callback removed, operator "1")
+  kReopen,  // after the configuration dialog: the host's state is kept
+  kProbe,   // a dialog button or the port search: open, use, close
+};
+
+inline constexpr std::int32_t kCodeLength = 9;
+inline constexpr std::int32_t kNameLength = 20;
+
+class FiscalDriver : public kx::module::Module, public LinePrinter {
+ public:
+  explicit FiscalDriver(const DriverDescription& description);
+
+  const DriverDescription& description() const { return description_; }
+
+  // Settings of the profile section.
+  const std::string& portSettings() const { return portSettings_; }
+  void setPortSettings(std::string settings) { portSettings_ = std::move(settings); }
+  bool traceOn() const { return traceOn_; }
+  void setTraceOn(bool on) { traceOn_ = on; }
+  void readSettings();
+  void writeSettings();
+
+  // The port and its opening count.
+  std::int32_t port() const { return port_; }
+  bool portOpen() const { return port_ >= 0; }
+  std::int32_t openCount() const { return openCount_; }
+
+  // The host's point-of-sale record, operator and supervisor.
+  const FISCAL_DADOSPDV& dadosPdv() const { return dadosPdv_; }
+  bool decimalsFlag() const { return dadosPdv_.Decimais != 0; }
+  const std::string& operatorCode() const { return operatorCode_; }
+  const std::string& operatorName() const { return operatorName_; }
+  const std::string& supervisorCode() const { return supervisorCode_; }
+  const std::string& supervisorName() const { return supervisorName_; }
+  // OPCAO_IDENTIFICACAO (1 unless the host said otherwise since DrvFISCAL_Abre).
+  std::int32_t identification() const { return identification_; }
+
+  // The last printer or driver error, read by DrvFISCAL_TextoErro.
+  std::int32_t lastError() const { return lastError_; }
+  void setLastError(std::int32_t code, std::string text = {});
+  void clearLastError();
+
+  // TerminalAberto of the day state, as last read or written.
+  bool terminalAberto() const { return terminalAberto_; }
+  // Writes TerminalAberto and the driver's other day keys at once.
+  bool writeDayState(bool terminalAberto, const DayValues& more = {});
+
+  // The wait step of long waits (DrvYield with the host's callback).
+  std::int32_t yield(std::uint32_t* deadline, std::int32_t set);
+
+  // Hands an event to the host's callback; 1 when none is installed.
+  std::int32_t DeliverEvent(const FISCAL_EVENTO& event);
+  bool eventsInstalled() const { return eventCallback_ != nullptr; }
+
+  // Logging under the driver's tag: errors always, protocol traces and byte
+  // dumps while GerarTrace is on.
+  void logError(const char* format, ...) noexcept __attribute__((format(printf, 2, 3)));
+  void logTrace(const char* format, ...) noexcept __attribute__((format(printf, 2, 3)));
+  void dumpBytes(const void* bytes, int count, const char* title) noexcept;
+
+  // A text through the line routine, masked (TOTAL) first.
+  std::int32_t printText(std::string_view text, std::uint32_t flags);
+  // The string of `id` from the driver's table, then the frame's, else
+  // `fallback`.
+  const char* stringText(std::uint32_t id,
+                         const char* fallback = kx::platform::kMissingString) const;
+  // The last error as DrvFISCAL_TextoErro gives it.
+  virtual std::string errorText();
+
+  // The frame's handlers, also used by the dialogs.
+  std::int32_t Abre(const FISCAL_DADOSPDV* dados);
+  std::int32_t Fecha();
+  // Opens the port with the settings and checks the printer (the count is
+  // left alone). A failure leaves the port closed.
+  std::int32_t openDevice(const FISCAL_DADOSPDV* dados, OpenPurpose purpose);
+  // Closes the port (the count is left alone).
+  void closePort();
+  std::int32_t Configura(DRVPARAM parentWindow);
+
+  // The result box of the configuration dialogs: nothing for 0, else the
+  // text of r and the last error in a warning box; 1 when shown.
+  std::int32_t ResultBox(kx::platform::DialogWindow& dialog, std::int32_t r);
+  // Tries COM1 up to the last search port with the full open sequence; the
+  // first that answers is kept in the settings ("Impressora Encontrada: %s"),
+  // else the settings are restored and the result box shows -401. True when
+  // found.
+  bool PortSearch(kx::platform::DialogWindow& dialog);
+
+  // The driver's printer ----------------------------------------------------
+
+  // After the port opened: check and set up the printer. 0, or a failure
+  // (DRVRET_NAOPRONTO when it does not answer); the frame then closes the port.
+  virtual std::int32_t initPrinter(OpenPurpose purpose) = 0;
+  // Just before the port closes.
+  virtual void closingPort() {}
+
+ protected:
+  // The driver's own settings, day keys and messages.
+  virtual void readOwnSettings(const ProfileSection&) {}
+  virtual void writeOwnSettings(const ProfileSection&) {}
+  virtual void readOwnDayState(const ProfileSection&) {}
+  // Messages of the fiscal set the driver answers; they take precedence over
+  // the frame's. std::nullopt: not the driver's.
+  virtual std::optional<std::int32_t> onFiscalMessage(const Message&) { return std::nullopt; }
+  // Sets the run-time bits of the driver information (drawer, cheques).
+  virtual void runtimeInfo(FISCAL_INFODRIVER&) {}
+  // OPCAO_NOMEPAGAMENTO (null clears every name); false: not supported.
+  virtual bool namePayment(const FISCAL_NOMEPAGAMENTO*) { return false; }
+  // The identification event sent when the host installs its callback.
+  virtual void identificationEvent(FISCAL_EVENTO&) {}
+  // True while the driver's non-fiscal receipt setting is "do not print".
+  virtual bool receiptsOff() const { return false; }
+
+  // The configuration dialog (dialog 1) with its about box (dialog 7).
+  virtual const kx::platform::DialogTemplate& configTemplate() const = 0;
+  virtual const kx::platform::DialogTemplate& aboutTemplate() const = 0;
+  // The driver's controls: set from the settings, read back on OK, and its
+  // own buttons. The frame already handles the port combo (101), OK,
+  // Cancel, "Sobre..." (901) and the search button.
+  virtual void configInit(kx::platform::DialogWindow&) {}
+  virtual void configReadBack(kx::platform::DialogWindow&) {}
+  virtual void configCommand(kx::platform::DialogWindow&, std::int32_t /*id*/,
+                             std::int32_t /*notification*/) {}
+  // Shows dialog 1 modally; its result.
+  virtual std::intptr_t showConfigDialog(kx::platform::WindowHandle parent);
+
+  // kx::module::Module
+  std::int32_t onLoad(std::uint32_t driverId) override;
+  std::int32_t onConfigure(std::uint32_t driverId, DRVPARAM parentWindow) override;
+  std::int32_t onInstall(std::uint32_t driverId) override;
+  std::int32_t onRemove(std::uint32_t driverId) override;
+  std::optional<std::int32_t> onMessage(const Message& m) override;
+
+ private:
+  friend class ConfigDialog;
+
+  std::int32_t TextoErro(char* buffer, std::uint16_t size);
+  std::int32_t InfoDriver(FISCAL_INFODRIVER* info);
+  std::int32_t DefineOpcao(std::uint16_t option, DRVPARAM data);
+  std::int32_t ImprimeTexto(const char* text, std::uint32_t flags);
+  std::int32_t ImprimeValor(const double* value, std::uint32_t flags);
+  void readDay();
+
+  DriverDescription description_;
+  std::string portSettings_;
+  bool traceOn_ = false;
+  std::int32_t port_ = -1;
+  std::int32_t openCount_ = 0;
+  FISCAL_DADOSPDV dadosPdv_{};
+  std::string operatorCode_;
+  std::string operatorName_;
+  std::string supervisorCode_;
+  std::string supervisorName_;
+  std::int32_t identification_ = 1;
+  std::int32_t lastError_ = 0;
+  std::string lastErrorText_;
+  bool terminalAberto_ = false;
+  FISCAL_CALLBACKEVENTO eventCallback_ = nullptr;
+};
+
+// The port of a settings text ("COM3:9600,N,8,1" -> 3), 0 when it names none.
+std::int32_t portNumber(const std::string& settings);
+// The settings text with its port replaced by `portName` ("COM5").
+std::string withPort(const std::string& settings, const std::string& portName);
+
+}  // namespace kx::fiscal

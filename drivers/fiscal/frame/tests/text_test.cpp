@@ -1,0 +1,76 @@
+#include "kx/fiscal/text.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "kx/fiscal/messages.h"
+
+namespace {
+
+using kx::fiscal::MaskTotal;
+
+struct MaskCase {
+  const char* text;
+  const char* masked;
+};
+
+TEST(MaskTotal, WritesEveryTotalInAnyCaseAsTAtTal) {
+  const MaskCase cases[] = {
+      {"Subtotal total", "SubT@TAL T@TAL"},
+      {"TOTALTOTAL", "T@TALT@TAL"},
+      {"ToTaL", "T@TAL"},
+      {"TOTA", "TOTA"},
+      {"", ""},
+      {"TTOTAL", "TT@TAL"},
+      {"sem a palavra", "sem a palavra"},
+      // Windows-1252 letters are no ASCII letters: nothing folds onto them.
+      {"TÓTAL", "TÓTAL"},
+  };
+  for (const MaskCase& c : cases) EXPECT_EQ(MaskTotal(c.text), c.masked) << c.text;
+}
+
+TEST(MaskTotal, MasksALongTextWholeAndLeavesTheCallersTextAlone) {
+  std::string text(200, 'x');
+  text.replace(150, 5, "total");
+  const std::string original = text;
+  const std::string masked = MaskTotal(text);
+  EXPECT_EQ(text, original);
+  ASSERT_EQ(masked.size(), text.size());
+  EXPECT_EQ(masked.substr(150, 5), "T@TAL");
+}
+
+TEST(MaskTotal, KeepsBytesAfterAnEmbeddedNul) {
+  const std::string text("a\0total", 7);
+  EXPECT_EQ(MaskTotal(text), std::string("a\0T@TAL", 7));
+}
+
+struct Lines final : kx::fiscal::LinePrinter {
+  std::vector<std::pair<std::string, std::uint32_t>> printed;
+  std::int32_t answer = 0;
+  std::int32_t printLine(const char* text, std::uint32_t flags) override {
+    printed.emplace_back(text, flags);
+    return answer;
+  }
+};
+
+TEST(RepeatCharLine, PrintsCountCopiesUpTo127) {
+  const std::pair<std::int32_t, std::size_t> cases[] = {
+      {0, 0}, {1, 1}, {48, 48}, {127, 127}, {128, 127}, {200, 127}, {-5, 0}};
+  for (const auto& [count, expected] : cases) {
+    Lines lines;
+    EXPECT_EQ(kx::fiscal::RepeatCharLine(lines, '-', count, IMP_FIMLINHA), 0);
+    ASSERT_EQ(lines.printed.size(), 1u);
+    EXPECT_EQ(lines.printed[0].first, std::string(expected, '-')) << count;
+    EXPECT_EQ(lines.printed[0].second, std::uint32_t{IMP_FIMLINHA});
+  }
+}
+
+TEST(RepeatCharLine, AnswersWhatTheLineRoutineAnswers) {
+  Lines lines;
+  lines.answer = DRVRET_ERRO;
+  EXPECT_EQ(kx::fiscal::RepeatCharLine(lines, '=', 10, 0), DRVRET_ERRO);
+}
+
+}  // namespace
