@@ -1,6 +1,7 @@
 #include "kx/fiscal/driver.h"
 
 #include <algorithm>
+#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 
@@ -159,7 +160,6 @@ std::int32_t FiscalDriver::openDevice(const FISCAL_DADOSPDV* dados, OpenPurpose 
   if (purpose == OpenPurpose::kHost) eventCallback_ = nullptr;
   if (portOpen()) closePort();
   clearLastError();
-  if (dados != nullptr) std::memcpy(&dadosPdv_, dados, kDadosPdvCopied);
 
   DCB dcb{};
   const std::int32_t handle =
@@ -171,6 +171,7 @@ std::int32_t FiscalDriver::openDevice(const FISCAL_DADOSPDV* dados, OpenPurpose 
   }
   port_ = handle;
   logTrace("Porta aberta: %s", portSettings_.c_str());
+  if (dados != nullptr) std::memcpy(&dadosPdv_, dados, kDadosPdvCopied);
 
   const std::int32_t r = initPrinter(purpose);
   if (r != 0) {

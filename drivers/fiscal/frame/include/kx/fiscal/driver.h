@@ -12,7 +12,6 @@
 //   class Pos4000 final : public kx::fiscal::FiscalDriver { ... };
 //   KX_MODULE_ENTRY(Pos4000)
 #pragma once
-#include <cstdarg>
 #include <cstdint>
 #include <optional>
 #include <string>
