@@ -153,6 +153,7 @@ struct Simulator::Impl {
   std::uint32_t lastByteTick = 0;
   std::vector<std::uint8_t> answerFrame;  // the last answer, for a NAK
   bool answerPending = false;
+  bool answerSpoilt = false;  // its copies go with a bad check too
   std::optional<Key> taken[2];            // last block taken, without and with counter
   std::map<std::uint8_t, Key> lastKeyOf;  // last block seen per command
   std::map<std::uint8_t, unsigned> newBlocks;
@@ -161,6 +162,8 @@ struct Simulator::Impl {
   unsigned statusMissing = 0, statusCorrupt = 0, badAnswers = 0;
   bool dead = false;
   std::uint32_t deadUntil = 0;
+  bool deaf = false;
+  std::uint32_t deafUntil = 0;
   std::vector<ReceivedBlock> received;
   unsigned repeats = 0;
 
@@ -208,6 +211,7 @@ struct Simulator::Impl {
   void takeBlock(const Key& key, bool counter, const std::vector<std::uint8_t>& payload,
                  ReceivedBlock& record, ArmedFault* fault);
   void powerBack();
+  void babble(std::uint32_t ms);
   void later(std::uint32_t ms, std::function<void()> action);
 
   // queue

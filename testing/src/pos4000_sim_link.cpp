@@ -52,8 +52,22 @@ void Simulator::Impl::later(std::uint32_t ms, std::function<void()> action) {
   });
 }
 
+// The printer sends bytes without end and hears nothing until it stops.
+void Simulator::Impl::babble(std::uint32_t ms) {
+  deaf = true;
+  deafUntil = nowTick() + ms;
+  port.sendEndless({0x55, 0xAA, 0x33, 0x7E});
+  FakeSerialPort* p = &port;
+  later(ms, [p] { p->stopSending(); });
+}
+
 void Simulator::Impl::onByte(std::uint8_t byte) {
   const std::uint32_t now = nowTick();
+  if (deaf) {
+    if (!reached(now, deafUntil)) return;
+    deaf = false;
+    rx = Rx::kIdle;
+  }
   if (dead) {
     if (!reached(now, deadUntil)) return;
     powerBack();
@@ -114,14 +128,15 @@ void Simulator::Impl::sendAnswer(std::uint8_t sequence, std::uint8_t command,
   answerFrame.push_back(sum);
   frame.push_back(corrupt ? static_cast<std::uint8_t>(sum ^ 0x5A) : sum);
   answerPending = true;
+  answerSpoilt = false;
   port.send(frame, kAnswerDelayMs);
 }
 
 void Simulator::Impl::resendAnswer() {
   if (!answerPending || answerFrame.empty()) return;
   std::vector<std::uint8_t> frame = answerFrame;
-  if (badAnswers > 0) {
-    --badAnswers;
+  if (answerSpoilt || badAnswers > 0) {
+    if (!answerSpoilt) --badAnswers;
     frame.back() ^= 0x5A;
   }
   port.send(frame, kAnswerDelayMs);
@@ -234,13 +249,11 @@ void Simulator::Impl::onBlock(std::uint8_t check) {
               [p] { p->setModemStatus(kx::platform::kModemCts | kx::platform::kModemDsr); });
         return;
       }
-      case FaultKind::kEndlessGarbage: {
+      case FaultKind::kEndlessGarbage:
+        if (fault->fault.afterAck) break;
         fault->left = 0;
-        port.sendEndless({0x55, 0xAA, 0x33, 0x7E});
-        FakeSerialPort* p = &port;
-        later(fault->fault.durationMs, [p] { p->stopSending(); });
+        babble(fault->fault.durationMs);
         return;
-      }
       case FaultKind::kPowerLost: {
         // Off: no answer, no lines; back on with the event in its status.
         fault->left = 0;
@@ -292,6 +305,7 @@ void Simulator::Impl::takeBlock(const Key& key, bool counter,
     taken[counter ? 1 : 0] = key;
     acknowledge();
     bool corrupt = false;
+    bool spoilt = false;  // every copy of this answer goes bad
     if (key.command == 3) {
       if (statusMissing > 0) {
         --statusMissing;
@@ -301,7 +315,14 @@ void Simulator::Impl::takeBlock(const Key& key, bool counter,
       if (statusCorrupt > 0) {
         --statusCorrupt;
         corrupt = true;
+        spoilt = true;
       }
+    }
+    if (fault != nullptr && kind == FaultKind::kEndlessGarbage) {
+      fault->left = 0;
+      answerFrame.clear();
+      babble(fault->fault.durationMs);
+      return;
     }
     if (fault != nullptr && kind == FaultKind::kBadAnswerCheck) {
       fault->left = 0;
@@ -309,6 +330,7 @@ void Simulator::Impl::takeBlock(const Key& key, bool counter,
       corrupt = true;
     }
     sendAnswer(key.sequence, key.command, *data, corrupt);
+    answerSpoilt = spoilt;
     return;
   }
 

@@ -30,7 +30,8 @@ enum class FaultKind {
   kBadAnswerCheck,  // a query's answer goes `times` times with a bad check
   kStaleAnswer,     // the previous answer comes again, after the driver purged
   kDsrDropped,      // DSR and CTS drop for `durationMs`; the block is lost
-  kEndlessGarbage,  // bytes without end for `durationMs`; the block is lost
+  kEndlessGarbage,  // bytes without end for `durationMs` instead of the reply
+                    // (with afterAck: the block is taken, bytes instead of its answer)
   kPowerLost,       // the printer dies for `durationMs`; the block is lost
   kLineError100,    // a line (command 130) answers error 100, printed or not
 };
@@ -42,7 +43,8 @@ struct Fault {
   unsigned times = 1;
   int error = 0;  // kNak: the printer error code
   std::uint32_t durationMs = 3000;
-  bool printed = false;  // kLineError100: the line reached the paper
+  bool printed = false;   // kLineError100: the line reached the paper
+  bool afterAck = false;  // kEndlessGarbage on a query
 };
 
 // What command 8 does when there is no last coupon to cancel.
