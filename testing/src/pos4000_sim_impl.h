@@ -153,7 +153,7 @@ struct Simulator::Impl {
   std::uint32_t lastByteTick = 0;
   std::vector<std::uint8_t> answerFrame;  // the last answer, for a NAK
   bool answerPending = false;
-  bool answerSpoilt = false;  // its copies go with a bad check too
+  bool answerSpoilt = false;              // its copies go with a bad check too
   std::optional<Key> taken[2];            // last block taken, without and with counter
   std::map<std::uint8_t, Key> lastKeyOf;  // last block seen per command
   std::map<std::uint8_t, unsigned> newBlocks;

@@ -41,8 +41,8 @@ TEST_F(ExchangeTest, ABlockWithCounterCountsItInItsLengthAndCheck) {
   com.clearWire();
   ASSERT_EQ(exec(75, {'2', 10}), ExecResult::kDone);
   // SOH, sequence 1, command 75, n = 4, counter 1, data, checksum.
-  const std::vector<std::uint8_t> expected = {0x01, 1, 75, 4, 1, 0, '2', 10,
-                                              static_cast<std::uint8_t>(1 + 75 + 4 + 1 + '2' + 10)};
+  const std::vector<std::uint8_t> expected = {
+      0x01, 1, 75, 4, 1, 0, '2', 10, static_cast<std::uint8_t>(1 + 75 + 4 + 1 + '2' + 10)};
   ASSERT_GE(com.wire().size(), expected.size());
   EXPECT_TRUE(std::equal(expected.begin(), expected.end(), com.wire().begin()));
   EXPECT_EQ(simulator.lineSpacing(), 10);
@@ -212,10 +212,8 @@ TEST_F(ExchangeTest, EndlessBytesInsteadOfAnAckEndInACommunicationError) {
 }
 
 TEST_F(ExchangeTest, EndlessBytesInsteadOfAnAnswerEndTheQuery) {
-  simulator.inject(Fault{.kind = FaultKind::kEndlessGarbage,
-                         .command = 1,
-                         .durationMs = 600000,
-                         .afterAck = true});
+  simulator.inject(Fault{
+      .kind = FaultKind::kEndlessGarbage, .command = 1, .durationMs = 600000, .afterAck = true});
   const std::uint32_t start = now();
   EXPECT_FALSE(protocol.query(1));
   EXPECT_EQ(protocol.lastError(), kErrCommunication);
