@@ -312,6 +312,31 @@ TEST_F(ExchangeTest, DataThatDoesNotFitABlockIsRefusedBeforeAnyByteIsSent) {
   EXPECT_EQ(protocol.sequence(), 0);
 }
 
+// The host's idle callback runs inside every wait for a byte.
+TEST_F(ExchangeTest, WaitsGoThroughTheDriversWaitStep) {
+  unsigned idle = 0;
+  unsigned armed = 0;
+  kx::ecfpos4000::ProtocolHooks h;
+  h.yield = [&](std::uint32_t* deadline, int set) {
+    if (set != 0) {
+      ++armed;
+      if (*deadline != 0) *deadline += KXAUX_GetCurrentTime();
+      return 0;
+    }
+    if (*deadline != 0 && static_cast<std::int32_t>(KXAUX_GetCurrentTime() - *deadline) > 0) {
+      return 1;
+    }
+    ++idle;
+    return 0;
+  };
+  Protocol own(h, options);
+  own.attach(port);
+  simulator.inject(Fault{.kind = FaultKind::kAckLost, .command = 1});
+  ASSERT_TRUE(own.query(1));
+  EXPECT_GT(armed, 3u);
+  EXPECT_GT(idle, 100u);  // a second without its ACK, polled
+}
+
 // ---- a printer that never answers ----
 
 class SilentPrinterTest : public ::testing::Test {

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 #include <locale>
+#include <ostream>
 
 #include "kx/ecfpos4000/fields.h"
 
@@ -15,6 +16,9 @@ struct AmountCase {
   double value;
   int decimals;
   const char* text;  // null: refused
+  friend std::ostream& operator<<(std::ostream& out, const AmountCase& c) {
+    return out << c.value << " with " << c.decimals << " decimals";
+  }
 };
 
 class AmountText : public ::testing::TestWithParam<AmountCase> {};

@@ -172,10 +172,10 @@ TEST_F(FiscalDayTest, EveryCommandOfThePrinterInOneDay) {
   EXPECT_EQ(layer.endReport(ecf::cmd::kEndMemoryReading), ExecResult::kDone);
 
   // Registers of the day.
-  EXPECT_DOUBLE_EQ(value(ecf::cmd::kRegisterValue, 1), 69.0);   // three coupons of 23,00
-  EXPECT_DOUBLE_EQ(value(ecf::cmd::kRegisterValue, 7), 50.0);   // 6 + (6 + 16) + (6 + 16)
-  EXPECT_DOUBLE_EQ(value(ecf::cmd::kRegisterValue, 8), 3.5);    // 1,50 + 1,00 + 1,00
-  EXPECT_DOUBLE_EQ(value(ecf::cmd::kRegisterValue, 20), 7.0);   // only the first coupon's
+  EXPECT_DOUBLE_EQ(value(ecf::cmd::kRegisterValue, 1), 69.0);  // three coupons of 23,00
+  EXPECT_DOUBLE_EQ(value(ecf::cmd::kRegisterValue, 7), 50.0);  // 6 + (6 + 16) + (6 + 16)
+  EXPECT_DOUBLE_EQ(value(ecf::cmd::kRegisterValue, 8), 3.5);   // 1,50 + 1,00 + 1,00
+  EXPECT_DOUBLE_EQ(value(ecf::cmd::kRegisterValue, 20), 7.0);  // only the first coupon's
   EXPECT_DOUBLE_EQ(value(ecf::cmd::kRegisterValue, 21), 9.0);
   EXPECT_DOUBLE_EQ(value(ecf::cmd::kTaxAmount, 20), 1.26);
   EXPECT_DOUBLE_EQ(value(ecf::cmd::kTaxAmount, 21), 1.08);
@@ -233,11 +233,10 @@ TEST_F(FiscalDayTest, EveryCommandOfThePrinterInOneDay) {
   for (const auto& block : simulator.received()) {
     if (block.reply == 0x06) taken.insert(block.command);
   }
-  const std::set<int> table = {1,   2,   3,   4,   5,   6,   7,   8,   10,  15,  21,  24,
-                               25,  32,  33,  34,  36,  70,  71,  72,  75,  79,  95,  96,
-                               97,  104, 130, 133, 135, 136, 138, 139, 140, 141, 142, 147,
-                               153, 154, 155, 156, 157, 158, 159, 160, 161, 162, 163, 165,
-                               169, 178, 180, 185, 188, 189, 193, 198};
+  const std::set<int> table = {
+      1,   2,   3,   4,   5,   6,   7,   8,   10,  15,  21,  24,  25,  32,  33,  34,  36,  70,  71,
+      72,  75,  79,  95,  96,  97,  104, 130, 133, 135, 136, 138, 139, 140, 141, 142, 147, 153, 154,
+      155, 156, 157, 158, 159, 160, 161, 162, 163, 165, 169, 178, 180, 185, 188, 189, 193, 198};
   std::vector<int> missing;
   std::set_difference(table.begin(), table.end(), taken.begin(), taken.end(),
                       std::back_inserter(missing));
@@ -284,16 +283,24 @@ TEST_F(FiscalDayTest, TheCouponStepsComeInTheirOrder) {
   done(ecf::textRequest(ecf::cmd::kOpenCoupon, ""), false);
   refused(ecf::totalCouponRequest(""), 74);
   refused(ecf::paymentRequest(60, 1), 54);
-  done(ecf::sellItemRequest({.taxRegister = 12, .code = "1", .description = "PAO",
-                             .quantity = 1, .unit = "UN", .unitPrice = 2}));
+  done(ecf::sellItemRequest({.taxRegister = 12,
+                             .code = "1",
+                             .description = "PAO",
+                             .quantity = 1,
+                             .unit = "UN",
+                             .unitPrice = 2}));
   refused(ecf::itemDiscountRequest(1, 2), 96);
   refused(ecf::cancelItemRequest(5), 93);
   refused(ecf::subtotalDiscountRequest(2, ""), 76);
   refused(ecf::printLineRequest("TEXTO"), 40);
   refused(ecf::endRequest(ecf::cmd::kEndCoupon, 2), 85);
   done(ecf::totalCouponRequest(""));
-  refused(ecf::sellItemRequest({.taxRegister = 12, .code = "1", .description = "PAO",
-                                .quantity = 1, .unit = "UN", .unitPrice = 2}),
+  refused(ecf::sellItemRequest({.taxRegister = 12,
+                                .code = "1",
+                                .description = "PAO",
+                                .quantity = 1,
+                                .unit = "UN",
+                                .unitPrice = 2}),
           55);
   refused(plainRequest(ecf::cmd::kEndPayments), 135);
   done(ecf::paymentRequest(60, 1));
@@ -316,9 +323,9 @@ TEST_F(FiscalDayTest, ACancellationWithNothingToCancelFollowsThePrintersSetting)
 TEST(FiscalDayOptions, APrinterMayRefuseToCancelWhenThereIsNoCoupon) {
   kx::testing::VirtualClock clock{1000};
   kx::testing::FakeSerialPort com{1};
-  sim::Simulator simulator(com, sim::Options{
-                                    .dayOpen = true,
-                                    .cancelLastWithoutCoupon = sim::CancelLastWithoutCoupon::kRefuse});
+  sim::Simulator simulator(
+      com, sim::Options{.dayOpen = true,
+                        .cancelLastWithoutCoupon = sim::CancelLastWithoutCoupon::kRefuse});
   std::int32_t port = KXAUX_OpenComm(-1, "COM1:9600,E,8,1", nullptr, 2048, 2048);
   ASSERT_GE(port, 0);
   ecf::ProtocolOptions options;

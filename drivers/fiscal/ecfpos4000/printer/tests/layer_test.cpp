@@ -1,4 +1,7 @@
 // The command layer's routines against the simulated printer.
+#include <cmath>
+#include <ostream>
+
 #include "layer_fixture.h"
 
 namespace pos4000test {
@@ -155,6 +158,9 @@ TEST_F(LayerTest, ARateProgrammedIsReadAfterTheTableIsForgotten) {
 struct PaymentCase {
   std::int32_t modality, subtype;
   std::uint8_t reg;
+  friend std::ostream& operator<<(std::ostream& out, const PaymentCase& c) {
+    return out << "modality " << c.modality << " subtype " << c.subtype << " -> " << int(c.reg);
+  }
 };
 
 class PaymentMapTest : public ::testing::TestWithParam<PaymentCase> {
@@ -204,6 +210,29 @@ TEST(PaymentMapRegisters, LettersOutsideTheRegistersAreNotUsed) {
   modKx[1] = 256;
   modEcf[1] = 2;
   EXPECT_EQ(ecf::mapPayment(1, 0, modKx, modEcf), 61);
+}
+
+// ---- host values that cannot be sent ----
+
+TEST_F(LayerTest, AnAmountThatCannotBeWrittenSendsNothing) {
+  openDay();
+  ASSERT_EQ(layer.run(ecf::textRequest(141, "")), ExecResult::kDone);
+  com.clearWire();
+  const std::size_t blocks = simulator.received().size();
+  for (double price : {std::nan(""), HUGE_VAL, 1e300, -1e13}) {
+    EXPECT_EQ(layer.run(ecf::sellItemRequest({.taxRegister = 20,
+                                              .code = "1",
+                                              .description = "X",
+                                              .quantity = 1,
+                                              .unit = "UN",
+                                              .unitPrice = price})),
+              ExecResult::kFailed)
+        << price;
+    EXPECT_EQ(protocol.lastError(), ecf::kErrInvalidParameters);
+  }
+  EXPECT_EQ(layer.run(ecf::paymentRequest(60, std::nan(""))), ExecResult::kFailed);
+  EXPECT_TRUE(com.wire().empty());
+  EXPECT_EQ(simulator.received().size(), blocks);
 }
 
 // ---- values and the day ----
