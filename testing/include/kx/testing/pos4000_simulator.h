@@ -8,6 +8,30 @@
 //
 // A VirtualClock must be installed while it runs; its wall clock is the
 // printer's clock.
+//
+// How it behaves where a real printer's behaviour is not written down:
+// - An answer carries the sequence and command bytes of its block.
+// - Bad data or a command out of its state is refused at once: NAK, with
+//   the error in the status. A printing fault (error 100) comes after the ACK.
+// - Status bytes 3 and 4: the document state; paper (1 near end, 2 out).
+// - Document states (command 6): 2, 14, 15, 16 the fiscal coupon selling,
+//   totalled, paying, paid; 3 the identification document (command 155),
+//   ended by 156 or by command 3 with the lines byte; 4 reading X; 5
+//   reduction Z; 6 fiscal memory reading; 7 non-fiscal coupon; 8 a linked
+//   receipt.
+// - Command 8 cancels the last fiscal coupon while it is the last document
+//   that ended; with nothing to cancel it does nothing (or refuses with 79,
+//   see Options). Sent before a management report right after a coupon, it
+//   cancels that coupon.
+// - Values (133, 135, 136, 138) are 14 digits: amounts in cents, counters
+//   as they are. 133: 0 gross sales of the day, 1 grand total, 2 non-fiscal
+//   counter, 3 COO, 4 CRZ, 7 cancellations, 8 discounts, 11-13 F, I, N, 16
+//   non-fiscal amounts, 20-34 the rates' totals (a rate's register is 20 +
+//   its index), 40-59 non-fiscal registers, 60-79 payments. 135: 1 grand
+//   total and 3 COO at the day's opening.
+// - The information record says "reduction done" while no day is open.
+// - A lost power drops DSR and CTS; back on, the status shows 21 and error
+//   234, and every command but 7 is refused until 7 clears them.
 #pragma once
 #include <cstdint>
 #include <memory>
