@@ -80,6 +80,15 @@ TEST_F(ExchangeTest, ARefusedCommandLeavesThePrintersErrorAndClearsIt) {
   EXPECT_EQ(simulator.lastError(), 0);
 }
 
+TEST_F(ExchangeTest, AnErrorThatCannotBeClearedIsStillTheCommandsError) {
+  openReport();
+  simulator.inject(Fault{.kind = FaultKind::kNak, .command = kLine, .times = 0, .error = 43});
+  simulator.inject(Fault{.kind = FaultKind::kNak, .command = 7, .times = 0, .error = 1});
+  EXPECT_EQ(exec(kLine, kLineData), ExecResult::kFailed);
+  EXPECT_EQ(protocol.lastError(), 43);
+  EXPECT_EQ(simulator.timesRun(7), 0u);
+}
+
 TEST_F(ExchangeTest, AnErrorAfterTheAckFailsTheCommand) {
   simulator.inject(Fault{.kind = FaultKind::kLineError100, .command = kLine});
   openReport();
@@ -250,6 +259,14 @@ TEST_F(ExchangeTest, PowerLostMidDocumentIsReportedAndClearedWithoutRunningTwice
   EXPECT_EQ(exec(kLine, kLineData), ExecResult::kDone);
   EXPECT_EQ(simulator.timesRun(kLine), 2u);
   EXPECT_EQ(simulator.docState(), sim::kDocReadingX);
+}
+
+TEST_F(ExchangeTest, QueryCopyTakesTheFirstBytesOfTheAnswer) {
+  std::uint8_t info[29] = {};
+  ASSERT_TRUE(protocol.queryCopy(10, info, sizeof info));
+  EXPECT_EQ(info[0], 7);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(info + 2), 5), "01.00");
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(info + 8), 8), "17122026");
 }
 
 TEST_F(ExchangeTest, AStaleAnswerAfterThePurgeIsSkipped) {
