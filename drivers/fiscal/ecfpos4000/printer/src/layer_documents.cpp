@@ -90,8 +90,8 @@ std::optional<IdentificationBlock> CommandLayer::buildIdentification() {
   if (!info) return std::nullopt;
   const bool three = isThreeStation();
   IdentificationBlock block{};
-  putText(block, 0, "ECF-IF", 7);
-  putText(block, 8, "ITAUTEC", 20);
+  putText(block, 0, "ECF-IF", 6);
+  putText(block, 8, "ITAUTEC", 7);
   char model[32];
   std::snprintf(model, sizeof model, "POS4000 ECF-IF/%cE II", three ? '3' : '2');
   putText(block, 29, model, 20);
