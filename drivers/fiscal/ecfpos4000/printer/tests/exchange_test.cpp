@@ -354,6 +354,22 @@ TEST_F(ExchangeTest, WaitsGoThroughTheDriversWaitStep) {
   EXPECT_GT(idle, 100u);  // a second without its ACK, polled
 }
 
+// The tick counter wraps every 49.7 days; waits across the wrap keep their length.
+class WrapTest : public PrinterTest {
+ protected:
+  WrapTest() : PrinterTest({}, 0xFFFFF000u) {}
+};
+
+TEST_F(WrapTest, TriesAndWaitsAcrossTheTickWrap) {
+  ASSERT_EQ(exec(160, {'.', 0}, true, 40000), ExecResult::kDone);
+  simulator.inject(Fault{.kind = FaultKind::kWack, .command = kLine, .times = 6});
+  const std::uint32_t start = now();
+  EXPECT_EQ(exec(kLine, kLineData), ExecResult::kDone);
+  EXPECT_GE(now() - start, 6000u);  // six WACKs, their pauses and the EOT
+  EXPECT_LT(now(), start);          // the counter wrapped meanwhile
+  EXPECT_EQ(simulator.timesRun(kLine), 1u);
+}
+
 // ---- a printer that never answers ----
 
 class SilentPrinterTest : public ::testing::Test {

@@ -22,7 +22,8 @@ using kx::ecfpos4000::Protocol;
 
 class PrinterTest : public ::testing::Test {
  protected:
-  explicit PrinterTest(sim::Options options = {}) : simulator(com, std::move(options)) {}
+  explicit PrinterTest(sim::Options options = {}, std::uint32_t startTick = 1000)
+      : clock(startTick), simulator(com, std::move(options)) {}
 
   void SetUp() override {
     port = KXAUX_OpenComm(-1, "COM1:9600,E,8,1", nullptr, 2048, 2048);
@@ -52,7 +53,7 @@ class PrinterTest : public ::testing::Test {
 
   std::uint32_t now() const { return clock.now(); }
 
-  kx::testing::VirtualClock clock{1000};
+  kx::testing::VirtualClock clock;
   kx::testing::FakeSerialPort com{1};
   sim::Simulator simulator;
   kx::ecfpos4000::ProtocolOptions options;
