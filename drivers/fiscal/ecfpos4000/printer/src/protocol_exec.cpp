@@ -25,7 +25,8 @@ constexpr std::uint8_t kQueueStuck = 2;
 bool Protocol::query(std::uint8_t command, std::span<const std::uint8_t> data, bool withCounter) {
   if (data.size() > maxBlockData(withCounter)) {
     lastError_ = kErrInvalidParameters;
-    logError("Comando %d: dados demais para um bloco (%zu)", command, data.size());
+    logError("Comando %d: dados demais para um bloco (%u)", command,
+             static_cast<unsigned>(data.size()));
     return false;
   }
   int result = kNoReply;
@@ -93,7 +94,8 @@ ExecResult Protocol::execCommand(std::uint8_t command, std::span<const std::uint
   const auto block = nextBlock(command, data, withCounter);
   if (!block) {
     lastError_ = kErrInvalidParameters;
-    logError("Comando %d: dados demais para um bloco (%zu)", command, data.size());
+    logError("Comando %d: dados demais para um bloco (%u)", command,
+             static_cast<unsigned>(data.size()));
     return ExecResult::kFailed;
   }
   bool firstWack = true;

@@ -159,7 +159,8 @@ int Protocol::sendCommand(std::uint8_t command, std::span<const std::uint8_t> da
   const auto block = nextBlock(command, data, withCounter);
   if (!block) {
     lastError_ = kErrInvalidParameters;
-    logError("Comando %d: dados demais para um bloco (%zu)", command, data.size());
+    logError("Comando %d: dados demais para um bloco (%u)", command,
+             static_cast<unsigned>(data.size()));
     return kNoReply;
   }
   return sendBlock(*block, command);

@@ -10,6 +10,7 @@
 #include <functional>
 #include <optional>
 #include <span>
+#include <string>
 
 #include "kx/ecfpos4000/block.h"
 
@@ -28,6 +29,12 @@ struct ProtocolHooks {
   // A hex dump of bytes sent (">TX") or received ("<RX").
   std::function<void(const char* title, const std::uint8_t* bytes, std::size_t count)> dump;
 };
+
+// Hooks that write through kxaux32's logs under the driver's tag: traces and
+// dumps into the trace file, errors into the error file. The wait step is
+// the driver's own.
+ProtocolHooks logHooks(const char* tag,
+                       std::function<int(std::uint32_t* deadline, int set)> yield = nullptr);
 
 struct ProtocolOptions {
   bool waitQueue = false;  // every command waits for the printer's queue
