@@ -1,0 +1,125 @@
+// Line assembly: the pending line, aligned fields, lines of one character,
+// the recovery from a line feed error, and the identification line.
+#include <algorithm>
+#include <cstdio>
+
+#include "kx/ecfpos4000/command_layer.h"
+
+namespace kx::ecfpos4000 {
+namespace {
+
+constexpr std::size_t kAlignWidth = 40;
+constexpr std::size_t kAlignWidthWide = 20;  // a text holding 0x05 (wide print)
+constexpr char kWideMark = 0x05;
+constexpr int kMaxRepeat = 127;
+constexpr std::size_t kLineFeedSplit = 30;
+constexpr int kLineFeedError = 100;
+
+char upperAscii(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+
+}  // namespace
+
+std::string maskTotal(std::string_view text) {
+  static constexpr std::string_view kWord = "TOTAL";
+  std::string masked(text);
+  for (std::size_t at = 0; at + kWord.size() <= masked.size(); ++at) {
+    bool hit = true;
+    for (std::size_t i = 0; i < kWord.size() && hit; ++i)
+      hit = upperAscii(masked[at + i]) == kWord[i];
+    if (hit) masked.replace(at, kWord.size(), "T@TAL");
+  }
+  return masked;
+}
+
+std::string alignedField(std::string_view text, std::uint32_t flags) {
+  if ((flags & (kAlignCentre | kAlignRight)) == 0) return std::string(text);
+  const auto marks = static_cast<std::size_t>(std::count(text.begin(), text.end(), kWideMark));
+  const std::size_t width = marks != 0 ? kAlignWidthWide : kAlignWidth;
+  const std::size_t length = text.size() - marks;
+  const std::size_t room = length < width ? width - length : 0;
+  const std::size_t left = (flags & kAlignRight) != 0 ? room : room / 2;
+  std::string field(left, ' ');
+  field.append(text);
+  field.resize(std::max(field.size(), width), ' ');
+  field.resize(width);
+  return field;
+}
+
+std::string lineToPrint(std::string_view pending) {
+  std::string line(kLineColumns, ' ');
+  std::copy_n(pending.begin(), std::min(pending.size(), kLineColumns), line.begin());
+  const std::size_t last = line.find_last_not_of(' ');
+  line.resize(last == std::string::npos ? 1 : last + 1);
+  return maskTotal(line);
+}
+
+ExecResult CommandLayer::feedLines(int count) {
+  pending_.clear();
+  for (int i = 0; i < count; ++i) {
+    const ExecResult result = run(printLineRequest(""), false);
+    if (result != ExecResult::kDone) return result;
+  }
+  return ExecResult::kDone;
+}
+
+ExecResult CommandLayer::printLine(std::string_view text, std::uint32_t flags) {
+  pending_.append(text);
+  bool ended = (flags & kEndLine) != 0;
+  if (pending_.size() >= kMaxPendingLine) {
+    pending_.resize(kMaxPendingLine);
+    ended = true;
+  }
+  if (!ended) return ExecResult::kDone;
+  const std::string line = lineToPrint(pending_);
+  pending_.clear();
+  return run(printLineRequest(line));
+}
+
+ExecResult CommandLayer::alignLine(std::string_view text, std::uint32_t flags) {
+  const std::string field = alignedField(text, flags);
+  const ExecResult result = printLine(field, flags);
+  if (result != ExecResult::kFailed || protocol_.lastError() != kLineFeedError) return result;
+  protocol_.trace("Erro 100 na linha: [%s]", field.c_str());
+  ExecResult retry;
+  if (field.size() > kLineFeedSplit) {
+    retry = printLine(std::string_view(field).substr(0, kLineFeedSplit), kEndLine);
+    if (retry == ExecResult::kDone) {
+      retry = printLine(std::string_view(field).substr(kLineFeedSplit), kEndLine);
+    }
+  } else {
+    retry = printLine("", kEndLine);
+    if (retry == ExecResult::kDone) retry = printLine(field, kEndLine);
+  }
+  if (retry == ExecResult::kDone) protocol_.trace("Conseguiu se recuperar do erro 100");
+  return retry;
+}
+
+ExecResult CommandLayer::repeatCharLine(char character, int count, std::uint32_t flags) {
+  count = std::clamp(count, 0, kMaxRepeat);
+  return alignLine(std::string(static_cast<std::size_t>(count), character), flags);
+}
+
+ExecResult CommandLayer::printUnderlined(std::string_view text, std::uint32_t flags) {
+  const ExecResult result = alignLine(text, flags | kEndLine);
+  if (result != ExecResult::kDone) return result;
+  return repeatCharLine('-', static_cast<int>(text.size()), flags | kEndLine);
+}
+
+std::string CommandLayer::identificationLine(bool supervisor, std::string_view salesperson) const {
+  if (!identity_.enabled) return {};
+  char store[32];
+  std::snprintf(store, sizeof store, "L:%03d ", identity_.store);
+  std::string line = store;
+  if (!salesperson.empty()) line += " V:" + std::string(salesperson) + " ";
+  const std::string& code = supervisor ? identity_.supervisorCode : identity_.operatorCode;
+  const std::string& name = supervisor ? identity_.supervisorName : identity_.operatorName;
+  line += supervisor ? "Super.:" : "Oper.:";
+  line += code + "-" + name.substr(0, name.find(' '));
+  return line;
+}
+
+ExecResult CommandLayer::printIdentificationLine(bool supervisor, std::string_view salesperson) {
+  return run(printLineRequest(identificationLine(supervisor, salesperson)), 2000, true);
+}
+
+}  // namespace kx::ecfpos4000

@@ -1,0 +1,145 @@
+// Queries, the queue wait, the status and the command with its status.
+#include <algorithm>
+#include <cstring>
+
+#include "kx/ecfpos4000/protocol.h"
+#include "kx/kxaux/time.h"
+
+namespace kx::ecfpos4000 {
+namespace {
+
+constexpr int kQueryTimes = 3;
+constexpr std::uint32_t kQueryWackPauseMs = 1000;
+constexpr std::uint32_t kDefaultQueueWaitMs = 1000;
+constexpr std::uint32_t kWaitQueueOptionMs = 30000;
+
+constexpr std::uint8_t kCmdQueue = 2;
+constexpr std::uint8_t kCmdStatus = 3;
+constexpr std::uint8_t kCmdClearStatus = 7;
+
+constexpr std::uint8_t kQueueEmpty = 0;
+constexpr std::uint8_t kQueueStuck = 2;
+
+}  // namespace
+
+bool Protocol::query(std::uint8_t command, std::span<const std::uint8_t> data, bool withCounter) {
+  if (data.size() > maxBlockData(withCounter)) {
+    lastError_ = kErrInvalidParameters;
+    logError("Comando %d: dados demais para um bloco (%u)", command,
+             static_cast<unsigned>(data.size()));
+    return false;
+  }
+  int result = kNoReply;
+  for (int time = 1; time <= kQueryTimes; ++time) {
+    result = sendCommand(command, data, withCounter);
+    if (result == kAck) {
+      if (receiveAnswer()) return true;
+    } else if (result == kWack) {
+      if (time < kQueryTimes) KXAUX_Wait(kQueryWackPauseMs);
+    } else if (result == kCan) {
+      lastError_ = kErrInvalidParameters;
+      return false;
+    } else if (result == kNoReply) {
+      lastError_ = kErrCommunication;
+      return false;
+    }
+  }
+  lastError_ = result == kWack ? kErrQueueFull : kErrCommunication;
+  return false;
+}
+
+bool Protocol::queryCopy(std::uint8_t command, std::uint8_t* out, std::size_t count) {
+  if (!query(command)) return false;
+  std::memcpy(out, answer_.data.data(), std::min(count, answer_.data.size()));
+  return true;
+}
+
+bool Protocol::waitQueueEmpty(std::uint32_t milliseconds) {
+  std::uint32_t deadline = milliseconds != 0 ? milliseconds : kDefaultQueueWaitMs;
+  quiet_ = true;
+  yieldStep(&deadline, 1);
+  bool empty = false;
+  for (;;) {
+    if (!query(kCmdQueue)) break;
+    const std::uint8_t state = answer_.data[0];
+    if (state == kQueueEmpty) {
+      empty = true;
+      break;
+    }
+    if (state == kQueueStuck || yieldStep(&deadline, 0) != 0) break;
+  }
+  quiet_ = false;
+  return empty;
+}
+
+StatusRead Protocol::readStatus() {
+  StatusRead status;
+  if (!query(kCmdStatus)) return status;
+  status.read = true;
+  std::copy_n(answer_.data.begin(), kStatusSize, status.bytes.begin());
+  if (status.bytes[0] != 0 || status.bytes[1] != 0) {
+    const std::uint8_t clear = 0;
+    status.cleared = sendCommand(kCmdClearStatus, {&clear, 1}, false) == kAck;
+  }
+  return status;
+}
+
+ExecResult Protocol::execCommand(std::uint8_t command, std::span<const std::uint8_t> data,
+                                 bool withCounter, std::uint32_t waitMs, bool waitFlag) {
+  if (options_.waitQueue) {
+    if (waitMs == 0) waitMs = kWaitQueueOptionMs;
+    waitFlag = true;
+  }
+  lastCommand_ = command;
+  const auto block = nextBlock(command, data, withCounter);
+  if (!block) {
+    lastError_ = kErrInvalidParameters;
+    logError("Comando %d: dados demais para um bloco (%u)", command,
+             static_cast<unsigned>(data.size()));
+    return ExecResult::kFailed;
+  }
+  bool firstWack = true;
+  for (;;) {
+    const int reply = sendBlock(*block, command);
+    if (reply == kAck) {
+      const StatusRead status = readStatus();
+      if (status.read && status.bytes[1] != 0) {
+        lastError_ = status.bytes[1];
+        return ExecResult::kFailed;
+      }
+      if (!status.ok()) {
+        // The block was taken; only what became of it is unknown.
+        lastError_ = kErrCommunication;
+        return ExecResult::kAcceptedStatusUnknown;
+      }
+      lastError_ = 0;
+      if (waitMs != 0 && waitFlag) waitQueueEmpty(waitMs);
+      return ExecResult::kDone;
+    }
+    if (reply == kWack) {
+      // The same bytes go again, so a printer that did take them sees a repeat.
+      if (waitQueueEmpty(kQueueFullWaitMs) && firstWack) {
+        firstWack = false;
+        if (waitMs == 0) waitMs = kQueueFullWaitMs;
+        continue;
+      }
+      lastError_ = kErrQueueFull;
+      return ExecResult::kFailed;
+    }
+    if (reply == kNak) {
+      const StatusRead status = readStatus();
+      lastError_ = status.read ? static_cast<int>(status.bytes[1]) : int{kErrCommunication};
+      return ExecResult::kFailed;
+    }
+    if (reply == kCan) {
+      lastError_ = kErrInvalidParameters;
+    } else if (reply == kNoReply) {
+      lastError_ = kErrCommunication;
+    } else {
+      lastError_ = kErrUnexpectedReply;
+    }
+    return ExecResult::kFailed;
+  }
+}
+
+}  // namespace kx::ecfpos4000

@@ -1,0 +1,228 @@
+// One block out with its tries and rounds, one answer in with its check.
+#include <algorithm>
+
+#include "kx/ecfpos4000/protocol.h"
+#include "kx/kxaux/comm.h"
+#include "kx/kxaux/time.h"
+
+namespace kx::ecfpos4000 {
+namespace {
+
+constexpr int kTriesPerRound = 3;
+constexpr int kRounds = 2;
+constexpr int kAnswerTries = 3;
+constexpr std::uint32_t kEotPauseMs = 1000;
+
+std::int32_t ticksLeft(std::uint32_t endTick) {
+  return static_cast<std::int32_t>(endTick - KXAUX_GetCurrentTime());
+}
+
+}  // namespace
+
+Protocol::Protocol(ProtocolHooks hooks, const ProtocolOptions& options)
+    : hooks_(std::move(hooks)), options_(options) {}
+
+void Protocol::attach(std::int32_t port) {
+  flushTrace();
+  port_ = port;
+}
+
+void Protocol::detach() {
+  flushTrace();
+  port_ = -1;
+}
+
+void Protocol::purge() {
+  purgeBoth();
+  flushTrace();
+}
+
+void Protocol::purgeBoth() {
+  KXAUX_FlushComm(port_, 1);
+  KXAUX_FlushComm(port_, 0);
+}
+
+int Protocol::yieldStep(std::uint32_t* deadline, int set) {
+  return hooks_.yield ? hooks_.yield(deadline, set) : KXAUX_Yield(deadline, set);
+}
+
+int Protocol::readByte(std::uint32_t spanMs, std::optional<std::uint32_t> endTick) {
+  if (endTick) {
+    const std::int32_t left = ticksLeft(*endTick);
+    spanMs = left <= 0 ? 0 : std::min(spanMs, static_cast<std::uint32_t>(left));
+  }
+  int c = KXAUX_GetCommChar(port_);
+  if (c < 0 && spanMs != 0) {
+    std::uint32_t deadline = spanMs;
+    yieldStep(&deadline, 1);
+    do {
+      c = KXAUX_GetCommChar(port_);
+    } while (c < 0 && yieldStep(&deadline, 0) == 0);
+  }
+  if (c >= 0) noteByte(Direction::kReceived, static_cast<std::uint8_t>(c));
+  return c;
+}
+
+void Protocol::sendRaw(std::uint8_t byte) {
+  noteByte(Direction::kSent, byte);
+  KXAUX_SendCommChar(port_, byte);
+}
+
+bool Protocol::checkPort() {
+  if (reinitialise_) {
+    purgeBoth();
+    flushTrace();
+    reinitialise_ = false;
+    trace("Comm Reinicializada");
+  }
+  if (options_.checkLines && KXAUX_IsTerminalReady(port_) == 0) {
+    reinitialise_ = true;
+    trace("Terminal Not Ready");
+    return false;
+  }
+  return true;
+}
+
+bool Protocol::sendFrame(std::span<const std::uint8_t> bytes) {
+  for (std::uint8_t b : bytes) {
+    noteByte(Direction::kSent, b);
+    if (KXAUX_SendCommChar(port_, b) == 0) return false;
+  }
+  return true;
+}
+
+std::optional<Bytes> Protocol::nextBlock(std::uint8_t command, std::span<const std::uint8_t> data,
+                                         bool withCounter) {
+  if (data.size() > maxBlockData(withCounter)) return std::nullopt;
+  const auto sequence = static_cast<std::uint8_t>(sequence_ + 1);
+  const auto counter = static_cast<std::uint16_t>(counter_ + 1);
+  auto block = encodeBlock(
+      sequence, command, withCounter ? std::optional<std::uint16_t>(counter) : std::nullopt, data);
+  if (!block) return std::nullopt;
+  sequence_ = sequence;
+  if (withCounter) counter_ = counter;
+  return block;
+}
+
+// The try ends at the first control byte or when its time is up. Other bytes
+// are skipped, but they never buy the device more time: a device that keeps
+// talking must not hold the checkout.
+int Protocol::awaitAcknowledgement() {
+  const std::uint32_t end = KXAUX_GetCurrentTime() + kAckWaitMs;
+  for (;;) {
+    const int c = readByte(kAckWaitMs, end);
+    if (c < 0) return kNoReply;
+    if (c == kAck || c == kCan || c == kWack || c == kNak) return c;
+  }
+}
+
+int Protocol::sendBlock(std::span<const std::uint8_t> block, std::uint8_t command) {
+  trace(">Protocolo: Comando %d", command);
+  int result = kNoReply;
+  for (int round = 1; round <= kRounds; ++round) {
+    if (round > 1) {
+      purgeBoth();
+      flushTrace();
+      KXAUX_Wait(kEotPauseMs);
+      sendRaw(kEot);
+      KXAUX_Wait(kEotPauseMs);
+      trace(">Protocolo: Mandou EOT");
+    }
+    for (int attempt = 1; attempt <= kTriesPerRound; ++attempt) {
+      purgeBoth();
+      flushTrace();
+      if (!sendFrame(block)) {
+        logError("Falha no envio do comando");
+        reinitialise_ = true;
+        result = kNoReply;
+      } else {
+        result = awaitAcknowledgement();
+        if (result == kAck || result == kCan) return result;
+      }
+      trace(">Protocolo: Result apos Manda Bloco = %d, Status = %02X", result,
+            static_cast<unsigned>(KXAUX_GetCommStatus(port_)));
+      if (result == kNoReply) reinitialise_ = true;
+      if (!checkPort()) return kNoReply;
+      if (attempt < kTriesPerRound) KXAUX_Wait(kTryPauseMs);
+    }
+  }
+  if (result == kWack) {
+    trace(">Protocolo: Result = WACK");
+    return kWack;
+  }
+  trace(">Protocolo: Result = -1");
+  return result;
+}
+
+int Protocol::sendCommand(std::uint8_t command, std::span<const std::uint8_t> data,
+                          bool withCounter) {
+  const auto block = nextBlock(command, data, withCounter);
+  if (!block) {
+    lastError_ = kErrInvalidParameters;
+    logError("Comando %d: dados demais para um bloco (%u)", command,
+             static_cast<unsigned>(data.size()));
+    return kNoReply;
+  }
+  return sendBlock(*block, command);
+}
+
+// One try at an answer block; *gotFirstByte tells a silent printer (no NAK)
+// from a garbled answer.
+bool Protocol::receiveOnce(bool* gotFirstByte) {
+  int c = readByte(kFirstAnswerByteMs);
+  *gotFirstByte = c >= 0;
+  if (c < 0) return false;
+  // Bytes before the block's start are skipped, within one limit for all.
+  const std::uint32_t skipEnd = KXAUX_GetCurrentTime() + kAnswerSkipMs;
+  while (c != kSoh) {
+    trace(">Recebe: get_char = %d", c);
+    c = readByte(kAnswerSkipMs, skipEnd);
+    if (c < 0) return false;
+  }
+  std::array<int, 3> header{};
+  for (int& h : header) {
+    h = readByte(kAnswerByteMs);
+    if (h < 0) return false;
+  }
+  Answer answer;
+  answer.sequence = static_cast<std::uint8_t>(header[0]);
+  answer.command = static_cast<std::uint8_t>(header[1]);
+  answer.length = static_cast<std::uint8_t>(header[2]);
+  std::uint8_t sum = static_cast<std::uint8_t>(header[0] + header[1] + header[2]);
+  for (std::size_t i = 0; i < answer.length; ++i) {
+    const int d = readByte(kAnswerByteMs);
+    if (d < 0) return false;
+    answer.data[i] = static_cast<std::uint8_t>(d);
+    sum = static_cast<std::uint8_t>(sum + d);
+  }
+  const int check = readByte(kAnswerByteMs);
+  if (check < 0 || static_cast<std::uint8_t>(check) != sum) return false;
+  answer_ = answer;
+  return true;
+}
+
+bool Protocol::receiveAnswer() {
+  trace(">Recebe: Solicitada");
+  for (int attempt = 1; attempt <= kAnswerTries; ++attempt) {
+    if (!checkPort()) return false;
+    bool gotFirstByte = false;
+    if (receiveOnce(&gotFirstByte)) {
+      sendRaw(kAck);
+      return true;
+    }
+    if (!gotFirstByte) {
+      trace(">Recebe: get_char = -1");
+      reinitialise_ = true;
+      return false;
+    }
+    trace(">Recebe: Vai Manda NAK");
+    purgeBoth();
+    sendRaw(kNak);
+    flushTrace();
+    KXAUX_Wait(kNakPauseMs);
+  }
+  trace(">Recebe: RETORNANDO FALSE");
+  return false;
+}
+
+}  // namespace kx::ecfpos4000
