@@ -1,0 +1,326 @@
+#include <cstdio>
+#include <cstring>
+
+#include "kx/ecfpos4000/printer_errors.h"
+#include "kx/fiscal/host_text.h"
+#include "kx/kxaux/logs.h"
+#include "kx/kxaux/profile.h"
+#include "kx/module_entry.h"
+#include "pos4000_driver.h"
+
+namespace kx::ecfpos4000 {
+namespace {
+
+using fiscal::Message;
+using fiscal::OpenPurpose;
+using fiscal::ProfileSection;
+using module::lowWord;
+using module::pointerParam;
+
+constexpr std::uint32_t kQueueSize = 2048;
+
+fiscal::DriverDescription describe() {
+  fiscal::DriverDescription d{};
+  d.section = kSection;
+  d.tag = "IT1";
+  d.defaultPort = "COM1:9600,E,8,1";
+  d.resultCaption = kCaption;
+  d.info = {};
+  fiscal::putText(d.info.Modelo, "Itautec V 1.00");
+  d.info.Capacidades = 0x0091390b;
+  d.info.Cheque = 0;
+  d.info.Parametro1 = 999;
+  d.info.Parametro2 = 6;
+  d.info.Parametro3 = 2;
+  d.lastSearchPort = 8;
+  d.searchButton = 109;
+  d.inQueue = kQueueSize;
+  d.outQueue = kQueueSize;
+  d.configureParentWhole = true;
+  d.acceptsEvents = true;
+  d.removeResult = 0;
+  return d;
+}
+
+ProtocolHooks hooksFor(fiscal::FiscalDriver& driver) {
+  ProtocolHooks hooks;
+  hooks.yield = [&driver](std::uint32_t* deadline, int set) { return driver.yield(deadline, set); };
+  hooks.trace = [&driver](const char* line) { driver.logTrace("%s", line); };
+  hooks.error = [&driver](const char* line) { driver.logError("%s", line); };
+  hooks.dump = [&driver](const char* title, const std::uint8_t* bytes, std::size_t count) {
+    driver.dumpBytes(bytes, static_cast<int>(count), title);
+  };
+  return hooks;
+}
+
+}  // namespace
+
+Pos4000::Pos4000()
+    : FiscalDriver(describe()),
+      protocol_(hooksFor(*this), options_),
+      layer_(protocol_, layerSettings_, identity_, day_) {}
+
+// The port is never left held by a module that is unloaded.
+Pos4000::~Pos4000() { closePort(); }
+
+// Settings ---------------------------------------------------------------------
+
+void Pos4000::readOwnSettings(const ProfileSection& s) {
+  gaveta_ = s.getNumber("Gaveta", 0) != 0;
+  sinalInvertido_ = s.getNumber("SinalInvertido", 0) != 0;
+  options_.waitQueue = s.getNumber("AguardaFila", 0) != 0;
+  layerSettings_.imprimeCliche = s.getNumber("ImprimeCliche", 1) != 0;
+  options_.checkLines = s.getNumber("VerificaDSR", 1) != 0;
+  layerSettings_.imprimirEan = s.getNumber("ImprimirEAN", 0) != 0;
+  layerSettings_.imprimeCheque = s.getNumber("ImprimeCheque", 1) != 0;
+  layerSettings_.espacejamento = static_cast<int>(s.getNumber("Espacejamento", 0));
+  versao_ = static_cast<int>(s.getNumber("Versao", 100));
+  layerSettings_.linhasEntreCupons = static_cast<int>(s.getNumber("LinhasEntreCupons", 2));
+  options_.trace = traceOn();
+
+  const std::vector<std::int32_t> vinculado = s.getNumbers("OpcVinculado", 3);
+  if (s.getString("OpcVinculado", "").empty()) {
+    layerSettings_.opcVinculado = {1, 40, 65};
+  } else {
+    for (std::size_t i = 0; i < 3; ++i) layerSettings_.opcVinculado[i] = vinculado[i];
+  }
+
+  layerSettings_.modKx = {};
+  layerSettings_.modEcf = {};
+  if (!s.getString("ModKX", "").empty()) {
+    const auto kx = s.getNumbers("ModKX", 30);
+    const auto ecf = s.getNumbers("ModECF", 30);
+    for (std::size_t i = 0; i < 30; ++i) {
+      layerSettings_.modKx[i] = kx[i];
+      layerSettings_.modEcf[i] = ecf[i];
+    }
+    return;
+  }
+  // The older form: one register per position, the value the modality.
+  std::vector<std::int32_t> formas(20, 0);
+  if (s.getString("FormasPgto", "").empty()) {
+    formas[1] = 256;
+    formas[2] = 512;
+    formas[3] = 768;
+    formas[4] = 1024;
+  } else {
+    formas = s.getNumbers("FormasPgto", 20);
+  }
+  std::size_t entry = 0;
+  for (std::size_t i = 0; i < formas.size() && entry < 30; ++i) {
+    if (formas[i] == 0) continue;
+    layerSettings_.modKx[entry] = formas[i];
+    layerSettings_.modEcf[entry] = static_cast<std::int32_t>(i + 1);
+    ++entry;
+  }
+  bool allSet = true;
+  for (std::int32_t v : layerSettings_.modKx) allSet = allSet && v != 0;
+  if (allSet) {
+    layerSettings_.modKx[2] = 256;
+    layerSettings_.modEcf[2] = 2;
+    layerSettings_.modKx[3] = 512;
+    layerSettings_.modEcf[3] = 3;
+    layerSettings_.modKx[4] = 768;
+    layerSettings_.modEcf[4] = 4;
+  }
+}
+
+void Pos4000::writeOwnSettings(const ProfileSection& s) {
+  s.writeNumber("Gaveta", gaveta_ ? 1 : 0);
+  s.writeNumber("SinalInvertido", sinalInvertido_ ? 1 : 0);
+  s.writeNumber("AguardaFila", options_.waitQueue ? 1 : 0);
+  s.writeNumber("ImprimeCliche", layerSettings_.imprimeCliche ? 1 : 0);
+  s.writeNumber("VerificaDSR", options_.checkLines ? 1 : 0);
+  s.writeNumber("ImprimirEAN", layerSettings_.imprimirEan ? 1 : 0);
+  s.writeNumber("ImprimeCheque", layerSettings_.imprimeCheque ? 1 : 0);
+  s.writeNumber("Espacejamento", static_cast<std::uint32_t>(layerSettings_.espacejamento));
+  s.writeNumber("Versao", static_cast<std::uint32_t>(versao_));
+  s.writeNumber("LinhasEntreCupons", static_cast<std::uint32_t>(layerSettings_.linhasEntreCupons));
+  s.writeNumbers("ModKX", {layerSettings_.modKx.begin(), layerSettings_.modKx.end()});
+  s.writeNumbers("ModECF", {layerSettings_.modEcf.begin(), layerSettings_.modEcf.end()});
+  s.writeNumbers("OpcVinculado",
+                 {layerSettings_.opcVinculado.begin(), layerSettings_.opcVinculado.end()});
+  KXAUX_WriteProfileString(s.name().c_str(), "FormasPgto", nullptr);
+}
+
+void Pos4000::readOwnDayState(const ProfileSection& s) {
+  nOrdemInicial_ = s.getNumber("NOrdemInicial", 0);
+  day_.terminalOpen = s.getNumber("TerminalAberto", 0) != 0;
+}
+
+// The port and the printer ----------------------------------------------------------
+
+std::int32_t Pos4000::initPrinter(OpenPurpose purpose) {
+  options_.trace = traceOn();
+  protocol_.attach(port());
+  protocol_.purge();
+  layer_.discardPendingLine();
+  if (purpose == OpenPurpose::kHost) {
+    identity_.enabled = true;
+    supervisorCode_.assign(1, '1');
+  }
+  refreshIdentity();
+
+  const StatusRead status = protocol_.readStatus();
+  if (!status.ok()) {
+    logError("Impressora nao responde em %s (erro %d)", portSettings().c_str(),
+             protocol_.lastError());
+    protocol_.detach();
+    return DRVRET_NAOPRONTO;
+  }
+  if (docState(true) < 0) {
+    protocol_.detach();
+    return DRVRET_NAOPRONTO;
+  }
+  layer_.forgetPrinter();
+  readInfo();
+  layer_.readModel();
+  layer_.selectReceiptStation();
+  layer_.findReceiptRegister(false);
+  return 0;
+}
+
+void Pos4000::closingPort() {
+  protocol_.purge();
+  protocol_.detach();
+}
+
+std::int32_t Pos4000::printLine(const char* text, std::uint32_t flags) {
+  refreshIdentity();
+  return layer_.alignLine(text != nullptr ? text : "", flags) == ExecResult::kFailed ? DRVRET_ERRO
+                                                                                     : 0;
+}
+
+std::string Pos4000::errorText() {
+  const int code = protocol_.lastError();
+  if (code == 0) return FiscalDriver::errorText();
+  const char* text = printerErrorText(code);
+  char line[256];
+  std::snprintf(line, sizeof line, "Erro Itautec %d: %s", code,
+                text != nullptr ? text : "Indeterminado");
+  logTrace("Erro no Comando %d: %s", protocol_.lastCommand(), line);
+  return line;
+}
+
+std::optional<InfoRecord> Pos4000::readInfo() {
+  info_ = layer_.readInfo();
+  if (info_) versao_ = info_->supportedVersion() ? 100 : 0;
+  return info_;
+}
+
+void Pos4000::refreshIdentity() {
+  identity_.enabled = identification() != 0;
+  identity_.store = dadosPdv().Loja;
+  identity_.operatorCode = operatorCode();
+  identity_.operatorName = operatorName();
+  identity_.supervisorCode = supervisorCode_;
+  identity_.supervisorName = supervisorName_;
+}
+
+void Pos4000::runtimeInfo(FISCAL_INFODRIVER& info) {
+  if (gaveta_) info.Capacidades |= CAP_GAVETA;
+  if (layer_.receiptRegister() != 0) {
+    info.Capacidades |= CAP_RECEBIMENTO;
+  } else {
+    info.Capacidades &= ~std::uint32_t{CAP_RECEBIMENTO};
+  }
+  info.Cheque = portOpen() && layer_.canPrintCheque() ? 1 : 0;
+}
+
+// Messages ---------------------------------------------------------------------------
+
+std::optional<std::int32_t> Pos4000::onFiscalMessage(const Message& m) {
+  refreshIdentity();
+  switch (m.message) {
+    case DrvFISCAL_Supervisor:
+      // Kept here too (the identification line names the supervisor); the
+      // frame keeps its own copy.
+      if (const char* code = pointerParam<const char>(m.p1)) {
+        supervisorCode_ = std::string(fiscal::hostText(code, fiscal::kCodeLength));
+      }
+      if (const char* name = pointerParam<const char>(m.p2)) {
+        supervisorName_ = std::string(fiscal::hostText(name, fiscal::kNameLength));
+      }
+      return std::nullopt;
+    case DrvFISCAL_Fecha:
+      if (portOpen()) {
+        protocol_.purge();
+        protocol_.flushTrace();
+      }
+      return std::nullopt;
+    case DrvFISCAL_Estado:
+      return Estado();
+    case DrvFISCAL_TemPapel:
+      return TemPapel();
+    case DrvFISCAL_AbreCaixa:
+      return AbreCaixa(m.p1 != 0);
+    case DrvFISCAL_ReducaoZ:
+      return ReducaoZ(m.p1 != 0);
+    case DrvFISCAL_LeituraX:
+      return LeituraX(m.p1 != 0);
+    case DrvFISCAL_LeituraXSePronto:
+      return LeituraXSePronto(lowWord(m.p1) != 0);
+    case DrvFISCAL_LeituraMF:
+      return LeituraMF(pointerParam<const char>(m.p1), pointerParam<const char>(m.p2));
+    case DrvFISCAL_AbreCupom:
+      return AbreCupom(pointerParam<const FISCAL_CUPOM>(m.p1));
+    case DrvFISCAL_VendeItem:
+      return VendeItem(pointerParam<const FISCAL_ITEM>(m.p1));
+    case DrvFISCAL_CancelaItem:
+      return CancelaItem(pointerParam<double>(m.p1));
+    case DrvFISCAL_CancelaCupom:
+      return CancelaCupom(pointerParam<double>(m.p1));
+    case DrvFISCAL_FechaCupom:
+      return FechaCupom(pointerParam<const FISCAL_VENDA>(m.p1), false);
+    case DrvFISCAL_AvancaLinhas:
+      return AvancaLinhas(lowWord(m.p1), module::highWord(m.p1));
+    case DrvFISCAL_Gaveta:
+      return Gaveta(lowWord(m.p1));
+    case DrvFISCAL_LeRegistrador:
+      return LeRegistrador(pointerParam<const FISCAL_REGISTRADOR>(m.p1));
+    case DrvFISCAL_LeAliquota:
+      return LeAliquota(lowWord(m.p1), pointerParam<double>(m.p2));
+    case DrvFISCAL_EstadoDia:
+      return EstadoDia();
+    case DrvFISCAL_AbreNaoFiscal:
+      return AbreNaoFiscal(static_cast<std::int32_t>(m.p1));
+    case DrvFISCAL_FechaNaoFiscal:
+      return FechaNaoFiscal();
+    case DrvFISCAL_PreparaCheque:
+      return PreparaCheque(pointerParam<const FISCAL_CHEQUE>(m.p1));
+    case DrvFISCAL_ImprimeCheque:
+      return ImprimeCheque(pointerParam<const FISCAL_CHEQUE>(m.p1));
+    case DrvFISCAL_ExpulsaDocumento:
+      return ExpulsaDocumento();
+    case DrvFISCAL_CancelaItemNumero:
+      return CancelaItemNumero(pointerParam<const FISCAL_ITEM>(m.p1));
+    case DrvFISCAL_DefineOpcao:
+      // Only the identification flag and the event callback; the frame
+      // answers them, the payment names are not this printer's.
+      if (lowWord(m.p1) == OPCAO_NOMEPAGAMENTO) return 0;
+      return std::nullopt;
+    case DrvFISCAL_HorarioVerao:
+      return HorarioVerao(m.p1);
+    case DrvFISCAL_LeDataHora:
+      return LeDataHora(pointerParam<REGTEMPO>(m.p1));
+    case DrvFISCAL_ImprimeIdentificacao:
+      return ImprimeIdentificacao(pointerParam<double>(m.p1));
+    case DrvFISCAL_DefineAliquota:
+      return DefineAliquota(lowWord(m.p1));
+    case DrvFISCAL_AbreRecebimento:
+      return AbreRecebimento();
+    case DrvFISCAL_ValorRecebimento:
+      return ValorRecebimento(pointerParam<const void>(m.p1));
+    case DrvFISCAL_FechaRecebimento:
+      if (layer_.receiptRegister() == 0) return 0;
+      return FechaCupom(pointerParam<const FISCAL_VENDA>(m.p1), true);
+    case DrvFISCAL_DescontoItem:
+      return DescontoItem(pointerParam<const FISCAL_ITEM>(m.p1));
+    default:
+      return std::nullopt;
+  }
+}
+
+}  // namespace kx::ecfpos4000
+
+KX_MODULE_ENTRY(kx::ecfpos4000::Pos4000)

@@ -1,0 +1,222 @@
+// The events handed to the host's callback: what the printer did, with its
+// counters, dates and totals. Nothing is read from the printer for them
+// while no callback is installed.
+#include <cstring>
+
+#include "kx/fiscal/host_text.h"
+#include "kx/kxaux/dates.h"
+#include "pos4000_driver.h"
+
+namespace kx::ecfpos4000 {
+namespace {
+
+REGDATA dateOf(const std::string& ddmmyyyy) {
+  REGDATA date{};
+  KXAUX_AsciiParaDataEx(&date, ddmmyyyy.c_str());
+  return date;
+}
+
+REGHORA timeOf(const std::string& hhmm) {
+  REGHORA time{};
+  if (hhmm.size() >= 4) {
+    time.hour = static_cast<std::uint8_t>((hhmm[0] - '0') * 10 + hhmm[1] - '0');
+    time.minute = static_cast<std::uint8_t>((hhmm[2] - '0') * 10 + hhmm[3] - '0');
+  }
+  return time;
+}
+
+}  // namespace
+
+void Pos4000::stampNow(REGDATA* date, REGHORA* time) {
+  REGDATA d{};
+  REGHORA t{};
+  printerClock(&d, &t);
+  std::memcpy(date, &d, sizeof d);
+  std::memcpy(time, &t, sizeof t);
+}
+
+bool Pos4000::printerClock(REGDATA* date, REGHORA* time) {
+  const auto info = readInfo();
+  if (!info) return false;
+  *date = dateOf(info->date);
+  *time = timeOf(info->time);
+  return true;
+}
+
+std::int32_t Pos4000::documentCounter() {
+  const auto coo = layer_.readValue(cmd::kRegisterValue, 3, false);
+  return coo ? static_cast<std::int32_t>(*coo) : 0;
+}
+
+void Pos4000::identificationEvent(FISCAL_EVENTO& event) {
+  std::memset(&event, 0, sizeof event);
+  event.Tipo = EVENTO_IDENTIFICACAO;
+  if (const auto block = layer_.buildIdentification()) {
+    std::memcpy(event.Bytes + 4, block->data(), block->size());
+  }
+}
+
+void Pos4000::eventOpening() {
+  if (!eventsInstalled()) return;
+  FISCAL_EVENTO event{};
+  identificationEvent(event);
+  event.Tipo = EVENTO_IDENTIFICACAO_DIA;
+  DeliverEvent(event);
+
+  std::memset(&event, 0, sizeof event);
+  event.Abertura.Tipo = EVENTO_ABERTURA_DIA;
+  event.Abertura.Contador = documentCounter();
+  event.Abertura.CRZ =
+      static_cast<std::int32_t>(layer_.readValue(cmd::kRegisterValue, 4, false).value_or(0));
+  if (const auto info = readInfo()) {
+    event.Abertura.Data = dateOf(info->date);
+    event.Abertura.Hora = timeOf(info->time);
+    event.Abertura.DataMovimento = dateOf(info->fiscalDate);
+  }
+  event.Abertura.Valor19 = 3;
+  event.Abertura.Valor23 = 2;
+  event.Abertura.GrandeTotal = layer_.readValue(cmd::kRegisterValue, 1, true).value_or(0);
+  DeliverEvent(event);
+}
+
+void Pos4000::eventsReduction() {
+  if (!eventsInstalled()) return;
+  FISCAL_EVENTO event{};
+  const auto crz =
+      static_cast<std::int32_t>(layer_.readValue(cmd::kRegisterValue, 4, false).value_or(0));
+  event.ReducaoZ.Tipo = EVENTO_REDUCAOZ;
+  event.ReducaoZ.COO = documentCounter();
+  event.ReducaoZ.CRZ = crz;
+  event.ReducaoZ.Contador =
+      static_cast<std::int32_t>(layer_.readValue(cmd::kRegisterValue, 0, true).value_or(0));
+  if (const auto info = readInfo()) {
+    event.ReducaoZ.DataMovimento = dateOf(info->fiscalDate);
+    event.ReducaoZ.DataImpressora = dateOf(info->date);
+    event.ReducaoZ.Hora = timeOf(info->time);
+  }
+  const double gt = layer_.readValue(cmd::kRegisterValue, 1, true).value_or(0);
+  const double start = layer_.readValue(cmd::kStartValue, 1, true).value_or(0);
+  event.ReducaoZ.VendaDia = gt - start;
+  DeliverEvent(event);
+
+  const auto total = [&](char code, std::int16_t rate, std::uint8_t reg, double amount) {
+    if (amount <= 0.0001) return;
+    FISCAL_EVENTO t{};
+    t.TotalDia.Tipo = EVENTO_TOTAL_DIA;
+    t.TotalDia.CRZ = crz;
+    t.TotalDia.Codigo = code;
+    t.TotalDia.Aliquota = rate;
+    t.TotalDia.Registrador = reg;
+    t.TotalDia.Valor = amount;
+    DeliverEvent(t);
+  };
+  layer_.loadTaxTable();
+  for (std::size_t i = 0; i < layer_.ratesProgrammed(); ++i) {
+    const TaxEntry entry = layer_.taxTable()[i];
+    total('T', static_cast<std::int16_t>(entry.percentTimes100), entry.code,
+          layer_.readValue(cmd::kRegisterValue, entry.code, true).value_or(0));
+  }
+  total('F', 0, 0, layer_.readValue(cmd::kRegisterValue, 11, true).value_or(0));
+  total('N', 0, 0, layer_.readValue(cmd::kRegisterValue, 13, true).value_or(0));
+  total('I', 0, 0, layer_.readValue(cmd::kRegisterValue, 12, true).value_or(0));
+  total('C', 0, 0, layer_.readValue(cmd::kRegisterValue, 7, true).value_or(0));
+  total('D', 0, 0, layer_.readValue(cmd::kRegisterValue, 8, true).value_or(0));
+  total('O', 0, 0, layer_.readValue(cmd::kRegisterValue, 16, true).value_or(0));
+}
+
+void Pos4000::eventDocument(std::int32_t kind) {
+  if (!eventsInstalled()) return;
+  FISCAL_EVENTO event{};
+  event.Documento.Tipo = EVENTO_DOCUMENTO;
+  event.Documento.Documento = kind;
+  event.Documento.COO = documentCounter();
+  event.Documento.ContadorNaoFiscal =
+      static_cast<std::int32_t>(layer_.readValue(cmd::kRegisterValue, 2, false).value_or(0));
+  event.Documento.CRZ =
+      static_cast<std::int32_t>(layer_.readValue(cmd::kRegisterValue, 4, false).value_or(0));
+  REGDATA date{};
+  REGHORA time{};
+  printerClock(&date, &time);
+  event.Documento.Data = date;
+  event.Documento.Hora = time;
+  DeliverEvent(event);
+}
+
+void Pos4000::eventCouponOpened() {
+  if (!eventsInstalled()) return;
+  header_ = {};
+  header_.counter = documentCounter();
+  printerClock(&header_.date, &header_.time);
+  fiscal::putText(header_.cpf, cpf_);
+  FISCAL_EVENTO event{};
+  event.Cupom.Tipo = EVENTO_CUPOM_ABERTO;
+  event.Cupom.Contador = header_.counter;
+  event.Cupom.COO = header_.counter;
+  event.Cupom.Data = header_.date;
+  event.Cupom.Hora = header_.time;
+  std::memcpy(event.Cupom.CpfCnpj, header_.cpf, sizeof header_.cpf);
+  DeliverEvent(event);
+}
+
+void Pos4000::eventCouponClosed(double gross, double discount, bool cancelled) {
+  if (!eventsInstalled()) return;
+  FISCAL_EVENTO event{};
+  event.Cupom.Tipo = EVENTO_CUPOM_FECHADO;
+  event.Cupom.Contador = header_.counter;
+  event.Cupom.COO = header_.counter;
+  event.Cupom.Data = header_.date;
+  event.Cupom.Hora = header_.time;
+  char cpf[15];
+  fiscal::putText(cpf, cpf_);
+  std::memcpy(event.Cupom.CpfCnpj, cpf, sizeof cpf);
+  event.Cupom.Total = gross;
+  event.Cupom.Desconto = discount;
+  event.Cupom.Cancelado = cancelled ? 1 : 0;
+  if (!cancelled) closeEvent_ = event;
+  DeliverEvent(event);
+}
+
+void Pos4000::eventItem(const fiscal::Item& item, std::int32_t number, double total,
+                        double discount, bool cancelled) {
+  if (!eventsInstalled()) return;
+  FISCAL_EVENTO event{};
+  FISCAL_EVENTO_ITEM& e = event.Item;
+  e.Tipo = EVENTO_ITEM;
+  e.Contador = header_.counter;
+  e.COO = header_.counter;
+  e.Data = header_.date;
+  e.Hora = header_.time;
+  e.NumItem = number;
+  const bool ean = layerSettings_.imprimirEan && !item.codigoEan.empty();
+  fiscal::putText(e.Codigo, ean ? item.codigoEan : item.codigo);
+  fiscal::putText(e.Descricao, item.nome);
+  e.Quantidade = item.quantidade;
+  fiscal::putText(e.Unidade, item.unidade);
+  e.PrecoUnitario = item.precoUnitario;
+  e.Desconto = discount;
+  e.Total = total;
+  e.Aliquota = item.aliquota;
+  double percent = 0;
+  const std::uint8_t reg = layer_.taxRegister(item.aliquota, &percent);
+  if (percent > 0.0001) e.Percentual = static_cast<std::int16_t>(percent * 100 + 0.5);
+  if (item.aliquota == 'T') e.Registrador = reg;
+  e.Cancelado = cancelled ? 1 : 0;
+  e.Valor122 = 1;
+  DeliverEvent(event);
+}
+
+void Pos4000::eventPayment(const fiscal::Payment& payment) {
+  if (!eventsInstalled()) return;
+  FISCAL_EVENTO event{};
+  event.Pagamento.Tipo = EVENTO_PAGAMENTO;
+  event.Pagamento.Contador = header_.counter;
+  event.Pagamento.COO = header_.counter;
+  event.Pagamento.Data = header_.date;
+  event.Pagamento.Hora = header_.time;
+  const std::string name = payment.nome.substr(0, 15);
+  std::memcpy(event.Pagamento.Nome, name.data(), name.size());
+  event.Pagamento.Valor = payment.valor;
+  DeliverEvent(event);
+}
+
+}  // namespace kx::ecfpos4000

@@ -1,0 +1,177 @@
+// ecfpos4000.d32: the Itautec POS-4000 driver on the fiscal frame. The frame
+// answers the common messages and the shared ones; this class answers the
+// fiscal day on the printer's command layer and keeps what the day needs
+// between messages: the open coupon, how far a close got, the pending report
+// and the day state.
+#pragma once
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "kx/ecfpos4000/command_layer.h"
+#include "kx/ecfpos4000/protocol.h"
+#include "kx/fiscal/driver.h"
+#include "kx/fiscal/host_records.h"
+#include "kx/fiscal/host_text.h"
+
+namespace kx::ecfpos4000 {
+
+inline constexpr const char* kSection = "ItautecPOS4000 V1.00";
+inline constexpr const char* kCaption = "Resposta Itautec";
+
+// The registration of the item whose discount is still owed to the printer:
+// the host's retry of the same item sends only the discount.
+struct OwedDiscount {
+  fiscal::Item item;
+  double discount = 0;
+};
+
+// How far the close of the open coupon or receipt got on the printer, so a
+// retry goes on from there and never repeats what the printer took.
+struct CloseProgress {
+  bool active = false;
+  bool receipt = false;
+  bool discounted = false;
+  bool totalled = false;
+  std::size_t paymentsDone = 0;
+  bool paymentsEnded = false;
+  bool afterPayments = false;
+  bool footerPrinted = false;
+};
+
+// The header the coupon's events share (Tipo 6, 7, 8, 9).
+struct CouponHeader {
+  std::int32_t counter = 0;
+  REGDATA date{};
+  REGHORA time{};
+  char cpf[15] = {};
+};
+
+class Pos4000 final : public fiscal::FiscalDriver {
+ public:
+  Pos4000();
+  ~Pos4000() override;
+
+  std::int32_t initPrinter(fiscal::OpenPurpose purpose) override;
+  void closingPort() override;
+  std::int32_t printLine(const char* text, std::uint32_t flags) override;
+  std::string errorText() override;
+
+  // Used by the dialogs.
+  CommandLayer& layer() { return layer_; }
+  LayerSettings& layerSettings() { return layerSettings_; }
+  ProtocolOptions& protocolOptions() { return options_; }
+  bool& drawer() { return gaveta_; }
+  bool& invertedSignal() { return sinalInvertido_; }
+  int& version() { return versao_; }
+  // Reads the information record; sets Versao from it.
+  std::optional<InfoRecord> readInfo();
+  // Releases a printer unused for more than 30 days (dialog 5).
+  void releaseUnused(platform::DialogWindow& dialog);
+
+ protected:
+  void readOwnSettings(const fiscal::ProfileSection& s) override;
+  void writeOwnSettings(const fiscal::ProfileSection& s) override;
+  void readOwnDayState(const fiscal::ProfileSection& s) override;
+  std::optional<std::int32_t> onFiscalMessage(const fiscal::Message& m) override;
+  void runtimeInfo(FISCAL_INFODRIVER& info) override;
+  void identificationEvent(FISCAL_EVENTO& event) override;
+  bool receiptsOff() const override { return layerSettings_.opcVinculado[0] == 0; }
+
+  const platform::DialogTemplate& configTemplate() const override;
+  const platform::DialogTemplate& aboutTemplate() const override;
+  void configInit(platform::DialogWindow& dialog) override;
+  void configReadBack(platform::DialogWindow& dialog) override;
+  void configCommand(platform::DialogWindow& dialog, std::int32_t id,
+                     std::int32_t notification) override;
+
+ private:
+  // Messages (messages_*.cpp).
+  std::int32_t Estado();
+  std::int32_t TemPapel();
+  std::int32_t AbreCaixa(bool leaveOpen);
+  std::int32_t ReducaoZ(bool leaveOpen);
+  std::int32_t LeituraX(bool leaveOpen);
+  std::int32_t LeituraXSePronto(bool check);
+  std::int32_t LeituraMF(const char* start, const char* end);
+  std::int32_t EstadoDia();
+
+  std::int32_t AbreCupom(const FISCAL_CUPOM* coupon);
+  std::int32_t VendeItem(const FISCAL_ITEM* item);
+  std::int32_t CancelaItem(double* out);
+  std::int32_t CancelaItemNumero(const FISCAL_ITEM* item);
+  std::int32_t CancelaCupom(double* out);
+  std::int32_t FechaCupom(const FISCAL_VENDA* sale, bool receipt);
+  std::int32_t DescontoItem(const FISCAL_ITEM* item);
+
+  std::int32_t AbreNaoFiscal(std::int32_t kind);
+  std::int32_t FechaNaoFiscal();
+  std::int32_t AvancaLinhas(std::uint16_t lines, std::uint16_t mode);
+  std::int32_t AbreRecebimento();
+  std::int32_t ValorRecebimento(const void* record);
+
+  std::int32_t Gaveta(std::uint16_t mode);
+  std::int32_t LeRegistrador(const FISCAL_REGISTRADOR* reg);
+  std::int32_t LeAliquota(std::uint16_t index, double* out);
+  std::int32_t PreparaCheque(const FISCAL_CHEQUE* cheque);
+  std::int32_t ImprimeCheque(const FISCAL_CHEQUE* cheque);
+  std::int32_t ExpulsaDocumento();
+  std::int32_t HorarioVerao(DRVPARAM mode);
+  std::int32_t LeDataHora(REGTEMPO* out);
+  std::int32_t ImprimeIdentificacao(double* out);
+  std::int32_t DefineAliquota(std::uint16_t percentTimes100);
+
+  // Day state and events (day_state.cpp, events.cpp).
+  bool saveDay(bool open);
+  int docState(bool fix);
+  void refreshIdentity();
+  void stampNow(REGDATA* date, REGHORA* time);
+  bool printerClock(REGDATA* date, REGHORA* time);
+  std::int32_t documentCounter();
+  void eventOpening();
+  void eventsReduction();
+  void eventDocument(std::int32_t kind);
+  void eventItem(const fiscal::Item& item, std::int32_t number, double total, double discount,
+                 bool cancelled);
+  void eventCouponOpened();
+  void eventCouponClosed(double gross, double discount, bool cancelled);
+  void eventPayment(const fiscal::Payment& payment);
+
+  // The end of a coupon or receipt after its payments (messages_coupon.cpp).
+  std::int32_t finishClose(const fiscal::Sale& sale);
+  void forgetCoupon();
+  bool taken(ExecResult r) const { return r != ExecResult::kFailed; }
+
+  // Settings beyond the command layer's.
+  bool gaveta_ = false;
+  bool sinalInvertido_ = false;
+  int versao_ = 100;
+
+  ProtocolOptions options_;
+  Protocol protocol_;
+  LayerSettings layerSettings_;
+  Identity identity_;
+  DayState day_;
+  CommandLayer layer_;
+
+  std::string supervisorCode_ = "1";
+  std::string supervisorName_;
+  std::uint32_t nOrdemInicial_ = 0;
+
+  // The open coupon.
+  std::int32_t itemCount_ = 0;
+  double lastItemTotal_ = 0;
+  double lastItemDiscount_ = 0;
+  bool lastItemKept_ = false;
+  double lastCancelled_ = 0;
+  std::string cpf_;
+  std::string salesperson_;
+  CouponHeader header_;
+  std::optional<OwedDiscount> owedDiscount_;
+  CloseProgress close_;
+  FISCAL_EVENTO closeEvent_{};
+  std::optional<InfoRecord> info_;
+};
+
+}  // namespace kx::ecfpos4000

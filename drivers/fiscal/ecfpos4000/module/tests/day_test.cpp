@@ -1,0 +1,111 @@
+// Whole fiscal days through DriverProc against the simulated printer.
+#include "pos4000_fixture.h"
+
+namespace pos4000drv {
+namespace {
+
+class DayTest : public Pos4000Test {
+ protected:
+  void openDay() {
+    ASSERT_EQ(abre(), 0) << errorText();
+    ASSERT_EQ(send(DrvFISCAL_Estado), TERMINAL_FECHADO);
+    ASSERT_EQ(send(DrvFISCAL_AbreCaixa, 0), 0) << errorText();
+    ASSERT_TRUE(simulator.dayOpen());
+  }
+};
+
+TEST_F(DayTest, NormalDay) {
+  openDay();
+  EXPECT_TRUE(dayOpenInDevstat()) << devstat();
+  EXPECT_EQ(send(DrvFISCAL_Estado), TERMINAL_ABERTO);
+
+  // A coupon with an item discount, a cancelled item, a subtotal discount
+  // and two payments.
+  ASSERT_EQ(send(DrvFISCAL_AbreCupom), 0) << errorText();
+  EXPECT_EQ(send(DrvFISCAL_Estado), TERMINAL_VENDAEMANDAMENTO);
+  ASSERT_EQ(sell(HostItem("ARROZ 5KG", "123", 2, 10.00, '1')), 0) << errorText();
+  ASSERT_EQ(sell(HostItem("FEIJAO", "456", 1, 8.50, '2', 0.50)), 0) << errorText();
+  ASSERT_EQ(sell(HostItem("REFRIGERANTE", "789", 1, 5.00, 'F')), 0) << errorText();
+  double cancelled = -1;
+  ASSERT_EQ(send(DrvFISCAL_CancelaItem, param(&cancelled)), 0) << errorText();
+  EXPECT_DOUBLE_EQ(cancelled, 5.00);
+  EXPECT_EQ(readRegister(TIPOREG_ITENS), 3);
+  EXPECT_DOUBLE_EQ(readRegister(TIPOREG_TOTALDOC), 28.00);
+  const HostSale sale(27.00, 1.00, {{1, 0, "DINHEIRO", 20.00}, {2, 0, "CHEQUE", 7.00}},
+                      {"OBRIGADO PELA PREFERENCIA"});
+  ASSERT_EQ(close(sale), 0) << errorText();
+  EXPECT_EQ(simulator.docState(), sim::kDocNone);
+  EXPECT_EQ(printedWith("OBRIGADO"), 1u);
+  EXPECT_EQ(readRegister(TIPOREG_ITENS), 0);
+
+  // The card receipt linked to that coupon.
+  ASSERT_EQ(send(DrvFISCAL_AbreNaoFiscal, NAOFISCAL_VINCULADO), 0) << errorText();
+  ASSERT_EQ(send(DrvFISCAL_ImprimeTexto, param("COMPROVANTE DE CARTAO"), IMP_FIMLINHA), 0);
+  ASSERT_EQ(send(DrvFISCAL_FechaNaoFiscal), 0) << errorText();
+  EXPECT_EQ(printedWith("COMPROVANTE DE CARTAO"), 1u);
+  EXPECT_EQ(simulator.docState(), sim::kDocNone);
+
+  // A second coupon, cancelled whole.
+  ASSERT_EQ(send(DrvFISCAL_AbreCupom), 0);
+  ASSERT_EQ(sell(HostItem("PAO", "1", 3, 0.50, '1')), 0);
+  double coupon = -1;
+  ASSERT_EQ(send(DrvFISCAL_CancelaCupom, param(&coupon)), 0) << errorText();
+  EXPECT_DOUBLE_EQ(coupon, 1.50);
+
+  ASSERT_EQ(send(DrvFISCAL_LeituraX, 0), 0) << errorText();
+  EXPECT_EQ(simulator.timesRun(160), 1u);
+
+  EXPECT_EQ(simulator.timesRun(193), 4u);
+  EXPECT_EQ(simulator.timesRun(185), 2u);
+  EXPECT_EQ(simulator.timesRun(142), 1u);
+  EXPECT_DOUBLE_EQ(readRegister(TIPOREG_GT) * 100, static_cast<double>(simulator.value("GT")));
+
+  ASSERT_EQ(send(DrvFISCAL_ReducaoZ, 0), 0) << errorText();
+  EXPECT_FALSE(simulator.dayOpen());
+  EXPECT_FALSE(dayOpenInDevstat()) << devstat();
+  EXPECT_EQ(send(DrvFISCAL_Estado), TERMINAL_FECHADO);
+  EXPECT_EQ(send(DrvFISCAL_Fecha), 0);
+  EXPECT_EQ(host->idleCallsOutsideMessages(), 0u);
+}
+
+TEST_F(DayTest, DayResumedAfterTheModuleIsLoadedAgain) {
+  openDay();
+  ASSERT_EQ(send(DrvFISCAL_AbreCupom), 0);
+  ASSERT_EQ(sell(HostItem("LEITE", "22", 1, 4.00, '1')), 0);
+  ASSERT_EQ(close(HostSale(4.00, 0, {{1, 0, "DINHEIRO", 4.00}})), 0) << errorText();
+
+  reload();
+  ASSERT_EQ(abre(), 0) << errorText();
+  EXPECT_EQ(send(DrvFISCAL_Estado), TERMINAL_ABERTO);
+  EXPECT_EQ(send(DrvFISCAL_AbreCaixa, 0), DRVRET_BLOQUEADO);
+  ASSERT_EQ(send(DrvFISCAL_AbreCupom), 0);
+  ASSERT_EQ(sell(HostItem("LEITE", "22", 1, 4.00, '1')), 0);
+  ASSERT_EQ(close(HostSale(4.00, 0, {{1, 0, "DINHEIRO", 4.00}})), 0) << errorText();
+  ASSERT_EQ(send(DrvFISCAL_ReducaoZ, 0), 0) << errorText();
+  EXPECT_FALSE(dayOpenInDevstat());
+  EXPECT_EQ(simulator.timesRun(198), 1u);
+}
+
+TEST_F(DayTest, DayAcrossMidnight) {
+  openDay();
+  ASSERT_EQ(send(DrvFISCAL_AbreCupom), 0);
+  ASSERT_EQ(sell(HostItem("CAFE", "5", 1, 12.00, '1')), 0);
+  // The coupon goes on past midnight; the day's reduction is not due yet.
+  clock.setWall({2026, 12, 18, 0, 30, 0, 0, 5});
+  ASSERT_EQ(sell(HostItem("ACUCAR", "6", 1, 3.00, '1')), 0) << errorText();
+  ASSERT_EQ(close(HostSale(15.00, 0, {{1, 0, "DINHEIRO", 15.00}})), 0) << errorText();
+  EXPECT_EQ(send(DrvFISCAL_EstadoDia), 1);
+  EXPECT_EQ(send(DrvFISCAL_Estado), TERMINAL_ABERTO);
+  // From two o'clock the printer wants the reduction of the day before.
+  clock.setWall({2026, 12, 18, 2, 30, 0, 0, 5});
+  EXPECT_EQ(send(DrvFISCAL_EstadoDia), 2);
+  ASSERT_EQ(send(DrvFISCAL_ReducaoZ, 0), 0) << errorText();
+  EXPECT_FALSE(dayOpenInDevstat());
+  EXPECT_EQ(send(DrvFISCAL_Estado), TERMINAL_FECHADO);
+  // The next day opens.
+  ASSERT_EQ(send(DrvFISCAL_AbreCaixa, 0), 0) << errorText();
+  EXPECT_TRUE(dayOpenInDevstat());
+}
+
+}  // namespace
+}  // namespace pos4000drv
