@@ -23,19 +23,6 @@ int compareDates(const REGDATA& a, const REGDATA& b) {
   return 0;
 }
 
-std::optional<REGDATA> nextWalkDay(const REGDATA& d) {
-  REGDATA next = d;
-  if (++next.day > 31) {
-    next.day = 1;
-    if (++next.month > 12) {
-      next.month = 1;
-      if (next.year == 0xFFFF) return std::nullopt;
-      ++next.year;
-    }
-  }
-  return next;
-}
-
 std::optional<REGDATA> daysBefore(const REGDATA& d, std::uint32_t days) {
   if (d.month < 1 || d.month > 12 || d.day < 1) return std::nullopt;
   // Days since the start of year 0 of the 365-day year, computed at once:

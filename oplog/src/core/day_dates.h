@@ -1,6 +1,5 @@
 // Dates as the log object counts them: day files are named by a two-digit
-// year, walked day by day with a loose calendar (every month may have day
-// 31), and purged by a count of days with February at 28 days.
+// year and purged by a count of days with February at 28 days.
 #pragma once
 #include <cstdint>
 #include <optional>
@@ -19,10 +18,6 @@ inline bool sameDate(const REGDATA& a, const REGDATA& b) {
 }
 // Negative, 0 or positive as a is earlier, equal or later.
 int compareDates(const REGDATA& a, const REGDATA& b);
-
-// The day after `d` in the walk over day files: day 32 is day 1 of the next
-// month, month 13 January of the next year. Nothing past year 65535.
-std::optional<REGDATA> nextWalkDay(const REGDATA& d);
 
 // `d` moved back `days` days in a year of 365 days (February has 28).
 // Nothing when the result would fall before 1980, where no day file can lie.
