@@ -33,8 +33,8 @@ class OplogStdPurgeTest : public OplogStdTest {
     return send(1, DrvLOG_Apaga, param(&request));
   }
 
-  static constexpr const char* kDates[] = {"991231", "260226", "260227", "260228", "260301",
-                                           "260302"};
+  static constexpr const char* kDates[] = {"991231", "260226", "260227",
+                                           "260228", "260301", "260302"};
 };
 
 TEST_F(OplogStdPurgeTest, DaysCountBackWithFebruaryAt28Days) {

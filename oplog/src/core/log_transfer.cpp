@@ -104,6 +104,7 @@ std::int32_t LogObject::transfer(ESTADOLOG& status) {
   }
   closeDayFile();
   transferLimit_ = dayFileDate_;
+  store::selectContext(context_);
 
   bool found = false;
   bool failed = false;
