@@ -29,6 +29,15 @@ const std::uint8_t* dateBytesOf(const ABRELOG& block) {
   return reinterpret_cast<const std::uint8_t*>(&block) + offsetof(ABRELOG, Year);
 }
 
+// The full form of `path` with a trailing backslash, in place (kPathRoom
+// bytes): through the store, else as given with a backslash added.
+bool makeFull(char* path) {
+  if (std::strlen(path) < store::kPathRoom && store::fullPath(path)) return true;
+  const std::size_t n = std::strlen(path);
+  if (n > 0 && path[n - 1] == '\\') return true;
+  return StrPrintfN(path + n, kPathRoom - n, "\\") >= 0;
+}
+
 }  // namespace
 
 LogObject::~LogObject() { closeDayFile(); }
@@ -54,25 +63,16 @@ bool LogObject::formRegisterFolder() {
   }
   if (mirror_) registerName_[0] = '$';
 
-  char folder[store::kPathRoom];
-  std::strcpy(folder, logFolder_);
-  if (!store::fullPath(folder)) {
-    // Left as given: a folder the store cannot name fails at the first record.
-    std::strcpy(folder, logFolder_);
-    const std::size_t n = std::strlen(folder);
-    if (n > 0 && folder[n - 1] != '\\' && n + 1 < sizeof folder) std::strcat(folder, "\\");
-  }
+  char folder[kPathRoom];
+  if (StrPrintfN(folder, sizeof folder, "%s", logFolder_) < 0 || !makeFull(folder)) return false;
   if (StrPrintfN(registerFolder_, sizeof registerFolder_, "%s%s", folder, registerName_) < 0) {
     return false;
   }
+  // A folder that cannot be made shows at the first record, which cannot
+  // open its day file.
   if (!store::exists(registerFolder_)) store::makeDir(registerFolder_);
-  std::strcpy(folder, registerFolder_);
-  if (store::fullPath(folder)) {
-    std::strcpy(registerFolder_, folder);
-  } else if (StrPrintfN(registerFolder_, sizeof registerFolder_, "%s\\", folder) < 0) {
-    return false;
-  }
-  // Every name built from it must fit a path: the longest is a day file.
+  if (!makeFull(registerFolder_)) return false;
+  // Every name built from it must fit a path: the longest is a day file's.
   char probe[kPathRoom];
   return dayFilePath(REGDATA{2000, 12, 31}, probe);
 }
