@@ -18,7 +18,9 @@ bool copyFolderText(const char* text, std::size_t limit, char* out, std::size_t 
     out[0] = '\0';
     return true;
   }
-  const std::size_t n = strnlen(text, limit + 1);
+  // Never read past the limit: the text may be longer than anything kept.
+  std::size_t n = 0;
+  while (n <= limit && text[n] != '\0') ++n;
   if (n > limit || n >= room) return false;
   std::memcpy(out, text, n);
   out[n] = '\0';
