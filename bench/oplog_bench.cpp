@@ -56,18 +56,18 @@ class Checkout {
       copy_ = second_.nativePath(std::string("caixa001/") + name);
     }
     module_ = std::make_unique<StdLogModule>();
-    module_->serve(1, DM_LOAD, 1, 0);
+    module_->serve({1, DM_LOAD, 1, 0});
     const std::string logFolder = logs_.windows();
     const std::string secondFolder = second_.windows();
     ABRELOG block{};
     block.LogFolder = logFolder.c_str();
     block.TransferFolder = secondFolder.c_str();
     block.Register = 1;
-    ok_ = module_->serve(1, DrvLOG_Abre, reinterpret_cast<DRVPARAM>(&block), 0) == 0;
+    ok_ = module_->serve({1, DrvLOG_Abre, reinterpret_cast<DRVPARAM>(&block), 0}) == 0;
   }
   bool ok() const { return ok_; }
   std::int32_t send(std::uint32_t message, const void* block = nullptr) {
-    return module_->serve(1, message, reinterpret_cast<DRVPARAM>(block), 0);
+    return module_->serve({1, message, reinterpret_cast<DRVPARAM>(block), 0});
   }
   std::uintmax_t dayFileSize() const { return std::filesystem::file_size(dayFile_); }
   std::uintmax_t copySize() const {

@@ -1,7 +1,7 @@
 // oplogstd.d32 as the front-end sees it: a checkout folder holding copies of
 // the staged kxaux32.dll and module, korvanix.ini written by the test, the
-// module loaded and driven through DriverProc, a virtual clock, and a log
-// folder and a second folder of the test's own.
+// module loaded and driven through DriverProc by the module host, a virtual
+// clock, and a log folder and a second folder of the test's own.
 #pragma once
 #include <gtest/gtest.h>
 
@@ -18,47 +18,21 @@
 #include "kx/driverproc.h"
 #include "kx/oplog/log_records.h"
 #include "kx/oplog/record_fields.h"
-#include "kx/platform/library.h"
+#include "kx/testing/checkout_fixture.h"
 #include "kx/testing/day_file_reader.h"
+#include "kx/testing/module_host.h"
 #include "kx/testing/temp_folder.h"
 #include "kx/testing/virtual_clock.h"
 
 namespace kx::oplog::testing {
 
+using kx::testing::CheckoutFixture;
+using kx::testing::CheckoutSetup;
+using kx::testing::ModuleHost;
 using kx::testing::TempFolder;
 using kx::testing::VirtualClock;
 
 inline constexpr kx::platform::CalendarTime kDecember17{2026, 12, 17, 10, 30, 15, 0, 4};
-
-// The module in its checkout folder.
-class LoadedModule {
- public:
-  LoadedModule(const TempFolder& checkout, const std::string& korvanixIni) {
-    const char* stage = std::getenv("KX_STAGE_DIR");
-    if (stage == nullptr) throw std::runtime_error("KX_STAGE_DIR is not set");
-    for (const char* name : {"kxaux32.dll", "oplogstd.d32"}) {
-      std::filesystem::copy_file(std::filesystem::path(stage) / name,
-                                 std::filesystem::path(checkout.native()) / name,
-                                 std::filesystem::copy_options::overwrite_existing);
-    }
-    checkout.write("korvanix.ini", korvanixIni);
-    library_ = kx::platform::loadLibrary(checkout.windowsPath("oplogstd.d32").c_str());
-    if (library_ == nullptr) throw std::runtime_error("oplogstd.d32 did not load");
-    entry_ = reinterpret_cast<DRIVERPROC>(kx::platform::libraryProc(library_, "DriverProc"));
-    if (entry_ == nullptr) throw std::runtime_error("oplogstd.d32 has no DriverProc");
-  }
-  ~LoadedModule() { kx::platform::freeLibrary(library_); }
-  LoadedModule(const LoadedModule&) = delete;
-  LoadedModule& operator=(const LoadedModule&) = delete;
-
-  std::int32_t send(std::uint32_t id, std::uint32_t message, DRVPARAM p1 = 0, DRVPARAM p2 = 0) {
-    return entry_(id, message, p1, p2);
-  }
-
- private:
-  kx::platform::LibraryHandle library_ = nullptr;
-  DRIVERPROC entry_ = nullptr;
-};
 
 struct OpenArgs {
   std::string logFolder;
@@ -106,14 +80,16 @@ class OplogStdTest : public ::testing::Test {
   // Loads the module with these settings (korvanix.ini's text).
   void start(const std::string& settings = "") {
     module_.reset();
-    module_ = std::make_unique<LoadedModule>(checkout_, "[LogTerminal01]\r\n" + settings);
-    ASSERT_EQ(send(1, DM_LOAD, 1), 1);
-    ASSERT_EQ(send(1, DM_OPEN, param("Log")), 1);
+    checkout_.writeFile("korvanix.ini", "[LogTerminal01]\r\n" + settings);
+    module_ = std::make_unique<ModuleHost>(checkout_.path("oplogstd.d32"));
+    ASSERT_TRUE(module_->loaded()) << module_->error();
+    ASSERT_TRUE(module_->start("Log"));
   }
   void TearDown() override { module_.reset(); }
 
   std::int32_t send(std::uint32_t id, std::uint32_t message, DRVPARAM p1 = 0) {
-    return module_->send(id, message, p1, 0);
+    module_->setDriverId(id);
+    return module_->send(message, p1, 0);
   }
   std::int32_t open(std::uint32_t id, const OpenArgs& args) {
     const ABRELOG block = openBlock(args);
@@ -157,10 +133,10 @@ class OplogStdTest : public ::testing::Test {
   }
 
   VirtualClock clock_{1000, kDecember17};
-  TempFolder checkout_;
+  CheckoutFixture checkout_{CheckoutSetup{.stagedFiles = {"oplogstd.d32"}}};
   TempFolder logs_;
   TempFolder second_;
-  std::unique_ptr<LoadedModule> module_;
+  std::unique_ptr<ModuleHost> module_;
 };
 
 }  // namespace kx::oplog::testing

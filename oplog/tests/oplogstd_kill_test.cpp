@@ -37,14 +37,16 @@ TEST_F(OplogStdTest, AKilledWriterLeavesOnlyWholeLines) {
     module_.reset();
     const std::uintmax_t stopAt = sizeOf(day) + 1 + random() % 40000;
     ChildProcess writer([&] {
-      LoadedModule module(checkout_, "[LogTerminal01]\r\n" + settings);
-      module.send(1, DM_LOAD, 1);
+      checkout_.writeFile("korvanix.ini", "[LogTerminal01]\r\n" + settings);
+      ModuleHost module(checkout_.path("oplogstd.d32"));
+      if (!module.start("Log")) return 2;
       const OpenArgs args = defaults();
       const ABRELOG block = openBlock(args);
-      if (module.send(1, DrvLOG_Abre, param(&block)) != 0) return 2;
+      if (module.send(DrvLOG_Abre, param(&block)) != 0) return 3;
       for (int n = 1;; ++n) {
         auto record = saleRecord(n, n % 7 == 0 ? "0000000000000" : "789123");
-        if (module.send(1, DrvLOG_Grava, param(record.get())) != 0) return 3;
+        if (module.send(DrvLOG_Grava, param(record.get())) != 0) return 4;
+        module.clearCalls();
       }
     });
     // Spins until the writer is well into its run; it has no other way to end.

@@ -50,9 +50,9 @@ TEST_F(OplogStdTest, CommonMessages) {
   EXPECT_EQ(send(1, DM_CLOSE), 1);
   EXPECT_EQ(send(1, DM_REMOVE), 1);
   // Writing the settings keeps what was read.
-  checkout_.write("korvanix.ini", "");
+  checkout_.writeFile("korvanix.ini", "");
   EXPECT_EQ(send(1, DM_INSTALL), 1);
-  const std::string ini = checkout_.read("korvanix.ini");
+  const std::string ini = checkout_.readFile("korvanix.ini");
   EXPECT_NE(ini.find("[LogTerminal01]"), std::string::npos) << ini;
   EXPECT_NE(ini.find("UsaCodigoInterno=1"), std::string::npos) << ini;
   EXPECT_NE(ini.find("Criptografar=1"), std::string::npos) << ini;

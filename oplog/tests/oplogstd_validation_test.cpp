@@ -1,6 +1,7 @@
 // The check of the day file at open, at flush and on request, and writes
 // that fail half way.
 #include "kx/testing/file_faults.h"
+#include "kx/testing/log_reader.h"
 #include "oplogstd_fixture.h"
 
 namespace kx::oplog::testing {
@@ -16,6 +17,12 @@ TEST_F(OplogStdTest, OpenRefusesADayFileWithAnInvalidRecord) {
   start();
   EXPECT_EQ(open(), -1);
   EXPECT_EQ(send(1, DrvLOG_Flush), -1) << "a refused open leaves no object";
+  const auto errors = kx::testing::readLog(checkout_.path("logerros/erro.017"));
+  ASSERT_TRUE(errors.ok()) << errors.error;
+  ASSERT_FALSE(errors.lines.empty());
+  EXPECT_EQ(errors.lines.back(),
+            "[10:30:15][OLSD] Erro na Validacao do registro. Data: 17/12/2026. "
+            "Posicao Registro=51");
   // Another day's file is not looked at.
   OpenArgs args = defaults();
   args.workingDate = REGDATA{2026, 12, 16};

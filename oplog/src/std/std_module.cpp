@@ -2,25 +2,23 @@
 
 namespace kx::oplog::stdlog {
 
-std::int32_t StdLogModule::serve(std::uint32_t driverId, std::uint32_t message, DRVPARAM p1,
-                                 DRVPARAM) {
-  switch (message) {
-    case DM_LOAD:
-      if (instance_ == 0) instance_ = p1;
-      settings_ = readSettings();
-      return 1;
-    case DM_OPEN:
-    case DM_CLOSE:
-    case DM_REMOVE:
-      return 1;
-    case DM_CONFIGURE:
-      return -1;
-    case DM_INSTALL:
-      writeSettings(settings_);
-      return 1;
-    default:
-      return toTables(driverId, message, p1);
-  }
+std::int32_t StdLogModule::onLoad(std::uint32_t) {
+  settings_ = readSettings();
+  return 1;
+}
+
+// Answered by the driver id's log: 0, or -1 when it has none.
+std::int32_t StdLogModule::onFree(std::uint32_t driverId) { return toTables(driverId, DM_FREE, 0); }
+
+std::int32_t StdLogModule::onConfigure(std::uint32_t, DRVPARAM) { return -1; }
+
+std::int32_t StdLogModule::onInstall(std::uint32_t) {
+  writeSettings(settings_);
+  return 1;
+}
+
+std::optional<std::int32_t> StdLogModule::onMessage(const kx::module::Message& m) {
+  return toTables(m.driverId, m.message, m.p1);
 }
 
 // With mirroring on, the mirror objects get every message a second time
