@@ -9,6 +9,7 @@
 
 #include "calendar.h"
 #include "errno_map.h"
+#include "file_faults.h"
 #include "handle.h"
 #include "kx/platform/errors.h"
 #include "kx/platform/overrides.h"
@@ -89,6 +90,11 @@ bool decode(FileHandle h, OpenFile* file, std::uint32_t needs = 0) {
 
 FileHandle openFile(const char* path, std::uint32_t access, std::uint32_t share,
                     Disposition disposition) {
+  std::uint32_t unused = 0;
+  if (const std::uint32_t fault = injectedFileFault(kxFileOpen, path, 0, &unused)) {
+    fail(fault);
+    return kInvalidFile;
+  }
   std::string native;
   if (!nativePath(path, &native)) return kInvalidFile;
   // An appending handle is a writer to every share check; the kernel puts
@@ -143,6 +149,10 @@ bool readFile(FileHandle h, void* buffer, std::uint32_t length, std::uint32_t* d
   if (done != nullptr) *done = 0;
   OpenFile file;
   if (!decode(h, &file, kAccessRead)) return false;
+  std::uint32_t unused = 0;
+  if (const std::uint32_t fault = injectedFileFault(kxFileRead, nullptr, length, &unused)) {
+    return fail(fault);
+  }
   auto* out = static_cast<char*>(buffer);
   std::uint32_t total = 0;
   while (total < length) {
@@ -165,8 +175,11 @@ bool writeFile(FileHandle h, const void* data, std::uint32_t length, std::uint32
   if (!decode(h, &file, kAccessWrite)) return false;
   const auto* in = static_cast<const char*>(data);
   std::uint32_t total = 0;
-  while (total < length) {
-    const ssize_t n = write(file.fd, in + total, length - total);
+  std::uint32_t allowed = 0;
+  const std::uint32_t fault = injectedFileFault(kxFileWrite, nullptr, length, &allowed);
+  if (fault == 0) allowed = length;
+  while (total < allowed) {
+    const ssize_t n = write(file.fd, in + total, allowed - total);
     if (n < 0) {
       if (errno == EINTR) continue;
       if (done != nullptr) *done = total;
@@ -175,7 +188,7 @@ bool writeFile(FileHandle h, const void* data, std::uint32_t length, std::uint32
     total += static_cast<std::uint32_t>(n);
   }
   if (done != nullptr) *done = total;
-  return true;
+  return fault == 0 ? true : fail(fault);
 }
 
 bool seekFile(FileHandle h, std::int64_t distance, int method, std::int64_t* newPosition) {

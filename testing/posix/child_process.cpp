@@ -1,5 +1,6 @@
 #include "kx/testing/child_process.h"
 
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -24,6 +25,22 @@ ChildProcess::ChildProcess(std::function<int()> body) {
 }
 
 ChildProcess::~ChildProcess() { wait(); }
+
+bool ChildProcess::running() {
+  if (id_ <= 0) return false;
+  int status = 0;
+  const pid_t done = waitpid(static_cast<pid_t>(id_), &status, WNOHANG);
+  if (done == 0) return true;
+  if (done > 0) {
+    id_ = -1;
+    result_ = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+  return false;
+}
+
+void ChildProcess::kill() {
+  if (id_ > 0) ::kill(static_cast<pid_t>(id_), SIGKILL);
+}
 
 int ChildProcess::wait() {
   if (id_ <= 0) return result_;

@@ -69,6 +69,12 @@ bool fileTimeRefused(kx::platform::FileHandle, kx::platform::CalendarTime*) {
   return false;
 }
 
+std::uint32_t fileFault(KxFileOperation operation, const char* path, std::uint32_t length,
+                        std::uint32_t* moved) {
+  kx::testing::FileFaults* f = kx::testing::FileFaults::current();
+  return f != nullptr ? f->decide(operation, path, length, moved) : 0;
+}
+
 // Not const: fault switches below fill entries while a test needs them.
 KxPlatformOverrides table = {sizeof(KxPlatformOverrides),
                              tickCount,
@@ -80,7 +86,8 @@ KxPlatformOverrides table = {sizeof(KxPlatformOverrides),
                              readRegistryString,
                              openSerial,
                              nullptr,
-                             dialogBackend};
+                             dialogBackend,
+                             fileFault};
 
 }  // namespace
 

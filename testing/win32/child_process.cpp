@@ -11,4 +11,8 @@ ChildProcess::~ChildProcess() = default;
 
 int ChildProcess::wait() { return -1; }
 
+bool ChildProcess::running() { return false; }
+
+void ChildProcess::kill() {}
+
 }  // namespace kx::testing

@@ -41,6 +41,8 @@ struct KxSerialPort {
   const KxSerialPortOps* ops;
 };
 
+enum KxFileOperation : std::uint32_t { kxFileOpen = 0, kxFileRead = 1, kxFileWrite = 2 };
+
 struct KxPlatformOverrides {
   std::size_t size;  // sizeof(KxPlatformOverrides) of the provider
   std::uint32_t (*tickCount)();
@@ -60,6 +62,12 @@ struct KxPlatformOverrides {
   bool (*fileLastWriteTime)(kx::platform::FileHandle file, kx::platform::CalendarTime* utc);
   // Dialogs: the backend that serves them now (a test's script), or null.
   const KxDialogBackend* (*dialogBackend)();
+  // File faults on demand: asked before each file open (path), read and
+  // write (length); 0 lets the call run, a WinError code makes it fail with
+  // that code. A failing write first moves *moved bytes (at most length),
+  // as a disk that fills up part way does.
+  std::uint32_t (*fileFault)(KxFileOperation operation, const char* path, std::uint32_t length,
+                             std::uint32_t* moved);
 };
 
 using KxPlatformOverridesProc = const KxPlatformOverrides* (*)();

@@ -22,6 +22,10 @@ class ChildProcess {
 
   // The child's result, or -1 when it ended abnormally or never started.
   int wait();
+  // True while the child has not ended.
+  bool running();
+  // Ends the child at once, wherever it is (SIGKILL): its result is -1.
+  void kill();
 
  private:
   long id_ = -1;

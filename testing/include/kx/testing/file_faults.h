@@ -1,6 +1,10 @@
 // File-system failures on demand, in every copy of the platform layer of the
 // test process (loaded modules too).
 #pragma once
+#include <cstdint>
+#include <string>
+
+#include "kx/platform/errors.h"
 
 namespace kx::testing {
 
@@ -12,6 +16,47 @@ class FileTimesUnreadable {
   ~FileTimesUnreadable();
   FileTimesUnreadable(const FileTimesUnreadable&) = delete;
   FileTimesUnreadable& operator=(const FileTimesUnreadable&) = delete;
+};
+
+// Opens of chosen paths, reads and writes that fail, writes that fail part
+// way as on a full disk.
+class FileFaults {
+ public:
+  FileFaults();
+  ~FileFaults();
+  FileFaults(const FileFaults&) = delete;
+  FileFaults& operator=(const FileFaults&) = delete;
+
+  // The next `count` opens of a path that holds `pathPart` (case-blind)
+  // fail with `error`.
+  void failOpens(std::string pathPart, int count,
+                 std::uint32_t error = kx::platform::kErrSharingViolation);
+  // After `skip` more writes, the next `count` writes each move `moved`
+  // bytes, then fail with `error`.
+  void failWrites(int count, std::uint32_t moved = 0, int skip = 0,
+                  std::uint32_t error = kx::platform::kErrDiskFull);
+  // After `skip` more reads, the next `count` reads fail with `error`.
+  void failReads(int count, int skip = 0, std::uint32_t error = kx::platform::kErrGenFailure);
+
+  int failedOpens() const { return failedOpens_; }
+  int failedWrites() const { return failedWrites_; }
+  int failedReads() const { return failedReads_; }
+
+  // Used by the platform seam.
+  std::uint32_t decide(std::uint32_t operation, const char* path, std::uint32_t length,
+                       std::uint32_t* moved);
+  static FileFaults* current();
+
+ private:
+  std::string openPart_;
+  int openCount_ = 0;
+  std::uint32_t openError_ = 0;
+  int writeSkip_ = 0, writeCount_ = 0;
+  std::uint32_t writeMoved_ = 0, writeError_ = 0;
+  int readSkip_ = 0, readCount_ = 0;
+  std::uint32_t readError_ = 0;
+  int failedOpens_ = 0, failedWrites_ = 0, failedReads_ = 0;
+  FileFaults* previous_;
 };
 
 }  // namespace kx::testing

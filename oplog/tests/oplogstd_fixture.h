@@ -1,0 +1,142 @@
+// oplogstd.d32 as the front-end sees it: a checkout folder holding copies of
+// the staged kxaux32.dll and module, korvanix.ini written by the test, the
+// module loaded and driven through DriverProc by the module host, a virtual
+// clock, and a log folder and a second folder of the test's own.
+#pragma once
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "kx/driverproc.h"
+#include "kx/oplog/log_records.h"
+#include "kx/oplog/record_fields.h"
+#include "kx/testing/checkout_fixture.h"
+#include "kx/testing/day_file_reader.h"
+#include "kx/testing/module_host.h"
+#include "kx/testing/temp_folder.h"
+#include "kx/testing/virtual_clock.h"
+
+namespace kx::oplog::testing {
+
+using kx::testing::CheckoutFixture;
+using kx::testing::CheckoutSetup;
+using kx::testing::ModuleHost;
+using kx::testing::TempFolder;
+using kx::testing::VirtualClock;
+
+inline constexpr kx::platform::CalendarTime kDecember17{2026, 12, 17, 10, 30, 15, 0, 4};
+
+struct OpenArgs {
+  std::string logFolder;
+  std::string transferFolder;
+  std::uint32_t registerNumber = 1;
+  std::uint32_t secondNumber = 7;
+  REGDATA workingDate{};  // year 0: today
+};
+
+inline ABRELOG openBlock(const OpenArgs& a) {
+  ABRELOG block{};
+  block.LogFolder = a.logFolder.c_str();
+  block.TransferFolder = a.transferFolder.empty() ? nullptr : a.transferFolder.c_str();
+  block.Register = a.registerNumber;
+  block.SecondNumber = a.secondNumber;
+  block.Year = a.workingDate.year;
+  block.Month = a.workingDate.month;
+  block.Day = a.workingDate.day;
+  return block;
+}
+
+// A sale line's record: type 2 with a code and an amount.
+inline std::unique_ptr<REGLOG> saleRecord(int number, const char* code = "123") {
+  auto r = std::make_unique<REGLOG>();
+  std::memset(r.get(), 0, sizeof *r);
+  setRecordInt(*r, 0, 2);
+  setRecordInt(*r, 4, number);
+  setRecordText(*r, 61, code, 17);
+  setRecordText(*r, 112, "42", 17);
+  setRecordDouble(*r, 204, 9.99);
+  return r;
+}
+
+inline std::unique_ptr<REGLOG> recordOfType(int type) {
+  auto r = std::make_unique<REGLOG>();
+  std::memset(r.get(), 0, sizeof *r);
+  setRecordInt(*r, 0, type);
+  return r;
+}
+
+inline DRVPARAM param(const void* block) { return reinterpret_cast<DRVPARAM>(block); }
+
+class OplogStdTest : public ::testing::Test {
+ protected:
+  // Loads the module with these settings (korvanix.ini's text).
+  void start(const std::string& settings = "") {
+    module_.reset();
+    checkout_.writeFile("korvanix.ini", "[LogTerminal01]\r\n" + settings);
+    module_ = std::make_unique<ModuleHost>(checkout_.path("oplogstd.d32"));
+    ASSERT_TRUE(module_->loaded()) << module_->error();
+    ASSERT_TRUE(module_->start("Log"));
+  }
+  void TearDown() override { module_.reset(); }
+
+  std::int32_t send(std::uint32_t id, std::uint32_t message, DRVPARAM p1 = 0) {
+    module_->setDriverId(id);
+    return module_->send(message, p1, 0);
+  }
+  std::int32_t open(std::uint32_t id, const OpenArgs& args) {
+    const ABRELOG block = openBlock(args);
+    return send(id, DrvLOG_Abre, param(&block));
+  }
+  std::int32_t open(std::uint32_t id = 1) { return open(id, defaults()); }
+  OpenArgs defaults() const {
+    OpenArgs a;
+    a.logFolder = logs_.windows();
+    a.transferFolder = second_.windows();
+    return a;
+  }
+  std::int32_t write(std::uint32_t id, REGLOG& record) {
+    return send(id, DrvLOG_Grava, param(&record));
+  }
+  std::int32_t writeSale(std::uint32_t id = 1, int number = 1) {
+    auto r = saleRecord(number);
+    return write(id, *r);
+  }
+  ESTADOLOG state(std::uint32_t id = 1) {
+    ESTADOLOG s{};
+    EXPECT_EQ(send(id, DrvLOG_Estado, param(&s)), 0);
+    return s;
+  }
+
+  // A day file under the log folder, e.g. dayFile("caixa001", "261217").
+  std::string logFile(const std::string& folder, const std::string& date,
+                      const char* extension = ".log") const {
+    return logs_.nativePath(folder + "/" + date + "00" + extension);
+  }
+  std::string secondFile(const std::string& folder, const std::string& date,
+                         const char* extension = ".log") const {
+    return second_.nativePath(folder + "/" + date + "00" + extension);
+  }
+  static std::string bytesOf(const std::string& nativePath) {
+    std::ifstream in(nativePath, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  }
+  static kx::testing::DayFileContents linesOf(const std::string& nativePath) {
+    return kx::testing::readDayFile(nativePath);
+  }
+
+  VirtualClock clock_{1000, kDecember17};
+  CheckoutFixture checkout_{CheckoutSetup{.stagedFiles = {"oplogstd.d32"}}};
+  TempFolder logs_;
+  TempFolder second_;
+  std::unique_ptr<ModuleHost> module_;
+};
+
+}  // namespace kx::oplog::testing

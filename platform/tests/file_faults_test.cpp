@@ -1,0 +1,64 @@
+// File faults asked for through the seam reach the file calls as the
+// system's own failures would.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "kx/platform/errors.h"
+#include "kx/platform/file.h"
+#include "kx/testing/file_faults.h"
+#include "temp_folder.h"
+
+namespace kx::platform {
+namespace {
+
+constexpr std::uint32_t RW = kAccessRead | kAccessWrite;
+constexpr std::uint32_t SRW = kShareRead | kShareWrite;
+
+TEST(FileFaults, OpensOfTheNamedPathFailTheTimesAskedFor) {
+  testing::TempFolder dir;
+  kx::testing::FileFaults faults;
+  faults.failOpens("TARGET", 2, kErrAccessDenied);
+  const std::string target = dir.path("target.log");
+  for (int i = 0; i < 2; ++i) {
+    EXPECT_EQ(openFile(target.c_str(), RW, SRW, Disposition::kOpenAlways), kInvalidFile);
+    EXPECT_EQ(lastError(), kErrAccessDenied);
+  }
+  const std::string other = dir.path("other.log");
+  const FileHandle h = openFile(other.c_str(), RW, SRW, Disposition::kOpenAlways);
+  EXPECT_NE(h, kInvalidFile);
+  closeFile(h);
+  const FileHandle third = openFile(target.c_str(), RW, SRW, Disposition::kOpenAlways);
+  EXPECT_NE(third, kInvalidFile);
+  closeFile(third);
+  EXPECT_EQ(faults.failedOpens(), 2);
+}
+
+TEST(FileFaults, AWriteMovesPartThenFailsAsOnAFullDisk) {
+  testing::TempFolder dir;
+  const std::string path = dir.path("f");
+  const FileHandle h = openFile(path.c_str(), RW, SRW, Disposition::kCreateAlways);
+  ASSERT_NE(h, kInvalidFile);
+  {
+    kx::testing::FileFaults faults;
+    faults.failWrites(1, 4, 1);
+    std::uint32_t done = 0;
+    EXPECT_TRUE(writeFile(h, "first", 5, &done));
+    EXPECT_FALSE(writeFile(h, "second", 6, &done));
+    EXPECT_EQ(lastError(), kErrDiskFull);
+    EXPECT_EQ(done, 4u);
+    EXPECT_TRUE(writeFile(h, "!", 1, &done));
+
+    faults.failReads(1);
+    char buffer[16];
+    seekFile(h, 0, 0, nullptr);
+    EXPECT_FALSE(readFile(h, buffer, sizeof buffer, &done));
+    EXPECT_EQ(done, 0u);
+    EXPECT_TRUE(readFile(h, buffer, sizeof buffer, &done));
+    EXPECT_EQ(std::string(buffer, done), "firstseco!");
+  }
+  closeFile(h);
+}
+
+}  // namespace
+}  // namespace kx::platform

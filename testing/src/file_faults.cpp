@@ -1,0 +1,78 @@
+#include "kx/testing/file_faults.h"
+
+#include <algorithm>
+#include <cctype>
+
+#include "kx/platform/overrides.h"
+
+namespace kx::testing {
+namespace {
+
+FileFaults* active = nullptr;
+
+std::string lower(std::string text) {
+  std::transform(text.begin(), text.end(), text.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return text;
+}
+
+}  // namespace
+
+FileFaults::FileFaults() : previous_(active) { active = this; }
+FileFaults::~FileFaults() { active = previous_; }
+FileFaults* FileFaults::current() { return active; }
+
+void FileFaults::failOpens(std::string pathPart, int count, std::uint32_t error) {
+  openPart_ = lower(std::move(pathPart));
+  openCount_ = count;
+  openError_ = error;
+}
+
+void FileFaults::failWrites(int count, std::uint32_t moved, int skip, std::uint32_t error) {
+  writeCount_ = count;
+  writeMoved_ = moved;
+  writeSkip_ = skip;
+  writeError_ = error;
+}
+
+void FileFaults::failReads(int count, int skip, std::uint32_t error) {
+  readCount_ = count;
+  readSkip_ = skip;
+  readError_ = error;
+}
+
+std::uint32_t FileFaults::decide(std::uint32_t operation, const char* path, std::uint32_t,
+                                 std::uint32_t* moved) {
+  switch (operation) {
+    case kxFileOpen:
+      if (openCount_ > 0 && path != nullptr && lower(path).find(openPart_) != std::string::npos) {
+        --openCount_;
+        ++failedOpens_;
+        return openError_;
+      }
+      return 0;
+    case kxFileWrite:
+      if (writeCount_ == 0) return 0;
+      if (writeSkip_ > 0) {
+        --writeSkip_;
+        return 0;
+      }
+      --writeCount_;
+      ++failedWrites_;
+      *moved = writeMoved_;
+      return writeError_;
+    case kxFileRead:
+      if (readCount_ == 0) return 0;
+      if (readSkip_ > 0) {
+        --readSkip_;
+        return 0;
+      }
+      --readCount_;
+      ++failedReads_;
+      return readError_;
+    default:
+      return 0;
+  }
+}
+
+}  // namespace kx::testing
