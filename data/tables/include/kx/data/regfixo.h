@@ -96,7 +96,8 @@ class REGFIXO {
   void setIndexNumber(int n) { indexNumber_ = n; }
   // True when the record buffer holds the current record.
   bool hasCurrent() const { return current_; }
-  bool isOpen() const { return handle_ != 0; }
+  // Composites are open while their driving table is.
+  virtual bool isOpen() const { return handle_ != 0; }
   // The current record's characters (class record length, NUL after them).
   const char* record() const { return record_.data(); }
   const char* fileName() const { return layout_.fileName; }
