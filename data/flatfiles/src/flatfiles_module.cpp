@@ -10,9 +10,7 @@ namespace {
 
 class FlatFiles {
  public:
-  FlatFiles() {
-    env_.traceTag = "flatfiles";
-  }
+  FlatFiles() { env_.traceTag = "flatfiles"; }
 
   std::int32_t serve(std::uint32_t message, DRVPARAM p1, DRVPARAM p2) {
     switch (message) {

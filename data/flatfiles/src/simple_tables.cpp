@@ -72,10 +72,12 @@ void fillAtacarejo(const char* line, REGATACAREJO& out) {
 }  // namespace
 
 std::unique_ptr<REGFIXO> makeTXTVEND(TableEnv& env) {
-  return std::make_unique<SimpleTable<REGVEND, fillVend, true>>(env, TableLayout{"VEND", "cvendb.txt", 48});
+  return std::make_unique<SimpleTable<REGVEND, fillVend, true>>(
+      env, TableLayout{"VEND", "cvendb.txt", 48});
 }
 std::unique_ptr<REGFIXO> makeTXTTPAID(TableEnv& env) {
-  return std::make_unique<SimpleTable<REGTPAID, fillTpaid, true>>(env, TableLayout{"TPAI", "ctpaid.txt", 57});
+  return std::make_unique<SimpleTable<REGTPAID, fillTpaid, true>>(
+      env, TableLayout{"TPAI", "ctpaid.txt", 57});
 }
 std::unique_ptr<REGFIXO> makeTXTTPAPRECO(TableEnv& env) {
   return std::make_unique<SimpleTable<REGTPAPRECO, fillTpapreco, false>>(
@@ -86,7 +88,8 @@ std::unique_ptr<REGFIXO> makeTXTCONCCEL(TableEnv& env) {
       env, TableLayout{"CCEL", "conccel.txt", 31});
 }
 std::unique_ptr<REGFIXO> makeTXTMOTCAN(TableEnv& env) {
-  return std::make_unique<SimpleTable<REGMOTCAN, fillMotcan, true>>(env, TableLayout{"MOTC", "MOTCAN.TXT", 35});
+  return std::make_unique<SimpleTable<REGMOTCAN, fillMotcan, true>>(
+      env, TableLayout{"MOTC", "MOTCAN.TXT", 35});
 }
 std::unique_ptr<REGFIXO> makeTXTATACAREJO(TableEnv& env) {
   return std::make_unique<SimpleTable<REGATACAREJO, fillAtacarejo, false>>(

@@ -44,9 +44,16 @@ bool TXTUSU::Abre(const char* folder, const char* secondFolder, int mode) {
   return false;
 }
 
-bool TXTUSU::clearRecord(char* clear) const {
-  return userforms::decode(form_, record(), clear);
+bool TXTUSU::checkCopy(const std::string& path, const char* folder) {
+  for (const TagForm& candidate : kForms) {
+    setTag(candidate.tag);
+    if (REGFIXO::checkCopy(path, folder)) return true;
+    if (env().lastError != kTableBadFormat) return false;
+  }
+  return false;
 }
+
+bool TXTUSU::clearRecord(char* clear) const { return userforms::decode(form_, record(), clear); }
 
 // Only a current, valid record in the USUJ form can confirm a password: a
 // failed lookup must not check against the user read before it.

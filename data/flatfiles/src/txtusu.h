@@ -12,6 +12,10 @@ class TXTUSU : public REGFIXO {
   int ConfereValor(const char* text) override;
   void Exporta(void* output) override;
 
+ protected:
+  // A fresh copy may bring any of the three forms.
+  bool checkCopy(const std::string& path, const char* folder) override;
+
  private:
   // The current record in clear form; false when it fails its form's check.
   bool clearRecord(char* clear) const;

@@ -98,9 +98,11 @@ class FlatFilesTest : public ::testing::Test {
     for (const Product& p : products) {
       base.push_back(productLine(p));
       if (!p.ean.empty()) {
-        eans.push_back(Line(20).put(0, testing::zeros(std::atoll(p.ean.c_str()), 13)).number(13, 7, p.code));
+        eans.push_back(
+            Line(20).put(0, testing::zeros(std::atoll(p.ean.c_str()), 13)).number(13, 7, p.code));
       }
-      descriptions.push_back(Line(47).put(0, testing::padded(p.description, 40)).number(40, 7, p.code));
+      descriptions.push_back(
+          Line(47).put(0, testing::padded(p.description, 40)).number(40, 7, p.code));
     }
     write("plubase.txt", "PLUB", 7, base);
     write("plu01.txt", "PLU1", 13, eans);
@@ -115,7 +117,8 @@ class FlatFilesTest : public ::testing::Test {
     for (const auto& row : rows) {
       Line line(57, '0');
       line.number(0, 7, row[0]);
-      for (int i = 1; i < 6; ++i) line.number(7 + 10 * (i - 1), 10, row[static_cast<std::size_t>(i)]);
+      for (int i = 1; i < 6; ++i)
+        line.number(7 + 10 * (i - 1), 10, row[static_cast<std::size_t>(i)]);
       lines.push_back(line);
     }
     folder.write("plu03.txt", TableText("PLU3", 7, lines).text());
@@ -131,7 +134,8 @@ class FlatFilesTest : public ::testing::Test {
                               const kx::testing::TempFolder& folder) {
     std::vector<std::string> lines;
     for (const Promotion& p : promotions) {
-      lines.push_back(Line(33).number(0, 7, p.code).number(7, 10, p.price).put(17, p.first).put(25, p.last));
+      lines.push_back(
+          Line(33).number(0, 7, p.code).number(7, 10, p.price).put(17, p.first).put(25, p.last));
     }
     folder.write("plu04.txt", TableText("PLU4", 7, lines).text());
   }

@@ -81,7 +81,8 @@ TEST_F(ProductTest, WalkByDescriptionJoinsEachBaseLine) {
 }
 
 TEST_F(ProductTest, DescriptionLineWithoutBaseProductIsNotFound) {
-  std::vector<std::string> lines = {Line(47).put(0, testing::padded("AAA SEM BASE", 40)).number(40, 7, 999)};
+  std::vector<std::string> lines = {
+      Line(47).put(0, testing::padded("AAA SEM BASE", 40)).number(40, 7, 999)};
   work.write("plu02.txt", TableText("PLU2", 40, lines).text());
   void* plu = openObject(1);
   read(plu, 2, POS_PRIMEIRO, "", DADOS_NAO_ENCONTRADO);

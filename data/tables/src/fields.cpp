@@ -10,7 +10,8 @@ namespace {
 
 // The field's characters up to a NUL (a short line leaves zeros behind it).
 int fieldLength(const char* line, int position, int width) {
-  const void* nul = std::memchr(line + position, '\0', static_cast<std::size_t>(std::max(width, 0)));
+  const void* nul =
+      std::memchr(line + position, '\0', static_cast<std::size_t>(std::max(width, 0)));
   return nul == nullptr ? std::max(width, 0)
                         : static_cast<int>(static_cast<const char*>(nul) - (line + position));
 }
@@ -55,7 +56,8 @@ double valueField(const char* line, int position, int width, int decimals) {
 }
 
 void copyText(char* out, std::size_t room, const char* text) {
-  put(out, room, text != nullptr ? text : "", text != nullptr ? static_cast<int>(std::strlen(text)) : 0);
+  put(out, room, text != nullptr ? text : "",
+      text != nullptr ? static_cast<int>(std::strlen(text)) : 0);
 }
 
 }  // namespace kx::data

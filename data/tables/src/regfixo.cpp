@@ -70,12 +70,14 @@ bool REGFIXO::Abre(const char* folder, const char*, int mode) {
     case ShapeResult::kTruncated: {
       env_.lastError = kTableTruncated;
       const TableShape& s = report.shape;
-      env_.traceLine("Arquivo Truncado: NRegs = %lu, nRegsHeader = %lu, TamRegistro = %d, TamHeader = %d",
-                     static_cast<unsigned long>(s.recordCount),
-                     static_cast<unsigned long>(s.headerCount), s.recordLength, s.headerLength);
-      env_.traceLine("Novo LSEEK com Retorno = %lu (dir=%s)",
-                     static_cast<unsigned long>(static_cast<std::uint32_t>(FileSeek(handle_, 0, 2))),
-                     folder_.c_str());
+      env_.traceLine(
+          "Arquivo Truncado: NRegs = %lu, nRegsHeader = %lu, TamRegistro = %d, TamHeader = %d",
+          static_cast<unsigned long>(s.recordCount), static_cast<unsigned long>(s.headerCount),
+          s.recordLength, s.headerLength);
+      env_.traceLine(
+          "Novo LSEEK com Retorno = %lu (dir=%s)",
+          static_cast<unsigned long>(static_cast<std::uint32_t>(FileSeek(handle_, 0, 2))),
+          folder_.c_str());
       // The first 30 bytes are the header line (it was checked): never a record.
       char start[31];
       std::memset(start, '*', 30);
@@ -131,7 +133,8 @@ bool REGFIXO::LeReg(int index) {
   const int want =
       std::clamp(shape_.recordLength - shape_.lineEndLength, 0, std::max(classLength, 0));
   ++env_.recordReads;
-  const auto got = static_cast<int>(FileRead(handle_, record_.data(), static_cast<std::uint32_t>(want)));
+  const auto got =
+      static_cast<int>(FileRead(handle_, record_.data(), static_cast<std::uint32_t>(want)));
   if (got != want) {
     env_.lastError = kTableEndOfFile;
     return false;

@@ -69,14 +69,14 @@ bool REGFIXO::Diferente(const char* folderA, const char* folderB) {
   return !equalIgnoringCase(dateA, dateB) || !equalIgnoringCase(timeA, timeB);
 }
 
-// Opens a fresh copy as an open would and checks its header and size, so a
-// copy that is cut short or is not this table never replaces the working one.
 bool REGFIXO::checkCopy(const std::string& path, const char* folder) {
   KXHANDLE handle = 0;
   if (FileOpen(path.c_str(), RFOPEN_READ, &handle) != 0 || handle == 0) return false;
   const ShapeReport report = measureTable(handle, tag_);
   FileClose(handle);
-  switch (report.result) {
+  ShapeResult result = report.result;
+  if (result == ShapeResult::kOk && report.partialLine) result = ShapeResult::kTruncated;
+  switch (result) {
     case ShapeResult::kOk:
       return true;
     case ShapeResult::kBadFormat:
@@ -84,10 +84,11 @@ bool REGFIXO::checkCopy(const std::string& path, const char* folder) {
       break;
     case ShapeResult::kTruncated:
       env_.lastError = kTableTruncated;
-      env_.traceLine("Arquivo Truncado: NRegs = %lu, nRegsHeader = %lu, TamRegistro = %d, TamHeader = %d",
-                     static_cast<unsigned long>(report.shape.recordCount),
-                     static_cast<unsigned long>(report.shape.headerCount),
-                     report.shape.recordLength, report.shape.headerLength);
+      env_.traceLine(
+          "Arquivo Truncado: NRegs = %lu, nRegsHeader = %lu, TamRegistro = %d, TamHeader = %d",
+          static_cast<unsigned long>(report.shape.recordCount),
+          static_cast<unsigned long>(report.shape.headerCount), report.shape.recordLength,
+          report.shape.headerLength);
       env_.traceLine("Copia recusada: %s (dir=%s)", layout_.fileName, folder);
       break;
     default:

@@ -78,7 +78,12 @@ ShapeReport measureTable(KXHANDLE handle, const char* tag) {
   }
   report.fileSize = FileSize(handle);
   const long body = static_cast<long>(report.fileSize) - shape.headerLength;
-  shape.recordCount = report.fileSize < 0 || body < 0 ? 0 : static_cast<int>(body / shape.recordLength);
+  shape.recordCount =
+      report.fileSize < 0 || body < 0 ? 0 : static_cast<int>(body / shape.recordLength);
+  if (body > 0) {
+    const long tail = body % shape.recordLength;
+    report.partialLine = tail != 0 && tail != shape.recordLength - shape.lineEndLength;
+  }
   const int diff = shape.recordCount - shape.headerCount;
   if (diff < -1 || diff > 1) report.result = ShapeResult::kTruncated;
   return report;

@@ -14,7 +14,6 @@ int lineLength(const char* bytes, int count, int* lineEnd);
 
 enum class ShapeResult {
   kOk,
-  kNoFile,      // the header could not be read (fewer than 30 characters)
   kBadFormat,   // tag, key length or record count
   kUnreadable,  // a seek or the first record failed: no error number
   kTruncated,   // the record count does not fit the header
@@ -24,6 +23,8 @@ struct ShapeReport {
   ShapeResult result = ShapeResult::kOk;
   TableShape shape;
   std::int32_t fileSize = -1;
+  // The file ends inside a line (a whole last line may lack its line end).
+  bool partialLine = false;
 };
 
 // Reads and checks the header and the first data line of an open file.

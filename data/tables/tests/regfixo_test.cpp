@@ -117,7 +117,8 @@ TEST_F(TableTest, TruncatedFileTracesCountsAndHeaderOnly) {
   write(withCount(numbered(98), 100));
   EXPECT_FALSE(table().Abre(folder().c_str(), "", RFOPEN_READ));
   ASSERT_EQ(traced.size(), 3u);
-  EXPECT_EQ(traced[0], "Arquivo Truncado: NRegs = 98, nRegsHeader = 100, TamRegistro = 22, TamHeader = 32");
+  EXPECT_EQ(traced[0],
+            "Arquivo Truncado: NRegs = 98, nRegsHeader = 100, TamRegistro = 22, TamHeader = 32");
   EXPECT_EQ(traced[1].rfind("Novo LSEEK com Retorno = ", 0), 0u);
   EXPECT_NE(traced[1].find("(dir=" + folder() + ")"), std::string::npos);
   EXPECT_EQ(traced[2], "Primeiro Registro = TEST00070000010020261217100000");
@@ -214,7 +215,8 @@ TEST_F(TableTest, LineFeedTablesReadTheWholeLine) {
 
 TEST_F(TableTest, RangesCoverTheKeyPrefixesBetweenTheBounds) {
   std::vector<std::string> lines;
-  for (int key : {122, 123, 123, 124, 125, 125, 126}) lines.push_back(Line(20).number(0, 7, key).put(7, "X"));
+  for (int key : {122, 123, 123, 124, 125, 125, 126})
+    lines.push_back(Line(20).number(0, 7, key).put(7, "X"));
   write(TableText("TEST", 10, lines));
   REGFIXO& t = table({"TEST", "tabela.txt", 20, false, true});
   ASSERT_TRUE(t.Abre(folder().c_str(), "", RFOPEN_READ));
@@ -342,6 +344,8 @@ INSTANTIATE_TEST_SUITE_P(
     Refresh, BadCopies,
     ::testing::Values(
         BadCopyCase{"CutShort", cut(TableText("TEST", 7, numbered(100)).text(), 32 + 22 * 40), 11},
+        BadCopyCase{"LastLineCutShort",
+                    cut(TableText("TEST", 7, numbered(3)).text(), 32 + 22 * 2 + 15), 11},
         BadCopyCase{"OtherTag", TableText("PLUB", 7, numbered(3)).text(), 10},
         BadCopyCase{"BadKeyLength", TableText("TEST", 0, numbered(3)).text(), 10}),
     [](const auto& info) { return std::string(info.param.name); });

@@ -19,7 +19,8 @@ Line& Line::number(int position, int width, long long value) {
 
 std::string zeros(long long value, int width) {
   std::string digits = std::to_string(value < 0 ? -value : value);
-  if (static_cast<int>(digits.size()) >= width) return digits.substr(digits.size() - static_cast<std::size_t>(width));
+  if (static_cast<int>(digits.size()) >= width)
+    return digits.substr(digits.size() - static_cast<std::size_t>(width));
   return std::string(static_cast<std::size_t>(width) - digits.size(), '0') + digits;
 }
 

@@ -28,7 +28,9 @@ long long hexField(const char* text, int width) {
   return value;
 }
 
-bool isPrintable(unsigned char c) { return c >= kPrintableFirst && c < kPrintableFirst + kPrintableCount; }
+bool isPrintable(unsigned char c) {
+  return c >= kPrintableFirst && c < kPrintableFirst + kPrintableCount;
+}
 
 int keyStep(int i) { return static_cast<unsigned char>(kScrambleKey[i % 10]) % kPrintableCount; }
 
@@ -78,7 +80,8 @@ void scramble(char* guarded) {
   for (int i = 0; i < kGuardedLength; ++i) {
     const auto c = static_cast<unsigned char>(guarded[i]);
     if (!isPrintable(c)) continue;
-    guarded[i] = static_cast<char>(kPrintableFirst + (c - kPrintableFirst + keyStep(i)) % kPrintableCount);
+    guarded[i] =
+        static_cast<char>(kPrintableFirst + (c - kPrintableFirst + keyStep(i)) % kPrintableCount);
   }
 }
 
@@ -86,7 +89,8 @@ void unscramble(char* guarded) {
   for (int i = 0; i < kGuardedLength; ++i) {
     const auto c = static_cast<unsigned char>(guarded[i]);
     if (!isPrintable(c)) continue;
-    guarded[i] = static_cast<char>(kPrintableFirst + (c - kPrintableFirst - keyStep(i) + kPrintableCount) % kPrintableCount);
+    guarded[i] = static_cast<char>(
+        kPrintableFirst + (c - kPrintableFirst - keyStep(i) + kPrintableCount) % kPrintableCount);
   }
 }
 
@@ -134,8 +138,9 @@ std::string encode(Form form, std::string line) {
     case Form::kUsuj: {
       std::string password = line.substr(kPasswordAt, kPasswordLength);
       while (!password.empty() && password.back() == ' ') password.pop_back();
-      std::snprintf(check, sizeof check, "%08X",
-                    static_cast<unsigned>(passwordHash(codeText(line.data()).c_str(), password.c_str())));
+      std::snprintf(
+          check, sizeof check, "%08X",
+          static_cast<unsigned>(passwordHash(codeText(line.data()).c_str(), password.c_str())));
       line.replace(kPasswordAt, kPasswordLength, check);
       std::snprintf(check, sizeof check, "%04X", checkValue(line.data() + kGuardedFrom));
       line.replace(kCheckAt, 4, check);

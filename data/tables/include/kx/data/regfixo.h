@@ -21,11 +21,11 @@ namespace kx::data {
 // The module-wide last error numbers of the text tables.
 enum : int {
   kTableNoError = 0,
-  kTableBadFormat = 10,   // short header, wrong tag, key length or record count
-  kTableTruncated = 11,   // the record count does not fit the file
-  kTableNotOpen = 12,     // search or navigation on a closed or empty table
-  kTableEndOfFile = 13,   // a record read came back short
-  kTableNoRanges = 14,    // range asked of a table that does not allow it
+  kTableBadFormat = 10,  // short header, wrong tag, key length or record count
+  kTableTruncated = 11,  // the record count does not fit the file
+  kTableNotOpen = 12,    // search or navigation on a closed or empty table
+  kTableEndOfFile = 13,  // a record read came back short
+  kTableNoRanges = 14,   // range asked of a table that does not allow it
 };
 
 // What every table of one module shares: the last error number (one per
@@ -43,9 +43,9 @@ struct TableEnv {
 
 // What a subclass fixes about its table.
 struct TableLayout {
-  const char* tag;       // 4 characters, compared byte for byte
-  const char* fileName;  // appended to a folder, in this letter case
-  int classRecordLength;  // characters of a line the class reads
+  const char* tag;             // 4 characters, compared byte for byte
+  const char* fileName;        // appended to a folder, in this letter case
+  int classRecordLength;       // characters of a line the class reads
   bool leftJustified = false;  // text keys; numeric keys are zero-filled on the left
   bool rangeAllowed = false;
 };
@@ -116,10 +116,12 @@ class REGFIXO {
   // Forgets the header date and time remembered by DataHora.
   void forgetHeaderDate();
   const std::string& lastFolder() const { return folder_; }
+  // Checks a fresh copy as an open would, and that it ends on a whole line,
+  // so a copy cut short or of another table never replaces the working one.
+  virtual bool checkCopy(const std::string& path, const char* folder);
 
  private:
   bool readHeaderOf(const std::string& path, char* date, char* time) const;
-  bool checkCopy(const std::string& path, const char* folder);
 
   TableEnv& env_;
   TableLayout layout_;

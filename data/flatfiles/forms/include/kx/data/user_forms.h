@@ -17,18 +17,18 @@ namespace kx::data::userforms {
 enum class Form { kUsuj, kUsub, kUsuf };
 
 inline constexpr int kLineLength = 115;
-inline constexpr int kGuardedFrom = 12;   // characters 12-84 are guarded / scrambled
+inline constexpr int kGuardedFrom = 12;  // characters 12-84 are guarded / scrambled
 inline constexpr int kGuardedLength = 73;
 inline constexpr int kCheckAt = 8;
 inline constexpr int kPasswordAt = 52;
 inline constexpr int kPasswordLength = 8;
 
-std::uint16_t checkValue(const char* guarded);      // USUJ, over 73 characters
-int decimalCheck(const char* guarded);              // USUB, 0-9999, over the clear characters
+std::uint16_t checkValue(const char* guarded);  // USUJ, over 73 characters
+int decimalCheck(const char* guarded);          // USUB, 0-9999, over the clear characters
 std::uint32_t passwordHash(const char* code, const char* password);
 void scramble(char* guarded);
 void unscramble(char* guarded);
-void shiftPassword(char* field);    // 8 characters, up to the first blank
+void shiftPassword(char* field);  // 8 characters, up to the first blank
 void unshiftPassword(char* field);
 
 // Turns a stored line (115 characters) into its clear form in `clear`, and

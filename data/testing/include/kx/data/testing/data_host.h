@@ -64,8 +64,8 @@ class DataHost {
                       std::int32_t position = POS_CHAVE, const std::string& key = "",
                       Guarded* record = nullptr, DRVPARAM p2 = 0,
                       REGDATAARQUIVO* fileDate = nullptr);
-  std::int32_t read(void* object, std::int32_t index, std::int32_t position,
-                    const std::string& key, Guarded* record) {
+  std::int32_t read(void* object, std::int32_t index, std::int32_t position, const std::string& key,
+                    Guarded* record) {
     return this->object(DrvDADOS_Le, object, index, position, key, record);
   }
   std::int32_t locate(void* object, std::int32_t index, const std::string& key, Guarded* record) {
