@@ -2,6 +2,7 @@
 
 #include "kx/data/text_object.h"
 #include "kx/data/txtplu.h"
+#include "kx/storeaccess/store.h"
 #include "simple_tables.h"
 #include "txtcli.h"
 #include "txtusu.h"
@@ -51,7 +52,7 @@ std::int32_t FlatFilesFrame::errorLiteral(DataObject*, char* out) {
   return DADOS_OK;
 }
 
-void FlatFilesFrame::selectContext(KXRFCONTEXT*) {}
+void FlatFilesFrame::selectContext(KXRFCONTEXT* context) { StoreSetContext(context); }
 
 std::int32_t FlatFilesFrame::verifyLoad(DataObject& object) {
   return settings_.vericarPlu ? DataFrame::verifyLoad(object) : 0;
