@@ -98,7 +98,8 @@ bool TXTPLU::Busca(const char* key) {
   // A failed search leaves the index at its insertion point for Localiza.
   if (!part->Busca(key) || !part->LeReg(part->RegAtual())) return false;
   const int codeAtPosition = part == &ean_ ? kEanCodeAt : kDescriptionCodeAt;
-  if (!base_.Busca(codeAt(*part, codeAtPosition).c_str())) return false;
+  // Read as well as found, so the join that follows reads it only once.
+  if (!base_.Le(codeAt(*part, codeAtPosition).c_str())) return false;
   setCurrent(true);
   return true;
 }
@@ -107,10 +108,12 @@ bool TXTPLU::join(REGFIXO* part, long target) {
   setCurrent(false);
   if (part == nullptr || part->NRegs() == 0) return false;
   if (target < 0 || target >= part->NRegs()) return false;
-  if (!part->LeReg(static_cast<int>(target))) return false;
+  if (!part->useRecord(static_cast<int>(target))) return false;
   if (part != &base_) {
     const int codeAtPosition = part == &ean_ ? kEanCodeAt : kDescriptionCodeAt;
-    if (!base_.Le(codeAt(*part, codeAtPosition).c_str())) return false;
+    const std::string code = codeAt(*part, codeAtPosition);
+    const bool alreadyRead = base_.holdsCurrentRecord() && codeAt(base_, 0) == code;
+    if (!alreadyRead && !base_.Le(code.c_str())) return false;
   }
   const std::string code = codeAt(base_, 0);
   // A missing optional table only leaves its prices out.

@@ -113,6 +113,7 @@ void REGFIXO::Fecha() {
   openDate_ = REGDATA{};
   std::memset(openDateText_, 0, sizeof openDateText_);
   current_ = false;
+  bufferIndex_ = -1;
   recordCount_ = 0;
   totalCount_ = 0;
   rangeStart_ = 0;
@@ -126,6 +127,7 @@ int REGFIXO::RegAtual() const { return currentIndex_; }
 bool REGFIXO::LeReg(int index) {
   env_.lastError = kTableNoError;
   current_ = false;
+  bufferIndex_ = -1;
   if (handle_ == 0 || !PosicionaReg(index)) return false;
   const int classLength = layout_.classRecordLength;
   std::fill(record_.begin(), record_.end(), '\0');
@@ -139,6 +141,18 @@ bool REGFIXO::LeReg(int index) {
     env_.lastError = kTableEndOfFile;
     return false;
   }
+  currentIndex_ = index;
+  current_ = true;
+  bufferIndex_ = static_cast<long>(index) + rangeStart_;
+  return true;
+}
+
+bool REGFIXO::useRecord(int index) {
+  if (handle_ == 0 || index < 0 || index >= recordCount_ ||
+      bufferIndex_ != static_cast<long>(index) + rangeStart_) {
+    return LeReg(index);
+  }
+  env_.lastError = kTableNoError;
   currentIndex_ = index;
   current_ = true;
   return true;

@@ -98,6 +98,13 @@ class REGFIXO {
   bool hasCurrent() const { return current_; }
   // Composites are open while their driving table is.
   virtual bool isOpen() const { return handle_ != 0; }
+  // LeReg(index), or nothing when the record buffer holds that record
+  // already (composites read each joined line once per lookup).
+  bool useRecord(int index);
+  // True when the record buffer holds the current record as read.
+  bool holdsCurrentRecord() const {
+    return current_ && bufferIndex_ == static_cast<long>(currentIndex_) + rangeStart_;
+  }
   // The current record's characters (class record length, NUL after them).
   const char* record() const { return record_.data(); }
   const char* fileName() const { return layout_.fileName; }
@@ -132,6 +139,7 @@ class REGFIXO {
   int recordCount_ = 0;
   int currentIndex_ = 0;
   std::vector<char> record_;
+  long bufferIndex_ = -1;  // absolute index of the record in the buffer, -1 none
   int indexNumber_ = 0;
   int totalCount_ = 0;
   int rangeStart_ = 0;
