@@ -46,7 +46,7 @@ std::optional<std::int32_t> DataFrame::serve(std::uint32_t message, DRVPARAM p1,
     case DrvDADOS_ErroLiteral: {
       auto* out = reinterpret_cast<char*>(p2);
       if (out == nullptr) return DADOS_ERRO;
-      return errorLiteral(find(request), out);
+      return errorLiteral(errorTextOfObject() ? find(request) : nullptr, out);
     }
     case DrvDADOS_Abre:
     case DrvDADOS_Fecha:

@@ -87,6 +87,14 @@ TEST(DataFrame, FreeClosesEveryObject) {
             DADOS_OBJETO_INVALIDO);
 }
 
+TEST(DataFrame, ErrorTextDoesNotReadTheRequest) {
+  TestFrame frame;
+  char text[kErrorTextSize] = {};
+  // p1 is not a request here: the text modules never look at it.
+  EXPECT_EQ(frame.serve(DrvDADOS_ErroLiteral, 0x10, reinterpret_cast<DRVPARAM>(text)), 0);
+  EXPECT_STREQ(text, "x");
+}
+
 TEST(DataFrame, UndefinedNumbersAreLeftToTheModule) {
   TestFrame frame;
   EXPECT_FALSE(frame.serve(0x10E, 0, 0).has_value());

@@ -60,7 +60,10 @@ class DataFrame {
   // an unknown kind).
   virtual std::unique_ptr<DataObject> makeObject(std::int32_t kind, std::int32_t* refusal) = 0;
   // Writes the module's last error text into `out` (kErrorTextSize bytes).
+  // `object` is null unless errorTextOfObject() asks for the request's object.
   virtual std::int32_t errorLiteral(DataObject* object, char* out) = 0;
+  // Text modules keep one error for the module and never read p1 for it.
+  virtual bool errorTextOfObject() const { return false; }
   // Takes the front-end's store-access context (null: the module's own).
   virtual void selectContext(KXRFCONTEXT* context) = 0;
   // What a full object table answers.
