@@ -27,20 +27,20 @@ TEST_F(ProductTest, ReadByCodeExportsTheWholeLine) {
   EXPECT_STREQ(p.CODIGO, "123");
   EXPECT_STREQ(p.EAN, "7891000100103");
   EXPECT_STREQ(p.DESCR, "ARROZ TIPO 1");
-  EXPECT_DOUBLE_EQ(p.PRECO, 19.90);
-  EXPECT_DOUBLE_EQ(p.PRECO2, 21.00);
-  EXPECT_DOUBLE_EQ(p.DESCONTO, 5.00);
-  EXPECT_EQ(p.DEPTO, 7);
+  EXPECT_DOUBLE_EQ(+p.PRECO, 19.90);
+  EXPECT_DOUBLE_EQ(+p.PRECO2, 21.00);
+  EXPECT_DOUBLE_EQ(+p.DESCONTO, 5.00);
+  EXPECT_EQ(+p.DEPTO, 7);
   EXPECT_STREQ(p.UNIDADE, "KG");
-  EXPECT_EQ(p.SITTRIB, 'T');
-  EXPECT_EQ(p.USAPESO, 1);
-  EXPECT_EQ(p.PEDEVEND, 0);
-  EXPECT_EQ(p.TEMDESC, 1);
-  EXPECT_EQ(p.PEDEPRECO, 0);
-  EXPECT_DOUBLE_EQ(p.VALOR1, 1.234);
+  EXPECT_EQ(+p.SITTRIB, 'T');
+  EXPECT_EQ(+p.USAPESO, 1);
+  EXPECT_EQ(+p.PEDEVEND, 0);
+  EXPECT_EQ(+p.TEMDESC, 1);
+  EXPECT_EQ(+p.PEDEPRECO, 0);
+  EXPECT_DOUBLE_EQ(+p.VALOR1, 1.234);
   EXPECT_STREQ(p.LABO, "LAB");
   EXPECT_STREQ(p.TEXTO, "TEXTO");
-  for (double level : p.PRECOS) EXPECT_EQ(level, 0.0);  // no plu03.txt
+  for (int i = 0; i < 20; ++i) EXPECT_EQ(+p.PRECOS[i], 0.0);  // no plu03.txt
   EXPECT_EQ(host->errorText(), "Sem Informação Complementar");
 }
 
@@ -98,14 +98,14 @@ TEST_F(ProductTest, SpecialPricesAndPromotionTogether) {
   writePromotions({{123, 1500, "20261210", "20261220"}}, work);
   void* plu = openObject(1);
   const REGPLU p = read(plu, 0, POS_CHAVE, "123");
-  EXPECT_DOUBLE_EQ(p.PRECOS[0], 18.00);
-  EXPECT_DOUBLE_EQ(p.PRECOS[4], 14.00);
-  EXPECT_EQ(p.PRECOS[5], 0.0);
-  EXPECT_DOUBLE_EQ(p.PRECO, 15.00);
-  EXPECT_DOUBLE_EQ(p.PRECO2, 19.90);
-  EXPECT_EQ(p.DESCONTO, 0.0);
+  EXPECT_DOUBLE_EQ(+p.PRECOS[0], 18.00);
+  EXPECT_DOUBLE_EQ(+p.PRECOS[4], 14.00);
+  EXPECT_EQ(+p.PRECOS[5], 0.0);
+  EXPECT_DOUBLE_EQ(+p.PRECO, 15.00);
+  EXPECT_DOUBLE_EQ(+p.PRECO2, 19.90);
+  EXPECT_EQ(+p.DESCONTO, 0.0);
   // A product without a special-price line keeps its levels at zero.
-  EXPECT_EQ(read(plu, 0, POS_CHAVE, "456").PRECOS[0], 0.0);
+  EXPECT_EQ(+read(plu, 0, POS_CHAVE, "456").PRECOS[0], 0.0);
 }
 
 struct PromotionCase {
@@ -123,8 +123,8 @@ TEST_P(Promotions, AppliedOnlyInsideItsRule) {
   writePromotions({{123, c.price, c.first, c.last}}, work);
   void* plu = openObject(1);
   const REGPLU p = read(plu, 0, POS_CHAVE, "123");
-  EXPECT_DOUBLE_EQ(p.PRECO, c.applied ? c.price / 100.0 : 19.90);
-  EXPECT_DOUBLE_EQ(p.PRECO2, c.applied ? 19.90 : 21.00);
+  EXPECT_DOUBLE_EQ(+p.PRECO, c.applied ? c.price / 100.0 : 19.90);
+  EXPECT_DOUBLE_EQ(+p.PRECO2, c.applied ? 19.90 : 21.00);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -141,11 +141,11 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(ProductTest, PromotionsFollowTheDateOfEachLookup) {
   writePromotions({{123, 1500, "20261218", "20261218"}, {456, 500, "20261217", "20261217"}}, work);
   void* plu = openObject(1);
-  EXPECT_DOUBLE_EQ(read(plu, 0, POS_CHAVE, "123").PRECO, 19.90);
-  EXPECT_DOUBLE_EQ(read(plu, 0, POS_CHAVE, "456").PRECO, 5.00);
+  EXPECT_DOUBLE_EQ(+read(plu, 0, POS_CHAVE, "123").PRECO, 19.90);
+  EXPECT_DOUBLE_EQ(+read(plu, 0, POS_CHAVE, "456").PRECO, 5.00);
   clock.advance(14u * 60 * 60 * 1000);  // 00:00 on the 18th
-  EXPECT_DOUBLE_EQ(read(plu, 0, POS_CHAVE, "123").PRECO, 15.00);
-  EXPECT_DOUBLE_EQ(read(plu, 0, POS_CHAVE, "456").PRECO, 8.99);
+  EXPECT_DOUBLE_EQ(+read(plu, 0, POS_CHAVE, "123").PRECO, 15.00);
+  EXPECT_DOUBLE_EQ(+read(plu, 0, POS_CHAVE, "456").PRECO, 8.99);
 }
 
 TEST_F(ProductTest, MissingBaseFileRefusesTheOpen) {

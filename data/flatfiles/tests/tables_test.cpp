@@ -31,14 +31,14 @@ TEST_F(TablesTest, CustomersByCodeAndByName) {
   void* customers = openObject(4);
   REGCLI c = read<REGCLI>(customers, 0, "4711", "REGCLI");
   EXPECT_STREQ(c.Codigo, "4711");
-  EXPECT_EQ(c.Status, 1);
-  EXPECT_DOUBLE_EQ(c.Limite, 1500.00);
+  EXPECT_EQ(+c.Status, 1);
+  EXPECT_DOUBLE_EQ(+c.Limite, 1500.00);
   EXPECT_STREQ(c.Nome, "");
   c = read<REGCLI>(customers, 1, testing::padded("BRUNO REIS", 35), "REGCLI");
   EXPECT_STREQ(c.Nome, "BRUNO REIS");
   EXPECT_STREQ(c.Codigo, "4711");
-  EXPECT_EQ(c.Status, 0);
-  EXPECT_EQ(c.Limite, 0.0);
+  EXPECT_EQ(+c.Status, 0);
+  EXPECT_EQ(+c.Limite, 0.0);
   read<REGCLI>(customers, 1, "BRUNO", "REGCLI", DADOS_NAO_ENCONTRADO);
   Guarded record("REGCLI", sizeof(REGCLI));
   ASSERT_EQ(host->locate(customers, 1, "b", &record), 0);
@@ -68,16 +68,16 @@ TEST_F(TablesTest, PriceTablesTellWhichPercentagesArePresent) {
           .text());
   void* ids = openObject(5);
   const REGTPAID t = read<REGTPAID>(ids, 0, "3", "REGTPAID");
-  EXPECT_EQ(t.Id, 3);
+  EXPECT_EQ(+t.Id, 3);
   EXPECT_STREQ(t.Nome, "TABELA");
-  EXPECT_EQ(t.Flags, 2 | 8);
-  EXPECT_DOUBLE_EQ(t.Percentual[1], 5.00);
-  EXPECT_EQ(t.Percentual[0], 0.0);
+  EXPECT_EQ(+t.Flags, 2 | 8);
+  EXPECT_DOUBLE_EQ(+t.Percentual[1], 5.00);
+  EXPECT_EQ(+t.Percentual[0], 0.0);
   void* prices = openObject(6);
   const REGTPAPRECO p = read<REGTPAPRECO>(prices, 0, "00030000123", "REGTPAPRECO");
-  EXPECT_EQ(p.Id, 3);
+  EXPECT_EQ(+p.Id, 3);
   EXPECT_STREQ(p.Codigo, "123");
-  EXPECT_DOUBLE_EQ(p.Preco, 12.50);
+  EXPECT_DOUBLE_EQ(+p.Preco, 12.50);
 }
 
 // The cancellation-reason record ends with its second flag at byte 41; the
@@ -89,13 +89,13 @@ TEST_F(TablesTest, CancellationReasonsFitTheirRecord) {
                                .text());
   void* reasons = openObject(9);
   REGMOTCAN m = read<REGMOTCAN>(reasons, 0, "5", "REGMOTCAN");
-  EXPECT_EQ(m.Codigo, 5);
+  EXPECT_EQ(+m.Codigo, 5);
   EXPECT_STREQ(m.Texto, "DESISTENCIA");
-  EXPECT_EQ(m.Flag1, 1);
-  EXPECT_EQ(m.Flag2, 0);
+  EXPECT_EQ(+m.Flag1, 1);
+  EXPECT_EQ(+m.Flag2, 0);
   m = read<REGMOTCAN>(reasons, 0, "6", "REGMOTCAN");
-  EXPECT_EQ(m.Flag1, 0);
-  EXPECT_EQ(m.Flag2, 1);
+  EXPECT_EQ(+m.Flag1, 0);
+  EXPECT_EQ(+m.Flag2, 1);
 }
 
 TEST_F(TablesTest, ConccelAndWholesalePrices) {
@@ -109,14 +109,14 @@ TEST_F(TablesTest, ConccelAndWholesalePrices) {
                        {Line(32).put(0, "7891000100103").number(13, 7, 12).number(20, 12, 1799)})
                  .text());
   const REGCONCCEL c = read<REGCONCCEL>(openObject(7), 0, "21", "REGCONCCEL");
-  EXPECT_EQ(c.Numero1, 21);
-  EXPECT_EQ(c.Numero2, 99);
+  EXPECT_EQ(+c.Numero1, 21);
+  EXPECT_EQ(+c.Numero2, 99);
   EXPECT_STREQ(c.Texto1, "OPERADORA");
   EXPECT_STREQ(c.Texto2, "SP");
   const REGATACAREJO a = read<REGATACAREJO>(openObject(10), 0, "7891000100103", "REGATACAREJO");
   EXPECT_STREQ(a.Codigo, "7891000100103");
-  EXPECT_EQ(a.Quantidade, 12);
-  EXPECT_DOUBLE_EQ(a.Preco, 17.99);
+  EXPECT_EQ(+a.Quantidade, 12);
+  EXPECT_DOUBLE_EQ(+a.Preco, 17.99);
 }
 
 }  // namespace

@@ -51,12 +51,12 @@ TEST_P(UserForms, EveryFormExportsTheUserInClear) {
   const REGUSU u = read(users, "12", record);
   EXPECT_STREQ(u.Codigo, "12");
   EXPECT_STREQ(u.Nome, "JOAO SOUZA");
-  EXPECT_EQ(u.Tipo, 2);
-  EXPECT_EQ(u.Atributos[0], 0x1F);
-  EXPECT_EQ(u.Atributos[1], 0xA0);
-  EXPECT_EQ(static_cast<std::uint32_t>(u.Atributos[2]), 0xFFFFFFFFu);
-  EXPECT_EQ(u.DataHora.date.year, 2026);
-  EXPECT_EQ(u.DataHora.time.minute, 30);
+  EXPECT_EQ(+u.Tipo, 2);
+  EXPECT_EQ(+u.Atributos[0], 0x1F);
+  EXPECT_EQ(+u.Atributos[1], 0xA0);
+  EXPECT_EQ(static_cast<std::uint32_t>(+u.Atributos[2]), 0xFFFFFFFFu);
+  EXPECT_EQ(+u.DataHora.date.year, 2026);
+  EXPECT_EQ(+u.DataHora.time.minute, 30);
   EXPECT_STREQ(u.Texto, "OBS");
   if (GetParam() != Form::kUsuj) {
     EXPECT_STREQ(u.Senha, "abc9");
@@ -106,12 +106,12 @@ TEST_F(UserTest, InvalidRecordLeavesNothingOfThePreviousUser) {
   read(users, "7", record);
   const REGUSU u = read(users, "12", record);
   EXPECT_STREQ(u.Codigo, "12");
-  EXPECT_EQ(u.Tipo, 2);
-  EXPECT_EQ(u.Atributos[0], 0x1F);
+  EXPECT_EQ(+u.Tipo, 2);
+  EXPECT_EQ(+u.Atributos[0], 0x1F);
   EXPECT_STREQ(u.Nome, "");
   EXPECT_STREQ(u.Senha, "");
   EXPECT_STREQ(u.Texto, "");
-  EXPECT_EQ(u.DataHora.date.year, 0);
+  EXPECT_EQ(+u.DataHora.date.year, 0);
   EXPECT_EQ(check(users, "abc9"), -1);
 }
 
