@@ -4,9 +4,8 @@
 #pragma once
 #include <gtest/gtest.h>
 
-#include <strings.h>
-
 #include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -88,7 +87,11 @@ class FlatFilesTest : public ::testing::Test {
     auto write = [&](const char* name, const char* tag, int keyLength,
                      std::vector<std::string> lines) {
       std::sort(lines.begin(), lines.end(), [](const std::string& a, const std::string& b) {
-        return strcasecmp(a.c_str(), b.c_str()) < 0;
+        return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(),
+                                            [](char x, char y) {
+                                              return std::tolower(static_cast<unsigned char>(x)) <
+                                                     std::tolower(static_cast<unsigned char>(y));
+                                            });
       });
       TableText table(tag, keyLength, lines);
       table.date = date;
