@@ -122,7 +122,6 @@ class REGFIXO {
   void setTag(const char* tag);
   // Forgets the header date and time remembered by DataHora.
   void forgetHeaderDate();
-  const std::string& lastFolder() const { return folder_; }
   // Checks a fresh copy as an open would, and that it ends on a whole line,
   // so a copy cut short or of another table never replaces the working one.
   virtual bool checkCopy(const std::string& path, const char* folder);
