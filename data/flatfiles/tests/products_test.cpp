@@ -67,6 +67,21 @@ TEST_F(ProductTest, CodeReadsGoThroughTheBarCodeIndexWhenSoSet) {
   read(plu, 0, POS_CHAVE, "123", DADOS_NAO_ENCONTRADO);
 }
 
+// Through the bar-code index, the nearest product is that of the next bar
+// code, and past the last one there is none: never the product read before.
+TEST_F(ProductTest, NearestBarCodeThroughTheCodeIndex) {
+  settings("SemCodigoInterno=1\r\n");
+  void* plu = openObject(1);
+  EXPECT_STREQ(read(plu, 0, POS_CHAVE, "7891000100103").CODIGO, "123");
+  Guarded record("REGPLU", sizeof(REGPLU), 0x5A);
+  ASSERT_EQ(host->locate(plu, 0, "7891000150000", &record), 0);
+  EXPECT_STREQ(record.as<REGPLU>().CODIGO, "456");
+  EXPECT_STREQ(read(plu, 0, POS_CHAVE, "7891000100103").CODIGO, "123");
+  record.fill(0x5A);
+  EXPECT_EQ(host->locate(plu, 0, "7891000999999", &record), DADOS_NAO_ENCONTRADO);
+  EXPECT_TRUE(record.untouched(0x5A));
+}
+
 TEST_F(ProductTest, WalkByDescriptionJoinsEachBaseLine) {
   void* plu = openObject(1);
   EXPECT_STREQ(read(plu, 2, POS_PRIMEIRO, "").DESCR, "ARROZ TIPO 1");

@@ -104,6 +104,21 @@ bool TXTPLU::Busca(const char* key) {
   return true;
 }
 
+// A read by code that goes through the bar-code index finds the nearest
+// bar code there: the base file's position belongs to the product read
+// before and must not answer for a bar code that is missing.
+bool TXTPLU::Localiza(const char* key) {
+  if (indexNumber() != kPluByCode || !codeIsEan_) return REGFIXO::Localiza(key);
+  env().lastError = kTableNoError;
+  setCurrent(false);
+  if (!ean_.isOpen() || ean_.NRegs() == 0) {
+    env().lastError = kTableNotOpen;
+    return false;
+  }
+  Busca(key);
+  return join(&ean_, ean_.RegAtual());
+}
+
 bool TXTPLU::join(REGFIXO* part, long target) {
   setCurrent(false);
   if (part == nullptr || part->NRegs() == 0) return false;

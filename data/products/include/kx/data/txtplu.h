@@ -28,6 +28,7 @@ class TXTPLU : public REGFIXO {
   int RegAtual() const override;
   bool LeReg(int index) override;
   bool Busca(const char* key) override;
+  bool Localiza(const char* key) override;
   bool Primeiro() override;
   bool Ultimo() override;
   bool Proximo(int n) override;
