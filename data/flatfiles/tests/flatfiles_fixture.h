@@ -14,6 +14,7 @@
 #include "kx/data/testing/data_host.h"
 #include "kx/data/testing/table_text.h"
 #include "kx/kxaux/profile.h"
+#include "kx/testing/log_reader.h"
 #include "kx/testing/temp_folder.h"
 #include "kx/testing/virtual_clock.h"
 
@@ -56,6 +57,7 @@ class FlatFilesTest : public ::testing::Test {
  protected:
   FlatFilesTest() {
     KXAUX_SetPath(PATH_SETUP, setup.windows().c_str());
+    KXAUX_SetPath(PATH_STATE, setup.windows().c_str());
     host = std::make_unique<DataHost>(modulePath());
     EXPECT_TRUE(host->loaded());
     EXPECT_EQ(host->folders(work.windows(), store.windows()), 0);
@@ -72,6 +74,15 @@ class FlatFilesTest : public ::testing::Test {
     setup.write("korvanix.ini", "[DadosDoTerminal]\r\n" + lines);
     host = std::make_unique<DataHost>(modulePath());
     EXPECT_EQ(host->folders(work.windows(), store.windows()), 0);
+  }
+
+  // Every line of the trace log of today (the 17th).
+  std::vector<std::string> traceLines() const {
+    if (!setup.exists("logerros/trace.017")) return {};
+    const kx::testing::LogContents log =
+        kx::testing::readLog(setup.windowsPath("logerros\\trace.017"));
+    EXPECT_TRUE(log.ok()) << log.error;
+    return log.lines;
   }
 
   void* openObject(std::int32_t kind, std::int32_t expectOpen = 0) {

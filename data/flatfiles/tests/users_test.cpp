@@ -115,6 +115,31 @@ TEST_F(UserTest, InvalidRecordLeavesNothingOfThePreviousUser) {
   EXPECT_EQ(check(users, "abc9"), -1);
 }
 
+// Neither records nor passwords reach the trace log, also when a user file
+// is cut short and traced.
+TEST_F(UserTest, TraceLinesCarryNoRecordsOrPasswords) {
+  writeUsers(Form::kUsub, work);
+  void* users = openObject(2);
+  Guarded record("REGUSU", sizeof(REGUSU), 0);
+  read(users, "12", record);
+  check(users, "abc9");
+  std::string cut = TableText("USUB", 8,
+                              {userforms::encode(Form::kUsub, clearUser(7, "MARIA SILVA", "1234")),
+                               userforms::encode(Form::kUsub, clearUser(12, "JOAO SOUZA", "abc9"))})
+                        .withCount(5)
+                        .text();
+  work.write("cusub.txt", cut);
+  EXPECT_EQ(host->object(DrvDADOS_Abre, users), DADOS_ERRO);
+  EXPECT_EQ(host->errorText(), "Erro 11");
+  const std::vector<std::string> lines = traceLines();
+  ASSERT_FALSE(lines.empty());
+  for (const std::string& line : lines) {
+    for (const char* secret : {"MARIA", "JOAO", "abc9", "1234", "OBS"}) {
+      EXPECT_EQ(line.find(secret), std::string::npos) << line;
+    }
+  }
+}
+
 TEST_F(UserTest, UnknownTagFailsWithBadFormat) {
   work.write("cusub.txt", TableText("USUX", 8, {clearUser(7, "A", "1")}).text());
   openObject(2, DADOS_ERRO);

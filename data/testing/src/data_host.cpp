@@ -2,8 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include "kx/platform/library.h"
-
 namespace kx::data::testing {
 
 Guarded::Guarded(std::string name, std::size_t size, std::uint8_t fill)
@@ -30,27 +28,16 @@ bool Guarded::untouched(std::uint8_t value) const {
   return true;
 }
 
-DataHost::DataHost(const std::string& modulePath) {
-  library_ = kx::platform::loadLibrary(modulePath.c_str());
-  if (library_ == nullptr) return;
-  entry_ = reinterpret_cast<DRIVERPROC>(kx::platform::libraryProc(library_, "DriverProc"));
-  if (entry_ == nullptr) return;
-  DRVLOADINFO info{8, nullptr};
-  send(DM_LOAD, reinterpret_cast<DRVPARAM>(library_), reinterpret_cast<DRVPARAM>(&info));
-  send(DM_OPEN, reinterpret_cast<DRVPARAM>("DadosPLU"), 0);
+DataHost::DataHost(const std::string& modulePath) : host_(modulePath) {
+  started_ = host_.start("Dados");
 }
 
 DataHost::~DataHost() {
-  if (entry_ != nullptr) {
-    send(DM_CLOSE);
-    send(DM_FREE);
-  }
-  if (library_ != nullptr) kx::platform::freeLibrary(library_);
+  if (started_) host_.finish();
 }
 
 std::int32_t DataHost::send(std::uint32_t message, DRVPARAM p1, DRVPARAM p2) {
-  if (entry_ == nullptr) return 0;
-  return entry_(1, message, p1, p2);
+  return host_.send(message, p1, p2);
 }
 
 std::int32_t DataHost::folders(const std::string& first, const std::string& second,

@@ -10,6 +10,7 @@
 
 #include "kx/data/dados.h"
 #include "kx/driverproc.h"
+#include "kx/testing/module_host.h"
 
 namespace kx::data::testing {
 
@@ -45,14 +46,15 @@ class Guarded {
 
 class DataHost {
  public:
-  // Loads the module and sends DM_LOAD and DM_OPEN.
+  // Loads the module as the front-end does and sends DM_LOAD and DM_OPEN.
   explicit DataHost(const std::string& modulePath);
   // DM_CLOSE, DM_FREE, unload.
   ~DataHost();
   DataHost(const DataHost&) = delete;
   DataHost& operator=(const DataHost&) = delete;
 
-  bool loaded() const { return entry_ != nullptr; }
+  bool loaded() const { return started_; }
+  kx::testing::ModuleHost& moduleHost() { return host_; }
   std::int32_t send(std::uint32_t message, DRVPARAM p1 = 0, DRVPARAM p2 = 0);
 
   std::int32_t folders(const std::string& first, const std::string& second,
@@ -75,8 +77,8 @@ class DataHost {
   std::int32_t fileDate(void* object, std::string* date, std::string* time);
 
  private:
-  void* library_ = nullptr;
-  DRIVERPROC entry_ = nullptr;
+  kx::testing::ModuleHost host_;
+  bool started_ = false;
 };
 
 }  // namespace kx::data::testing
