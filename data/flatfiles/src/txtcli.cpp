@@ -1,0 +1,103 @@
+#include "txtcli.h"
+
+#include <cstring>
+
+#include "kx/data/fields.h"
+
+namespace kx::data {
+
+TXTCLI::TXTCLI(TableEnv& env)
+    : REGFIXO(env, {"CLIB", "cclib.txt", 27}),
+      code_(env, {"CLIB", "cclib.txt", 27}),
+      name_(env, {"CLIN", "cclin.txt", 45, true}),
+      data_(env, {"CLID", "cclid.txt", 68}),
+      codeCopy_(env, {"CLI2", "cclib2.txt", 37}) {}
+
+bool TXTCLI::Abre(const char* folder, const char* secondFolder, int mode) {
+  Fecha();
+  forgetHeaderDate();
+  if (!code_.Abre(folder, secondFolder, mode)) return false;
+  name_.Abre(folder, secondFolder, mode);
+  return true;
+}
+
+void TXTCLI::Fecha() {
+  code_.Fecha();
+  name_.Fecha();
+  setCurrent(false);
+}
+
+bool TXTCLI::Atualiza(const char* first, const char* second) {
+  forgetHeaderDate();
+  setCurrent(false);
+  if (!code_.Atualiza(first, second)) return false;
+  name_.Atualiza(first, second);
+  data_.Atualiza(first, second);
+  data_.Fecha();
+  codeCopy_.Atualiza(first, second);
+  return true;
+}
+
+REGFIXO* TXTCLI::part() { return const_cast<REGFIXO*>(static_cast<const TXTCLI*>(this)->part()); }
+
+const REGFIXO* TXTCLI::part() const {
+  switch (indexNumber()) {
+    case 1:
+      return &code_;
+    case 2:
+      return &name_;
+    default:
+      return nullptr;
+  }
+}
+
+int TXTCLI::NRegs() const {
+  const REGFIXO* p = part();
+  return p != nullptr ? p->NRegs() : 0;
+}
+
+int TXTCLI::RegAtual() const {
+  const REGFIXO* p = part();
+  return p != nullptr ? p->RegAtual() : 0;
+}
+
+bool TXTCLI::Busca(const char* key) {
+  env().lastError = kTableNoError;
+  setCurrent(false);
+  REGFIXO* p = part();
+  const bool found = p != nullptr && p->Busca(key);
+  setCurrent(found);
+  return found;
+}
+
+bool TXTCLI::move(long target) {
+  setCurrent(false);
+  REGFIXO* p = part();
+  if (p == nullptr || p->NRegs() == 0 || target < 0 || target >= p->NRegs()) return false;
+  const bool read = p->LeReg(static_cast<int>(target));
+  setCurrent(read);
+  return read;
+}
+
+bool TXTCLI::LeReg(int index) { return move(index); }
+bool TXTCLI::Primeiro() { return move(0); }
+bool TXTCLI::Ultimo() { return move(static_cast<long>(NRegs()) - 1); }
+bool TXTCLI::Proximo(int n) { return move(static_cast<long>(RegAtual()) + n); }
+bool TXTCLI::Anterior(int n) { return move(static_cast<long>(RegAtual()) - n); }
+
+void TXTCLI::Exporta(void* output) {
+  if (output == nullptr) return;
+  REGCLI customer;
+  std::memset(&customer, 0, sizeof customer);
+  if (indexNumber() == 2) {
+    textField(customer.Nome, name_.record(), 0, 35);
+    codeField(customer.Codigo, name_.record(), 35, 8);
+  } else {
+    codeField(customer.Codigo, code_.record(), 0, 16);
+    customer.Status = digitField(code_.record(), 16);
+    customer.Limite = valueField(code_.record(), 17, 10, 2);
+  }
+  std::memcpy(output, &customer, sizeof customer);
+}
+
+}  // namespace kx::data
