@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "fixture.h"
+#include "kx/testing/file_faults.h"
 #include "kx/testing/log_reader.h"
 
 namespace fiscal_driver_test {
@@ -74,6 +75,40 @@ TEST_F(DayState, AWriteThatCannotCompleteLeavesTheOldFileWhole) {
   ASSERT_TRUE(errors.ok()) << errors.error;
   ASSERT_FALSE(errors.lines.empty());
   EXPECT_NE(errors.lines.back().find("devstat.ini"), std::string::npos) << errors.lines.back();
+}
+
+// A disk that fails at any write of the day state (as a power cut or a full
+// disk would stop it there) leaves either the whole old state or the whole
+// new one: never TerminalAberto without its NOrdemInicial, never a file cut
+// short.
+TEST_F(DayState, AFailureAtAnyWriteLeavesTheOldStateOrTheNewOneWhole) {
+  const std::string before = checkout->readFile("devstat.ini");
+  bool completed = false;
+  for (int skip = 0; skip < 50 && !completed; ++skip) {
+    checkout->writeFile("devstat.ini", before);
+    std::int32_t r = 0;
+    int failed = 0;
+    {
+      kx::testing::FileFaults faults;
+      faults.failWrites(1, 3, skip);
+      r = send(ft::kOpenDay, 321);
+      failed = faults.failedWrites();
+    }
+    const std::string after = checkout->readFile("devstat.ini");
+    if (failed == 0) {
+      completed = true;
+      EXPECT_EQ(r, 0);
+    }
+    if (r == 0) {
+      EXPECT_NE(after.find("NOrdemInicial=321"), std::string::npos) << "skip " << skip;
+      EXPECT_NE(after.find("[FiscalTeste]\r\nTerminalAberto=1"), std::string::npos) << after;
+      EXPECT_NE(after.find("[Outro Driver]\r\nTerminalAberto=1"), std::string::npos) << after;
+    } else {
+      EXPECT_EQ(after, before) << "skip " << skip;
+    }
+    EXPECT_TRUE(strayFiles().empty()) << "skip " << skip;
+  }
+  EXPECT_TRUE(completed);
 }
 
 }  // namespace
