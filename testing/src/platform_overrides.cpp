@@ -91,4 +91,4 @@ FileTimesUnreadable::~FileTimesUnreadable() { table.fileLastWriteTime = nullptr;
 
 }  // namespace kx::testing
 
-extern "C" KX_EXPORT const KxPlatformOverrides* kx_platform_overrides() { return &table; }
+extern "C" KX_PROGRAM_EXPORT const KxPlatformOverrides* kx_platform_overrides() { return &table; }

@@ -1,0 +1,124 @@
+#include "kx/platform/fs.h"
+
+#include <string>
+
+#include "kx/platform/errors.h"
+#include "kx/platform/path.h"
+#include "win.h"
+
+namespace kx::platform {
+namespace {
+
+// Runs a Windows call that fills a character buffer and answers the length it
+// needs when the buffer is short (GetFullPathName, GetTempPath).
+template <typename Call>
+bool fillString(std::string* out, Call call) {
+  std::string buffer(MAX_PATH, '\0');
+  for (;;) {
+    const DWORD length = call(static_cast<DWORD>(buffer.size()), buffer.data());
+    if (length == 0) return false;
+    if (length < buffer.size()) {
+      buffer.resize(length);
+      *out = std::move(buffer);
+      return true;
+    }
+    buffer.assign(length + 1, '\0');
+  }
+}
+
+}  // namespace
+
+std::uint32_t fileAttributes(const char* path) {
+  std::string native;
+  if (!nativePath(path, &native)) return kInvalidAttributes;
+  return GetFileAttributesA(native.c_str());
+}
+
+bool setFileAttributes(const char* path, std::uint32_t attributes) {
+  std::string native;
+  if (!nativePath(path, &native)) return false;
+  return SetFileAttributesA(native.c_str(), attributes) != 0;
+}
+
+bool deleteFile(const char* path) {
+  std::string native;
+  if (!nativePath(path, &native)) return false;
+  return DeleteFileA(native.c_str()) != 0;
+}
+
+bool moveFile(const char* from, const char* to) {
+  std::string source, target;
+  if (!nativePath(from, &source) || !nativePath(to, &target)) return false;
+  return MoveFileA(source.c_str(), target.c_str()) != 0;
+}
+
+// A rename over the target is one step on NTFS; write-through makes it
+// reach the disk before the call answers.
+bool replaceFile(const char* source, const char* target) {
+  std::string from, to;
+  if (!nativePath(source, &from) || !nativePath(target, &to)) return false;
+  return MoveFileExA(from.c_str(), to.c_str(),
+                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+}
+
+bool createDirectory(const char* path) {
+  std::string native;
+  if (!nativePath(path, &native)) return false;
+  return CreateDirectoryA(native.c_str(), nullptr) != 0;
+}
+
+bool removeDirectory(const char* path) {
+  std::string native;
+  if (!nativePath(path, &native)) return false;
+  return RemoveDirectoryA(native.c_str()) != 0;
+}
+
+bool fullPathName(const char* path, std::string* full) {
+  std::string native;
+  if (!nativePath(path, &native)) return false;
+  return fillString(full, [&](DWORD size, char* buffer) {
+    return GetFullPathNameA(native.c_str(), size, buffer, nullptr);
+  });
+}
+
+std::string tempPath() {
+  std::string path;
+  if (!fillString(&path, [](DWORD size, char* buffer) { return GetTempPathA(size, buffer); })) {
+    return std::string();
+  }
+  return path;
+}
+
+bool tempFileName(const char* directory, const char* prefix, std::string* name) {
+  std::string folder;
+  if (!nativePath(directory, &folder)) return false;
+  char buffer[MAX_PATH] = {};
+  if (GetTempFileNameA(folder.c_str(), prefix != nullptr ? prefix : "", 0, buffer) == 0) {
+    return false;
+  }
+  name->assign(buffer);
+  return true;
+}
+
+std::string moduleFileName(const void* address) {
+  HMODULE module = nullptr;
+  if (GetModuleHandleExA(
+          GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+          static_cast<const char*>(address), &module) == 0) {
+    return std::string();
+  }
+  std::string name(MAX_PATH, '\0');
+  for (;;) {
+    const DWORD length = GetModuleFileNameA(module, name.data(), static_cast<DWORD>(name.size()));
+    if (length == 0) return std::string();
+    if (length < name.size()) {
+      name.resize(length);
+      break;
+    }
+    name.assign(name.size() * 2, '\0');
+  }
+  const std::size_t slash = name.find_last_of("\\/");
+  return slash == std::string::npos ? std::string() : name.substr(0, slash + 1);
+}
+
+}  // namespace kx::platform

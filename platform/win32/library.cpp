@@ -1,0 +1,36 @@
+#include "kx/platform/library.h"
+
+#include <string>
+
+#include "kx/platform/errors.h"
+#include "kx/platform/path.h"
+#include "win.h"
+
+namespace kx::platform {
+
+LibraryHandle loadLibrary(const char* path) {
+  std::string native;
+  if (!nativePath(path, &native)) {
+    setLastError(kErrModNotFound);
+    return nullptr;
+  }
+  // LoadLibrary wants backslashes; a forward slash can make it miss the file.
+  for (char& c : native) {
+    if (c == '/') c = '\\';
+  }
+  return LoadLibraryA(native.c_str());
+}
+
+void freeLibrary(LibraryHandle library) {
+  if (library != nullptr) FreeLibrary(static_cast<HMODULE>(library));
+}
+
+void* libraryProc(LibraryHandle library, const char* name) {
+  if (library == nullptr || name == nullptr) {
+    setLastError(kErrInvalidHandle);
+    return nullptr;
+  }
+  return reinterpret_cast<void*>(GetProcAddress(static_cast<HMODULE>(library), name));
+}
+
+}  // namespace kx::platform
