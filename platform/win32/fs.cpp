@@ -53,10 +53,18 @@ bool moveFile(const char* from, const char* to) {
 }
 
 // A rename over the target is one step on NTFS; write-through makes it
-// reach the disk before the call answers.
+// reach the disk before the call answers. Windows refuses a read-only target
+// or a folder; asking first keeps that true where the process can override
+// file modes (wine run by root).
 bool replaceFile(const char* source, const char* target) {
   std::string from, to;
   if (!nativePath(source, &from) || !nativePath(target, &to)) return false;
+  const DWORD targetAttributes = GetFileAttributesA(to.c_str());
+  if (targetAttributes != INVALID_FILE_ATTRIBUTES &&
+      (targetAttributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY)) != 0) {
+    setLastError(kErrAccessDenied);
+    return false;
+  }
   return MoveFileExA(from.c_str(), to.c_str(),
                      MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
 }

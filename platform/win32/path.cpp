@@ -21,13 +21,19 @@ bool nativePath(const char* windowsPath, std::string* native) {
     return false;
   }
   const std::size_t length = std::strlen(windowsPath);
+  if (length == 0) {
+    setLastError(kErrPathNotFound);
+    return false;
+  }
   if (length >= MAX_PATH) {
     setLastError(kErrFilenameExcedRange);
     return false;
   }
-  for (std::size_t i = 0; i < length; ++i) {
+  // "\\?\" only switches off Windows' own parsing of what follows.
+  const std::size_t start = std::strncmp(windowsPath, "\\\\?\\", 4) == 0 ? 4 : 0;
+  for (std::size_t i = start; i < length; ++i) {
     const auto c = static_cast<unsigned char>(windowsPath[i]);
-    const bool drive = c == ':' && i == 1 && isDriveLetter(windowsPath[0]);
+    const bool drive = c == ':' && i == start + 1 && isDriveLetter(windowsPath[start]);
     if (c < 32 || std::strchr("<>\"|?*", c) != nullptr || (c == ':' && !drive)) {
       setLastError(kErrInvalidName);
       return false;
@@ -36,5 +42,11 @@ bool nativePath(const char* windowsPath, std::string* native) {
   native->assign(windowsPath, length);
   return true;
 }
+
+}  // namespace kx::platform
+
+namespace kx::platform {
+
+std::string windowsForm(const std::string& native) { return native; }
 
 }  // namespace kx::platform
