@@ -64,6 +64,13 @@ KxSerialPort* openSerial(const char* name, std::uint32_t* error) {
 
 const KxDialogBackend* dialogBackend() { return kx::testing::DialogScript::backend(); }
 
+// The one receiver of dispatched thread messages for every copy of the
+// platform in this process (the Windows backend asks here).
+kx::platform::MessageDispatcher* messageDispatcher() {
+  static kx::platform::MessageDispatcher shared = nullptr;
+  return &shared;
+}
+
 bool fileTimeRefused(kx::platform::FileHandle, kx::platform::CalendarTime*) {
   kx::platform::setLastError(kx::platform::kErrAccessDenied);
   return false;
@@ -80,7 +87,8 @@ KxPlatformOverrides table = {sizeof(KxPlatformOverrides),
                              readRegistryString,
                              openSerial,
                              nullptr,
-                             dialogBackend};
+                             dialogBackend,
+                             messageDispatcher};
 
 }  // namespace
 

@@ -11,6 +11,7 @@
 #include "kx/platform/dialog.h"
 #include "kx/platform/file.h"
 #include "kx/platform/font.h"
+#include "kx/platform/messages.h"
 #include "kx/platform/serial.h"
 
 extern "C" {
@@ -60,6 +61,11 @@ struct KxPlatformOverrides {
   bool (*fileLastWriteTime)(kx::platform::FileHandle file, kx::platform::CalendarTime* utc);
   // Dialogs: the backend that serves them now (a test's script), or null.
   const KxDialogBackend* (*dialogBackend)();
+  // Windows: where every copy of the platform keeps the receiver of
+  // dispatched thread messages (setMessageDispatcher), so that a module's
+  // message pump reaches the one the program set. POSIX shares its whole
+  // queue state another way and does not ask.
+  kx::platform::MessageDispatcher* (*messageDispatcher)();
 };
 
 using KxPlatformOverridesProc = const KxPlatformOverrides* (*)();
