@@ -163,8 +163,7 @@ TEST(TempFileName, UniqueExclusiveWindowsNames) {
     ASSERT_EQ(base.size(), 3u + 4u + 4u) << base;
     EXPECT_EQ(base.substr(0, 3), "kxa");
     EXPECT_EQ(base.substr(7), ".tmp");
-    // Four hex digits (Windows writes them in capitals, wine in small letters).
-    EXPECT_EQ(base.find_first_not_of("0123456789ABCDEFabcdef", 3), 7u) << base;
+    EXPECT_EQ(base.find_first_not_of("0123456789ABCDEF", 3), 7u) << base;
     EXPECT_TRUE(dir.exists(base));
     EXPECT_EQ(std::filesystem::file_size(dir.nativePath(base)), 0u);
   }
