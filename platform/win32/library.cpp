@@ -34,3 +34,17 @@ void* libraryProc(LibraryHandle library, const char* name) {
 }
 
 }  // namespace kx::platform
+
+namespace kx::platform {
+
+bool pinModuleOf(const void* address) {
+  HMODULE module = nullptr;
+  if (GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_PIN,
+                         static_cast<const char*>(address), &module) == 0) {
+    setLastError(kErrModNotFound);
+    return false;
+  }
+  return true;
+}
+
+}  // namespace kx::platform
