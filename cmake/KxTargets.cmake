@@ -125,6 +125,18 @@ function(kx_test_library target)
   add_dependencies(kx_test_modules ${target})
 endfunction()
 
+# The test sources of the current component: tests/*_test.cpp, and on POSIX
+# hosts also tests/posix/*_test.cpp (cases that need fork, a pty or file
+# modes, which the Windows build of the tests cannot compile).
+function(kx_test_sources out)
+  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*_test.cpp)
+  if(NOT WIN32)
+    file(GLOB posix_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/posix/*_test.cpp)
+    list(APPEND sources ${posix_sources})
+  endif()
+  set(${out} ${sources} PARENT_SCOPE)
+endfunction()
+
 # A GoogleTest program. On Linux each test case is its own CTest test; under an
 # emulator (wine) one CTest test per program keeps process starts few.
 function(kx_add_test name)
