@@ -3,6 +3,7 @@
 #include <string>
 
 #include "kx/platform/errors.h"
+#include "kx/platform/overrides.h"
 #include "kx/platform/path.h"
 #include "win.h"
 
@@ -36,7 +37,8 @@ bool usable(FileHandle h) {
 // Windows refuses to write to or empty a read-only file; asking here as well
 // keeps that true where the process can override file modes (wine run by root).
 bool refusedAsReadOnly(const std::string& path, std::uint32_t access, Disposition disposition) {
-  const bool writes = (access & kAccessWrite) != 0 || disposition == Disposition::kCreateAlways ||
+  const bool writes = (access & (kAccessWrite | kAccessAppend)) != 0 ||
+                      disposition == Disposition::kCreateAlways ||
                       disposition == Disposition::kTruncateExisting;
   if (!writes) return false;
   const DWORD attributes = GetFileAttributesA(path.c_str());
@@ -68,6 +70,8 @@ FileHandle openFile(const char* path, std::uint32_t access, std::uint32_t share,
   DWORD desired = 0;
   if ((access & kAccessRead) != 0) desired |= GENERIC_READ;
   if ((access & kAccessWrite) != 0) desired |= GENERIC_WRITE;
+  // Append data alone: Windows puts every write at the end of the file.
+  if ((access & kAccessAppend) != 0) desired |= FILE_APPEND_DATA;
   DWORD shareMode = 0;
   if ((share & kShareRead) != 0) shareMode |= FILE_SHARE_READ;
   if ((share & kShareWrite) != 0) shareMode |= FILE_SHARE_WRITE;
@@ -141,6 +145,7 @@ bool setEndOfFile(FileHandle h) { return usable(h) && SetEndOfFile(win32::toHand
 bool flushFile(FileHandle h) { return usable(h) && FlushFileBuffers(win32::toHandle(h)) != 0; }
 
 bool fileLastWriteTime(FileHandle h, CalendarTime* utc) {
+  if (auto answer = overrideOf(&KxPlatformOverrides::fileLastWriteTime)) return answer(h, utc);
   FILETIME written{};
   SYSTEMTIME st{};
   if (!usable(h)) return false;

@@ -1,5 +1,6 @@
-// TCP through Windows Sockets. Every socket is non-blocking underneath; the
-// waits are select()s with a bound, as the POSIX backend's are poll()s.
+// TCP through Windows Sockets (the 1.1 calls). Every socket is non-blocking
+// underneath; the waits are select()s with a bound, as the POSIX backend's
+// are poll()s.
 #include "kx/platform/socket.h"
 
 #ifndef WIN32_LEAN_AND_MEAN
@@ -9,7 +10,6 @@
 #define NOMINMAX
 #endif
 #include <winsock2.h>
-#include <ws2tcpip.h>
 
 #include <atomic>
 
@@ -25,7 +25,7 @@ std::atomic<int> startupCount{0};
 void ensureStarted() {
   static const bool started = [] {
     WSADATA data{};
-    return WSAStartup(MAKEWORD(2, 2), &data) == 0;
+    return WSAStartup(MAKEWORD(1, 1), &data) == 0;
   }();
   (void)started;
 }
@@ -110,7 +110,7 @@ int waitFor(SOCKET s, Wait what, std::uint32_t timeoutMs) {
 
 bool socketsStartup() {
   WSADATA data{};
-  if (WSAStartup(MAKEWORD(2, 2), &data) != 0) return false;
+  if (WSAStartup(MAKEWORD(1, 1), &data) != 0) return false;
   ++startupCount;
   return true;
 }
@@ -198,36 +198,26 @@ bool socketSend(SocketHandle socket, const void* first, std::size_t firstLength,
     fail(kSockNotSocket);
     return false;
   }
-  WSABUF parts[2] = {{static_cast<ULONG>(first != nullptr ? firstLength : 0),
-                      static_cast<char*>(const_cast<void*>(first))},
-                     {static_cast<ULONG>(second != nullptr ? secondLength : 0),
-                      static_cast<char*>(const_cast<void*>(second))}};
-  int index = parts[0].len == 0 ? 1 : 0;
+  struct Part {
+    const char* data;
+    std::size_t length;
+  } parts[2] = {{static_cast<const char*>(first), first != nullptr ? firstLength : 0},
+                {static_cast<const char*>(second), second != nullptr ? secondLength : 0}};
   const std::uint32_t deadline = realTickCount() + timeoutMs;
-  while (index < 2) {
-    if (parts[index].len == 0) {
-      ++index;
-      continue;
-    }
-    DWORD sent = 0;
-    if (WSASend(toSocket(socket), &parts[index], static_cast<DWORD>(2 - index), &sent, 0, nullptr,
-                nullptr) != 0) {
-      if (WSAGetLastError() != WSAEWOULDBLOCK) {
-        failWithLast();
-        return false;
+  for (Part& part : parts) {
+    while (part.length > 0) {
+      const int chunk = part.length > 0x7FFFFFFFu ? 0x7FFFFFFF : static_cast<int>(part.length);
+      const int sent = ::send(toSocket(socket), part.data, chunk, 0);
+      if (sent == SOCKET_ERROR) {
+        if (WSAGetLastError() != WSAEWOULDBLOCK) {
+          failWithLast();
+          return false;
+        }
+        if (waitFor(toSocket(socket), Wait::kWrite, remainingMs(deadline)) != 1) return false;
+        continue;
       }
-      if (waitFor(toSocket(socket), Wait::kWrite, remainingMs(deadline)) != 1) return false;
-      continue;
-    }
-    std::size_t left = sent;
-    while (index < 2 && left >= parts[index].len) {
-      left -= parts[index].len;
-      parts[index].len = 0;
-      ++index;
-    }
-    if (index < 2) {
-      parts[index].buf += left;
-      parts[index].len -= static_cast<ULONG>(left);
+      part.data += sent;
+      part.length -= static_cast<std::size_t>(sent);
     }
   }
   return true;
