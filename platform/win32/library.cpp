@@ -18,7 +18,12 @@ LibraryHandle loadLibrary(const char* path) {
   for (char& c : native) {
     if (c == '/') c = '\\';
   }
-  return LoadLibraryA(native.c_str());
+  // A module named by its full path finds the libraries it imports in its own
+  // folder first (kxaux32.dll beside the .d32 files), as $ORIGIN does on POSIX.
+  const bool full = (native.size() > 2 && native[1] == ':' && native[2] == '\\') ||
+                    native.compare(0, 2, "\\\\") == 0;
+  return full ? LoadLibraryExA(native.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH)
+              : LoadLibraryA(native.c_str());
 }
 
 void freeLibrary(LibraryHandle library) {
