@@ -10,6 +10,18 @@ if(NOT TARGET kx_test_modules)
   add_custom_target(kx_test_modules)
 endif()
 
+# Writes a generated file only when its text changes, so a configure run does
+# not relink what depends on it (file(CONFIGURE) would expand "@name@").
+function(kx_write_if_changed path content)
+  if(EXISTS ${path})
+    file(READ ${path} old)
+    if(old STREQUAL content)
+      return()
+    endif()
+  endif()
+  file(WRITE ${path} "${content}")
+endfunction()
+
 add_library(kx_options INTERFACE)
 target_compile_options(kx_options INTERFACE
   -Wall -Wextra -Werror
@@ -23,14 +35,20 @@ if(KX_SANITIZE)
   target_link_options(kx_options INTERFACE -fsanitize=address,undefined)
 endif()
 if(WIN32)
-  target_link_options(kx_options INTERFACE -static-libgcc -static-libstdc++)
+  # Everything static (libgcc, libstdc++, winpthread): a checkout PC gets our
+  # DLLs and nothing of the compiler's.
+  target_link_options(kx_options INTERFACE -static-libgcc -static-libstdc++ -static)
 endif()
 
 # A deliverable shared library, named as on the checkout PC (e.g. kxaux32.dll).
-# VERSION_SCRIPT (Linux) / DEF_FILE (Windows): what the library exports.
+# VERSION_SCRIPT: what the library exports on Linux. DEF_FILE: the same on
+# Windows, where the .def file alone names the exports (exact, often
+# decorated names that dllexport cannot produce). EXPECTED_EXPORTS: a list of
+# the names (and "@ordinal" where it matters) the built Windows DLL must
+# export, no more and no less; CTest checks its export table against it.
 # OUTPUT_DIRECTORY: where it is built (default: the stage).
 function(kx_add_shared_library target)
-  cmake_parse_arguments(ARG "" "FILE_NAME;VERSION_SCRIPT;DEF_FILE;OUTPUT_DIRECTORY"
+  cmake_parse_arguments(ARG "" "FILE_NAME;VERSION_SCRIPT;DEF_FILE;EXPECTED_EXPORTS;OUTPUT_DIRECTORY"
                         "SOURCES;LIBS" ${ARGN})
   if(NOT ARG_OUTPUT_DIRECTORY)
     set(ARG_OUTPUT_DIRECTORY ${KX_STAGE_DIR})
@@ -53,13 +71,37 @@ function(kx_add_shared_library target)
     endif()
     set_target_properties(${target} PROPERTIES NO_SONAME OFF)
     target_link_options(${target} PRIVATE -Wl,-soname,${ARG_FILE_NAME})
-  elseif(ARG_DEF_FILE)
-    target_sources(${target} PRIVATE ${ARG_DEF_FILE})
+  else()
+    if(ARG_DEF_FILE)
+      target_sources(${target} PRIVATE ${ARG_DEF_FILE})
+    endif()
+    if(ARG_EXPECTED_EXPORTS)
+      kx_check_exports(${target} ${ARG_EXPECTED_EXPORTS})
+    endif()
   endif()
+endfunction()
+
+# Registers a CTest test (run on the build host) that reads the built DLL's
+# export table and compares it with `expected`.
+function(kx_check_exports target expected)
+  if(NOT CMAKE_OBJDUMP)
+    message(FATAL_ERROR "kx_check_exports needs the target's objdump (CMAKE_OBJDUMP)")
+  endif()
+  add_test(NAME exports_${target}
+    COMMAND ${CMAKE_COMMAND} -DOBJDUMP=${CMAKE_OBJDUMP} -DBINARY=$<TARGET_FILE:${target}>
+            -DEXPECTED=${expected} -P ${PROJECT_SOURCE_DIR}/cmake/CheckExports.cmake)
+  set_tests_properties(exports_${target} PROPERTIES LABELS exports)
 endfunction()
 
 # A host-loaded module: exports DriverProc and nothing else, file "<name>.d32".
 # TEST_ONLY: a module for tests, built into KX_TESTMODS_DIR instead of the stage.
+# On 32-bit Windows the stdcall DriverProc is DriverProc@16 inside; module.def
+# exports it under the plain name. 64-bit Windows has no decoration.
+if(WIN32 AND CMAKE_SIZEOF_VOID_P EQUAL 4)
+  set(KX_MODULE_DEF ${PROJECT_SOURCE_DIR}/cmake/module.def)
+else()
+  set(KX_MODULE_DEF ${PROJECT_SOURCE_DIR}/cmake/module-win64.def)
+endif()
 function(kx_add_module name)
   cmake_parse_arguments(ARG "TEST_ONLY" "" "SOURCES;LIBS" ${ARGN})
   set(where)
@@ -68,7 +110,8 @@ function(kx_add_module name)
   endif()
   kx_add_shared_library(${name} FILE_NAME ${name}.d32 ${where}
     VERSION_SCRIPT ${PROJECT_SOURCE_DIR}/cmake/module.map
-    DEF_FILE ${PROJECT_SOURCE_DIR}/cmake/module.def
+    DEF_FILE ${KX_MODULE_DEF}
+    EXPECTED_EXPORTS ${PROJECT_SOURCE_DIR}/cmake/module.exports
     SOURCES ${ARG_SOURCES} LIBS kx_include ${ARG_LIBS})
   if(ARG_TEST_ONLY)
     kx_test_library(${name})
@@ -82,6 +125,18 @@ function(kx_test_library target)
   add_dependencies(kx_test_modules ${target})
 endfunction()
 
+# The test sources of the current component: tests/*_test.cpp, and on POSIX
+# hosts also tests/posix/*_test.cpp (cases that need fork, a pty or file
+# modes, which the Windows build of the tests cannot compile).
+function(kx_test_sources out)
+  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*_test.cpp)
+  if(NOT WIN32)
+    file(GLOB posix_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/posix/*_test.cpp)
+    list(APPEND sources ${posix_sources})
+  endif()
+  set(${out} ${sources} PARENT_SCOPE)
+endfunction()
+
 # A GoogleTest program. On Linux each test case is its own CTest test; under an
 # emulator (wine) one CTest test per program keeps process starts few.
 function(kx_add_test name)
@@ -91,10 +146,33 @@ function(kx_add_test name)
   set_target_properties(${name} PROPERTIES ENABLE_EXPORTS ON)
   if(CMAKE_CROSSCOMPILING)
     add_test(NAME ${name} COMMAND ${name})
-    set_tests_properties(${name} PROPERTIES ENVIRONMENT "KX_STAGE_DIR=${KX_STAGE_DIR}")
+    kx_emulated_test_properties(${name})
   else()
     include(GoogleTest)
     gtest_discover_tests(${name} DISCOVERY_TIMEOUT 30
       PROPERTIES ENVIRONMENT "KX_STAGE_DIR=${KX_STAGE_DIR}")
+  endif()
+endfunction()
+
+# Under wine every test program shares one prefix and one persistent
+# wineserver, both made by the `wine` fixture before the first test program
+# starts (a prefix made by several programs at once would race). Windows finds
+# the staged DLLs (kxaux32.dll) through WINEPATH; tests find the stage folder
+# through KX_STAGE_DIR, in Windows form.
+if(CMAKE_CROSSCOMPILING AND CMAKE_CROSSCOMPILING_EMULATOR)
+  set(KX_WINEPREFIX ${CMAKE_BINARY_DIR}/wineprefix CACHE PATH "Wine prefix of the emulated test run")
+  string(REPLACE "/" "\\" KX_STAGE_DIR_WINDOWS "Z:${KX_STAGE_DIR}")
+  set(KX_WINE_ENVIRONMENT
+    "WINEPREFIX=${KX_WINEPREFIX}" "WINEDEBUG=-all" "WINEDLLOVERRIDES=mscoree,mshtml="
+    "WINEPATH=${KX_STAGE_DIR_WINDOWS}" "KX_STAGE_DIR=${KX_STAGE_DIR_WINDOWS}")
+  add_test(NAME wine_start COMMAND ${PROJECT_SOURCE_DIR}/scripts/wine-env start)
+  add_test(NAME wine_stop COMMAND ${PROJECT_SOURCE_DIR}/scripts/wine-env stop)
+  set_tests_properties(wine_start PROPERTIES FIXTURES_SETUP wine ENVIRONMENT "${KX_WINE_ENVIRONMENT}")
+  set_tests_properties(wine_stop PROPERTIES FIXTURES_CLEANUP wine ENVIRONMENT "${KX_WINE_ENVIRONMENT}")
+endif()
+
+function(kx_emulated_test_properties name)
+  if(KX_WINE_ENVIRONMENT)
+    set_tests_properties(${name} PROPERTIES FIXTURES_REQUIRED wine ENVIRONMENT "${KX_WINE_ENVIRONMENT}")
   endif()
 endfunction()

@@ -43,6 +43,8 @@ struct DRVLOADINFO {
 static_assert(offsetof(DRVLOADINFO, Size) == 0);
 static_assert(offsetof(DRVLOADINFO, Idle) == 4);
 static_assert(sizeof(DRVLOADINFO) == 4 + sizeof(void*));
+// The contract's record is the 32-bit product's: 8 bytes.
+static_assert(sizeof(void*) != 4 || sizeof(DRVLOADINFO) == 8);
 
 // Class-message results shared by every family. -11 (no data) is named by
 // the families that answer it.

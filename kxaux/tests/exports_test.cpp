@@ -22,7 +22,7 @@ struct ExportRow {
   std::string area;
 };
 
-std::vector<ExportRow> readExportTable() {
+[[maybe_unused]] std::vector<ExportRow> readExportTable() {
   std::vector<ExportRow> rows;
   std::ifstream in(KXAUX_EXPORTS_FILE);
   std::string line;

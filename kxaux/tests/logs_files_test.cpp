@@ -37,11 +37,12 @@ TEST_F(LogFiles, OnlyTheFileNameIsLowerCaseNeverTheFolder) {
   for (const StateFolder& c : cases) {
     const std::string folder = root_.windows() + c.name + "\\";
     ASSERT_TRUE(pf::createDirectory(folder.c_str())) << c.name;
+    bool siblingMade = false;
     if (c.sibling != nullptr) {
       // The platform resolves names case-blind, so the sibling is made
       // natively; where the disk folds case it cannot exist and is skipped.
       std::error_code error;
-      std::filesystem::create_directory(root_.nativePath(c.sibling), error);
+      siblingMade = std::filesystem::create_directory(root_.nativePath(c.sibling), error);
     }
     setState(folder);
     asProcess(at(2026, 12, 17, 10, 0), [](VirtualClock&, const LogCalls& log) {
@@ -53,7 +54,7 @@ TEST_F(LogFiles, OnlyTheFileNameIsLowerCaseNeverTheFolder) {
     Lines names = logNames();
     std::sort(names.begin(), names.end());
     EXPECT_EQ(names, (Lines{"erro.017", "trace.017"})) << c.name;
-    if (c.sibling != nullptr) {
+    if (siblingMade) {
       EXPECT_FALSE(root_.exists(std::string(c.sibling) + "/logerros")) << c.sibling;
     }
   }

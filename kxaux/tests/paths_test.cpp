@@ -19,11 +19,14 @@ std::string path(int number) {
   return buffer;
 }
 
+// Compared through the library file in it: folders are not comparable
+// everywhere (the mingw runtime cannot compare two names of one folder).
 bool sameFolder(const std::string& windowsFolder, const std::string& nativeFolder) {
   std::string native;
-  if (!platform::nativePath(windowsFolder.c_str(), &native)) return false;
+  if (!platform::nativePath((windowsFolder + "kxaux32.dll").c_str(), &native)) return false;
   std::error_code error;
-  return std::filesystem::equivalent(native, nativeFolder, error);
+  return std::filesystem::equivalent(native, std::filesystem::path(nativeFolder) / "kxaux32.dll",
+                                     error);
 }
 
 TEST(Paths, StartAsTheLibrarysOwnFolder) {

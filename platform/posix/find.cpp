@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "../common/find_order.h"
 #include "attributes.h"
 #include "calendar.h"
 #include "errno_map.h"
@@ -18,20 +19,6 @@ namespace kx::platform {
 namespace {
 
 using posix::fail;
-
-char asciiUpper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
-
-// Case-blind order, as NTFS lists a folder; bytes break ties so the order is total.
-bool listedBefore(const std::string& a, const std::string& b) {
-  const std::size_t n = std::min(a.size(), b.size());
-  for (std::size_t i = 0; i < n; ++i) {
-    const auto x = static_cast<unsigned char>(asciiUpper(a[i]));
-    const auto y = static_cast<unsigned char>(asciiUpper(b[i]));
-    if (x != y) return x < y;
-  }
-  if (a.size() != b.size()) return a.size() < b.size();
-  return a < b;
-}
 
 // The names are taken when the search starts; each entry is looked at when
 // it is handed out, and one that vanished in between is skipped.

@@ -206,10 +206,10 @@ bool replaceFile(const char* source, const char* target) {
   std::unique_ptr<posix::ShareGate> second;
   if (firstFd >= 0) first = std::make_unique<posix::ShareGate>(firstFd);
   if (secondFd >= 0) second = std::make_unique<posix::ShareGate>(secondFd);
-  if ((fromProbe.valid() && posix::deleteDenied(fromProbe.get())) ||
-      (toProbe.valid() && posix::deleteDenied(toProbe.get()))) {
-    return fail(kErrSharingViolation);
-  }
+  // As MoveFileEx answers: an open source is a sharing violation, an open
+  // target (which the rename would delete) is access denied.
+  if (fromProbe.valid() && posix::deleteDenied(fromProbe.get())) return fail(kErrSharingViolation);
+  if (toProbe.valid() && posix::deleteDenied(toProbe.get())) return fail(kErrAccessDenied);
   if (rename(from.c_str(), to.c_str()) != 0) return failErrno(errno, &to);
   return true;
 }

@@ -90,6 +90,7 @@ bool absoluteWindowsPath(const char* text, WindowsPath* out) {
     out->root = PathRoot::kUnc;
     rest.erase(0, 2);
     if (!takeShare(&rest, out)) return false;
+    out->belowShare = !rest.empty();
   } else if (rest.size() >= 2 && rest[1] == ':' && isAsciiLetter(rest[0])) {
     out->root = PathRoot::kDrive;
     out->drive = rest[0];
@@ -134,9 +135,10 @@ std::string formatWindowsPath(const WindowsPath& path) {
     if (i > 0) text.push_back('\\');
     text += path.parts[i];
   }
-  // The root's own backslash stays; a share root is shown without it unless asked.
+  // The root's own backslash stays; a share root is shown without it only when
+  // nothing followed the share ("\\srv\sh"), as GetFullPathName does.
   if (!path.parts.empty() && path.trailingSeparator) text.push_back('\\');
-  if (path.parts.empty() && path.root == PathRoot::kUnc && !path.trailingSeparator) {
+  if (path.parts.empty() && path.root == PathRoot::kUnc && !path.belowShare) {
     text.pop_back();
   }
   return text;

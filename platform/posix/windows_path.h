@@ -17,6 +17,7 @@ struct WindowsPath {
   std::string server, share;       // for kUnc
   std::vector<std::string> parts;  // folders and name below the root
   bool trailingSeparator = false;
+  bool belowShare = false;  // kUnc: anything was written after the share name
 };
 
 // Longest path the ANSI calls accept (MAX_PATH without its NUL).

@@ -1,8 +1,9 @@
 #include "kx/platform/file.h"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
+#include <chrono>
+#include <filesystem>
 #include <string>
 
 #include "kx/platform/errors.h"
@@ -185,10 +186,11 @@ TEST_F(FileTest, LastWriteTimeRoundTripsInUtcWithMilliseconds) {
   EXPECT_EQ(got.second, 58);
   EXPECT_EQ(got.milliseconds, 321);
   EXPECT_EQ(got.dayOfWeek, 0);  // a Sunday
-  struct stat st {};
-  ASSERT_EQ(stat(dir.nativePath("t").c_str(), &st), 0);
-  EXPECT_EQ(st.st_mtim.tv_sec, 1614556798);  // 2021-02-28 23:59:58 UTC
-  set.day = 29;                              // not a leap year
+  const auto written =
+      std::chrono::file_clock::to_sys(std::filesystem::last_write_time(dir.nativePath("t")));
+  EXPECT_EQ(std::chrono::floor<std::chrono::seconds>(written).time_since_epoch().count(),
+            1614556798);  // 2021-02-28 23:59:58 UTC
+  set.day = 29;           // not a leap year
   EXPECT_FALSE(setFileLastWriteTime(h, set));
   EXPECT_EQ(lastError(), kErrInvalidParameter);
   closeFile(h);

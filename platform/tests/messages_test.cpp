@@ -6,6 +6,8 @@
 #include <thread>
 #include <vector>
 
+#include "kx/testing/posix_only.h"
+
 namespace {
 
 namespace platform = kx::platform;
@@ -20,16 +22,31 @@ class MessagesTest : public ::testing::Test {
 };
 
 TEST_F(MessagesTest, PostedMessagesComeBackInOrder) {
-  int window = 0;
   platform::postMessage(nullptr, platform::kWmUser + 1, 10, -1);
-  platform::postMessage(&window, platform::kWmUser + 2, 20, -2);
+  platform::postMessage(nullptr, platform::kWmUser + 2, 20, -2);
   platform::Message m;
   ASSERT_TRUE(platform::peekMessage(&m, false));
   EXPECT_EQ(m.message, platform::kWmUser + 1);
   ASSERT_TRUE(platform::peekMessage(&m, true));
+  EXPECT_EQ(m.window, nullptr);
   EXPECT_EQ(m.message, platform::kWmUser + 1);
   EXPECT_EQ(m.wParam, 10u);
   EXPECT_EQ(m.lParam, -1);
+  ASSERT_TRUE(platform::peekMessage(&m, true));
+  EXPECT_EQ(m.message, platform::kWmUser + 2);
+  EXPECT_EQ(m.wParam, 20u);
+  EXPECT_EQ(m.lParam, -2);
+  EXPECT_FALSE(platform::peekMessage(&m, true));
+}
+
+TEST_F(MessagesTest, AWindowMessageCarriesItsWindow) {
+  KX_SKIP_ON_WINDOWS("the POSIX queue takes any window handle; Windows posts only to real windows");
+  int window = 0;
+  platform::postMessage(nullptr, platform::kWmUser + 1, 10, -1);
+  platform::postMessage(&window, platform::kWmUser + 2, 20, -2);
+  platform::Message m;
+  ASSERT_TRUE(platform::peekMessage(&m, true));
+  EXPECT_EQ(m.message, platform::kWmUser + 1);
   ASSERT_TRUE(platform::peekMessage(&m, true));
   EXPECT_EQ(m.window, &window);
   EXPECT_EQ(m.message, platform::kWmUser + 2);

@@ -1,12 +1,12 @@
 #include "kx/platform/path.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <string>
 
 #include "kx/platform/errors.h"
 #include "kx/platform/fs.h"
+#include "kx/testing/posix_only.h"
 #include "temp_folder.h"
 
 namespace kx::platform {
@@ -29,6 +29,7 @@ std::uint32_t nativeError(const std::string& windowsPath) {
 }
 
 TEST(NativePath, WrongCaseFindsTheExistingSpellingAndKeepsMissingTail) {
+  KX_SKIP_ON_WINDOWS("how the POSIX backend maps Windows paths; Windows uses them as they are");
   TempFolder dir;
   dir.write("Dados/Lojas.INI", "x");
   EXPECT_EQ(native(dir.path("DADOS\\lojas.ini")), dir.nativePath("Dados/Lojas.INI"));
@@ -39,6 +40,7 @@ TEST(NativePath, WrongCaseFindsTheExistingSpellingAndKeepsMissingTail) {
 }
 
 TEST(NativePath, SlashesAndBackslashesBothSeparate) {
+  KX_SKIP_ON_WINDOWS("how the POSIX backend maps Windows paths; Windows uses them as they are");
   TempFolder dir;
   dir.write("a/b.txt", "x");
   EXPECT_EQ(native(dir.native() + "/a\\b.txt"), dir.nativePath("a/b.txt"));
@@ -46,6 +48,7 @@ TEST(NativePath, SlashesAndBackslashesBothSeparate) {
 }
 
 TEST(NativePath, DriveLettersMapToTheirFolderAndDotDotStaysInside) {
+  KX_SKIP_ON_WINDOWS("how the POSIX backend maps Windows paths; Windows uses them as they are");
   TempFolder dir;
   dir.write("Caixa/x.txt", "x");
   ScopedEnv d("KX_DRIVE_D", dir.native());
@@ -61,6 +64,7 @@ TEST(NativePath, DriveLettersMapToTheirFolderAndDotDotStaysInside) {
 }
 
 TEST(NativePath, UncPathsLiveBelowTheShareRoot) {
+  KX_SKIP_ON_WINDOWS("how the POSIX backend maps Windows paths; Windows uses them as they are");
   TempFolder dir;
   dir.write("srv/Share/a.txt", "x");
   {
@@ -77,15 +81,16 @@ TEST(NativePath, UncPathsLiveBelowTheShareRoot) {
 }
 
 TEST(NativePath, RootedAndRelativePaths) {
+  KX_SKIP_ON_WINDOWS("how the POSIX backend maps Windows paths; Windows uses them as they are");
   TempFolder dir;
   dir.write("sub/f.txt", "x");
   EXPECT_EQ(native("\\tmp"), "/tmp");
   EXPECT_EQ(native("\\..\\..\\tmp"), "/tmp");
-  const std::string saved = std::filesystem::current_path();
-  ASSERT_EQ(chdir(dir.nativePath("sub").c_str()), 0);
+  const std::filesystem::path saved = std::filesystem::current_path();
+  std::filesystem::current_path(dir.nativePath("sub"));
   const std::string relative = native("..\\SUB\\f.txt");
   const std::string far = native("..\\..\\..\\..\\..\\..\\..\\..\\..\\..\\tmp");
-  ASSERT_EQ(chdir(saved.c_str()), 0);
+  std::filesystem::current_path(saved);
   EXPECT_EQ(relative, dir.nativePath("sub/f.txt"));
   EXPECT_EQ(far, "/tmp");
 }
@@ -120,15 +125,23 @@ TEST(FullPathName, RemovesDotsAndKeepsTheWindowsForm) {
       {"C:\\..\\..", "C:\\"},
       {"c:/x//y", "c:\\x\\y"},
       {"D:rel\\f", "D:\\rel\\f"},
-      {"\\\\srv\\sh\\a\\..\\..", "\\\\srv\\sh"},
+      {"\\\\srv\\sh\\a\\..\\..", "\\\\srv\\sh\\"},
+      {"\\\\srv\\sh\\..", "\\\\srv\\sh\\"},
       {"\\\\srv\\sh\\", "\\\\srv\\sh\\"},
-      {"\\tmp\\..\\..\\etc", "\\etc"},
+      {"\\\\srv\\sh", "\\\\srv\\sh"},
   };
   for (const Case& c : cases) {
     std::string full;
     ASSERT_TRUE(fullPathName(c.path, &full)) << c.path;
     EXPECT_EQ(full, c.full) << c.path;
   }
+}
+
+TEST(FullPathName, RootedPathsStayOnTheFileSystemRoot) {
+  KX_SKIP_ON_WINDOWS("Windows puts the current drive before a rooted path");
+  std::string full;
+  ASSERT_TRUE(fullPathName("\\tmp\\..\\..\\etc", &full));
+  EXPECT_EQ(full, "\\etc");
 }
 
 TEST(FullPathName, RelativePathsJoinTheCurrentFolder) {
@@ -140,6 +153,7 @@ TEST(FullPathName, RelativePathsJoinTheCurrentFolder) {
 }
 
 TEST(WindowsForm, TurnsSlashesIntoBackslashesAndResolvesBack) {
+  KX_SKIP_ON_WINDOWS("how the POSIX backend maps Windows paths; Windows uses them as they are");
   EXPECT_EQ(windowsForm("/tmp/a b/c"), "\\tmp\\a b\\c");
   EXPECT_EQ(native(windowsForm("/tmp")), "/tmp");
 }

@@ -12,6 +12,8 @@
 #include "kx/platform/errors.h"
 #include "kx/platform/file.h"
 #include "kx/platform/fs.h"
+#include "kx/platform/os.h"
+#include "kx/testing/posix_only.h"
 #include "kx/testing/temp_folder.h"
 #include "profile_cases.h"
 
@@ -43,6 +45,8 @@ class ProfileFileTable : public ::testing::TestWithParam<ProfileCase> {
 
 TEST_P(ProfileFileTable, GivesTheWindowsResult) {
   const ProfileCase& c = GetParam();
+  // The Windows build runs this against wine's functions.
+  if (kIsWindows && c.wine != nullptr) GTEST_SKIP() << c.wine;
   if (!c.noFile) folder.write("case.ini", c.before);
   const std::string file = folder.windowsPath("case.ini");
 
@@ -126,6 +130,7 @@ TEST_F(ProfileFile, AnEmptyOrNullNameNamesNoFile) {
 }
 
 TEST_F(ProfileFile, ReplacementKeepsThePermissions) {
+  KX_SKIP_ON_WINDOWS("file modes; Windows rewrites the file in place");
   namespace fs = std::filesystem;
   folder.write("setup.ini", "[s]\r\nk=1\r\n");
   const auto perms = fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read;

@@ -1,28 +1,19 @@
 // Test helpers: a scratch folder per test and scoped environment variables.
 #pragma once
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <optional>
 #include <string>
 
 #include "kx/platform/path.h"
+#include "kx/testing/scoped_env.h"
+#include "kx/testing/temp_folder.h"
 
 namespace kx::platform::testing {
 
 // A fresh folder under the system's temporary folder, removed afterwards.
 class TempFolder {
  public:
-  TempFolder() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "kxfs-XXXXXX").string();
-    native_ = mkdtemp(pattern.data());
-  }
-  ~TempFolder() {
-    std::error_code ignored;
-    std::filesystem::permissions(native_, std::filesystem::perms::owner_all,
-                                 std::filesystem::perm_options::add, ignored);
-    std::filesystem::remove_all(native_, ignored);
-  }
+  TempFolder() : native_(folder_.native()) {}
   TempFolder(const TempFolder&) = delete;
   TempFolder& operator=(const TempFolder&) = delete;
 
@@ -44,35 +35,20 @@ class TempFolder {
   bool exists(const std::string& relative) const {
     return std::filesystem::exists(std::filesystem::symlink_status(nativePath(relative)));
   }
+  // True when the folder lists `name` spelled exactly so (exists() finds
+  // any case of a name where the file system ignores case, as on Windows).
+  bool listsExactly(const std::string& name) const {
+    for (const auto& entry : std::filesystem::directory_iterator(native_)) {
+      if (entry.path().filename().string() == name) return true;
+    }
+    return false;
+  }
 
  private:
+  kx::testing::TempFolder folder_;  // made fresh, removed with its contents
   std::string native_;
 };
 
-// Sets (or with nullopt removes) an environment variable for one scope.
-class ScopedEnv {
- public:
-  ScopedEnv(const char* name, std::optional<std::string> value) : name_(name) {
-    if (const char* old = std::getenv(name)) old_ = old;
-    if (value) {
-      setenv(name, value->c_str(), 1);
-    } else {
-      unsetenv(name);
-    }
-  }
-  ~ScopedEnv() {
-    if (old_) {
-      setenv(name_.c_str(), old_->c_str(), 1);
-    } else {
-      unsetenv(name_.c_str());
-    }
-  }
-  ScopedEnv(const ScopedEnv&) = delete;
-  ScopedEnv& operator=(const ScopedEnv&) = delete;
-
- private:
-  std::string name_;
-  std::optional<std::string> old_;
-};
+using kx::testing::ScopedEnv;
 
 }  // namespace kx::platform::testing

@@ -6,6 +6,7 @@
 
 #include "kx/platform/fs.h"
 #include "kx/storeaccess/wrappers.h"
+#include "kx/testing/scoped_env.h"
 #include "scratch_folder.h"
 
 namespace {
@@ -157,17 +158,10 @@ TEST(TempFileName, NameThatDoesNotFitGivesEmptyTextNotACutName) {
 // A temporary folder longer than 247 characters is refused, not cut (which
 // would name another folder).
 TEST(TempFileName, OverlongTemporaryFolderGivesEmptyText) {
-  const char* old = std::getenv("TMP");
-  const std::string saved = old != nullptr ? old : "";
-  setenv("TMP", ("/tmp/" + std::string(245, 'l')).c_str(), 1);
+  kx::testing::ScopedEnv tmp("TMP", "/tmp/" + std::string(245, 'l'));
   char name[300];
   std::memset(name, 'x', sizeof name);
   EXPECT_STREQ(TempFileName("kxw", name, sizeof name), "");
-  if (old != nullptr) {
-    setenv("TMP", saved.c_str(), 1);
-  } else {
-    unsetenv("TMP");
-  }
 }
 
 TEST(DirCreateRemove, OneLevelAndEmptyOnly) {

@@ -1,24 +1,17 @@
 // A scratch folder per test, named in the platform's Windows form.
 #pragma once
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
 
 #include "kx/platform/path.h"
+#include "kx/testing/temp_folder.h"
 
 namespace kx::storeaccess::testing {
 
 class ScratchFolder {
  public:
-  ScratchFolder() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "kxsa-XXXXXX").string();
-    native_ = mkdtemp(pattern.data());
-  }
-  ~ScratchFolder() {
-    std::error_code ignored;
-    std::filesystem::remove_all(native_, ignored);
-  }
+  ScratchFolder() : native_(folder_.native()) {}
   ScratchFolder(const ScratchFolder&) = delete;
   ScratchFolder& operator=(const ScratchFolder&) = delete;
 
@@ -37,6 +30,7 @@ class ScratchFolder {
   bool exists(const std::string& name) const { return std::filesystem::exists(nativePath(name)); }
 
  private:
+  kx::testing::TempFolder folder_;  // made fresh, removed with its contents
   std::string native_;
 };
 

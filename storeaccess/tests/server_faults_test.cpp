@@ -235,8 +235,11 @@ TEST_F(ServerFaults, FailedCopyOntoAServerKeepsTheOldTarget) {
   const std::string to = target.url() + "\\dst.dat";
   target.addFault(StoreFaultRule{StoreFault::kFailAfterData, RFCMD_WRITE, 0, 1, 1000});
   EXPECT_EQ(StoreCopy(Remote("src.dat").c_str(), to.c_str()), 0);
-  std::ifstream in(otherBox / "dst.dat", std::ios::binary);
-  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "old contents");
+  {
+    // Closed again at once: on Windows an open file cannot be replaced.
+    std::ifstream in(otherBox / "dst.dat", std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "old contents");
+  }
   EXPECT_FALSE(std::filesystem::exists(otherBox / "dst.dat.$$$"));
   EXPECT_EQ(StoreCopy(Remote("src.dat").c_str(), to.c_str()), 1);
   EXPECT_EQ(std::filesystem::file_size(otherBox / "dst.dat"), 300000u);

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "kx/storeaccess/kxts_frame.h"
+#include "kx/testing/posix_only.h"
 #include "store_fixture.h"
 
 namespace {
@@ -94,6 +95,7 @@ TEST_F(ServerLocation, TimesSetAndRead) {
 }
 
 TEST_F(ServerLocation, TimeNotKnownLeavesTheRecord) {
+  KX_SKIP_ON_WINDOWS("the file is taken away while the server holds it open");
   ASSERT_TRUE(Connect());
   Put("gone.txt", "x");
   CKXRF_BASE* loc = Location();

@@ -64,6 +64,13 @@ KxSerialPort* openSerial(const char* name, std::uint32_t* error) {
 
 const KxDialogBackend* dialogBackend() { return kx::testing::DialogScript::backend(); }
 
+// The one receiver of dispatched thread messages for every copy of the
+// platform in this process (the Windows backend asks here).
+kx::platform::MessageDispatcher* messageDispatcher() {
+  static kx::platform::MessageDispatcher shared = nullptr;
+  return &shared;
+}
+
 bool fileTimeRefused(kx::platform::FileHandle, kx::platform::CalendarTime*) {
   kx::platform::setLastError(kx::platform::kErrAccessDenied);
   return false;
@@ -87,7 +94,8 @@ KxPlatformOverrides table = {sizeof(KxPlatformOverrides),
                              openSerial,
                              nullptr,
                              dialogBackend,
-                             fileFault};
+                             fileFault,
+                             messageDispatcher};
 
 }  // namespace
 
@@ -98,4 +106,4 @@ FileTimesUnreadable::~FileTimesUnreadable() { table.fileLastWriteTime = nullptr;
 
 }  // namespace kx::testing
 
-extern "C" KX_EXPORT const KxPlatformOverrides* kx_platform_overrides() { return &table; }
+extern "C" KX_PROGRAM_EXPORT const KxPlatformOverrides* kx_platform_overrides() { return &table; }

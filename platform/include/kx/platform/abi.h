@@ -7,10 +7,18 @@
 #define KX_STDCALL
 #endif
 
+// KX_EXPORT marks a shared library's export. On Windows a DLL's exports are
+// named by its .def file alone: the contract wants exact names ("_Name@8",
+// a plain "DriverProc" for a stdcall function) that dllexport cannot give, and
+// a dllexport beside the .def would add a second, wrongly named export.
+// KX_PROGRAM_EXPORT marks what an executable offers the DLLs it loads (the
+// test programs' platform seam).
 #if defined(_WIN32)
-#define KX_EXPORT __declspec(dllexport)
+#define KX_EXPORT
+#define KX_PROGRAM_EXPORT __declspec(dllexport)
 #else
 #define KX_EXPORT __attribute__((visibility("default")))
+#define KX_PROGRAM_EXPORT __attribute__((visibility("default")))
 #endif
 
 #define KX_EXTERN_C extern "C"

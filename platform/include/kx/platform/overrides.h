@@ -11,6 +11,7 @@
 #include "kx/platform/dialog.h"
 #include "kx/platform/file.h"
 #include "kx/platform/font.h"
+#include "kx/platform/messages.h"
 #include "kx/platform/serial.h"
 
 extern "C" {
@@ -68,6 +69,11 @@ struct KxPlatformOverrides {
   // as a disk that fills up part way does.
   std::uint32_t (*fileFault)(KxFileOperation operation, const char* path, std::uint32_t length,
                              std::uint32_t* moved);
+  // Windows: where every copy of the platform keeps the receiver of
+  // dispatched thread messages (setMessageDispatcher), so that a module's
+  // message pump reaches the one the program set. POSIX shares its whole
+  // queue state another way and does not ask.
+  kx::platform::MessageDispatcher* (*messageDispatcher)();
 };
 
 using KxPlatformOverridesProc = const KxPlatformOverrides* (*)();

@@ -1,0 +1,169 @@
+#include "kx/platform/file.h"
+
+#include <string>
+
+#include "kx/platform/errors.h"
+#include "kx/platform/overrides.h"
+#include "kx/platform/path.h"
+#include "win.h"
+
+namespace kx::platform {
+namespace {
+
+DWORD creationDisposition(Disposition d) {
+  switch (d) {
+    case Disposition::kCreateNew:
+      return CREATE_NEW;
+    case Disposition::kCreateAlways:
+      return CREATE_ALWAYS;
+    case Disposition::kOpenExisting:
+      return OPEN_EXISTING;
+    case Disposition::kOpenAlways:
+      return OPEN_ALWAYS;
+    case Disposition::kTruncateExisting:
+      return TRUNCATE_EXISTING;
+  }
+  return OPEN_EXISTING;
+}
+
+// kInvalidFile is INVALID_HANDLE_VALUE, which Windows also takes as "this
+// process" in some calls; never pass it on.
+bool usable(FileHandle h) {
+  if (h != kInvalidFile) return true;
+  setLastError(kErrInvalidHandle);
+  return false;
+}
+
+// Windows refuses to write to or empty a read-only file; asking here as well
+// keeps that true where the process can override file modes (wine run by root).
+bool refusedAsReadOnly(const std::string& path, std::uint32_t access, Disposition disposition) {
+  const bool writes = (access & (kAccessWrite | kAccessAppend)) != 0 ||
+                      disposition == Disposition::kCreateAlways ||
+                      disposition == Disposition::kTruncateExisting;
+  if (!writes) return false;
+  const DWORD attributes = GetFileAttributesA(path.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0 &&
+         (attributes & FILE_ATTRIBUTE_READONLY) != 0;
+}
+
+bool isLeapYear(unsigned year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
+
+// SystemTimeToFileTime refuses impossible dates on Windows; not every
+// implementation does, so they are refused here first.
+bool validCalendar(const CalendarTime& c) {
+  static constexpr std::uint8_t kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  if (c.year < 1601 || c.year > 30827 || c.month < 1 || c.month > 12 || c.day < 1) return false;
+  const unsigned days = kDays[c.month - 1] + (c.month == 2 && isLeapYear(c.year) ? 1 : 0);
+  return c.day <= days && c.hour < 24 && c.minute < 60 && c.second < 60 && c.milliseconds < 1000;
+}
+
+}  // namespace
+
+FileHandle openFile(const char* path, std::uint32_t access, std::uint32_t share,
+                    Disposition disposition) {
+  std::string native;
+  if (!nativePath(path, &native)) return kInvalidFile;
+  if (refusedAsReadOnly(native, access, disposition)) {
+    setLastError(kErrAccessDenied);
+    return kInvalidFile;
+  }
+  DWORD desired = 0;
+  if ((access & kAccessRead) != 0) desired |= GENERIC_READ;
+  if ((access & kAccessWrite) != 0) desired |= GENERIC_WRITE;
+  // Append data alone: Windows puts every write at the end of the file.
+  if ((access & kAccessAppend) != 0) desired |= FILE_APPEND_DATA;
+  DWORD shareMode = 0;
+  if ((share & kShareRead) != 0) shareMode |= FILE_SHARE_READ;
+  if ((share & kShareWrite) != 0) shareMode |= FILE_SHARE_WRITE;
+  if ((share & kShareDelete) != 0) shareMode |= FILE_SHARE_DELETE;
+  HANDLE h = CreateFileA(native.c_str(), desired, shareMode, nullptr,
+                         creationDisposition(disposition), FILE_ATTRIBUTE_NORMAL, nullptr);
+  return h == INVALID_HANDLE_VALUE ? kInvalidFile : win32::fromHandle(h);
+}
+
+bool closeFile(FileHandle h) {
+  if (!usable(h)) return false;
+  return CloseHandle(win32::toHandle(h)) != 0;
+}
+
+bool readFile(FileHandle h, void* buffer, std::uint32_t length, std::uint32_t* done) {
+  DWORD moved = 0;
+  if (done != nullptr) *done = 0;
+  if (!usable(h)) return false;
+  const BOOL ok = ReadFile(win32::toHandle(h), buffer, length, &moved, nullptr);
+  if (done != nullptr) *done = moved;
+  return ok != 0;
+}
+
+bool writeFile(FileHandle h, const void* data, std::uint32_t length, std::uint32_t* done) {
+  DWORD moved = 0;
+  if (done != nullptr) *done = 0;
+  if (!usable(h)) return false;
+  const BOOL ok = WriteFile(win32::toHandle(h), data, length, &moved, nullptr);
+  if (done != nullptr) *done = moved;
+  return ok != 0;
+}
+
+bool seekFile(FileHandle h, std::int64_t distance, int method, std::int64_t* newPosition) {
+  if (!usable(h)) return false;
+  DWORD moveMethod = 0;
+  switch (method) {
+    case 0:
+      moveMethod = FILE_BEGIN;
+      break;
+    case 1:
+      moveMethod = FILE_CURRENT;
+      break;
+    case 2:
+      moveMethod = FILE_END;
+      break;
+    default:
+      setLastError(kErrInvalidParameter);
+      return false;
+  }
+  LARGE_INTEGER move{};
+  move.QuadPart = distance;
+  LARGE_INTEGER position{};
+  if (SetFilePointerEx(win32::toHandle(h), move, &position, moveMethod) == 0) {
+    if (GetLastError() == ERROR_NEGATIVE_SEEK) setLastError(kErrInvalidParameter);
+    return false;
+  }
+  if (newPosition != nullptr) *newPosition = position.QuadPart;
+  return true;
+}
+
+bool fileSize(FileHandle h, std::uint64_t* size) {
+  LARGE_INTEGER value{};
+  if (!usable(h)) return false;
+  if (GetFileSizeEx(win32::toHandle(h), &value) == 0) return false;
+  *size = static_cast<std::uint64_t>(value.QuadPart);
+  return true;
+}
+
+bool setEndOfFile(FileHandle h) { return usable(h) && SetEndOfFile(win32::toHandle(h)) != 0; }
+
+bool flushFile(FileHandle h) { return usable(h) && FlushFileBuffers(win32::toHandle(h)) != 0; }
+
+bool fileLastWriteTime(FileHandle h, CalendarTime* utc) {
+  if (auto answer = overrideOf(&KxPlatformOverrides::fileLastWriteTime)) return answer(h, utc);
+  FILETIME written{};
+  SYSTEMTIME st{};
+  if (!usable(h)) return false;
+  if (GetFileTime(win32::toHandle(h), nullptr, nullptr, &written) == 0) return false;
+  if (FileTimeToSystemTime(&written, &st) == 0) return false;
+  *utc = win32::fromSystemTime(st);
+  return true;
+}
+
+bool setFileLastWriteTime(FileHandle h, const CalendarTime& utc) {
+  if (!usable(h)) return false;
+  const SYSTEMTIME st = win32::toSystemTime(utc);
+  FILETIME written{};
+  if (!validCalendar(utc) || SystemTimeToFileTime(&st, &written) == 0) {
+    setLastError(kErrInvalidParameter);
+    return false;
+  }
+  return SetFileTime(win32::toHandle(h), nullptr, nullptr, &written) != 0;
+}
+
+}  // namespace kx::platform

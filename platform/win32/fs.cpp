@@ -1,0 +1,166 @@
+#include "kx/platform/fs.h"
+
+#include <cstdio>
+#include <string>
+
+#include "kx/platform/errors.h"
+#include "kx/platform/path.h"
+#include "win.h"
+
+namespace kx::platform {
+namespace {
+
+// Runs a Windows call that fills a character buffer and answers the length it
+// needs when the buffer is short (GetFullPathName, GetTempPath).
+template <typename Call>
+bool fillString(std::string* out, Call call) {
+  std::string buffer(MAX_PATH, '\0');
+  for (;;) {
+    const DWORD length = call(static_cast<DWORD>(buffer.size()), buffer.data());
+    if (length == 0) return false;
+    if (length < buffer.size()) {
+      buffer.resize(length);
+      *out = std::move(buffer);
+      return true;
+    }
+    buffer.assign(length + 1, '\0');
+  }
+}
+
+}  // namespace
+
+std::uint32_t fileAttributes(const char* path) {
+  std::string native;
+  if (!nativePath(path, &native)) return kInvalidAttributes;
+  return GetFileAttributesA(native.c_str());
+}
+
+bool setFileAttributes(const char* path, std::uint32_t attributes) {
+  std::string native;
+  if (!nativePath(path, &native)) return false;
+  return SetFileAttributesA(native.c_str(), attributes) != 0;
+}
+
+bool deleteFile(const char* path) {
+  std::string native;
+  if (!nativePath(path, &native)) return false;
+  return DeleteFileA(native.c_str()) != 0;
+}
+
+bool moveFile(const char* from, const char* to) {
+  std::string source, target;
+  if (!nativePath(from, &source) || !nativePath(to, &target)) return false;
+  return MoveFileA(source.c_str(), target.c_str()) != 0;
+}
+
+// A rename over the target is one step on NTFS; write-through makes it
+// reach the disk before the call answers. Windows refuses a read-only target
+// or a folder; asking first keeps that true where the process can override
+// file modes (wine run by root).
+bool replaceFile(const char* source, const char* target) {
+  std::string from, to;
+  if (!nativePath(source, &from) || !nativePath(target, &to)) return false;
+  const DWORD targetAttributes = GetFileAttributesA(to.c_str());
+  if (targetAttributes != INVALID_FILE_ATTRIBUTES &&
+      (targetAttributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY)) != 0) {
+    setLastError(kErrAccessDenied);
+    return false;
+  }
+  return MoveFileExA(from.c_str(), to.c_str(),
+                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+}
+
+bool createDirectory(const char* path) {
+  std::string native;
+  if (!nativePath(path, &native)) return false;
+  return CreateDirectoryA(native.c_str(), nullptr) != 0;
+}
+
+bool removeDirectory(const char* path) {
+  std::string native;
+  if (!nativePath(path, &native)) return false;
+  return RemoveDirectoryA(native.c_str()) != 0;
+}
+
+bool fullPathName(const char* path, std::string* full) {
+  std::string native;
+  if (!nativePath(path, &native)) return false;
+  return fillString(full, [&](DWORD size, char* buffer) {
+    return GetFullPathNameA(native.c_str(), size, buffer, nullptr);
+  });
+}
+
+std::string tempPath() {
+  std::string path;
+  if (!fillString(&path, [](DWORD size, char* buffer) { return GetTempPathA(size, buffer); })) {
+    return std::string();
+  }
+  return path;
+}
+
+// GetTempFileName's own steps, so the name has its documented form
+// ("<prefix>XXXX.tmp", four capital hex digits) wherever the call runs: a
+// number from 1 to FFFF after a start that differs between calls and
+// processes, the file created exclusively, the next number when it exists.
+bool tempFileName(const char* directory, const char* prefix, std::string* name) {
+  if (directory == nullptr || name == nullptr) {
+    setLastError(kErrInvalidParameter);
+    return false;
+  }
+  std::string folder;
+  if (!nativePath(directory, &folder)) return false;
+  const DWORD attributes = GetFileAttributesA(folder.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+    setLastError(kErrDirectory);
+    return false;
+  }
+  if (!folder.empty() && folder.back() != '\\' && folder.back() != '/') folder.push_back('\\');
+  const std::string start = folder + std::string(prefix != nullptr ? prefix : "").substr(0, 3);
+  static LONG calls = 0;
+  const unsigned seed = GetTickCount() ^ (GetCurrentProcessId() * 2654435761u) ^
+                        (static_cast<unsigned>(InterlockedIncrement(&calls)) * 40503u);
+  for (unsigned i = 0; i < 0xFFFFu; ++i) {
+    const unsigned unique = (seed + i) % 0xFFFFu + 1;
+    char hex[8];
+    std::snprintf(hex, sizeof hex, "%04X", unique);
+    const std::string candidate = start + hex + ".tmp";
+    if (candidate.size() >= MAX_PATH) {
+      setLastError(kErrFilenameExcedRange);
+      return false;
+    }
+    HANDLE h = CreateFileA(candidate.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h != INVALID_HANDLE_VALUE) {
+      CloseHandle(h);
+      *name = candidate;
+      return true;
+    }
+    const DWORD error = GetLastError();
+    if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS) return false;
+  }
+  setLastError(kErrFileExists);
+  return false;
+}
+
+std::string moduleFileName(const void* address) {
+  HMODULE module = nullptr;
+  if (GetModuleHandleExA(
+          GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+          static_cast<const char*>(address), &module) == 0) {
+    return std::string();
+  }
+  std::string name(MAX_PATH, '\0');
+  for (;;) {
+    const DWORD length = GetModuleFileNameA(module, name.data(), static_cast<DWORD>(name.size()));
+    if (length == 0) return std::string();
+    if (length < name.size()) {
+      name.resize(length);
+      break;
+    }
+    name.assign(name.size() * 2, '\0');
+  }
+  const std::size_t slash = name.find_last_of("\\/");
+  return slash == std::string::npos ? std::string() : name.substr(0, slash + 1);
+}
+
+}  // namespace kx::platform
