@@ -1,5 +1,6 @@
 // flatfiles.d32: products, users, salespeople, customers and price tables
 // over fixed-record text files, for the front-end's data-object messages.
+#include "config_dialog.h"
 #include "flatfiles_frame.h"
 #include "kx/module_entry.h"
 
@@ -24,6 +25,12 @@ class FlatFiles final : public kx::module::Module {
   std::int32_t onFree(std::uint32_t) override {
     frame_.destroyAll();
     return 1;
+  }
+  // The owner window is the low 16 bits of p1.
+  std::int32_t onConfigure(std::uint32_t, DRVPARAM parent) override {
+    const auto owner = reinterpret_cast<kx::platform::WindowHandle>(
+        static_cast<std::uintptr_t>(kx::module::lowWord(parent)));
+    return static_cast<std::int32_t>(runConfigDialog(settings_, owner));
   }
   std::int32_t onInstall(std::uint32_t) override {
     settings_.save();
