@@ -61,10 +61,12 @@ class PortTable {
   std::vector<KxSerialPort*> slots_;
 };
 
-PortTable& table() {
-  static PortTable* const instance = new PortTable;  // outlives every static user
-  return *instance;
-}
+// Constant-initialised, so it exists before and is destroyed after every
+// other static object of this copy of the platform, and it is freed when the
+// library that holds it is unloaded.
+constinit PortTable portTable;
+
+PortTable& table() { return portTable; }
 
 bool result(std::uint32_t error) {
   if (error == kErrSuccess) return true;
