@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "file_faults.h"
 #include "kx/platform/errors.h"
 #include "kx/platform/overrides.h"
 #include "kx/platform/path.h"
@@ -61,6 +62,11 @@ bool validCalendar(const CalendarTime& c) {
 
 FileHandle openFile(const char* path, std::uint32_t access, std::uint32_t share,
                     Disposition disposition) {
+  std::uint32_t unused = 0;
+  if (const std::uint32_t fault = injectedFileFault(kxFileOpen, path, 0, &unused)) {
+    setLastError(fault);
+    return kInvalidFile;
+  }
   std::string native;
   if (!nativePath(path, &native)) return kInvalidFile;
   if (refusedAsReadOnly(native, access, disposition)) {
@@ -90,6 +96,11 @@ bool readFile(FileHandle h, void* buffer, std::uint32_t length, std::uint32_t* d
   DWORD moved = 0;
   if (done != nullptr) *done = 0;
   if (!usable(h)) return false;
+  std::uint32_t unused = 0;
+  if (const std::uint32_t fault = injectedFileFault(kxFileRead, nullptr, length, &unused)) {
+    setLastError(fault);
+    return false;
+  }
   const BOOL ok = ReadFile(win32::toHandle(h), buffer, length, &moved, nullptr);
   if (done != nullptr) *done = moved;
   return ok != 0;
@@ -99,8 +110,16 @@ bool writeFile(FileHandle h, const void* data, std::uint32_t length, std::uint32
   DWORD moved = 0;
   if (done != nullptr) *done = 0;
   if (!usable(h)) return false;
-  const BOOL ok = WriteFile(win32::toHandle(h), data, length, &moved, nullptr);
+  // A fault asked for by a test moves part of the data, then fails.
+  std::uint32_t allowed = 0;
+  const std::uint32_t fault = injectedFileFault(kxFileWrite, nullptr, length, &allowed);
+  const BOOL ok =
+      WriteFile(win32::toHandle(h), data, fault != 0 ? allowed : length, &moved, nullptr);
   if (done != nullptr) *done = moved;
+  if (ok != 0 && fault != 0) {
+    setLastError(fault);
+    return false;
+  }
   return ok != 0;
 }
 

@@ -1,5 +1,7 @@
 #include "std_module.h"
 
+#include "std_dialog.h"
+
 namespace kx::oplog::stdlog {
 
 std::int32_t StdLogModule::onLoad(std::uint32_t) {
@@ -10,7 +12,13 @@ std::int32_t StdLogModule::onLoad(std::uint32_t) {
 // Answered by the driver id's log: 0, or -1 when it has none.
 std::int32_t StdLogModule::onFree(std::uint32_t driverId) { return toTables(driverId, DM_FREE, 0); }
 
-std::int32_t StdLogModule::onConfigure(std::uint32_t, DRVPARAM) { return -1; }
+// Dialog 1, owned by the window in the low 16 bits of p1.
+std::int32_t StdLogModule::onConfigure(std::uint32_t, DRVPARAM parentWindow) {
+  SettingsDialog dialog(settings_);
+  const auto parent = reinterpret_cast<kx::platform::WindowHandle>(
+      static_cast<std::uintptr_t>(kx::module::lowWord(parentWindow)));
+  return static_cast<std::int32_t>(kx::platform::runDialog(kSettingsTemplate, dialog, parent));
+}
 
 std::int32_t StdLogModule::onInstall(std::uint32_t) {
   writeSettings(settings_);

@@ -1,0 +1,55 @@
+#include "std_dialog.h"
+
+#include <iterator>
+
+namespace kx::oplog::stdlog {
+namespace {
+
+using kx::platform::ControlKind;
+using kx::platform::DialogControl;
+using kx::platform::DialogWindow;
+
+constexpr std::int32_t kInternalCodeBox = 101;
+constexpr std::int32_t kScrambleBox = 102;
+constexpr std::int32_t kMirrorBox = 103;
+
+constexpr DialogControl kControls[] = {
+    {-1, ControlKind::kStatic, "Controlador de Gravação de Log de Operações do Terminal de Venda.",
+     8, 6, 224, 8, kx::platform::kCtlCenter},
+    {-1, ControlKind::kStatic, "Formato Padrão Korvanix", 8, 16, 224, 8, kx::platform::kCtlCenter},
+    {kInternalCodeBox, ControlKind::kCheckBox, "&Gravar Código Interno nos Registros de Venda", 16,
+     32, 208, 10, kx::platform::kCtlGroup | kx::platform::kCtlTabStop},
+    {kScrambleBox, ControlKind::kCheckBox, "Gerar &Log Criptografado", 16, 46, 208, 10,
+     kx::platform::kCtlTabStop},
+    {kMirrorBox, ControlKind::kCheckBox, "Efetuar &Espelhamento de LOG", 16, 60, 208, 10,
+     kx::platform::kCtlTabStop},
+    {-1, ControlKind::kStatic, "Versão 1.12D", 8, 82, 100, 8, 0},
+    {kx::platform::kIdOk, ControlKind::kDefaultButton, "Ok", 182, 78, 50, 14,
+     kx::platform::kCtlGroup | kx::platform::kCtlTabStop},
+};
+
+}  // namespace
+
+const kx::platform::DialogTemplate kSettingsTemplate = {
+    1, "Gravação de Log Padrão Korvanix", 240, 100, kControls, std::size(kControls)};
+
+void SettingsDialog::onInit(DialogWindow& dialog) {
+  dialog.setChecked(kInternalCodeBox, settings_.internalCode);
+  dialog.setChecked(kScrambleBox, settings_.scramble);
+  dialog.setChecked(kMirrorBox, settings_.mirror);
+}
+
+void SettingsDialog::onCommand(DialogWindow& dialog, std::int32_t id, std::int32_t) {
+  if (id == kx::platform::kIdOk) {
+    settings_.internalCode = dialog.isChecked(kInternalCodeBox);
+    settings_.scramble = dialog.isChecked(kScrambleBox);
+    settings_.mirror = dialog.isChecked(kMirrorBox);
+    writeSettings(settings_);
+    dialog.end(1);
+  } else if (id == kx::platform::kIdCancel) {
+    settings_ = readSettings();
+    dialog.end(0);
+  }
+}
+
+}  // namespace kx::oplog::stdlog

@@ -1,0 +1,54 @@
+// The configuration dialog through DM_CONFIGURE, answered by a test script.
+#include "kx/testing/dialog_script.h"
+#include "oplogstd_fixture.h"
+
+namespace kx::oplog::testing {
+namespace {
+
+using kx::testing::DialogScript;
+using kx::testing::ScriptedDialog;
+
+TEST_F(OplogStdTest, ConfigurationDialogShowsAndStoresTheSettings) {
+  start("UsaCodigoInterno=1\r\nCriptografar=0\r\nEspelhar=0\r\n");
+  DialogScript script;
+  script.on(1, [](ScriptedDialog& d) {
+    EXPECT_EQ(d.title(), "Gravação de Log Padrão Korvanix");
+    EXPECT_TRUE(d.checked(101));
+    EXPECT_FALSE(d.checked(102));
+    EXPECT_FALSE(d.checked(103));
+    d.click(102);
+    d.click(103);
+    d.click(kx::platform::kIdOk);
+  });
+  EXPECT_EQ(send(1, DM_CONFIGURE, 0x00120034), 1);
+  const std::string ini = checkout_.readFile("korvanix.ini");
+  EXPECT_NE(ini.find("UsaCodigoInterno=1"), std::string::npos) << ini;
+  EXPECT_NE(ini.find("Criptografar=1"), std::string::npos) << ini;
+  EXPECT_NE(ini.find("Espelhar=1"), std::string::npos) << ini;
+
+  // The new settings hold at once: scrambled lines, and the mirror.
+  ASSERT_EQ(open(), 0);
+  ASSERT_EQ(writeSale(), 0);
+  EXPECT_TRUE(linesOf(logFile("caixa001", "261217")).lines.at(0).scrambled);
+  EXPECT_EQ(linesOf(logFile("$aixa001", "261217")).lines.size(), 1u);
+}
+
+TEST_F(OplogStdTest, CancellingTheDialogKeepsTheStoredSettings) {
+  start("Criptografar=1\r\n");
+  DialogScript script;
+  script.on(1, [](ScriptedDialog& d) {
+    EXPECT_TRUE(d.checked(102));
+    d.click(101);
+    d.click(102);
+    // The dialog has no cancel button: the Escape key arrives as its id.
+    d.dialog().command(kx::platform::kIdCancel);
+  });
+  EXPECT_EQ(send(1, DM_CONFIGURE), 0);
+  EXPECT_EQ(checkout_.readFile("korvanix.ini"), "[LogTerminal01]\r\nCriptografar=1\r\n");
+  ASSERT_EQ(open(), 0);
+  ASSERT_EQ(writeSale(), 0);
+  EXPECT_TRUE(linesOf(logFile("caixa001", "261217")).lines.at(0).scrambled);
+}
+
+}  // namespace
+}  // namespace kx::oplog::testing
