@@ -186,6 +186,10 @@ std::int32_t FiscalDriver::openDevice(const FISCAL_DADOSPDV* dados, OpenPurpose 
   return 0;
 }
 
+FiscalDriver::~FiscalDriver() {
+  if (portOpen()) KXAUX_CloseComm(&port_);
+}
+
 void FiscalDriver::closePort() {
   if (!portOpen()) return;
   closingPort();

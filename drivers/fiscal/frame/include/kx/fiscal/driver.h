@@ -64,6 +64,8 @@ inline constexpr std::int32_t kNameLength = 20;
 class FiscalDriver : public kx::module::Module, public LinePrinter {
  public:
   explicit FiscalDriver(const DriverDescription& description);
+  // A module unloaded with its port still open gives the port back.
+  ~FiscalDriver() override;
 
   const DriverDescription& description() const { return description_; }
 
