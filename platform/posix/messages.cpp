@@ -24,9 +24,11 @@ struct MessageState {
   MessageDispatcher dispatcher = nullptr;
 };
 
+// Freed with the library or program that holds it, so loading and unloading
+// a module many times a day leaves no memory behind.
 MessageState& ownState() {
-  static MessageState* const state = new MessageState;  // outlives every static user
-  return *state;
+  static MessageState state;
+  return state;
 }
 
 }  // namespace
