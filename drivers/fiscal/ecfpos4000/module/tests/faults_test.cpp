@@ -157,8 +157,8 @@ TEST_F(FaultTest, InfoDriverWritesNoMoreThanTheHostsSize) {
   ASSERT_EQ(send(DrvFISCAL_InfoDriver, param(record)), 1);
   FISCAL_INFODRIVER info;
   std::memcpy(&info, record, sizeof info);
-  EXPECT_EQ(info.Parametro1, 999);
-  EXPECT_EQ(info.Cheque, 1) << "a three-station printer prints cheques";
+  EXPECT_EQ(static_cast<int>(info.Parametro1), 999);  // packed field: read a copy
+  EXPECT_EQ(static_cast<int>(info.Cheque), 1) << "a three-station printer prints cheques";
   EXPECT_EQ(record[35], 0xEE);
 }
 
