@@ -72,6 +72,9 @@ function(kx_add_shared_library target)
     set_target_properties(${target} PROPERTIES NO_SONAME OFF)
     target_link_options(${target} PRIVATE -Wl,-soname,${ARG_FILE_NAME})
   else()
+    # The import library is named after the target: two copies of one DLL
+    # (tests build such pairs) must not write the same one.
+    set_target_properties(${target} PROPERTIES ARCHIVE_OUTPUT_NAME ${target})
     if(ARG_DEF_FILE)
       target_sources(${target} PRIVATE ${ARG_DEF_FILE})
     endif()

@@ -3,10 +3,12 @@
 // every call is passed to that object's operations.
 #include "kx/platform/serial.h"
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 #include "kx/platform/errors.h"
@@ -22,10 +24,24 @@ constexpr SerialHandle handleOf(std::size_t slot) {
   return static_cast<SerialHandle>((slot + 1) * 4);
 }
 
+// A lock with nothing to construct at run time (std::mutex has, with the
+// mingw thread runtime), so the table below can be constant-initialised on
+// every target. It is held only for a lookup in a short vector.
+class SpinLock {
+ public:
+  void lock() {
+    while (flag_.test_and_set(std::memory_order_acquire)) std::this_thread::yield();
+  }
+  void unlock() { flag_.clear(std::memory_order_release); }
+
+ private:
+  std::atomic_flag flag_;  // clear from the start (C++20)
+};
+
 class PortTable {
  public:
   SerialHandle add(KxSerialPort* port) {
-    std::lock_guard<std::mutex> lock(mutex_);
+    std::lock_guard<SpinLock> hold(lock_);
     for (std::size_t i = 0; i < slots_.size(); ++i) {
       if (slots_[i] == nullptr) {
         slots_[i] = port;
@@ -37,13 +53,13 @@ class PortTable {
   }
 
   KxSerialPort* find(SerialHandle handle) {
-    std::lock_guard<std::mutex> lock(mutex_);
+    std::lock_guard<SpinLock> hold(lock_);
     const std::size_t slot = slotOf(handle);
     return slot < slots_.size() ? slots_[slot] : nullptr;
   }
 
   KxSerialPort* remove(SerialHandle handle) {
-    std::lock_guard<std::mutex> lock(mutex_);
+    std::lock_guard<SpinLock> hold(lock_);
     const std::size_t slot = slotOf(handle);
     if (slot >= slots_.size()) return nullptr;
     KxSerialPort* port = slots_[slot];
@@ -57,7 +73,7 @@ class PortTable {
     return static_cast<std::size_t>(handle / 4 - 1);
   }
 
-  std::mutex mutex_;
+  SpinLock lock_;
   std::vector<KxSerialPort*> slots_;
 };
 

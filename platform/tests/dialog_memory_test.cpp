@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "kx/platform/dialog.h"
+#include "kx/testing/posix_only.h"
 
 namespace {
 
@@ -166,6 +167,7 @@ TEST_F(MemoryDialogTest, EndingStopsCommandsAndPostedOnes) {
 }
 
 TEST(HeadlessDialog, AnswersCancelAndSaysSoInATraceLine) {
+  KX_SKIP_ON_WINDOWS("no headless backend there: Windows shows the dialog itself");
   Recorder handler;
   handler.endOnCancel = 0;
   EXPECT_EQ(runDialog(kTemplate, handler, nullptr), 0);
@@ -177,18 +179,21 @@ TEST(HeadlessDialog, AnswersCancelAndSaysSoInATraceLine) {
 }
 
 TEST(HeadlessDialog, ADialogThatWillNotTakeCancelIsNotShown) {
+  KX_SKIP_ON_WINDOWS("no headless backend there: Windows shows the dialog itself");
   Recorder handler;
   handler.takesCancel = false;
   EXPECT_EQ(runDialog(kTemplate, handler, nullptr), kDialogNotShown);
 }
 
 TEST(HeadlessDialog, MessageBoxesAnswerCancelOrNoWhereOffered) {
+  KX_SKIP_ON_WINDOWS("no headless backend there: Windows shows the dialog itself");
   EXPECT_EQ(messageBox(nullptr, "x", "y", kMbOk | kMbIconWarning), kIdOk);
   EXPECT_EQ(messageBox(nullptr, "x", "y", kMbOkCancel), kIdCancel);
   EXPECT_EQ(messageBox(nullptr, "x", "y", kMbYesNo | kMbIconQuestion), kIdNo);
 }
 
 TEST(HeadlessDialog, AModelessDialogStaysUpUntilClosed) {
+  KX_SKIP_ON_WINDOWS("no headless backend there: Windows shows the dialog itself");
   Recorder handler;
   ModelessDialog dialog(kTemplate, handler, nullptr);
   ASSERT_TRUE(dialog.shown());

@@ -8,6 +8,7 @@
 #include "kx/fiscal/events.h"
 #include "kx/testing/dialog_script.h"
 #include "kx/testing/log_reader.h"
+#include "kx/testing/posix_only.h"
 
 namespace fiscal_driver_test {
 namespace {
@@ -278,6 +279,7 @@ TEST_F(Configure, TheReceiptsDialogIsStoredWithTheOtherSettingsOnOk) {
 class ConfigureHeadless : public DriverTest {};
 
 TEST_F(ConfigureHeadless, AnswersCancelAndTracesIt) {
+  KX_SKIP_ON_WINDOWS("no headless backend there: Windows shows the dialog itself");
   checkout->writeFile("korvanix.ini", "[FiscalTeste]\r\nPortaDeComunicacao=COM1:9600,N,8,1\r\n");
   ASSERT_EQ(abre(), 0);
   EXPECT_EQ(host->configure(), 0);
