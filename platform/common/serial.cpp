@@ -77,12 +77,13 @@ class PortTable {
   std::vector<KxSerialPort*> slots_;
 };
 
-// A plain static (not a leaked pointer), so it is freed when the library
-// that holds it is unloaded.
-PortTable& table() {
-  static PortTable instance;
-  return instance;
-}
+// Constant-initialised, so it exists before and is destroyed after every
+// other static object of this copy of the platform (a driver's state closing
+// its port at unload still finds it), and it is freed when the library that
+// holds it is unloaded.
+constinit PortTable portTable;
+
+PortTable& table() { return portTable; }
 
 bool result(std::uint32_t error) {
   if (error == kErrSuccess) return true;
