@@ -4,10 +4,16 @@
 //   cpu_ms         processor time of the whole coupon (the driver, kxaux32,
 //                  and also the simulated port and printer: an upper bound)
 //   line_ms        the coupon's bytes, both ways, at the port's character time
-//   elapsed_ms     virtual time from opening the coupon to its close
+//   elapsed_ms     virtual time from opening the coupon to its close; longer
+//                  than line_ms because every read of the virtual clock moves
+//                  it 1 ms, so it is not the measure
 //   cpu_share_pct  cpu_ms against line_ms (goal: at most 1 %)
 //   vs_trace_off   with trace on: cpu_ms against the run with trace off
 //                  (goal: at most 1.1; run both variants together)
+// With trace on the driver writes about eight trace records per item, and
+// each record opens, appends to and closes the day's trace file, so that a
+// crash loses at most one line: that file work, not the driver, is what
+// vs_trace_off shows.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
