@@ -10,6 +10,9 @@
 //   cpu_share_pct  cpu_ms against line_ms (goal: at most 1 %)
 //   vs_trace_off   with trace on: cpu_ms against the run with trace off
 //                  (goal: at most 1.1; run both variants together)
+//   trace_writes   with trace on: trace calls (each one record, a dump one
+//                  record of several lines) per coupon
+//   us_per_write   with trace on: what each of them added to cpu_ms
 // With trace on the driver writes about eight trace records per item, and
 // each record opens, appends to and closes the day's trace file, so that a
 // crash loses at most one line: that file work, not the driver, is what
@@ -29,6 +32,7 @@
 #include "kx/fiscal/records.h"
 #include "kx/testing/checkout_fixture.h"
 #include "kx/testing/fake_serial.h"
+#include "kx/testing/log_reader.h"
 #include "kx/testing/module_host.h"
 #include "kx/testing/pos4000_simulator.h"
 #include "kx/testing/scoped_env.h"
@@ -178,6 +182,13 @@ void HundredItemCoupon(benchmark::State& state) {
   host.send(DrvFISCAL_Fecha);
   host.finish();
 
+  // Every record starts with its "[time][tag]" line; a dump's rows follow it.
+  double traceWrites = 0;
+  if (trace) {
+    const auto log = kx::testing::readLog(checkout->windowsPath("logerros\\trace.017"));
+    for (const std::string& line : log.lines) traceWrites += !line.empty() && line[0] == '[';
+  }
+
   const double n = static_cast<double>(state.iterations());
   if (n == 0) return;
   const double cpuMs = cpu / n * 1e3;
@@ -188,8 +199,14 @@ void HundredItemCoupon(benchmark::State& state) {
   state.counters["cpu_share_pct"] = cpuMs / lineMs * 100;
   if (!trace) {
     traceOffCpuPerCoupon = cpuMs;
-  } else if (traceOffCpuPerCoupon) {
-    state.counters["vs_trace_off"] = cpuMs / *traceOffCpuPerCoupon;
+  } else {
+    // Also the day's opening before the first coupon: a few records more.
+    const double writesPerCoupon = traceWrites / n;
+    state.counters["trace_writes"] = writesPerCoupon;
+    if (traceOffCpuPerCoupon) {
+      state.counters["vs_trace_off"] = cpuMs / *traceOffCpuPerCoupon;
+      state.counters["us_per_write"] = (cpuMs - *traceOffCpuPerCoupon) * 1e3 / writesPerCoupon;
+    }
   }
 }
 BENCHMARK(HundredItemCoupon)
