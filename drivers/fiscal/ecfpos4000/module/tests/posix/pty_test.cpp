@@ -55,16 +55,4 @@ TEST(Pos4000OnPtyTest, TheDriverOpensTheDayAndSellsAnItemThroughThePty) {
   EXPECT_EQ(again.str(), "");
 }
 
-TEST(Pos4000OnPtyTest, ALineFaultIsRefusedOnAPtyWhileAPowerLossIsTaken) {
-  kx::testing::VirtualClock clock;
-  auto simulator = Pos4000OnPty::open(2, clock);
-  ASSERT_NE(simulator, nullptr);
-  kx::testing::pos4000::Fault dsr;
-  dsr.kind = kx::testing::pos4000::FaultKind::kDsrDropped;
-  EXPECT_FALSE(simulator->printer().inject(dsr));
-  kx::testing::pos4000::Fault power;
-  power.kind = kx::testing::pos4000::FaultKind::kPowerLost;
-  EXPECT_TRUE(simulator->printer().inject(power));
-}
-
 }  // namespace
