@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "kx/platform/serial.h"
 #include "kx/testing/pos4000_simulator.h"
 #include "kx/testing/virtual_clock.h"
 
@@ -139,9 +140,9 @@ struct ArmedFault {
 class Parser;
 
 struct Simulator::Impl {
-  Impl(FakeSerialPort& p, Options o);
+  Impl(SerialLink& p, Options o);
 
-  FakeSerialPort& port;
+  SerialLink& port;
   Options options;
   std::shared_ptr<bool> alive = std::make_shared<bool>(true);
 

@@ -24,7 +24,7 @@ bool reached(std::uint32_t now, std::uint32_t deadline) {
 
 }  // namespace
 
-Simulator::Simulator(FakeSerialPort& port, Options options)
+Simulator::Simulator(SerialLink& port, Options options)
     : impl_(std::make_unique<Impl>(port, std::move(options))) {
   Impl* impl = impl_.get();
   port.onWire([impl](std::uint8_t byte) { impl->onByte(byte); });
@@ -35,10 +35,12 @@ Simulator::~Simulator() {
   impl_->port.onWire(nullptr);
 }
 
-void Simulator::inject(const Fault& fault) {
+bool Simulator::inject(const Fault& fault) {
+  if (fault.kind == FaultKind::kDsrDropped && !impl_->port.hasModemLines()) return false;
   ArmedFault armed;
   armed.fault = fault;
   impl_->faults.push_back(armed);
+  return true;
 }
 
 void Simulator::clearFaults() { impl_->faults.clear(); }
@@ -57,7 +59,7 @@ void Simulator::Impl::babble(std::uint32_t ms) {
   deaf = true;
   deafUntil = nowTick() + ms;
   port.sendEndless({0x55, 0xAA, 0x33, 0x7E});
-  FakeSerialPort* p = &port;
+  SerialLink* p = &port;
   later(ms, [p] { p->stopSending(); });
 }
 
@@ -244,7 +246,7 @@ void Simulator::Impl::onBlock(std::uint8_t check) {
       case FaultKind::kDsrDropped: {
         fault->left = 0;
         port.setModemStatus(0);
-        FakeSerialPort* p = &port;
+        SerialLink* p = &port;
         later(fault->fault.durationMs,
               [p] { p->setModemStatus(kx::platform::kModemCts | kx::platform::kModemDsr); });
         return;
@@ -262,7 +264,7 @@ void Simulator::Impl::onBlock(std::uint8_t check) {
         error = kErrPowerLoss;
         errorCommand = key.command;
         port.setModemStatus(0);
-        FakeSerialPort* p = &port;
+        SerialLink* p = &port;
         later(fault->fault.durationMs,
               [p] { p->setModemStatus(kx::platform::kModemCts | kx::platform::kModemDsr); });
         return;

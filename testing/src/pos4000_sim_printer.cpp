@@ -126,7 +126,7 @@ std::int64_t Sale::subtotal() const {
 
 // ---- the printer ----
 
-Simulator::Impl::Impl(FakeSerialPort& p, Options o) : port(p), options(std::move(o)) {
+Simulator::Impl::Impl(SerialLink& p, Options o) : port(p), options(std::move(o)) {
   port.setModemStatus(kx::platform::kModemCts | kx::platform::kModemDsr);
   rates = options.rates;
   for (const char* name : {"GT", "GTINI", "COO", "COOINI", "CRZ", "GNF", "VENDABRUTA", "CANCEL",

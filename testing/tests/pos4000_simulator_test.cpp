@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "kx/platform/serial.h"
+#include "kx/testing/fake_serial.h"
 #include "kx/testing/virtual_clock.h"
 
 namespace {

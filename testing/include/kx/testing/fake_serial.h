@@ -33,10 +33,11 @@ class FakeSerialPort : public SerialLink {
   void stopSending() override;
   const Bytes& wire() const override { return wire_; }
   void clearWire() override { wire_.clear(); }
+  bool hasModemLines() const override { return true; }
+  void setModemStatus(std::uint32_t bits) override { modem_ = bits; }  // kModemCts, kModemDsr, ...
 
-  // The device's lines and faults.
-  void setModemStatus(std::uint32_t bits) { modem_ = bits; }  // kModemCts, kModemDsr, ...
-  void raiseLineError(std::uint32_t bits);                    // kSerialFrame, ...
+  // The device's faults.
+  void raiseLineError(std::uint32_t bits);  // kSerialFrame, ...
   // Nothing more leaves the port (flow stopped): writes run into their time-out.
   void stallOutput(bool stalled) { stalled_ = stalled; }
   // The nth write call from now fails (1: the next one); 0 cancels.

@@ -1,4 +1,5 @@
-// A POS-4000 fiscal printer on a fake serial port: its block protocol
+// A POS-4000 fiscal printer on a serial link (an in-process fake port or a
+// pseudo-terminal): its block protocol
 // (check, ACK/NAK/CAN/WACK, EOT, answers re-sent on NAK, repeats recognised
 // by sequence and counter), a command queue that drains in virtual time,
 // the status and every record a driver reads, and a fiscal day run by a
@@ -38,7 +39,7 @@
 #include <string>
 #include <vector>
 
-#include "kx/testing/fake_serial.h"
+#include "kx/testing/serial_link.h"
 
 namespace kx::testing::pos4000 {
 
@@ -54,9 +55,11 @@ enum class FaultKind {
   kBadAnswerCheck,  // a query's answer goes `times` times with a bad check
   kStaleAnswer,     // the previous answer comes again, after the driver purged
   kDsrDropped,      // DSR and CTS drop for `durationMs`; the block is lost
+                    // (only on a link with modem lines)
   kEndlessGarbage,  // bytes without end for `durationMs` instead of the reply
                     // (with afterAck: the block is taken, bytes instead of its answer)
   kPowerLost,       // the printer dies for `durationMs`; the block is lost
+                    // (DSR and CTS drop too where the link has modem lines)
   kLineError100,    // a line (command 130) answers error 100, printed or not
 };
 
@@ -124,12 +127,15 @@ struct RegisterChange {
 
 class Simulator {
  public:
-  explicit Simulator(FakeSerialPort& port, Options options = {});
+  // The printer answers on `link`, which must outlive it.
+  explicit Simulator(SerialLink& link, Options options = {});
   ~Simulator();
   Simulator(const Simulator&) = delete;
   Simulator& operator=(const Simulator&) = delete;
 
-  void inject(const Fault& fault);
+  // Arms a fault; false (nothing armed) for a line fault on a link without
+  // modem lines.
+  bool inject(const Fault& fault);
   void clearFaults();
 
   // The printer's surroundings.

@@ -34,6 +34,12 @@ class SerialLink {
   // Forgets everything the device still had to send.
   virtual void stopSending() = 0;
 
+  // The device's modem lines (kModemCts, kModemDsr, ... of kx/platform/serial.h),
+  // where the link carries them: a pseudo-terminal has none, so a device
+  // script asks before it plans a line fault.
+  virtual bool hasModemLines() const { return false; }
+  virtual void setModemStatus(std::uint32_t /*bits*/) {}
+
   // Every byte that reached the device, in order.
   virtual const Bytes& wire() const = 0;
   virtual void clearWire() = 0;
