@@ -45,6 +45,26 @@ TEST_F(DayTest, NormalDay) {
   EXPECT_EQ(printedWith("COMPROVANTE DE CARTAO"), 1u);
   EXPECT_EQ(simulator.docState(), sim::kDocNone);
 
+  // The cheque of that coupon's second payment, filled in by the printer.
+  FISCAL_CHEQUE cheque{};
+  cheque.Banco = 341;
+  cheque.Valor = 7.00;
+  std::strcpy(cheque.Favorecido, "SUPERMERCADO BOM PRECO");
+  std::strcpy(cheque.Cidade, "SAO PAULO");
+  cheque.Dia = 17;
+  cheque.Mes = 12;
+  cheque.Ano = 2026;
+  const std::uint8_t layout[24] = {3, 120, 7, 10, 9, 10, 11, 10,  13, 60,
+                                   0, 70,  0, 80, 0, 90, 0,  100, 0,  160};
+  std::memcpy(cheque.Layout, layout, sizeof layout);
+  simulator.insertDocument(true);
+  ASSERT_EQ(send(DrvFISCAL_PreparaCheque, param(&cheque)), DRVRET_NAOPRONTO)
+      << "a three-station printer prints the cheque at once";
+  ASSERT_EQ(send(DrvFISCAL_ImprimeCheque, param(&cheque)), 0) << errorText();
+  EXPECT_EQ(printedWith("CHEQUE 7,00 SUPERMERCADO BOM PRECO SAO PAULO 17122026"), 1u);
+  EXPECT_EQ(send(DrvFISCAL_ExpulsaDocumento), 0) << "the cheque is released";
+  EXPECT_FALSE(simulator.documentInserted());
+
   // A second coupon, cancelled whole.
   ASSERT_EQ(send(DrvFISCAL_AbreCupom), 0);
   ASSERT_EQ(sell(HostItem("PAO", "1", 3, 0.50, '1')), 0);

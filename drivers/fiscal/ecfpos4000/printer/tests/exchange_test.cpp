@@ -246,6 +246,27 @@ TEST_F(ExchangeTest, DroppedLinesEndTheCommandAndTheNextOnePurgesFirst) {
   EXPECT_EQ(simulator.timesRun(kLine), 1u);
 }
 
+// While the lines are down an answer comes after its ACK but is left
+// unread; its bytes (the length of a tax rate's answer is 6, an ACK) must
+// not pass for the reply to the next block, nor may the purge they ask for
+// throw away the answers that follow once the lines are back.
+TEST_F(ExchangeTest, AnAnswerLeftUnreadIsNotTakenForTheNextReply) {
+  simulator.inject(Fault{.kind = FaultKind::kDsrDropped, .command = 6, .durationMs = 3000});
+  EXPECT_FALSE(protocol.query(6));
+  EXPECT_FALSE(protocol.query(36, std::vector<std::uint8_t>{20}, true));
+  EXPECT_EQ(protocol.lastError(), kErrCommunication);
+  // A sale outside a coupon: the printer refuses it.
+  EXPECT_EQ(
+      exec(193, {20, '1', 0, 'X', 0, 0, '1', ',', '0', '0', '0', 0, 'U', 0, '1', ',', '0', '0', 0}),
+      ExecResult::kFailed);
+  EXPECT_EQ(simulator.timesRun(193), 0u);
+  clock.advance(3000);
+  ASSERT_TRUE(protocol.query(36, std::vector<std::uint8_t>{20}, true));
+  EXPECT_EQ(protocol.lastAnswer().command, 36);
+  ASSERT_TRUE(protocol.query(6));
+  EXPECT_EQ(protocol.lastAnswer().command, 6);
+}
+
 TEST_F(ExchangeTest, PowerLostMidDocumentIsReportedAndClearedWithoutRunningTwice) {
   openReport();
   ASSERT_EQ(exec(kLine, kLineData), ExecResult::kDone);

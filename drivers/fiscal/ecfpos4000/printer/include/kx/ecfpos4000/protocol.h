@@ -162,6 +162,7 @@ class Protocol {
   int awaitAcknowledgement();
   bool receiveOnce(bool* gotFirstByte);
   void purgeBoth();
+  void drainLine();
   void sendRaw(std::uint8_t byte);
   void noteByte(Direction direction, std::uint8_t byte);
   StatusRead readStatusRecord();
