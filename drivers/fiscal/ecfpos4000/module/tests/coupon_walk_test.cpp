@@ -290,6 +290,7 @@ TEST_P(CouponWalk, EveryExchangeStruckInTurn) {
 
 const FaultCase kFaults[] = {
     {"AckLostAfterExecution", sim::FaultKind::kAckLost},
+    {"AckLostOnEveryTry", sim::FaultKind::kAckLost, 6},
     // Every try at the status fails: the driver cannot know what became of
     // the command the printer took.
     {"StatusCorrupt", sim::FaultKind::kStatusCorrupt, 3},

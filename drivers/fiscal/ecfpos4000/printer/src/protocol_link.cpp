@@ -107,6 +107,7 @@ bool Protocol::sendFrame(std::span<const std::uint8_t> bytes) {
 std::optional<Bytes> Protocol::nextBlock(std::uint8_t command, std::span<const std::uint8_t> data,
                                          bool withCounter) {
   if (data.size() > maxBlockData(withCounter)) return std::nullopt;
+  if (unanswered_ && unanswered_->withCounter == withCounter) unanswered_.reset();
   const auto sequence = static_cast<std::uint8_t>(sequence_ + 1);
   const auto counter = static_cast<std::uint16_t>(counter_ + 1);
   auto block = encodeBlock(

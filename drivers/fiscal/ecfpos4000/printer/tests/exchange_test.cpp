@@ -176,6 +176,23 @@ TEST_F(ExchangeTest, ALostAckMakesARepeatThatIsNotRunAgain) {
   EXPECT_EQ(std::count(simulator.printed().begin(), simulator.printed().end(), "OLA"), 1);
 }
 
+// No ACK came to any of the six tries, yet the printer ran the line: when
+// the caller sends it again it goes as the same block, which the printer
+// knows as a repeat.
+TEST_F(ExchangeTest, ACommandSentAgainAfterNoReplyIsTheSameBlock) {
+  openReport();
+  simulator.inject(Fault{.kind = FaultKind::kAckLost, .command = kLine, .times = 6});
+  EXPECT_EQ(exec(kLine, kLineData), ExecResult::kFailed);
+  EXPECT_EQ(protocol.lastError(), kErrCommunication);
+  ASSERT_EQ(simulator.timesRun(kLine), 1u);
+  EXPECT_EQ(exec(kLine, kLineData), ExecResult::kDone);
+  EXPECT_EQ(simulator.timesRun(kLine), 1u);
+  EXPECT_EQ(std::count(simulator.printed().begin(), simulator.printed().end(), "OLA"), 1);
+  // A line that differs is a new block.
+  EXPECT_EQ(exec(kLine, {'O', 'I', '\r', '\n', 0}), ExecResult::kDone);
+  EXPECT_EQ(simulator.timesRun(kLine), 2u);
+}
+
 TEST_F(ExchangeTest, ALostAckOnAQueryGetsTheAnswerAgain) {
   simulator.inject(Fault{.kind = FaultKind::kAckLost, .command = 133});
   ASSERT_TRUE(protocol.query(133, std::vector<std::uint8_t>{3}, true));
