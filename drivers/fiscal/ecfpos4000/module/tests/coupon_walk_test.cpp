@@ -5,6 +5,7 @@
 // driver's counts, pending report and day state must agree with the
 // printer.
 #include <algorithm>
+#include <cmath>
 #include <functional>
 #include <map>
 #include <sstream>
@@ -137,17 +138,29 @@ class CouponRun final : public Pos4000Test {
     if (const double items = readRegister(TIPOREG_ITENS); items != 0) {
       out << "the driver still counts " << items << " items; ";
     }
-    double coo = -1;
-    FISCAL_REGISTRADOR reg{TIPOREG_COO, &coo, nullptr};
-    if (retried([&] { return send(DrvFISCAL_LeRegistrador, param(&reg)); }, &tries) != 0 ||
-        coo != static_cast<double>(simulator.value("COO"))) {
-      out << "the driver reads COO " << coo << ", the printer has " << simulator.value("COO")
-          << "; ";
+    // The registers the host reads agree with the printer's.
+    const struct {
+      std::int32_t tipo;
+      const char* name;
+      double divisor;
+    } registers[] = {{TIPOREG_COO, "COO", 1}, {TIPOREG_GT, "GT", 100}};
+    for (const auto& r : registers) {
+      double value = -1;
+      FISCAL_REGISTRADOR reg{r.tipo, &value, nullptr};
+      const double printer = static_cast<double>(simulator.value(r.name)) / r.divisor;
+      if (retried([&] { return send(DrvFISCAL_LeRegistrador, param(&reg)); }, &tries) != 0 ||
+          std::fabs(value - printer) > 0.001) {
+        out << "the driver reads " << r.name << " " << value << ", the printer has " << printer
+            << "; ";
+      }
     }
-    const std::int32_t state =
-        retried([&] { return std::min(send(DrvFISCAL_Estado), std::int32_t{0}); }, &tries) == 0
-            ? send(DrvFISCAL_Estado)
-            : -1;
+    std::int32_t state = -1;
+    retried(
+        [&] {
+          state = send(DrvFISCAL_Estado);
+          return std::min(state, std::int32_t{0});
+        },
+        &tries);
     if (state != TERMINAL_ABERTO || !dayOpenInDevstat() || !simulator.dayOpen()) {
       out << "the day is not open everywhere (state " << state << ", " << devstat() << "); ";
     }
@@ -224,7 +237,7 @@ struct FaultCase {
 
 std::ostream& operator<<(std::ostream& out, const FaultCase& c) { return out << c.name; }
 
-// Commands without data that the printer answers with a record.
+// The commands the printer answers with a record.
 bool isQuery(std::uint8_t command) {
   switch (command) {
     case 1:
@@ -290,6 +303,7 @@ TEST_P(CouponWalk, EveryExchangeStruckInTurn) {
 
 const FaultCase kFaults[] = {
     {"AckLostAfterExecution", sim::FaultKind::kAckLost},
+    // No ACK to any of the six tries, though the printer ran the command.
     {"AckLostOnEveryTry", sim::FaultKind::kAckLost, 6},
     // Every try at the status fails: the driver cannot know what became of
     // the command the printer took.
