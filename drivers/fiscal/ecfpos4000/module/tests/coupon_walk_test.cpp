@@ -76,8 +76,15 @@ class CouponRun final : public Pos4000Test {
   ~CouponRun() override { TearDown(); }
   void TestBody() override {}
 
-  void start() {
+  // In `folder` when one is given (with the day state of a fresh
+  // checkout), which then holds this run's folder.
+  void start(std::shared_ptr<kx::testing::CheckoutFixture>* folder = nullptr) {
+    if (folder != nullptr && *folder) {
+      checkout = *folder;
+      checkout->writeFile("devstat.ini", devstatIni());
+    }
     SetUp();
+    if (folder != nullptr) *folder = checkout;
     ASSERT_EQ(abre(), 0) << errorText();
   }
   using Pos4000Test::clock;
@@ -271,13 +278,15 @@ TEST_P(CouponWalk, EveryExchangeStruckInTurn) {
   ASSERT_GT(clean.exchanges, 0u);
   ASSERT_EQ(clean.commands.size(), clean.exchanges);
   const FaultCase& c = GetParam();
+  // One checkout folder for the walk: every run loads the module afresh.
+  std::shared_ptr<kx::testing::CheckoutFixture> folder;
   for (unsigned exchange = 1; exchange <= clean.exchanges; ++exchange) {
     const std::uint8_t command = clean.commands[exchange - 1];
     if (c.queriesOnly && !isQuery(command)) continue;
     SCOPED_TRACE(std::string(c.name) + " at exchange " + std::to_string(exchange) + " (command " +
                  std::to_string(command) + ")");
     CouponRun run;
-    run.start();
+    run.start(&folder);
     if (::testing::Test::HasFatalFailure()) return;
     ASSERT_EQ(run.simulator.newBlocks(), clean.blocksBefore);
     sim::Fault fault;
