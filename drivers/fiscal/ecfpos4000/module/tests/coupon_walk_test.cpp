@@ -321,6 +321,10 @@ const FaultCase kFaults[] = {
     {"GarbageInsteadOfTheAnswer", sim::FaultKind::kEndlessGarbage, 1, true, true},
     {"DsrDropped", sim::FaultKind::kDsrDropped},
     {"PowerLost", sim::FaultKind::kPowerLost},
+    // The link's other faults, where the answers go wrong.
+    {"StatusMissing", sim::FaultKind::kStatusMissing, 3},
+    {"AnswersWithABadCheck", sim::FaultKind::kBadAnswerCheck, 3, false, true},
+    {"StaleAnswer", sim::FaultKind::kStaleAnswer},
 };
 
 INSTANTIATE_TEST_SUITE_P(Faults, CouponWalk, ::testing::ValuesIn(kFaults),
