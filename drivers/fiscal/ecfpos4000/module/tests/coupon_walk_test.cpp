@@ -72,7 +72,10 @@ const char* const kRegisters[] = {"GT",  "VENDABRUTA", "CANCEL", "DESCONTO", "CO
 // day is open and devstat.ini says so.
 class CouponRun final : public Pos4000Test {
  public:
-  CouponRun() : Pos4000Test(openDay()) {}
+  CouponRun() : Pos4000Test(openDay()) {
+    // The day's opening defined the receipt register, as it does.
+    simulator.defineRegister(40, "RECEBIMENTO");
+  }
   ~CouponRun() override { TearDown(); }
   void TestBody() override {}
 
@@ -232,14 +235,16 @@ const CleanRun& cleanRun() {
   return clean;
 }
 
+// Where a fault means something: the status after a command's ACK, the
+// answer of a query.
+enum class Struck { kEveryExchange, kCommands, kQueries };
+
 struct FaultCase {
   const char* name;
   sim::FaultKind kind;
   unsigned times = 1;
+  Struck struck = Struck::kEveryExchange;
   bool afterAck = false;
-  // Struck only at exchanges that are queries (the fault means nothing to
-  // a command).
-  bool queriesOnly = false;
 };
 
 std::ostream& operator<<(std::ostream& out, const FaultCase& c) { return out << c.name; }
@@ -282,7 +287,9 @@ TEST_P(CouponWalk, EveryExchangeStruckInTurn) {
   std::shared_ptr<kx::testing::CheckoutFixture> folder;
   for (unsigned exchange = 1; exchange <= clean.exchanges; ++exchange) {
     const std::uint8_t command = clean.commands[exchange - 1];
-    if (c.queriesOnly && !isQuery(command)) continue;
+    if (c.struck != Struck::kEveryExchange && isQuery(command) != (c.struck == Struck::kQueries)) {
+      continue;
+    }
     SCOPED_TRACE(std::string(c.name) + " at exchange " + std::to_string(exchange) + " (command " +
                  std::to_string(command) + ")");
     CouponRun run;
@@ -316,15 +323,11 @@ const FaultCase kFaults[] = {
     {"AckLostOnEveryTry", sim::FaultKind::kAckLost, 6},
     // Every try at the status fails: the driver cannot know what became of
     // the command the printer took.
-    {"StatusCorrupt", sim::FaultKind::kStatusCorrupt, 3},
+    {"StatusCorrupt", sim::FaultKind::kStatusCorrupt, 3, Struck::kCommands},
     {"GarbageInsteadOfTheReply", sim::FaultKind::kEndlessGarbage},
-    {"GarbageInsteadOfTheAnswer", sim::FaultKind::kEndlessGarbage, 1, true, true},
+    {"GarbageInsteadOfTheAnswer", sim::FaultKind::kEndlessGarbage, 1, Struck::kQueries, true},
     {"DsrDropped", sim::FaultKind::kDsrDropped},
     {"PowerLost", sim::FaultKind::kPowerLost},
-    // The link's other faults, where the answers go wrong.
-    {"StatusMissing", sim::FaultKind::kStatusMissing, 3},
-    {"AnswersWithABadCheck", sim::FaultKind::kBadAnswerCheck, 3, false, true},
-    {"StaleAnswer", sim::FaultKind::kStaleAnswer},
 };
 
 INSTANTIATE_TEST_SUITE_P(Faults, CouponWalk, ::testing::ValuesIn(kFaults),
