@@ -419,5 +419,6 @@ void Simulator::stallQueue(bool stalled) {
 
 const std::vector<ReceivedBlock>& Simulator::received() const { return impl_->received; }
 unsigned Simulator::repeatsAcknowledged() const { return impl_->repeats; }
+unsigned Simulator::newBlocks() const { return impl_->anyNewBlocks; }
 
 }  // namespace kx::testing::pos4000

@@ -154,6 +154,9 @@ class Simulator {
   const std::vector<RegisterChange>& registerChanges() const;
   const std::vector<RunCommand>& commandsRun() const;
   const std::vector<ReceivedBlock>& received() const;
+  // New blocks received so far, the count a fault's occurrence with
+  // kAnyCommand is matched against (a block sent again is not new).
+  unsigned newBlocks() const;
   unsigned timesRun(std::uint8_t command) const;
   unsigned repeatsAcknowledged() const;
   std::uint8_t docState() const;

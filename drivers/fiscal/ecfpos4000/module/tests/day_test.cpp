@@ -45,6 +45,36 @@ TEST_F(DayTest, NormalDay) {
   EXPECT_EQ(printedWith("COMPROVANTE DE CARTAO"), 1u);
   EXPECT_EQ(simulator.docState(), sim::kDocNone);
 
+  // The cheque of that coupon's second payment, filled in by the printer.
+  FISCAL_CHEQUE cheque{};
+  cheque.Banco = 341;
+  cheque.Valor = 7.00;
+  std::strcpy(cheque.Favorecido, "SUPERMERCADO BOM PRECO");
+  std::strcpy(cheque.Cidade, "SAO PAULO");
+  cheque.Dia = 17;
+  cheque.Mes = 12;
+  cheque.Ano = 2026;
+  // The host's layout: the fields' rows and columns, the right edge at 19.
+  const std::uint8_t layout[24] = {30, 120, 20, 10, 15, 50,  10, 60,  5, 70,
+                                   0,  80,  0,  90, 0,  100, 0,  110, 0, 160};
+  std::memcpy(cheque.Layout, layout, sizeof layout);
+  simulator.insertDocument(true);
+  ASSERT_EQ(send(DrvFISCAL_PreparaCheque, param(&cheque)), DRVRET_NAOPRONTO)
+      << "a three-station printer prints the cheque at once";
+  ASSERT_EQ(send(DrvFISCAL_ImprimeCheque, param(&cheque)), 0) << errorText();
+  EXPECT_EQ(printedWith("CHEQUE 7,00 SUPERMERCADO BOM PRECO SAO PAULO 17122026"), 1u);
+  // The printer's layout: rows as distances from the row before (at most
+  // 35), columns as distances from the right edge (at most 149).
+  const std::vector<std::uint8_t> printerLayout = {8,  30, 40, 10, 149, 5,  110, 5,  100, 5,
+                                                   90, 80, 70, 60, 2,   50, 2,   50, 4,   4,
+                                                   4,  4,  4,  4,  4,   4,  2,   4,  4};
+  ASSERT_EQ(simulator.commandsRun().back().command, 104);
+  const auto& chequeData = simulator.commandsRun().back().data;
+  ASSERT_GE(chequeData.size(), printerLayout.size());
+  EXPECT_EQ(std::vector<std::uint8_t>(chequeData.begin(), chequeData.begin() + 29), printerLayout);
+  EXPECT_EQ(send(DrvFISCAL_ExpulsaDocumento), 0) << "the cheque is released";
+  EXPECT_FALSE(simulator.documentInserted());
+
   // A second coupon, cancelled whole.
   ASSERT_EQ(send(DrvFISCAL_AbreCupom), 0);
   ASSERT_EQ(sell(HostItem("PAO", "1", 3, 0.50, '1')), 0);

@@ -98,12 +98,15 @@ class Pos4000Test : public ::testing::Test {
   }
   virtual std::string devstatIni() const { return ""; }
 
+  // A checkout folder set before SetUp is used as it is.
   void SetUp() override {
-    kx::testing::CheckoutSetup setup;
-    setup.korvanixIni = setupIni();
-    if (!devstatIni().empty()) setup.devstatIni = devstatIni();
-    setup.stagedFiles = {"ecfpos4000.d32"};
-    checkout = std::make_unique<kx::testing::CheckoutFixture>(setup);
+    if (!checkout) {
+      kx::testing::CheckoutSetup setup;
+      setup.korvanixIni = setupIni();
+      if (!devstatIni().empty()) setup.devstatIni = devstatIni();
+      setup.stagedFiles = {"ecfpos4000.d32"};
+      checkout = std::make_shared<kx::testing::CheckoutFixture>(setup);
+    }
     load();
   }
   void TearDown() override {
@@ -153,7 +156,7 @@ class Pos4000Test : public ::testing::Test {
   kx::testing::VirtualClock clock;
   kx::testing::FakeSerialPort com1{1};
   sim::Simulator simulator;
-  std::unique_ptr<kx::testing::CheckoutFixture> checkout;
+  std::shared_ptr<kx::testing::CheckoutFixture> checkout;
   std::unique_ptr<kx::testing::ModuleHost> host;
 };
 

@@ -84,6 +84,15 @@ StatusRead Protocol::readStatus() {
   return status;
 }
 
+std::optional<Bytes> Protocol::blockFor(std::uint8_t command, std::span<const std::uint8_t> data,
+                                        bool withCounter) {
+  if (unanswered_ && unanswered_->command == command && unanswered_->withCounter == withCounter &&
+      std::equal(data.begin(), data.end(), unanswered_->data.begin(), unanswered_->data.end())) {
+    return unanswered_->block;
+  }
+  return nextBlock(command, data, withCounter);
+}
+
 ExecResult Protocol::execCommand(std::uint8_t command, std::span<const std::uint8_t> data,
                                  bool withCounter, std::uint32_t waitMs, bool waitFlag) {
   if (options_.waitQueue) {
@@ -91,7 +100,7 @@ ExecResult Protocol::execCommand(std::uint8_t command, std::span<const std::uint
     waitFlag = true;
   }
   lastCommand_ = command;
-  const auto block = nextBlock(command, data, withCounter);
+  const auto block = blockFor(command, data, withCounter);
   if (!block) {
     lastError_ = kErrInvalidParameters;
     logError("Comando %d: dados demais para um bloco (%u)", command,
@@ -101,6 +110,11 @@ ExecResult Protocol::execCommand(std::uint8_t command, std::span<const std::uint
   bool firstWack = true;
   for (;;) {
     const int reply = sendBlock(*block, command);
+    if (reply == kNoReply) {
+      unanswered_ = Unanswered{command, withCounter, Bytes(data.begin(), data.end()), *block};
+    } else {
+      unanswered_.reset();
+    }
     if (reply == kAck) {
       const StatusRead status = readStatus();
       if (status.read && status.bytes[1] != 0) {

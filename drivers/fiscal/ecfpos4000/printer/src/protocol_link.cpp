@@ -12,6 +12,8 @@ constexpr int kTriesPerRound = 3;
 constexpr int kRounds = 2;
 constexpr int kAnswerTries = 3;
 constexpr std::uint32_t kEotPauseMs = 1000;
+constexpr std::uint32_t kQuietLineMs = 50;
+constexpr std::uint32_t kDrainLimitMs = 1000;
 
 std::int32_t ticksLeft(std::uint32_t endTick) {
   return static_cast<std::int32_t>(endTick - KXAUX_GetCurrentTime());
@@ -83,6 +85,17 @@ bool Protocol::checkPort() {
   return true;
 }
 
+// An exchange given up half way (an answer left unread when the lines
+// dropped) leaves the printer still sending: its length or data bytes must
+// not be read as the next block's ACK or NAK. The line is read until it has
+// been quiet for a moment, within a limit for a device that never stops.
+void Protocol::drainLine() {
+  const std::uint32_t end = KXAUX_GetCurrentTime() + kDrainLimitMs;
+  while (readByte(kQuietLineMs, end) >= 0) {
+  }
+  purgeBoth();
+}
+
 bool Protocol::sendFrame(std::span<const std::uint8_t> bytes) {
   for (std::uint8_t b : bytes) {
     noteByte(Direction::kSent, b);
@@ -94,6 +107,7 @@ bool Protocol::sendFrame(std::span<const std::uint8_t> bytes) {
 std::optional<Bytes> Protocol::nextBlock(std::uint8_t command, std::span<const std::uint8_t> data,
                                          bool withCounter) {
   if (data.size() > maxBlockData(withCounter)) return std::nullopt;
+  if (unanswered_ && unanswered_->withCounter == withCounter) unanswered_.reset();
   const auto sequence = static_cast<std::uint8_t>(sequence_ + 1);
   const auto counter = static_cast<std::uint16_t>(counter_ + 1);
   auto block = encodeBlock(
@@ -129,8 +143,18 @@ int Protocol::sendBlock(std::span<const std::uint8_t> block, std::uint8_t comman
       trace(">Protocolo: Mandou EOT");
     }
     for (int attempt = 1; attempt <= kTriesPerRound; ++attempt) {
+      // Every try starts on empty queues, and after a failed exchange on a
+      // quiet line: that is the whole reinitialisation. Done here it is
+      // done: left for the answer's port check, it would purge the answer
+      // the printer is already sending, and that failure would ask for it
+      // again, so no answer would ever get through.
       purgeBoth();
       flushTrace();
+      if (reinitialise_) {
+        reinitialise_ = false;
+        trace("Comm Reinicializada");
+        drainLine();
+      }
       if (!sendFrame(block)) {
         logError("Falha no envio do comando");
         reinitialise_ = true;

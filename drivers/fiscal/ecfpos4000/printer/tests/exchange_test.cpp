@@ -176,6 +176,23 @@ TEST_F(ExchangeTest, ALostAckMakesARepeatThatIsNotRunAgain) {
   EXPECT_EQ(std::count(simulator.printed().begin(), simulator.printed().end(), "OLA"), 1);
 }
 
+// No ACK came to any of the six tries, yet the printer ran the line: when
+// the caller sends it again it goes as the same block, which the printer
+// knows as a repeat.
+TEST_F(ExchangeTest, ACommandSentAgainAfterNoReplyIsTheSameBlock) {
+  openReport();
+  simulator.inject(Fault{.kind = FaultKind::kAckLost, .command = kLine, .times = 6});
+  EXPECT_EQ(exec(kLine, kLineData), ExecResult::kFailed);
+  EXPECT_EQ(protocol.lastError(), kErrCommunication);
+  ASSERT_EQ(simulator.timesRun(kLine), 1u);
+  EXPECT_EQ(exec(kLine, kLineData), ExecResult::kDone);
+  EXPECT_EQ(simulator.timesRun(kLine), 1u);
+  EXPECT_EQ(std::count(simulator.printed().begin(), simulator.printed().end(), "OLA"), 1);
+  // A line that differs is a new block.
+  EXPECT_EQ(exec(kLine, {'O', 'I', '\r', '\n', 0}), ExecResult::kDone);
+  EXPECT_EQ(simulator.timesRun(kLine), 2u);
+}
+
 TEST_F(ExchangeTest, ALostAckOnAQueryGetsTheAnswerAgain) {
   simulator.inject(Fault{.kind = FaultKind::kAckLost, .command = 133});
   ASSERT_TRUE(protocol.query(133, std::vector<std::uint8_t>{3}, true));
@@ -244,6 +261,27 @@ TEST_F(ExchangeTest, DroppedLinesEndTheCommandAndTheNextOnePurgesFirst) {
   EXPECT_EQ(traces.front(), ">Protocolo: Comando 130");
   EXPECT_NE(std::find(traces.begin(), traces.end(), "Comm Reinicializada"), traces.end());
   EXPECT_EQ(simulator.timesRun(kLine), 1u);
+}
+
+// While the lines are down an answer comes after its ACK but is left
+// unread; its bytes (the length of a tax rate's answer is 6, an ACK) must
+// not pass for the reply to the next block, nor may the purge they ask for
+// throw away the answers that follow once the lines are back.
+TEST_F(ExchangeTest, AnAnswerLeftUnreadIsNotTakenForTheNextReply) {
+  simulator.inject(Fault{.kind = FaultKind::kDsrDropped, .command = 6, .durationMs = 3000});
+  EXPECT_FALSE(protocol.query(6));
+  EXPECT_FALSE(protocol.query(36, std::vector<std::uint8_t>{20}, true));
+  EXPECT_EQ(protocol.lastError(), kErrCommunication);
+  // A sale outside a coupon: the printer refuses it.
+  EXPECT_EQ(
+      exec(193, {20, '1', 0, 'X', 0, 0, '1', ',', '0', '0', '0', 0, 'U', 0, '1', ',', '0', '0', 0}),
+      ExecResult::kFailed);
+  EXPECT_EQ(simulator.timesRun(193), 0u);
+  clock.advance(3000);
+  ASSERT_TRUE(protocol.query(36, std::vector<std::uint8_t>{20}, true));
+  EXPECT_EQ(protocol.lastAnswer().command, 36);
+  ASSERT_TRUE(protocol.query(6));
+  EXPECT_EQ(protocol.lastAnswer().command, 6);
 }
 
 TEST_F(ExchangeTest, PowerLostMidDocumentIsReportedAndClearedWithoutRunningTwice) {

@@ -162,12 +162,27 @@ class Protocol {
   int awaitAcknowledgement();
   bool receiveOnce(bool* gotFirstByte);
   void purgeBoth();
+  void drainLine();
   void sendRaw(std::uint8_t byte);
   void noteByte(Direction direction, std::uint8_t byte);
   StatusRead readStatusRecord();
 
+  // A command block that got no reply at all: the printer may have taken
+  // it. Kept until another block of its kind (with or without counter) is
+  // sent, so that the same command sent again goes as the same block and a
+  // printer that did take it sees a repeat instead of running it twice.
+  struct Unanswered {
+    std::uint8_t command = 0;
+    bool withCounter = false;
+    Bytes data;
+    Bytes block;
+  };
+  std::optional<Bytes> blockFor(std::uint8_t command, std::span<const std::uint8_t> data,
+                                bool withCounter);
+
   ProtocolHooks hooks_;
   const ProtocolOptions& options_;
+  std::optional<Unanswered> unanswered_;
   std::int32_t port_ = -1;
   bool reinitialise_ = false;
   std::uint8_t sequence_ = 0;
