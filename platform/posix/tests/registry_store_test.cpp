@@ -7,6 +7,7 @@
 
 #include "kx/platform/errors.h"
 #include "kx/platform/registry.h"
+#include "kx/testing/temp_folder.h"
 
 namespace {
 
@@ -15,13 +16,13 @@ using kx::platform::RegistryRoot;
 class RegistryStore : public ::testing::Test {
  protected:
   void SetUp() override {
-    path_ = ::testing::TempDir() + "kx_registry_store_test.ini";
+    // A folder of its own: the tests of this file run side by side.
+    path_ = folder_.nativePath("registry.ini");
     const char* old = std::getenv("KX_REGISTRY");
     if (old != nullptr) saved_ = old;
     setenv("KX_REGISTRY", path_.c_str(), 1);
   }
   void TearDown() override {
-    std::remove(path_.c_str());
     if (saved_) {
       setenv("KX_REGISTRY", saved_->c_str(), 1);
     } else {
@@ -41,6 +42,7 @@ class RegistryStore : public ::testing::Test {
     return buffer;
   }
 
+  kx::testing::TempFolder folder_;
   std::string path_;
   std::optional<std::string> saved_;
 };
