@@ -140,6 +140,14 @@ TEST_F(LogLines, ALineTooLongForItsWorkAreaIsSkippedAlone) {
   EXPECT_EQ(got, (Lines{"[10:00:00][T] before", "[10:00:00][T] after"}));
 }
 
+// The same codes, few enough that the record needs more than 4096 bytes but
+// still fits the log writer's larger work area: the line is kept whole.
+TEST_F(LogLines, ARecordLongerThanTheLineBufferIsKept) {
+  std::string codes;
+  while (codes.size() < 1800) codes += "\x1D\x1E";
+  EXPECT_EQ(traced({codes}), (Lines{"[10:00:00][T] " + codes}));
+}
+
 TEST_F(LogLines, DumpWritesAHeaderAndSixteenBytesPerLine) {
   unsigned char bytes[20];
   for (int i = 0; i < 20; ++i) bytes[i] = static_cast<unsigned char>(i == 17 ? 'A' : i);

@@ -1,4 +1,5 @@
-// The record format, shared with every reader of the day files:
+// The record format, shared with every reader of the log and day files, so
+// every constant here is part of the file format:
 //
 //   record = 0xFF, key, check, body..., 0x01
 //   key    = low byte of the tick count; below 0x20 it is raised by 0x20
@@ -8,19 +9,17 @@
 // Compaction: a run of 3 to 255 equal bytes becomes 0x1D n when the byte is
 // '0', and 0x1E n c for any other byte c; longer runs are cut into runs of
 // 255 and a shorter rest. A byte equal to 0x1D or 0x1E is always written as
-// 0x1E n c, so it is never taken for a code.
+// 0x1E n c (n may be 1 or 2), so it is never taken for a code.
 //
 // Scrambling: v starts at 0xA5 and becomes (v * 5 + 0x3D) mod 256 after each
 // byte; a compacted byte b is stored as s = ((b ^ v) + key + check) mod 256.
 // An s of 0x00, 0x01, LF, CR, 0x1A, 0x1B, 0xFE or 0xFF is stored as 0x1B and
 // (s + 0x40) mod 256: a record never holds its end byte, a line end or its
-// start byte, so a reader can split the day file on them.
-//
-// These are the constants of the auxiliary library's own log records, so one
-// reader serves both.
-#include "record_codec.h"
+// start byte, so a reader can split a file on them, and the escape byte is
+// unambiguous.
+#include "kx/logrecord/record_codec.h"
 
-namespace kx::oplog {
+namespace kx::logrecord {
 namespace {
 
 constexpr std::uint8_t kZeroRunCode = 0x1D;
@@ -109,25 +108,26 @@ std::uint8_t recordKey(std::uint32_t tickCount) {
   return low < 0x20 ? static_cast<std::uint8_t>(low + 0x20) : low;
 }
 
-std::size_t encodeRecord(std::string_view line, std::uint8_t key, CodecWork& work) {
+std::size_t encodeRecord(std::string_view line, std::uint8_t key, std::uint8_t* compacted,
+                         std::uint8_t* record, std::size_t capacity) {
   const auto* text = reinterpret_cast<const std::uint8_t*>(line.data());
-  BoundedOutput compacted(work.compacted, kCodecArea);
-  for (std::size_t i = 0; i < line.size() && !compacted.overflowed();) {
+  BoundedOutput compactedOut(compacted, capacity);
+  for (std::size_t i = 0; i < line.size() && !compactedOut.overflowed();) {
     std::size_t run = 1;
     while (i + run < line.size() && text[i + run] == text[i]) ++run;
-    putRun(compacted, text[i], run);
+    putRun(compactedOut, text[i], run);
     i += run;
   }
-  if (compacted.overflowed()) return 0;
+  if (compactedOut.overflowed()) return 0;
 
   const std::uint8_t check = checkOf(text, line.size());
-  BoundedOutput out(work.record, kCodecArea);
+  BoundedOutput out(record, capacity);
   out.put(kRecordStart);
   out.put(key);
   out.put(check);
   std::uint8_t v = kScrambleStart;
-  for (std::size_t i = 0; i < compacted.size(); ++i) {
-    const auto s = static_cast<std::uint8_t>((work.compacted[i] ^ v) + key + check);
+  for (std::size_t i = 0; i < compactedOut.size(); ++i) {
+    const auto s = static_cast<std::uint8_t>((compacted[i] ^ v) + key + check);
     if (mustEscape(s)) {
       out.put(kEscape);
       out.put(static_cast<std::uint8_t>(s + kEscapeShift));
@@ -140,15 +140,15 @@ std::size_t encodeRecord(std::string_view line, std::uint8_t key, CodecWork& wor
   return out.overflowed() ? 0 : out.size();
 }
 
-std::optional<std::size_t> decodeRecord(std::string_view record, char* text,
-                                        std::uint8_t* scratch) {
+std::optional<std::size_t> decodeRecord(std::string_view record, char* text, std::uint8_t* scratch,
+                                        std::size_t capacity) {
   const auto* bytes = reinterpret_cast<const std::uint8_t*>(record.data());
   if (record.size() < 3 || bytes[0] != kRecordStart || bytes[1] < 0x20) return std::nullopt;
   const std::uint8_t key = bytes[1];
   const std::uint8_t check = bytes[2];
 
   // Unescape and unscramble into the compacted form.
-  BoundedOutput compacted(scratch, kCodecArea);
+  BoundedOutput compacted(scratch, capacity);
   std::uint8_t v = kScrambleStart;
   for (std::size_t i = 3; i < record.size(); ++i) {
     std::uint8_t s = bytes[i];
@@ -165,7 +165,7 @@ std::optional<std::size_t> decodeRecord(std::string_view record, char* text,
 
   // Expand, never past the text area: a record of run codes could
   // otherwise ask for far more than a line can hold.
-  BoundedOutput out(reinterpret_cast<std::uint8_t*>(text), kCodecArea);
+  BoundedOutput out(reinterpret_cast<std::uint8_t*>(text), capacity);
   const std::size_t n = compacted.size();
   for (std::size_t i = 0; i < n && !out.overflowed();) {
     const std::uint8_t b = scratch[i];
@@ -189,4 +189,4 @@ std::optional<std::size_t> decodeRecord(std::string_view record, char* text,
   return out.size();
 }
 
-}  // namespace kx::oplog
+}  // namespace kx::logrecord
