@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "kx/ecfpos4000/command_layer.h"
+#include "kx/fiscal/text.h"
 
 namespace kx::ecfpos4000 {
 namespace {
@@ -15,21 +16,7 @@ constexpr int kMaxRepeat = 127;
 constexpr std::size_t kLineFeedSplit = 30;
 constexpr int kLineFeedError = 100;
 
-char upperAscii(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
-
 }  // namespace
-
-std::string maskTotal(std::string_view text) {
-  static constexpr std::string_view kWord = "TOTAL";
-  std::string masked(text);
-  for (std::size_t at = 0; at + kWord.size() <= masked.size(); ++at) {
-    bool hit = true;
-    for (std::size_t i = 0; i < kWord.size() && hit; ++i)
-      hit = upperAscii(masked[at + i]) == kWord[i];
-    if (hit) masked.replace(at, kWord.size(), "T@TAL");
-  }
-  return masked;
-}
 
 std::string alignedField(std::string_view text, std::uint32_t flags) {
   if ((flags & (kAlignCentre | kAlignRight)) == 0) return std::string(text);
@@ -50,7 +37,7 @@ std::string lineToPrint(std::string_view pending) {
   std::copy_n(pending.begin(), std::min(pending.size(), kLineColumns), line.begin());
   const std::size_t last = line.find_last_not_of(' ');
   line.resize(last == std::string::npos ? 1 : last + 1);
-  return maskTotal(line);
+  return fiscal::MaskTotal(line);
 }
 
 ExecResult CommandLayer::feedLines(int count) {

@@ -2,6 +2,7 @@
 // with every command of the printer exchanged and its answer read.
 #include <set>
 
+#include "kx/fiscal/text.h"
 #include "layer_fixture.h"
 
 namespace pos4000test {
@@ -28,7 +29,7 @@ class FiscalDayTest : public LayerTest {
   }
 
   void sellCoupon() {
-    const std::string beans = ecf::maskTotal("FEIJAO TOTAL");
+    const std::string beans = kx::fiscal::MaskTotal("FEIJAO TOTAL");
     done(ecf::textRequest(ecf::cmd::kOpenCoupon, layer.identificationLine(false, "JOAO")), false);
     done(ecf::sellItemRequest({.taxRegister = layer.taxRegister('1'),
                                .code = "101",

@@ -1,5 +1,6 @@
 // Line assembly: fields, the pending line, TOTAL, feeds and the recovery
 // from a line feed error.
+#include "kx/fiscal/text.h"
 #include "layer_fixture.h"
 
 namespace pos4000test {
@@ -42,11 +43,11 @@ TEST(LineToPrint, LaysTheTextIn48ColumnsWithoutTrailingBlanks) {
 }
 
 TEST(MaskTotal, MasksEveryOccurrenceInAnyCaseKeepingTheLength) {
-  EXPECT_EQ(ecf::maskTotal("TOTALTOTAL"), "T@TALT@TAL");
-  EXPECT_EQ(ecf::maskTotal("toTal"), "T@TAL");
-  EXPECT_EQ(ecf::maskTotal("TOTA"), "TOTA");
+  EXPECT_EQ(kx::fiscal::MaskTotal("TOTALTOTAL"), "T@TALT@TAL");
+  EXPECT_EQ(kx::fiscal::MaskTotal("toTal"), "T@TAL");
+  EXPECT_EQ(kx::fiscal::MaskTotal("TOTA"), "TOTA");
   const std::string longText = std::string(100, 'x') + "total";
-  EXPECT_EQ(ecf::maskTotal(longText), std::string(100, 'x') + "T@TAL");
+  EXPECT_EQ(kx::fiscal::MaskTotal(longText), std::string(100, 'x') + "T@TAL");
 }
 
 class LinesTest : public LayerTest {

@@ -81,9 +81,6 @@ std::string alignedField(std::string_view text, std::uint32_t flags);
 // blanks after the first column removed, TOTAL masked.
 std::string lineToPrint(std::string_view pending);
 
-// Every "TOTAL", in any case, written "T@TAL" at its place.
-std::string maskTotal(std::string_view text);
-
 class CommandLayer {
  public:
   CommandLayer(Protocol& protocol, const LayerSettings& settings, const Identity& identity,
