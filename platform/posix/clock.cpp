@@ -3,7 +3,6 @@
 #include <ctime>
 
 #include "calendar.h"
-#include "kx/platform/overrides.h"
 
 namespace kx::platform {
 namespace {
@@ -22,27 +21,12 @@ CalendarTime wallClock(bool local) {
 
 }  // namespace
 
-std::uint32_t tickCount() {
-  const KxPlatformOverrides* o = overrides();
-  if (o != nullptr && o->tickCount != nullptr) return o->tickCount();
-  return realTickCount();
-}
-
 std::uint32_t realTickCount() {
   timespec ts{};
   clock_gettime(CLOCK_MONOTONIC, &ts);
   const auto ms = static_cast<std::uint64_t>(ts.tv_sec) * 1000u +
                   static_cast<std::uint64_t>(ts.tv_nsec) / 1000000u;
   return static_cast<std::uint32_t>(ms);
-}
-
-void sleepMs(std::uint32_t milliseconds) {
-  const KxPlatformOverrides* o = overrides();
-  if (o != nullptr && o->sleepMs != nullptr) {
-    o->sleepMs(milliseconds);
-    return;
-  }
-  realSleepMs(milliseconds);
 }
 
 void realSleepMs(std::uint32_t milliseconds) {
@@ -52,27 +36,7 @@ void realSleepMs(std::uint32_t milliseconds) {
   }
 }
 
-CalendarTime localTime() {
-  const KxPlatformOverrides* o = overrides();
-  if (o != nullptr && o->localTime != nullptr) {
-    CalendarTime c;
-    o->localTime(&c);
-    return c;
-  }
-  return realLocalTime();
-}
-
 CalendarTime realLocalTime() { return wallClock(true); }
-
-CalendarTime systemTime() {
-  const KxPlatformOverrides* o = overrides();
-  if (o != nullptr && o->systemTime != nullptr) {
-    CalendarTime c;
-    o->systemTime(&c);
-    return c;
-  }
-  return realSystemTime();
-}
 
 CalendarTime realSystemTime() { return wallClock(false); }
 
