@@ -87,29 +87,18 @@ bool REGFIXO::Primeiro() { return LeReg(0); }
 
 bool REGFIXO::Ultimo() { return LeReg(NRegs() - 1); }
 
-bool REGFIXO::Proximo(int n) {
-  env().lastError = kTableNoError;
-  if (!isOpen()) {
-    setCurrent(false);
-    env().lastError = kTableNotOpen;
-    return false;
-  }
-  const long target = static_cast<long>(RegAtual()) + n;
-  if (target >= NRegs() || target < 0) {
-    setCurrent(false);
-    return false;
-  }
-  return LeReg(static_cast<int>(target));
-}
+bool REGFIXO::Proximo(int n) { return moveBy(n); }
 
-bool REGFIXO::Anterior(int n) {
+bool REGFIXO::Anterior(int n) { return moveBy(-static_cast<std::int64_t>(n)); }
+
+bool REGFIXO::moveBy(std::int64_t delta) {
   env().lastError = kTableNoError;
   if (!isOpen()) {
     setCurrent(false);
     env().lastError = kTableNotOpen;
     return false;
   }
-  const long target = static_cast<long>(RegAtual()) - n;
+  const std::int64_t target = RegAtual() + delta;
   if (target < 0 || target >= NRegs()) {
     setCurrent(false);
     return false;

@@ -128,6 +128,8 @@ class REGFIXO {
 
  private:
   bool readHeaderOf(const std::string& path, char* date, char* time) const;
+  // Proximo and Anterior: `delta` records on from the current one.
+  bool moveBy(std::int64_t delta);
 
   TableEnv& env_;
   TableLayout layout_;
