@@ -41,6 +41,18 @@ std::string formatLine(const char* format, va_list args) {
   return text;
 }
 
+using LogPrint = int(KXAUX_CDECL*)(const char* tag, const char* format, ...);
+
+// One formatted line to the library's error or trace log.
+void logFormatted(LogPrint print, const char* tag, const char* format, va_list args) noexcept {
+  try {
+    const std::string line = formatLine(format, args);
+    print(tag, "%s", line.c_str());
+  } catch (...) {
+    // Logging failures are ignored.
+  }
+}
+
 }  // namespace
 
 FiscalDriver::FiscalDriver(const DriverDescription& description)
@@ -102,28 +114,18 @@ void FiscalDriver::clearLastError() {
 }
 
 void FiscalDriver::logError(const char* format, ...) noexcept {
-  try {
-    va_list args;
-    va_start(args, format);
-    const std::string line = formatLine(format, args);
-    va_end(args);
-    KXAUX_PRINTFERRO(tag(), "%s", line.c_str());
-  } catch (...) {
-    // Logging failures are ignored.
-  }
+  va_list args;
+  va_start(args, format);
+  logFormatted(KXAUX_PRINTFERRO, tag(), format, args);
+  va_end(args);
 }
 
 void FiscalDriver::logTrace(const char* format, ...) noexcept {
   if (!traceOn_) return;
-  try {
-    va_list args;
-    va_start(args, format);
-    const std::string line = formatLine(format, args);
-    va_end(args);
-    KXAUX_PRINTFTRACE(tag(), "%s", line.c_str());
-  } catch (...) {
-    // Logging failures are ignored.
-  }
+  va_list args;
+  va_start(args, format);
+  logFormatted(KXAUX_PRINTFTRACE, tag(), format, args);
+  va_end(args);
 }
 
 void FiscalDriver::dumpBytes(const void* bytes, int count, const char* title) noexcept {
