@@ -78,16 +78,31 @@ std::size_t formatFixed(char* out, double value, int decimals) {
   return length;
 }
 
-double parseDouble(const char* text, std::size_t length) {
-  length = boundedLength(text, length);
+namespace {
+
+// A number's text after its leading blanks and its sign.
+struct SignedText {
+  const char* digits;
+  const char* end;
+  bool negative;
+};
+
+SignedText signedText(const char* text, std::size_t length) {
+  const char* const end = text + boundedLength(text, length);
   const char* p = text;
-  const char* const end = text + length;
   while (p != end && isBlank(*p)) ++p;
   bool negative = false;
   if (p != end && (*p == '+' || *p == '-')) {
     negative = *p == '-';
     ++p;
   }
+  return {p, end, negative};
+}
+
+}  // namespace
+
+double parseDouble(const char* text, std::size_t length) {
+  const auto [p, end, negative] = signedText(text, length);
   // Only decimal numbers: no "inf", "nan" or hexadecimal texts.
   if (p == end || !(isDigit(*p) || (*p == '.' && p + 1 != end && isDigit(p[1])))) return 0.0;
   double value = 0.0;
@@ -97,15 +112,7 @@ double parseDouble(const char* text, std::size_t length) {
 }
 
 std::int32_t parseLong(const char* text, std::size_t length) {
-  length = boundedLength(text, length);
-  const char* p = text;
-  const char* const end = text + length;
-  while (p != end && isBlank(*p)) ++p;
-  bool negative = false;
-  if (p != end && (*p == '+' || *p == '-')) {
-    negative = *p == '-';
-    ++p;
-  }
+  auto [p, end, negative] = signedText(text, length);
   constexpr std::int64_t kLimit = std::int64_t{std::numeric_limits<std::int32_t>::max()} + 1;
   std::int64_t magnitude = 0;
   for (; p != end && isDigit(*p); ++p) {
