@@ -25,6 +25,17 @@ REGHORA timeOf(const std::string& hhmm) {
   return time;
 }
 
+// Coupon, item and payment events open alike: the type, the coupon's counter
+// (which is also its COO), the coupon's date and time.
+template <class Event>
+void stampCoupon(Event& e, std::int32_t type, const CouponHeader& header) {
+  e.Tipo = type;
+  e.Contador = header.counter;
+  e.COO = header.counter;
+  e.Data = header.date;
+  e.Hora = header.time;
+}
+
 }  // namespace
 
 void Pos4000::stampNow(REGDATA* date, REGHORA* time) {
@@ -149,11 +160,7 @@ void Pos4000::eventCouponOpened() {
   printerClock(&header_.date, &header_.time);
   fiscal::putText(header_.cpf, cpf_);
   FISCAL_EVENTO event{};
-  event.Cupom.Tipo = EVENTO_CUPOM_ABERTO;
-  event.Cupom.Contador = header_.counter;
-  event.Cupom.COO = header_.counter;
-  event.Cupom.Data = header_.date;
-  event.Cupom.Hora = header_.time;
+  stampCoupon(event.Cupom, EVENTO_CUPOM_ABERTO, header_);
   std::memcpy(event.Cupom.CpfCnpj, header_.cpf, sizeof header_.cpf);
   DeliverEvent(event);
 }
@@ -161,11 +168,7 @@ void Pos4000::eventCouponOpened() {
 void Pos4000::eventCouponClosed(double gross, double discount, bool cancelled) {
   if (!eventsInstalled()) return;
   FISCAL_EVENTO event{};
-  event.Cupom.Tipo = EVENTO_CUPOM_FECHADO;
-  event.Cupom.Contador = header_.counter;
-  event.Cupom.COO = header_.counter;
-  event.Cupom.Data = header_.date;
-  event.Cupom.Hora = header_.time;
+  stampCoupon(event.Cupom, EVENTO_CUPOM_FECHADO, header_);
   char cpf[15];
   fiscal::putText(cpf, cpf_);
   std::memcpy(event.Cupom.CpfCnpj, cpf, sizeof cpf);
@@ -181,11 +184,7 @@ void Pos4000::eventItem(const fiscal::Item& item, std::int32_t number, double to
   if (!eventsInstalled()) return;
   FISCAL_EVENTO event{};
   FISCAL_EVENTO_ITEM& e = event.Item;
-  e.Tipo = EVENTO_ITEM;
-  e.Contador = header_.counter;
-  e.COO = header_.counter;
-  e.Data = header_.date;
-  e.Hora = header_.time;
+  stampCoupon(e, EVENTO_ITEM, header_);
   e.NumItem = number;
   const bool ean = layerSettings_.imprimirEan && !item.codigoEan.empty();
   fiscal::putText(e.Codigo, ean ? item.codigoEan : item.codigo);
@@ -208,11 +207,7 @@ void Pos4000::eventItem(const fiscal::Item& item, std::int32_t number, double to
 void Pos4000::eventPayment(const fiscal::Payment& payment) {
   if (!eventsInstalled()) return;
   FISCAL_EVENTO event{};
-  event.Pagamento.Tipo = EVENTO_PAGAMENTO;
-  event.Pagamento.Contador = header_.counter;
-  event.Pagamento.COO = header_.counter;
-  event.Pagamento.Data = header_.date;
-  event.Pagamento.Hora = header_.time;
+  stampCoupon(event.Pagamento, EVENTO_PAGAMENTO, header_);
   const std::string name = payment.nome.substr(0, 15);
   std::memcpy(event.Pagamento.Nome, name.data(), name.size());
   event.Pagamento.Valor = payment.valor;
