@@ -39,7 +39,9 @@ TEST_P(SizeAnswerFault, FailsThenReconnectsClean) {
   ASSERT_TRUE(Connect());
   const std::int32_t h = OpenExisting("a.txt", "12345");
   server_->addFault(StoreFaultRule{GetParam().fault, RFCMD_SIZE, 0, 1, GetParam().value});
+  ShortTimeouts();
   EXPECT_EQ(StoreSize(h), -1);
+  UsualTimeouts();
   // The connection is gone: the next StoreConnect makes a new one.
   ASSERT_EQ(StoreConnect(server_->url().c_str()), 1);
   EXPECT_EQ(server_->connections(), 2);
@@ -204,7 +206,9 @@ TEST_F(ServerFaults, LateAnswerIsNeverTakenForTheNextOne) {
   ASSERT_TRUE(Connect());
   const std::int32_t h = OpenExisting("a.txt", "12345");
   server_->addFault(StoreFaultRule{StoreFault::kLateAnswer, RFCMD_SIZE, 0, 1, 400});
+  ShortTimeouts();
   EXPECT_EQ(StoreSize(h), -1);
+  UsualTimeouts();
   ASSERT_EQ(StoreConnect(server_->url().c_str()), 1);
   const std::int32_t again = OpenExisting("b.txt", "12");
   EXPECT_EQ(StoreSize(again), 2);

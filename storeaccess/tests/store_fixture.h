@@ -1,5 +1,7 @@
 // A loopback store server over a fresh sandbox folder and a fresh context of
-// the test's own, made current; short time-outs so failures are quick.
+// the test's own, made current. Answers get a time-out that a loaded machine
+// (tests side by side, under wine) still meets; a test that waits for a
+// time-out asks for the short ones just before.
 #pragma once
 #include <gtest/gtest.h>
 
@@ -22,7 +24,7 @@ class StoreServerFixture : public ::testing::Test {
     std::filesystem::remove_all(sandbox_);
     std::filesystem::create_directories(sandbox_);
     server_ = std::make_unique<kx::testing::StoreServer>(sandbox_.string());
-    StoreSetServerTimeouts(1000, 300, 1000);
+    StoreSetServerTimeouts(5000, 5000, 5000);
     StoreContextInit(&context_, 0x1234, 0x56);
     StoreSetContext(&context_);
   }
@@ -44,6 +46,9 @@ class StoreServerFixture : public ::testing::Test {
     std::ifstream in(Local(name), std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
   }
+  static void ShortTimeouts() { StoreSetServerTimeouts(1000, 300, 1000); }
+  static void UsualTimeouts() { StoreSetServerTimeouts(5000, 5000, 5000); }
+
   bool Connect() { return StoreConnect(server_->url().c_str()) == 1; }
   CKXRF_BASE* Location() { return StoreFindLocation(server_->url().c_str()); }
 
