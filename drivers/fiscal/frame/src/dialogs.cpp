@@ -76,6 +76,7 @@ void ConfigDialog::onCommand(DialogWindow& dialog, std::int32_t id, std::int32_t
     // The search starts from the port the operator has chosen.
     const std::string chosen = dialog.text(kPortCombo);
     if (!chosen.empty()) driver_.setPortSettings(withPort(driver_.portSettings(), chosen));
+    driver_.configBeforeSearch(dialog);
     if (driver_.PortSearch(dialog)) FillPortCombo(dialog, kPortCombo, driver_.portSettings());
     return;
   }

@@ -188,7 +188,7 @@ class InfoDialog final : public DialogHandler {
       line("CmdErro", number(status->failedCommand));
     }
     if (const auto flags = layer.readFlags()) {
-      line("Fiscal", yesNo(!flags->fiscal));
+      line("Fiscal", yesNo(flags->fiscal));
       line("Pós-Redução.", yesNo(flags->postReduction));
       line("N.Equipamento.", yesNo(flags->equipmentNumber));
       line("Usuário", yesNo(flags->user));
@@ -196,6 +196,12 @@ class InfoDialog final : public DialogHandler {
       line("H.Verão", flags->daylightSaving ? "Ativado" : "Desativado");
       line("Cripto", yesNo(flags->cryptography));
       line("Sequencia", flags->sequence ? "Definido" : "Indefinido");
+    }
+    // Both lines name the document the printer holds open, as its number.
+    if (layer.ask(plainRequest(cmd::kDocState))) {
+      const std::string state = number(decodeDocState(layer.answer()).state);
+      line("Cupom Andamento", state);
+      line("Cupom Pós-Redução", state);
     }
     const auto date = layer.readOpeningDate();
     line("Data Abertura", date && !date->empty() ? *date : "Indefinida");

@@ -85,6 +85,7 @@ class Pos4000 final : public fiscal::FiscalDriver {
   void configReadBack(platform::DialogWindow& dialog) override;
   void configCommand(platform::DialogWindow& dialog, std::int32_t id,
                      std::int32_t notification) override;
+  void configBeforeSearch(platform::DialogWindow& dialog) override { configReadBack(dialog); }
 
  private:
   // Messages (messages_*.cpp).

@@ -178,6 +178,9 @@ class FiscalDriver : public kx::module::Module, public LinePrinter {
   virtual void configReadBack(kx::platform::DialogWindow&) {}
   virtual void configCommand(kx::platform::DialogWindow&, std::int32_t /*id*/,
                              std::int32_t /*notification*/) {}
+  // Just before the search button tries the ports: a driver whose search
+  // must see the edited controls (parity, line checks) reads them back here.
+  virtual void configBeforeSearch(kx::platform::DialogWindow&) {}
   // Shows dialog 1 modally; its result.
   virtual std::intptr_t showConfigDialog(kx::platform::WindowHandle parent);
 
