@@ -471,6 +471,20 @@ TEST_F(DialogsTest, TheReceiptsDialogShowsAndStoresTheNonFiscalChoice) {
   EXPECT_EQ(storedNumbers("OpcVinculado"), (std::vector<int>{2, 45, 70}));
 }
 
+TEST_F(DialogsTest, ACancelledReceiptsDialogChangesNothing) {
+  script.on(kReceipts, [](ScriptedDialog& d) {
+    d.click(101);
+    d.click(kIdCancel);
+  });
+  EXPECT_EQ(configure([](ScriptedDialog& d) {
+              d.click(kReceiptsButton);
+              d.click(kIdOk);
+            }),
+            1);
+  EXPECT_EQ(script.showings(kReceipts).at(0)->result, 0);
+  EXPECT_EQ(storedNumbers("OpcVinculado"), (std::vector<int>{1, 40, 65}));
+}
+
 TEST_F(DialogsTest, ReceiptRegistersOutsideTheirRangesAreNotTaken) {
   const struct {
     const char* title;
@@ -597,6 +611,11 @@ TEST_F(InfoTest, TheDocumentLinesShowTheCouponInProgress) {
   ASSERT_NE(at, lines.end());
   EXPECT_EQ(*(at + 1), infoLine("Cupom Pós-Redução", "2"));
   EXPECT_EQ(simulator.docState(), sim::kDocCoupon) << "the coupon is left as it was";
+  // The host's port is back and its coupon goes on.
+  EXPECT_TRUE(com1.isOpen());
+  ASSERT_EQ(sell(HostItem("FEIJAO", "2", 1, 5.00, '1')), 0) << errorText();
+  ASSERT_EQ(close(HostSale(15.00, 0, {{1, 0, "DINHEIRO", 15.00}})), 0) << errorText();
+  EXPECT_EQ(simulator.timesRun(193), 2u);
 }
 
 TEST_F(InfoTest, WithoutTheInformationRecordItsBlockSaysSo) {
