@@ -111,7 +111,7 @@ ExecResult Protocol::execCommand(std::uint8_t command, std::span<const std::uint
   for (;;) {
     const int reply = sendBlock(*block, command);
     if (reply == kNoReply) {
-      unanswered_ = Unanswered{command, withCounter, Bytes(data.begin(), data.end()), *block};
+      unanswered_ = Unanswered{command, withCounter, Bytes(data.begin(), data.end()), *block, 0};
     } else {
       unanswered_.reset();
     }

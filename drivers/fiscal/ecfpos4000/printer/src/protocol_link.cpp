@@ -14,6 +14,9 @@ constexpr int kAnswerTries = 3;
 constexpr std::uint32_t kEotPauseMs = 1000;
 constexpr std::uint32_t kQuietLineMs = 50;
 constexpr std::uint32_t kDrainLimitMs = 1000;
+// Half the sequence's turn: a block kept this long could meet a printer
+// whose last block carries the same sequence number.
+constexpr std::uint32_t kRepeatWindow = 128;
 
 std::int32_t ticksLeft(std::uint32_t endTick) {
   return static_cast<std::int32_t>(endTick - KXAUX_GetCurrentTime());
@@ -107,7 +110,10 @@ bool Protocol::sendFrame(std::span<const std::uint8_t> bytes) {
 std::optional<Bytes> Protocol::nextBlock(std::uint8_t command, std::span<const std::uint8_t> data,
                                          bool withCounter) {
   if (data.size() > maxBlockData(withCounter)) return std::nullopt;
-  if (unanswered_ && unanswered_->withCounter == withCounter) unanswered_.reset();
+  if (unanswered_ &&
+      (unanswered_->withCounter == withCounter || ++unanswered_->blocksSince >= kRepeatWindow)) {
+    unanswered_.reset();
+  }
   const auto sequence = static_cast<std::uint8_t>(sequence_ + 1);
   const auto counter = static_cast<std::uint16_t>(counter_ + 1);
   auto block = encodeBlock(
@@ -246,6 +252,9 @@ bool Protocol::receiveAnswer() {
     KXAUX_Wait(kNakPauseMs);
   }
   trace(">Recebe: RETORNANDO FALSE");
+  // The printer may still be sending the answer it was asked for again:
+  // the next block must not read it as its ACK.
+  reinitialise_ = true;
   return false;
 }
 

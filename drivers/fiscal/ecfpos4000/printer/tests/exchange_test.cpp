@@ -193,6 +193,28 @@ TEST_F(ExchangeTest, ACommandSentAgainAfterNoReplyIsTheSameBlock) {
   EXPECT_EQ(simulator.timesRun(kLine), 2u);
 }
 
+// Queries between the failure and the retry (the host asking for the
+// status) do not make the retry a new block; a retry after a long run of
+// other blocks is a new command with its own sequence.
+TEST_F(ExchangeTest, AnUnansweredBlockIsKeptAcrossQueriesButNotAcrossALongRun) {
+  openReport();
+  simulator.inject(Fault{.kind = FaultKind::kAckLost, .command = kLine, .times = 6});
+  ASSERT_EQ(exec(kLine, kLineData), ExecResult::kFailed);
+  for (int i = 0; i < 3; ++i) ASSERT_TRUE(protocol.query(2));
+  EXPECT_EQ(exec(kLine, kLineData), ExecResult::kDone);
+  EXPECT_EQ(simulator.timesRun(kLine), 1u);
+
+  const std::vector<std::uint8_t> other = {'O', 'I', '\r', '\n', 0};
+  simulator.inject(
+      Fault{.kind = FaultKind::kAckLost, .command = kLine, .occurrence = 2, .times = 6});
+  ASSERT_EQ(exec(kLine, other), ExecResult::kFailed);
+  const std::uint8_t failedSequence = blocksOf(kLine).back().sequence;
+  for (int i = 0; i < 200; ++i) ASSERT_TRUE(protocol.query(2)) << i;
+  EXPECT_EQ(exec(kLine, other), ExecResult::kDone);
+  EXPECT_NE(blocksOf(kLine).back().sequence, failedSequence);
+  EXPECT_FALSE(blocksOf(kLine).back().repeat);
+}
+
 TEST_F(ExchangeTest, ALostAckOnAQueryGetsTheAnswerAgain) {
   simulator.inject(Fault{.kind = FaultKind::kAckLost, .command = 133});
   ASSERT_TRUE(protocol.query(133, std::vector<std::uint8_t>{3}, true));

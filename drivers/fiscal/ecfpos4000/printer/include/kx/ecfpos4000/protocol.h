@@ -171,11 +171,13 @@ class Protocol {
   // it. Kept until another block of its kind (with or without counter) is
   // sent, so that the same command sent again goes as the same block and a
   // printer that did take it sees a repeat instead of running it twice.
+  // Kept only for a while: a retry long after is a new command.
   struct Unanswered {
     std::uint8_t command = 0;
     bool withCounter = false;
     Bytes data;
     Bytes block;
+    std::uint32_t blocksSince = 0;
   };
   std::optional<Bytes> blockFor(std::uint8_t command, std::span<const std::uint8_t> data,
                                 bool withCounter);
