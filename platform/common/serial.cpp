@@ -3,13 +3,14 @@
 // every call is passed to that object's operations.
 #include "kx/platform/serial.h"
 
+#include <array>
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <mutex>
 #include <thread>
-#include <vector>
+#include <type_traits>
 
 #include "kx/platform/errors.h"
 #include "kx/platform/overrides.h"
@@ -26,7 +27,7 @@ constexpr SerialHandle handleOf(std::size_t slot) {
 
 // A lock with nothing to construct at run time (std::mutex has, with the
 // mingw thread runtime), so the table below can be constant-initialised on
-// every target. It is held only for a lookup in a short vector.
+// every target. It is held only for a lookup in a short table.
 class SpinLock {
  public:
   void lock() {
@@ -48,8 +49,7 @@ class PortTable {
         return handleOf(i);
       }
     }
-    slots_.push_back(port);
-    return handleOf(slots_.size() - 1);
+    return kInvalidSerial;
   }
 
   KxSerialPort* find(SerialHandle handle) {
@@ -73,14 +73,16 @@ class PortTable {
     return static_cast<std::size_t>(handle / 4 - 1);
   }
 
+  // One slot for each port a machine can name, and more than any host opens
+  // at once. A fixed table has nothing to construct or destroy, so it exists
+  // before and after every other static object of this copy of the platform:
+  // a driver's state closing its port at unload still finds it.
+  static constexpr std::size_t kSlots = 256;
   SpinLock lock_;
-  std::vector<KxSerialPort*> slots_;
+  std::array<KxSerialPort*, kSlots> slots_{};
 };
 
-// Constant-initialised, so it exists before and is destroyed after every
-// other static object of this copy of the platform (a driver's state closing
-// its port at unload still finds it), and it is freed when the library that
-// holds it is unloaded.
+static_assert(std::is_trivially_destructible_v<PortTable>);
 constinit PortTable portTable;
 
 PortTable& table() { return portTable; }
@@ -147,7 +149,12 @@ SerialHandle openSerial(const char* name) {
     setLastError(error != kErrSuccess ? error : kErrGenFailure);
     return kInvalidSerial;
   }
-  return table().add(port);
+  const SerialHandle handle = table().add(port);
+  if (handle == kInvalidSerial) {
+    port->ops->close(port);
+    setLastError(kErrTooManyOpenFiles);
+  }
+  return handle;
 }
 
 bool closeSerial(SerialHandle handle) {

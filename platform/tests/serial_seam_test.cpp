@@ -2,6 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <set>
+#include <string>
+#include <vector>
 
 #include "kx/platform/errors.h"
 #include "kx/platform/serial.h"
@@ -110,6 +113,21 @@ TEST(SerialOpen, HandlesAreReusedAfterClose) {
   const platform::SerialHandle second = platform::openSerial("COM5");
   EXPECT_EQ(second, first);
   platform::closeSerial(second);
+}
+
+TEST(SerialOpen, EveryPortAMachineCanNameCanBeOpenAtOnce) {
+  VirtualClock clock;
+  std::vector<std::unique_ptr<FakeSerialPort>> fakes;
+  for (unsigned n = 1; n <= 256; ++n) fakes.push_back(std::make_unique<FakeSerialPort>(n));
+  std::set<platform::SerialHandle> handles;
+  for (unsigned n = 1; n <= 256; ++n) {
+    const std::string name = "COM" + std::to_string(n);
+    const platform::SerialHandle h = platform::openSerial(name.c_str());
+    ASSERT_NE(h, platform::kInvalidSerial) << name;
+    handles.insert(h);
+  }
+  EXPECT_EQ(handles.size(), 256u);
+  for (platform::SerialHandle h : handles) EXPECT_TRUE(platform::closeSerial(h));
 }
 
 }  // namespace
