@@ -187,6 +187,7 @@ void Simulator::Impl::onBlock(std::uint8_t check) {
   } else {
     record.data = rxData;
   }
+  record.query = isQuery(record.command, record.data.size());
   received.push_back(record);
   ReceivedBlock& rec = received.back();
 
@@ -212,7 +213,7 @@ void Simulator::Impl::onBlock(std::uint8_t check) {
     } else {
       reply(kAck, rec);
     }
-    if (isQuery(rec.command, rec.data.size()) && !answerFrame.empty()) {
+    if (rec.query && !answerFrame.empty()) {
       answerPending = true;
       port.send(answerFrame, kAnswerDelayMs);
     }

@@ -112,6 +112,7 @@ struct ReceivedBlock {
   std::vector<std::uint8_t> data;  // after the counter
   std::uint8_t reply = 0;          // ACK, NAK, CAN, WACK, or 0 for none
   bool repeat = false;             // recognised as a repeat of the block it took last
+  bool query = false;              // a command the printer answers with a record
 };
 
 struct RunCommand {

@@ -202,7 +202,7 @@ struct CleanRun {
   unsigned exchanges = 0;     // new blocks the coupon takes
   std::vector<sim::RunCommand> journal;
   std::map<std::string, std::int64_t> registers;
-  std::vector<std::uint8_t> commands;  // the command of each exchange
+  std::vector<sim::ReceivedBlock> blocks;  // the block of each exchange
 };
 
 const CleanRun& cleanRun() {
@@ -227,7 +227,7 @@ const CleanRun& cleanRun() {
       lastCommand = block.command;
       lastCounter = block.counter;
       if (same) continue;
-      if (++seen > c.blocksBefore) c.commands.push_back(block.command);
+      if (++seen > c.blocksBefore) c.blocks.push_back(block);
     }
     EXPECT_EQ(run.disagreements(), "");
     return c;
@@ -249,45 +249,19 @@ struct FaultCase {
 
 std::ostream& operator<<(std::ostream& out, const FaultCase& c) { return out << c.name; }
 
-// The commands the printer answers with a record.
-bool isQuery(std::uint8_t command) {
-  switch (command) {
-    case 1:
-    case 2:
-    case 3:
-    case 4:
-    case 5:
-    case 6:
-    case 10:
-    case 15:
-    case 21:
-    case 33:
-    case 36:
-    case 72:
-    case 96:
-    case 133:
-    case 135:
-    case 136:
-    case 138:
-    case 139:
-      return true;
-    default:
-      return false;
-  }
-}
-
 class CouponWalk : public ::testing::TestWithParam<FaultCase> {};
 
 TEST_P(CouponWalk, EveryExchangeStruckInTurn) {
   const CleanRun& clean = cleanRun();
   ASSERT_GT(clean.exchanges, 0u);
-  ASSERT_EQ(clean.commands.size(), clean.exchanges);
+  ASSERT_EQ(clean.blocks.size(), clean.exchanges);
   const FaultCase& c = GetParam();
   // One checkout folder for the walk: every run loads the module afresh.
   std::shared_ptr<kx::testing::CheckoutFixture> folder;
   for (unsigned exchange = 1; exchange <= clean.exchanges; ++exchange) {
-    const std::uint8_t command = clean.commands[exchange - 1];
-    if (c.struck != Struck::kEveryExchange && isQuery(command) != (c.struck == Struck::kQueries)) {
+    const sim::ReceivedBlock& block = clean.blocks[exchange - 1];
+    const std::uint8_t command = block.command;
+    if (c.struck != Struck::kEveryExchange && block.query != (c.struck == Struck::kQueries)) {
       continue;
     }
     SCOPED_TRACE(std::string(c.name) + " at exchange " + std::to_string(exchange) + " (command " +
