@@ -260,9 +260,8 @@ std::int32_t FiscalDriver::ResultBox(kx::platform::DialogWindow& dialog, std::in
 bool FiscalDriver::PortSearch(kx::platform::DialogWindow& dialog) {
   const std::string before = portSettings_;
   dialog.setBusy(true);
-  for (std::int32_t n = 1; before.size() >= 4 && n <= description_.lastSearchPort && n <= 9; ++n) {
-    portSettings_ = before;
-    portSettings_[3] = static_cast<char>('0' + n);
+  for (std::int32_t n = 1; n <= description_.lastSearchPort; ++n) {
+    portSettings_ = withPort(before, "COM" + std::to_string(n));
     if (openDevice(nullptr, OpenPurpose::kProbe) == 0) {
       closePort();
       dialog.setBusy(false);

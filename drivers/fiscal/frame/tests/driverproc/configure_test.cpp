@@ -136,6 +136,24 @@ TEST_F(Configure, ASearchThatFindsNothingRestoresThePortAndSaysSo) {
       << box.text;
 }
 
+// A stored port of two digits used to have only its first digit replaced:
+// the search tried COM10, COM20 ... and never the ports 1 to 8.
+TEST_F(Configure, TheSearchFromATwoDigitPortTriesThePortsOneToEight) {
+  checkout->writeFile("korvanix.ini", "[FiscalTeste]\r\nPortaDeComunicacao=COM10:9600,N,8,1\r\n");
+  FakeSerialPort com2(2);
+  com1.setModemStatus(0);
+  com2.setModemStatus(kx::platform::kModemDsr);
+  script.on(ft::kDialogConfig, [](ScriptedDialog& d) {
+    d.click(109);
+    EXPECT_EQ(d.text(101), "COM2");
+    d.click(kIdOk);
+  });
+  EXPECT_EQ(host->configure(), 1);
+  ASSERT_EQ(script.messageBoxes().size(), 1u);
+  EXPECT_EQ(script.messageBoxes()[0].text, "Impressora Encontrada: COM2:9600,N,8,1");
+  EXPECT_EQ(text(ft::kPortSettings), "COM2:9600,N,8,1");
+}
+
 std::vector<std::int32_t> eventTypes;
 void KX_STDCALL keepEvent(const FISCAL_EVENTO* event) { eventTypes.push_back(event->Tipo); }
 
