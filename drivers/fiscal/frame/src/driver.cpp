@@ -223,7 +223,7 @@ std::int32_t FiscalDriver::Configura(DRVPARAM parentWindow) {
                               : static_cast<DRVPARAM>(lowWord(parentWindow));
   // The port really closes for the dialog, however many openings hold it:
   // the search must find it free and a newly chosen port must take effect.
-  const bool reopen = portOpen() && !description_.keepsPortForDialog;
+  const bool reopen = portOpen();
   const std::int32_t openings = openCount_;
   if (reopen) {
     closePort();

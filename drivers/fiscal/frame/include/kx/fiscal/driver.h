@@ -46,7 +46,6 @@ struct DriverDescription {
   std::uint32_t outQueue = 1024;
   std::int32_t valueWidth = 13;       // DrvFISCAL_ImprimeValor's field
   bool configureParentWhole = false;  // p1 of the configuration entry: all 32 bits
-  bool keepsPortForDialog = false;    // the port stays open during the dialog
   bool acceptsEvents = false;         // OPCAO_EVENTOS
   std::int32_t removeResult = 1;      // the answer to DM_REMOVE
 };
