@@ -178,13 +178,7 @@ class TestDriver final : public FiscalDriver {
     }
     if (id == ft::kCtlInfoButton) {
       // A newly chosen port is the one asked.
-      const std::string chosen = dialog.text(kx::fiscal::kPortCombo);
-      if (!chosen.empty()) setPortSettings(kx::fiscal::withPort(portSettings(), chosen));
-      const std::int32_t r = openDevice(nullptr, OpenPurpose::kProbe);
-      if (r != 0) {
-        ResultBox(dialog, r);
-        return;
-      }
+      if (!openForButton(dialog)) return;
       InfoDialog info;
       dialog.runChild(kInfoTemplate, info);
       closePort();

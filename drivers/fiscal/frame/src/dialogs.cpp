@@ -55,8 +55,7 @@ void ConfigDialog::onInit(DialogWindow& dialog) {
 
 void ConfigDialog::onCommand(DialogWindow& dialog, std::int32_t id, std::int32_t notification) {
   if (id == kIdOk) {
-    const std::string chosen = dialog.text(kPortCombo);
-    if (!chosen.empty()) driver_.setPortSettings(withPort(driver_.portSettings(), chosen));
+    driver_.portFromDialog(dialog);
     driver_.configReadBack(dialog);
     driver_.writeSettings();
     dialog.end(1);
@@ -74,9 +73,7 @@ void ConfigDialog::onCommand(DialogWindow& dialog, std::int32_t id, std::int32_t
   }
   if (id == driver_.description().searchButton && notification == kNotifyClicked) {
     // The search starts from the port the operator has chosen.
-    const std::string chosen = dialog.text(kPortCombo);
-    if (!chosen.empty()) driver_.setPortSettings(withPort(driver_.portSettings(), chosen));
-    driver_.configBeforeSearch(dialog);
+    driver_.settingsFromDialog(dialog);
     if (driver_.PortSearch(dialog)) FillPortCombo(dialog, kPortCombo, driver_.portSettings());
     return;
   }

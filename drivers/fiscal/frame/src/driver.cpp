@@ -35,6 +35,12 @@ FISCAL_DADOSPDV defaultDadosPdv() {
   return d;
 }
 
+// The settings text with its port replaced by `portName` ("COM5").
+std::string withPort(const std::string& settings, const std::string& portName) {
+  const std::size_t colon = settings.find(':');
+  return colon == std::string::npos ? portName : portName + settings.substr(colon);
+}
+
 std::string formatLine(const char* format, va_list args) {
   char text[1024];
   std::vsnprintf(text, sizeof text, format, args);
@@ -277,6 +283,24 @@ bool FiscalDriver::PortSearch(kx::platform::DialogWindow& dialog) {
   return false;
 }
 
+void FiscalDriver::portFromDialog(kx::platform::DialogWindow& dialog) {
+  const std::string chosen = dialog.text(kPortCombo);
+  if (!chosen.empty()) portSettings_ = withPort(portSettings_, chosen);
+}
+
+void FiscalDriver::settingsFromDialog(kx::platform::DialogWindow& dialog) {
+  portFromDialog(dialog);
+  configBeforeSearch(dialog);
+}
+
+bool FiscalDriver::openForButton(kx::platform::DialogWindow& dialog) {
+  settingsFromDialog(dialog);
+  const std::int32_t r = openDevice(nullptr, OpenPurpose::kProbe);
+  if (r == 0) return true;
+  ResultBox(dialog, r);
+  return false;
+}
+
 // Messages ------------------------------------------------------------------------
 
 std::int32_t FiscalDriver::onLoad(std::uint32_t) {
@@ -439,11 +463,6 @@ std::int32_t portNumber(const std::string& settings) {
     if (n > 255) return 0;
   }
   return n;
-}
-
-std::string withPort(const std::string& settings, const std::string& portName) {
-  const std::size_t colon = settings.find(':');
-  return colon == std::string::npos ? portName : portName + settings.substr(colon);
 }
 
 }  // namespace kx::fiscal

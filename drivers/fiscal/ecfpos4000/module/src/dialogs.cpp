@@ -13,7 +13,6 @@ namespace kx::ecfpos4000 {
 namespace {
 
 using namespace kx::platform;
-using fiscal::OpenPurpose;
 
 constexpr std::uint32_t kMbYesNoCancel = 0x03;
 
@@ -373,14 +372,7 @@ void Pos4000::configCommand(DialogWindow& d, std::int32_t id, std::int32_t) {
     case 106:
     case 104: {
       // The buttons that need the printer read the controls first.
-      const std::string chosen = d.text(fiscal::kPortCombo);
-      if (!chosen.empty()) setPortSettings(fiscal::withPort(portSettings(), chosen));
-      configReadBack(d);
-      const std::int32_t r = openDevice(nullptr, OpenPurpose::kProbe);
-      if (r != 0) {
-        ResultBox(d, r);
-        return;
-      }
+      if (!openForButton(d)) return;
       if (id == 106) {
         if (!layer_.readModel()) {
           ResultBox(d, DRVRET_ERRO);

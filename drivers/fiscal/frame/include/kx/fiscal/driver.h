@@ -141,6 +141,14 @@ class FiscalDriver : public kx::module::Module, public LinePrinter {
   // else the settings are restored and the result box shows -401. True when
   // found.
   bool PortSearch(kx::platform::DialogWindow& dialog);
+  // What the search and the buttons that need the printer start from: the
+  // port chosen in the combo (when one is), then the driver's controls
+  // (configBeforeSearch).
+  void settingsFromDialog(kx::platform::DialogWindow& dialog);
+  // A dialog button that needs the printer: settingsFromDialog, then the open
+  // sequence for a probe. True with the port open (the button closes it when
+  // done); on failure the result box is shown and the port stays closed.
+  bool openForButton(kx::platform::DialogWindow& dialog);
 
   // The driver's printer ----------------------------------------------------
 
@@ -177,8 +185,9 @@ class FiscalDriver : public kx::module::Module, public LinePrinter {
   virtual void configReadBack(kx::platform::DialogWindow&) {}
   virtual void configCommand(kx::platform::DialogWindow&, std::int32_t /*id*/,
                              std::int32_t /*notification*/) {}
-  // Just before the search button tries the ports: a driver whose search
-  // must see the edited controls (parity, line checks) reads them back here.
+  // Just before the search button tries the ports or a button opens the
+  // printer (settingsFromDialog): a driver whose printer must see the edited
+  // controls (parity, line checks) reads them back here.
   virtual void configBeforeSearch(kx::platform::DialogWindow&) {}
   // Shows dialog 1 modally; its result.
   virtual std::intptr_t showConfigDialog(kx::platform::WindowHandle parent);
@@ -199,6 +208,8 @@ class FiscalDriver : public kx::module::Module, public LinePrinter {
   std::int32_t ImprimeTexto(const char* text, std::uint32_t flags);
   std::int32_t ImprimeValor(const double* value, std::uint32_t flags);
   void readDay();
+  // The port chosen in the dialog's combo into the settings, when one is.
+  void portFromDialog(kx::platform::DialogWindow& dialog);
 
   DriverDescription description_;
   std::string portSettings_;
@@ -219,7 +230,5 @@ class FiscalDriver : public kx::module::Module, public LinePrinter {
 
 // The port of a settings text ("COM3:9600,N,8,1" -> 3), 0 when it names none.
 std::int32_t portNumber(const std::string& settings);
-// The settings text with its port replaced by `portName` ("COM5").
-std::string withPort(const std::string& settings, const std::string& portName);
 
 }  // namespace kx::fiscal
