@@ -41,24 +41,6 @@ std::string withPort(const std::string& settings, const std::string& portName) {
   return colon == std::string::npos ? portName : portName + settings.substr(colon);
 }
 
-std::string formatLine(const char* format, va_list args) {
-  char text[1024];
-  std::vsnprintf(text, sizeof text, format, args);
-  return text;
-}
-
-using LogPrint = int(KXAUX_CDECL*)(const char* tag, const char* format, ...);
-
-// One formatted line to the library's error or trace log.
-void logFormatted(LogPrint print, const char* tag, const char* format, va_list args) noexcept {
-  try {
-    const std::string line = formatLine(format, args);
-    print(tag, "%s", line.c_str());
-  } catch (...) {
-    // Logging failures are ignored.
-  }
-}
-
 }  // namespace
 
 FiscalDriver::FiscalDriver(const DriverDescription& description)
@@ -120,18 +102,22 @@ void FiscalDriver::clearLastError() {
 }
 
 void FiscalDriver::logError(const char* format, ...) noexcept {
+  char text[1024];
   va_list args;
   va_start(args, format);
-  logFormatted(KXAUX_PRINTFERRO, tag(), format, args);
+  std::vsnprintf(text, sizeof text, format, args);
   va_end(args);
+  KXAUX_PrintErro(tag(), text);
 }
 
 void FiscalDriver::logTrace(const char* format, ...) noexcept {
   if (!traceOn_) return;
+  char text[1024];
   va_list args;
   va_start(args, format);
-  logFormatted(KXAUX_PRINTFTRACE, tag(), format, args);
+  std::vsnprintf(text, sizeof text, format, args);
   va_end(args);
+  KXAUX_PrintTrace(tag(), text);
 }
 
 void FiscalDriver::dumpBytes(const void* bytes, int count, const char* title) noexcept {
