@@ -8,9 +8,6 @@
 namespace kx::fiscal {
 namespace {
 
-using kx::platform::ControlKind;
-using kx::platform::DialogControl;
-using kx::platform::DialogWindow;
 using namespace kx::platform;
 
 constexpr std::int32_t kPortsInCombo = 8;
