@@ -14,6 +14,17 @@ using kx::testing::DialogScript;
 using kx::testing::ScriptedDialog;
 using namespace kx::platform;
 
+// Registers 40 and 60 in the ranges 40-59 and 60-79, as the POS-4000 has them.
+ReceiptSettings posSettings(std::int32_t kind) {
+  return {.kind = kind,
+          .title = 40,
+          .modality = 60,
+          .titleMin = 40,
+          .titleMax = 59,
+          .modalityMin = 60,
+          .modalityMax = 79};
+}
+
 std::intptr_t runReceipts(ReceiptSettings& settings) {
   ReceiptsDlgProc handler(settings);
   return runDialog(kReceiptsTemplate, handler, nullptr);
@@ -33,13 +44,7 @@ TEST(ReceiptsDialog, TheRegistersAreUsableOnlyWhileANonFiscalCouponIsChosen) {
     d.type(205, "61");
     d.click(kIdOk);
   });
-  ReceiptSettings settings{.kind = 1,
-                           .title = 40,
-                           .modality = 60,
-                           .titleMin = 40,
-                           .titleMax = 59,
-                           .modalityMin = 60,
-                           .modalityMax = 79};
+  ReceiptSettings settings = posSettings(1);
   EXPECT_EQ(runReceipts(settings), 1);
   EXPECT_EQ(settings.kind, 2);
   EXPECT_EQ(settings.title, 45);
@@ -55,13 +60,7 @@ TEST(ReceiptsDialog, ARegisterOutsideItsRangeKeepsTheOldOne) {
     d.type(205, "");
     d.click(kIdOk);
   });
-  ReceiptSettings settings{.kind = 0,
-                           .title = 40,
-                           .modality = 60,
-                           .titleMin = 40,
-                           .titleMax = 59,
-                           .modalityMin = 60,
-                           .modalityMax = 79};
+  ReceiptSettings settings = posSettings(0);
   EXPECT_EQ(runReceipts(settings), 1);
   EXPECT_EQ(settings.kind, 2);
   EXPECT_EQ(settings.title, 40);

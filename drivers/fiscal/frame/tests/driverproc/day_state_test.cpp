@@ -1,10 +1,10 @@
 // The day state in devstat.ini: read at load, written whole or not at all.
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
 #include <filesystem>
 
 #include "fixture.h"
+#include "kx/platform/fs.h"
 #include "kx/testing/file_faults.h"
 #include "kx/testing/log_reader.h"
 
@@ -65,9 +65,10 @@ TEST_F(DayState, AMissingFileIsCreated) {
 // and says so: never a half-written or a lost file.
 TEST_F(DayState, AWriteThatCannotCompleteLeavesTheOldFileWhole) {
   const std::string before = checkout->readFile("devstat.ini");
-  ASSERT_EQ(chmod(checkout->path("devstat.ini").c_str(), 0444), 0);
+  const std::string devstat = checkout->path("devstat.ini");
+  ASSERT_TRUE(kx::platform::setFileAttributes(devstat.c_str(), kx::platform::kAttrReadOnly));
   EXPECT_EQ(send(ft::kOpenDay, 55), DRVRET_ERRO);
-  chmod(checkout->path("devstat.ini").c_str(), 0644);
+  kx::platform::setFileAttributes(devstat.c_str(), kx::platform::kAttrNormal);
   EXPECT_EQ(checkout->readFile("devstat.ini"), before);
   EXPECT_TRUE(strayFiles().empty());
   EXPECT_EQ(query(ft::kTerminalOpen), 0);
