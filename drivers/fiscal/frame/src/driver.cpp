@@ -371,13 +371,11 @@ std::int32_t FiscalDriver::ImprimeTexto(const char* text, std::uint32_t flags) {
     return DRVRET_ERRO;
   }
   const std::uint32_t lineFlags = flags & ~std::uint32_t{IMP_TRACO};
-  const std::int32_t r = printText(text, lineFlags);
-  if (r != 0) return DRVRET_ERRO;
-  if ((flags & IMP_TRACO) != 0) {
-    const auto length = static_cast<std::int32_t>(std::strlen(text));
-    if (RepeatCharLine(*this, '-', length, lineFlags) != 0) return DRVRET_ERRO;
-  }
-  return 0;
+  if ((flags & IMP_TRACO) == 0) return printText(text, lineFlags) == 0 ? 0 : DRVRET_ERRO;
+  // The text ends its line; the dash line under it has the caller's flags.
+  if (printText(text, lineFlags | IMP_FIMLINHA) != 0) return DRVRET_ERRO;
+  const auto length = static_cast<std::int32_t>(std::strlen(text));
+  return RepeatCharLine(*this, '-', length, lineFlags) == 0 ? 0 : DRVRET_ERRO;
 }
 
 std::int32_t FiscalDriver::ImprimeValor(const double* value, std::uint32_t flags) {

@@ -162,6 +162,23 @@ TEST_F(FrameMessages, TextsArePrintedMaskedWithTheirFlags) {
   EXPECT_EQ(wire(com1), "SubT@TAL\nLinha\n-----\n");
 }
 
+// The text under a dash line used to be left open, so the dashes went on
+// the text's own line. The text now always ends its line; the dash line
+// keeps the caller's flags, so it ends only when the caller ended the text.
+TEST_F(FrameMessages, ADashedTextIsEndedAndTheDashesFollowOnTheirOwnLine) {
+  const std::pair<std::uint32_t, const char*> cases[] = {
+      {IMP_TRACO, "ABC\n---XYZ\n"},
+      {IMP_TRACO | IMP_FIMLINHA, "ABC\n---\nXYZ\n"},
+  };
+  ASSERT_EQ(abre(), 0);
+  for (const auto& [flags, printed] : cases) {
+    com1.clearWire();
+    EXPECT_EQ(send(DrvFISCAL_ImprimeTexto, param("ABC"), flags), 0);
+    EXPECT_EQ(send(DrvFISCAL_ImprimeTexto, param("XYZ"), IMP_FIMLINHA), 0);
+    EXPECT_EQ(wire(com1), printed) << flags;
+  }
+}
+
 TEST_F(FrameMessages, TheHostsTextIsNotChangedByTheMasking) {
   ASSERT_EQ(abre(), 0);
   char text[] = "TOTAL";
