@@ -1,5 +1,5 @@
-// Line assembly: the pending line, aligned fields, lines of one character,
-// the recovery from a line feed error, and the identification line.
+// Line assembly: the pending line, aligned fields, the recovery from a line
+// feed error, and the identification line.
 #include <algorithm>
 #include <cstdio>
 
@@ -12,7 +12,6 @@ namespace {
 constexpr std::size_t kAlignWidth = 40;
 constexpr std::size_t kAlignWidthWide = 20;  // a text holding 0x05 (wide print)
 constexpr char kWideMark = 0x05;
-constexpr int kMaxRepeat = 127;
 constexpr std::size_t kLineFeedSplit = 30;
 constexpr int kLineFeedError = 100;
 
@@ -79,17 +78,6 @@ ExecResult CommandLayer::alignLine(std::string_view text, std::uint32_t flags) {
   }
   if (retry == ExecResult::kDone) protocol_.trace("Conseguiu se recuperar do erro 100");
   return retry;
-}
-
-ExecResult CommandLayer::repeatCharLine(char character, int count, std::uint32_t flags) {
-  count = std::clamp(count, 0, kMaxRepeat);
-  return alignLine(std::string(static_cast<std::size_t>(count), character), flags);
-}
-
-ExecResult CommandLayer::printUnderlined(std::string_view text, std::uint32_t flags) {
-  const ExecResult result = alignLine(text, flags | kEndLine);
-  if (result != ExecResult::kDone) return result;
-  return repeatCharLine('-', static_cast<int>(text.size()), flags | kEndLine);
 }
 
 std::string CommandLayer::identificationLine(bool supervisor, std::string_view salesperson) const {

@@ -167,7 +167,8 @@ TEST_F(FiscalDayTest, EveryCommandOfThePrinterInOneDay) {
 
   // Readings.
   done(ecf::dotRequest(ecf::cmd::kReadingX));
-  EXPECT_EQ(layer.printUnderlined("MOVIMENTO", ecf::kEndLine), ExecResult::kDone);
+  EXPECT_EQ(layer.alignLine("MOVIMENTO", ecf::kEndLine), ExecResult::kDone);
+  EXPECT_EQ(layer.alignLine("---------", ecf::kEndLine), ExecResult::kDone);
   EXPECT_EQ(layer.endReport(ecf::cmd::kEndReadingX), ExecResult::kDone);
   done(ecf::memoryReadingRequest("01122026", "31122026"));
   EXPECT_EQ(layer.endReport(ecf::cmd::kEndMemoryReading), ExecResult::kDone);

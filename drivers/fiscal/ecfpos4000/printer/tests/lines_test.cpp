@@ -91,18 +91,6 @@ TEST_F(LinesTest, TheWordTotalNeverReachesThePrinter) {
   EXPECT_TRUE(wasPrinted("T@TAL a pagar"));
 }
 
-TEST_F(LinesTest, AnUnderlinedTextGetsALineOfDashesAsLongAsItself) {
-  EXPECT_EQ(layer.printUnderlined("RESUMO", kAlignCentre), ExecResult::kDone);
-  EXPECT_TRUE(wasPrinted(std::string(17, ' ') + "RESUMO"));
-  EXPECT_TRUE(wasPrinted(std::string(17, ' ') + "------"));
-}
-
-TEST_F(LinesTest, ALineOfOneCharacterHasAtMost127) {
-  EXPECT_EQ(layer.repeatCharLine('=', 200, kEndLine), ExecResult::kDone);
-  EXPECT_TRUE(wasPrinted(std::string(48, '=')));
-  EXPECT_EQ(simulator.commandsRun().back().data.size(), 48u + 3u);
-}
-
 TEST_F(LinesTest, FeedingDiscardsThePendingTextAndPrintsEmptyLines) {
   layer.printLine("nunca", 0);
   EXPECT_EQ(layer.feedLines(3), ExecResult::kDone);

@@ -137,8 +137,6 @@ class CommandLayer {
   ExecResult feedLines(int count);
   ExecResult printLine(std::string_view text, std::uint32_t flags);
   ExecResult alignLine(std::string_view text, std::uint32_t flags);
-  ExecResult repeatCharLine(char character, int count, std::uint32_t flags);
-  ExecResult printUnderlined(std::string_view text, std::uint32_t flags);
   const std::string& pendingLine() const { return pending_; }
   void discardPendingLine() { pending_.clear(); }
 
