@@ -387,6 +387,9 @@ TEST_F(ExchangeTest, DataThatDoesNotFitABlockIsRefusedBeforeAnyByteIsSent) {
   EXPECT_FALSE(protocol.query(133, tooLong, true));
   EXPECT_TRUE(com.wire().empty());
   EXPECT_EQ(protocol.sequence(), 0);
+  const std::vector<std::string> logged = {"Comando 130: dados demais para um bloco (254)",
+                                           "Comando 133: dados demais para um bloco (254)"};
+  EXPECT_EQ(errors, logged);
 }
 
 // The host's idle callback runs inside every wait for a byte.

@@ -30,12 +30,6 @@ struct ProtocolHooks {
   std::function<void(const char* title, const std::uint8_t* bytes, std::size_t count)> dump;
 };
 
-// Hooks that write through kxaux32's logs under the driver's tag: traces and
-// dumps into the trace file, errors into the error file. The wait step is
-// the driver's own.
-ProtocolHooks logHooks(const char* tag,
-                       std::function<int(std::uint32_t* deadline, int set)> yield = nullptr);
-
 struct ProtocolOptions {
   bool waitQueue = false;  // every command waits for the printer's queue
   bool checkLines = true;  // DSR or CTS must be on before an exchange
