@@ -258,7 +258,7 @@ std::int32_t Pos4000::FechaCupom(const FISCAL_VENDA* record, bool receipt) {
   if (!close_.afterPayments) {
     if (!taken(layer_.run(afterPaymentsRequest(), 10000, true))) return DRVRET_ERRO;
     close_.afterPayments = true;
-    layer_.printLine("", kEndLine);
+    layer_.printLine("", IMP_FIMLINHA);
   }
   if (!close_.footerPrinted) {
     if (identify && !sale.idConsumidor.empty()) cpf_ = sale.idConsumidor;
@@ -269,10 +269,10 @@ std::int32_t Pos4000::FechaCupom(const FISCAL_VENDA* record, bool receipt) {
                           : kind == 6 ? "Consumidor CPF: "
                                       : "Consumidor CPF/CNPJ:";
       const std::string line = std::string(label) + " " + formatted;
-      layer_.alignLine(line, kEndLine);
+      layer_.alignLine(line, IMP_FIMLINHA);
     }
     for (const std::string& message : sale.mensagens) {
-      layer_.alignLine(fiscal::MaskTotal(message), kAlignCentre | kEndLine);
+      layer_.alignLine(fiscal::MaskTotal(message), IMP_CENTRALIZA | IMP_FIMLINHA);
     }
     close_.footerPrinted = true;
   }

@@ -15,7 +15,7 @@ std::int32_t Pos4000::AbreNaoFiscal(std::int32_t kind) {
   if (kind == NAOFISCAL_GERENCIAL) {
     if (pending < 0) return pending == -1 || pending == -2 ? 0 : DRVRET_ERRO;
     const int state = docState(true);
-    if (state < 0 || state == kStateDocument) return DRVRET_ERRO;
+    if (state < 0 || state == TERMINAL_VENDAEMANDAMENTO) return DRVRET_ERRO;
     if (!taken(layer_.run(plainRequest(cmd::kCancelLastCoupon), 5000, false))) return DRVRET_ERRO;
     layer_.printHeader();
     return LeituraX(true);
@@ -72,7 +72,7 @@ std::int32_t Pos4000::AvancaLinhas(std::uint16_t lines, std::uint16_t mode) {
   if (layerSettings_.opcVinculado[0] == 0) return 0;
   if (!layer_.ask(plainRequest(cmd::kDocState))) return 0;
   if (decodeDocState(layer_.answer()).state == 0) return 0;
-  if (!layer_.pendingLine().empty()) layer_.printLine("", kEndLine);
+  if (!layer_.pendingLine().empty()) layer_.printLine("", IMP_FIMLINHA);
   if (mode != 2) layer_.feedLines(lines);
   return 0;
 }

@@ -108,12 +108,12 @@ std::optional<IdentificationBlock> CommandLayer::buildIdentification() {
 }
 
 int CommandLayer::dayStateFromMemory() {
-  if (day_.terminalOpen) return kStateOpen;
+  if (day_.terminalOpen) return TERMINAL_ABERTO;
   if (daySalesStarted() || reductionDue()) {
     day_.terminalOpen = true;
-    return kStateOpen;
+    return TERMINAL_ABERTO;
   }
-  return kStateClosed;
+  return TERMINAL_FECHADO;
 }
 
 int CommandLayer::readDocState(bool fix) {
@@ -130,7 +130,7 @@ int CommandLayer::readDocState(bool fix) {
     }
     return dayStateFromMemory();
   }
-  return day_.terminalOpen ? kStateDocument : dayStateFromMemory();
+  return day_.terminalOpen ? TERMINAL_VENDAEMANDAMENTO : dayStateFromMemory();
 }
 
 }  // namespace kx::ecfpos4000

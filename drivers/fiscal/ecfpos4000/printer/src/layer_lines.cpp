@@ -18,12 +18,12 @@ constexpr int kLineFeedError = 100;
 }  // namespace
 
 std::string alignedField(std::string_view text, std::uint32_t flags) {
-  if ((flags & (kAlignCentre | kAlignRight)) == 0) return std::string(text);
+  if ((flags & (IMP_CENTRALIZA | IMP_DIREITA)) == 0) return std::string(text);
   const auto marks = static_cast<std::size_t>(std::count(text.begin(), text.end(), kWideMark));
   const std::size_t width = marks != 0 ? kAlignWidthWide : kAlignWidth;
   const std::size_t length = text.size() - marks;
   const std::size_t room = length < width ? width - length : 0;
-  const std::size_t left = (flags & kAlignRight) != 0 ? room : room / 2;
+  const std::size_t left = (flags & IMP_DIREITA) != 0 ? room : room / 2;
   std::string field(left, ' ');
   field.append(text);
   field.resize(std::max(field.size(), width), ' ');
@@ -50,7 +50,7 @@ ExecResult CommandLayer::feedLines(int count) {
 
 ExecResult CommandLayer::printLine(std::string_view text, std::uint32_t flags) {
   pending_.append(text);
-  bool ended = (flags & kEndLine) != 0;
+  bool ended = (flags & IMP_FIMLINHA) != 0;
   if (pending_.size() >= kMaxPendingLine) {
     pending_.resize(kMaxPendingLine);
     ended = true;
@@ -68,13 +68,13 @@ ExecResult CommandLayer::alignLine(std::string_view text, std::uint32_t flags) {
   protocol_.trace("Erro 100 na linha: [%s]", field.c_str());
   ExecResult retry;
   if (field.size() > kLineFeedSplit) {
-    retry = printLine(std::string_view(field).substr(0, kLineFeedSplit), kEndLine);
+    retry = printLine(std::string_view(field).substr(0, kLineFeedSplit), IMP_FIMLINHA);
     if (retry == ExecResult::kDone) {
-      retry = printLine(std::string_view(field).substr(kLineFeedSplit), kEndLine);
+      retry = printLine(std::string_view(field).substr(kLineFeedSplit), IMP_FIMLINHA);
     }
   } else {
-    retry = printLine("", kEndLine);
-    if (retry == ExecResult::kDone) retry = printLine(field, kEndLine);
+    retry = printLine("", IMP_FIMLINHA);
+    if (retry == ExecResult::kDone) retry = printLine(field, IMP_FIMLINHA);
   }
   if (retry == ExecResult::kDone) protocol_.trace("Conseguiu se recuperar do erro 100");
   return retry;

@@ -72,7 +72,7 @@ TEST_F(FiscalDayTest, EveryCommandOfThePrinterInOneDay) {
   const auto paper = layer.readPaperDay();
   ASSERT_TRUE(paper);
   EXPECT_FALSE(paper->salesOver);
-  EXPECT_EQ(layer.readDocState(true), ecf::kStateClosed);
+  EXPECT_EQ(layer.readDocState(true), TERMINAL_FECHADO);
   const auto info = layer.readInfo();
   ASSERT_TRUE(info);
   EXPECT_EQ(info->checkout, 7);
@@ -117,7 +117,7 @@ TEST_F(FiscalDayTest, EveryCommandOfThePrinterInOneDay) {
   done(ecf::paymentRequest(61, 10));
   done(plainRequest(ecf::cmd::kEndPayments));
   done(ecf::afterPaymentsRequest());
-  EXPECT_EQ(layer.alignLine("Obrigado, volte sempre", ecf::kAlignCentre | ecf::kEndLine),
+  EXPECT_EQ(layer.alignLine("Obrigado, volte sempre", IMP_CENTRALIZA | IMP_FIMLINHA),
             ExecResult::kDone);
   done(ecf::endRequest(ecf::cmd::kEndCoupon, settings.linhasEntreCupons));
   EXPECT_EQ(layer.printHeader(), ExecResult::kDone);
@@ -128,7 +128,7 @@ TEST_F(FiscalDayTest, EveryCommandOfThePrinterInOneDay) {
 
   // Its linked receipt.
   done(ecf::openNonFiscalRequest(1, ""));
-  EXPECT_EQ(layer.alignLine("CARTAO 1234", ecf::kEndLine), ExecResult::kDone);
+  EXPECT_EQ(layer.alignLine("CARTAO 1234", IMP_FIMLINHA), ExecResult::kDone);
   done(ecf::endRequest(ecf::cmd::kEndNonFiscal, 2));
   refused(ecf::openNonFiscalRequest(1, ""), 143);
 
@@ -167,8 +167,8 @@ TEST_F(FiscalDayTest, EveryCommandOfThePrinterInOneDay) {
 
   // Readings.
   done(ecf::dotRequest(ecf::cmd::kReadingX));
-  EXPECT_EQ(layer.alignLine("MOVIMENTO", ecf::kEndLine), ExecResult::kDone);
-  EXPECT_EQ(layer.alignLine("---------", ecf::kEndLine), ExecResult::kDone);
+  EXPECT_EQ(layer.alignLine("MOVIMENTO", IMP_FIMLINHA), ExecResult::kDone);
+  EXPECT_EQ(layer.alignLine("---------", IMP_FIMLINHA), ExecResult::kDone);
   EXPECT_EQ(layer.endReport(ecf::cmd::kEndReadingX), ExecResult::kDone);
   done(ecf::memoryReadingRequest("01122026", "31122026"));
   EXPECT_EQ(layer.endReport(ecf::cmd::kEndMemoryReading), ExecResult::kDone);

@@ -13,6 +13,7 @@
 #include "kx/ecfpos4000/protocol.h"
 #include "kx/ecfpos4000/records.h"
 #include "kx/ecfpos4000/requests.h"
+#include "kx/fiscal/messages.h"
 
 namespace kx::ecfpos4000 {
 
@@ -41,16 +42,6 @@ struct DayState {
   bool terminalOpen = false;  // TerminalAberto
   int pendingReport = 0;      // 0 none, 1/2 a coupon/receipt just closed, -1/-2 X/Z left open
 };
-
-// Print flags of the host (IMP_*).
-inline constexpr std::uint32_t kAlignCentre = 1;
-inline constexpr std::uint32_t kAlignRight = 2;
-inline constexpr std::uint32_t kEndLine = 4;
-
-// Document states of ReadDocState (TERMINAL_*), or -1.
-inline constexpr int kStateOpen = 0;
-inline constexpr int kStateClosed = 3;
-inline constexpr int kStateDocument = 4;
 
 inline constexpr std::size_t kTaxEntries = 20;
 inline constexpr std::size_t kTaxRatesMax = 15;
@@ -147,7 +138,8 @@ class CommandLayer {
   bool findReceiptRegister(bool create);
   std::uint8_t receiptRegister() const { return receiptRegister_; }
   std::optional<IdentificationBlock> buildIdentification();
-  // The terminal state (0 open, 3 closed, 4 a document open) or -1.
+  // The terminal state (TERMINAL_ABERTO, TERMINAL_FECHADO or
+  // TERMINAL_VENDAEMANDAMENTO) or -1.
   int readDocState(bool fix);
 
   // The wait the printer's table gives a command.
