@@ -3,6 +3,8 @@
 #include <cstring>
 
 #include "kx/ecfpos4000/protocol.h"
+#include "kx/ecfpos4000/records.h"
+#include "kx/ecfpos4000/requests.h"
 #include "kx/kxaux/time.h"
 
 namespace kx::ecfpos4000 {
@@ -12,13 +14,6 @@ constexpr int kQueryTimes = 3;
 constexpr std::uint32_t kQueryWackPauseMs = 1000;
 constexpr std::uint32_t kDefaultQueueWaitMs = 1000;
 constexpr std::uint32_t kWaitQueueOptionMs = 30000;
-
-constexpr std::uint8_t kCmdQueue = 2;
-constexpr std::uint8_t kCmdStatus = 3;
-constexpr std::uint8_t kCmdClearStatus = 7;
-
-constexpr std::uint8_t kQueueEmpty = 0;
-constexpr std::uint8_t kQueueStuck = 2;
 
 }  // namespace
 
@@ -60,13 +55,13 @@ bool Protocol::waitQueueEmpty(std::uint32_t milliseconds) {
   yieldStep(&deadline, 1);
   bool empty = false;
   for (;;) {
-    if (!query(kCmdQueue)) break;
-    const std::uint8_t state = answer_.data[0];
-    if (state == kQueueEmpty) {
+    if (!query(cmd::kQueue)) break;
+    const QueueState state = decodeQueue(answer_.bytes());
+    if (state == QueueState::kEmpty) {
       empty = true;
       break;
     }
-    if (state == kQueueStuck || yieldStep(&deadline, 0) != 0) break;
+    if (state == QueueState::kStuck || yieldStep(&deadline, 0) != 0) break;
   }
   quiet_ = false;
   return empty;
@@ -74,12 +69,12 @@ bool Protocol::waitQueueEmpty(std::uint32_t milliseconds) {
 
 StatusRead Protocol::readStatus() {
   StatusRead status;
-  if (!query(kCmdStatus)) return status;
+  if (!query(cmd::kStatus)) return status;
   status.read = true;
-  std::copy_n(answer_.data.begin(), kStatusSize, status.bytes.begin());
-  if (status.bytes[0] != 0 || status.bytes[1] != 0) {
-    const std::uint8_t clear = 0;
-    status.cleared = sendCommand(kCmdClearStatus, {&clear, 1}, false) == kAck;
+  status.record = decodeStatus(answer_.bytes());
+  if (status.record.power != 0 || status.record.error != 0) {
+    const Request clear = clearStatusRequest();
+    status.cleared = sendCommand(clear.command, clear.data, clear.counter) == kAck;
   }
   return status;
 }
@@ -117,8 +112,8 @@ ExecResult Protocol::execCommand(std::uint8_t command, std::span<const std::uint
     }
     if (reply == kAck) {
       const StatusRead status = readStatus();
-      if (status.read && status.bytes[1] != 0) {
-        lastError_ = status.bytes[1];
+      if (status.read && status.record.error != 0) {
+        lastError_ = status.record.error;
         return ExecResult::kFailed;
       }
       if (!status.ok()) {
@@ -142,7 +137,7 @@ ExecResult Protocol::execCommand(std::uint8_t command, std::span<const std::uint
     }
     if (reply == kNak) {
       const StatusRead status = readStatus();
-      lastError_ = status.read ? static_cast<int>(status.bytes[1]) : int{kErrCommunication};
+      lastError_ = status.read ? static_cast<int>(status.record.error) : int{kErrCommunication};
       return ExecResult::kFailed;
     }
     if (reply == kCan) {

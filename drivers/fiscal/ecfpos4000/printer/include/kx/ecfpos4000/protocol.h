@@ -13,6 +13,7 @@
 #include <string>
 
 #include "kx/ecfpos4000/block.h"
+#include "kx/ecfpos4000/records.h"
 
 namespace kx::ecfpos4000 {
 
@@ -53,8 +54,6 @@ enum : int {
   kErrUnexpectedReply = 259,    // an acknowledgement byte outside the protocol
 };
 
-inline constexpr std::size_t kStatusSize = 11;
-
 // The last answer block, data NUL-terminated.
 struct Answer {
   std::uint8_t sequence = 0;
@@ -69,7 +68,7 @@ struct Answer {
 struct StatusRead {
   bool read = false;    // the status record arrived
   bool cleared = true;  // no event to clear, or command 7 was acknowledged
-  std::array<std::uint8_t, kStatusSize> bytes{};
+  StatusRecord record;  // as read, when read
 
   bool ok() const { return read && cleared; }
 };
