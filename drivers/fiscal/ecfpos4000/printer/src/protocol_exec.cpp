@@ -18,10 +18,9 @@ constexpr std::uint32_t kWaitQueueOptionMs = 30000;
 }  // namespace
 
 bool Protocol::query(std::uint8_t command, std::span<const std::uint8_t> data, bool withCounter) {
+  // Refused here, not as a failed exchange: the error says the data is wrong.
   if (data.size() > maxBlockData(withCounter)) {
-    lastError_ = kErrInvalidParameters;
-    logError("Comando %d: dados demais para um bloco (%u)", command,
-             static_cast<unsigned>(data.size()));
+    refuseOversized(command, data.size());
     return false;
   }
   int result = kNoReply;
@@ -97,9 +96,7 @@ ExecResult Protocol::execCommand(std::uint8_t command, std::span<const std::uint
   lastCommand_ = command;
   const auto block = blockFor(command, data, withCounter);
   if (!block) {
-    lastError_ = kErrInvalidParameters;
-    logError("Comando %d: dados demais para um bloco (%u)", command,
-             static_cast<unsigned>(data.size()));
+    refuseOversized(command, data.size());
     return ExecResult::kFailed;
   }
   bool firstWack = true;

@@ -157,6 +157,8 @@ class Protocol {
   void purgeBoth();
   void drainLine();
   void sendRaw(std::uint8_t byte);
+  // Data too long for one block: last error 256 and the error log line.
+  void refuseOversized(std::uint8_t command, std::size_t size);
   void noteByte(Direction direction, std::uint8_t byte);
   StatusRead readStatusRecord();
 
