@@ -2,7 +2,6 @@
 // payment and the lines fed in them.
 #include <cstring>
 
-#include "kx/ecfpos4000/fields.h"
 #include "pos4000_driver.h"
 
 namespace kx::ecfpos4000 {
@@ -95,7 +94,7 @@ std::int32_t Pos4000::ValorRecebimento(const void* record) {
   }
   double amount = 0;
   std::memcpy(&amount, record, sizeof amount);
-  const std::string text = fieldText(static_cast<const char*>(record) + 60, kLineColumns);
+  const std::string text(fiscal::hostText(static_cast<const char*>(record) + 60, kLineColumns));
   if (!taken(layer_.run(nonFiscalAmountRequest(layer_.receiptRegister(), '0', amount, text), 30000,
                         true))) {
     return DRVRET_ERRO;
