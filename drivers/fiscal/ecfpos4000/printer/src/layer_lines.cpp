@@ -93,8 +93,4 @@ std::string CommandLayer::identificationLine(bool supervisor, std::string_view s
   return line;
 }
 
-ExecResult CommandLayer::printIdentificationLine(bool supervisor, std::string_view salesperson) {
-  return run(printLineRequest(identificationLine(supervisor, salesperson)), 2000, true);
-}
-
 }  // namespace kx::ecfpos4000

@@ -1,6 +1,5 @@
 // Queries, the queue wait, the status and the command with its status.
 #include <algorithm>
-#include <cstring>
 
 #include "kx/ecfpos4000/protocol.h"
 #include "kx/ecfpos4000/records.h"
@@ -40,12 +39,6 @@ bool Protocol::query(std::uint8_t command, std::span<const std::uint8_t> data, b
   }
   lastError_ = result == kWack ? kErrQueueFull : kErrCommunication;
   return false;
-}
-
-bool Protocol::queryCopy(std::uint8_t command, std::uint8_t* out, std::size_t count) {
-  if (!query(command)) return false;
-  std::memcpy(out, answer_.data.data(), std::min(count, answer_.data.size()));
-  return true;
 }
 
 bool Protocol::waitQueueEmpty(std::uint32_t milliseconds) {

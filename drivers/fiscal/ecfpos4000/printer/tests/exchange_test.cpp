@@ -321,9 +321,9 @@ TEST_F(ExchangeTest, PowerLostMidDocumentIsReportedAndClearedWithoutRunningTwice
   EXPECT_EQ(simulator.docState(), sim::kDocReadingX);
 }
 
-TEST_F(ExchangeTest, QueryCopyTakesTheFirstBytesOfTheAnswer) {
-  std::uint8_t info[29] = {};
-  ASSERT_TRUE(protocol.queryCopy(10, info, sizeof info));
+TEST_F(ExchangeTest, TheAnswerKeepsTheRecordAsSent) {
+  ASSERT_TRUE(protocol.query(10));
+  const std::uint8_t* info = protocol.lastAnswer().data.data();
   EXPECT_EQ(info[0], 7);
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(info + 2), 5), "01.00");
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(info + 8), 8), "17122026");

@@ -138,7 +138,8 @@ TEST_F(LinesTest, OtherRefusalsAreNotRetried) {
 
 TEST_F(LinesTest, TheIdentificationLineIsPrintedOnItsOwn) {
   identity.operatorName = "JOSE";
-  EXPECT_EQ(layer.printIdentificationLine(false, "ANA"), ExecResult::kDone);
+  EXPECT_EQ(layer.run(ecf::printLineRequest(layer.identificationLine(false, "ANA"))),
+            ExecResult::kDone);
   EXPECT_TRUE(wasPrinted("L:001  V:ANA Oper.:1-JOSE"));
 }
 

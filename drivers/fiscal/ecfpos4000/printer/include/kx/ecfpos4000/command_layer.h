@@ -77,8 +77,6 @@ class CommandLayer {
   CommandLayer(Protocol& protocol, const LayerSettings& settings, const Identity& identity,
                DayState& day);
 
-  Protocol& protocol() { return protocol_; }
-
   // A command with the wait of the printer's table (see tableWaitMs); a
   // request that could not be built fails with last error 256, before any I/O.
   ExecResult run(const std::optional<Request>& request, bool queueWait = true);
@@ -120,7 +118,6 @@ class CommandLayer {
                                   bool divide);
   bool daySalesStarted();
   std::optional<std::string> readOpeningDate();  // YYYYMMDD, kept
-  void forgetOpeningDate() { openingDate_.reset(); }
   bool reductionDue();
 
   // Line assembly. printLine answers kDone without printing while the line
@@ -132,7 +129,6 @@ class CommandLayer {
   void discardPendingLine() { pending_.clear(); }
 
   std::string identificationLine(bool supervisor, std::string_view salesperson = {}) const;
-  ExecResult printIdentificationLine(bool supervisor, std::string_view salesperson = {});
 
   bool printLinkedReceipt();
   bool findReceiptRegister(bool create);
@@ -146,7 +142,6 @@ class CommandLayer {
   static std::uint32_t tableWaitMs(const Request& request);
 
  private:
-  bool searchReceiptRegister(bool create);
   int dayStateFromMemory();
 
   Protocol& protocol_;
