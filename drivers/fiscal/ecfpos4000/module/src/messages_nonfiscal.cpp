@@ -15,7 +15,8 @@ std::int32_t Pos4000::AbreNaoFiscal(std::int32_t kind) {
     if (pending < 0) return pending == -1 || pending == -2 ? 0 : DRVRET_ERRO;
     const int state = docState(true);
     if (state < 0 || state == TERMINAL_VENDAEMANDAMENTO) return DRVRET_ERRO;
-    if (!taken(layer_.run(plainRequest(cmd::kCancelLastCoupon), 5000, false))) return DRVRET_ERRO;
+    if (!taken(layer_.run(plainRequest(cmd::kCancelLastCoupon), QueueWait::kNo)))
+      return DRVRET_ERRO;
     layer_.printHeader();
     return LeituraX(true);
   }
@@ -30,8 +31,7 @@ std::int32_t Pos4000::AbreNaoFiscal(std::int32_t kind) {
     return LeituraX(true);
   }
   if (pending > 0) {
-    if (!taken(layer_.run(openNonFiscalRequest(static_cast<std::uint8_t>(pending), ""), 30000,
-                          true))) {
+    if (!taken(layer_.run(openNonFiscalRequest(static_cast<std::uint8_t>(pending), "")))) {
       return DRVRET_ERRO;
     }
     day_.pendingReport = 2;
@@ -78,7 +78,7 @@ std::int32_t Pos4000::AvancaLinhas(std::uint16_t lines, std::uint16_t mode) {
 
 std::int32_t Pos4000::AbreRecebimento() {
   if (layer_.receiptRegister() == 0) return 0;
-  if (!taken(layer_.run(openNonFiscalRequest(0, layer_.identificationLine(true)), 30000, true))) {
+  if (!taken(layer_.run(openNonFiscalRequest(0, layer_.identificationLine(true))))) {
     return DRVRET_ERRO;
   }
   forgetCoupon();
@@ -95,8 +95,7 @@ std::int32_t Pos4000::ValorRecebimento(const void* record) {
   double amount = 0;
   std::memcpy(&amount, record, sizeof amount);
   const std::string text(fiscal::hostText(static_cast<const char*>(record) + 60, kLineColumns));
-  if (!taken(layer_.run(nonFiscalAmountRequest(layer_.receiptRegister(), '0', amount, text), 30000,
-                        true))) {
+  if (!taken(layer_.run(nonFiscalAmountRequest(layer_.receiptRegister(), '0', amount, text)))) {
     return DRVRET_ERRO;
   }
   ++itemCount_;

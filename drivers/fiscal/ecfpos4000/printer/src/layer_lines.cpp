@@ -42,7 +42,7 @@ std::string lineToPrint(std::string_view pending) {
 ExecResult CommandLayer::feedLines(int count) {
   pending_.clear();
   for (int i = 0; i < count; ++i) {
-    const ExecResult result = run(printLineRequest(""), false);
+    const ExecResult result = run(printLineRequest(""), QueueWait::kNo);
     if (result != ExecResult::kDone) return result;
   }
   return ExecResult::kDone;

@@ -72,15 +72,18 @@ std::string alignedField(std::string_view text, std::uint32_t flags);
 // blanks after the first column removed, TOTAL masked.
 std::string lineToPrint(std::string_view pending);
 
+// Whether a command lets the printer's queue empty after it.
+enum class QueueWait { kNo, kYes };
+
 class CommandLayer {
  public:
   CommandLayer(Protocol& protocol, const LayerSettings& settings, const Identity& identity,
                DayState& day);
 
-  // A command with the wait of the printer's table (see tableWaitMs); a
-  // request that could not be built fails with last error 256, before any I/O.
-  ExecResult run(const std::optional<Request>& request, bool queueWait = true);
-  ExecResult run(const std::optional<Request>& request, std::uint32_t waitMs, bool queueWait);
+  // A command with the wait of the printer's table (see tableWaitMs), within
+  // which the printer's queue is let empty unless QueueWait::kNo; a request
+  // that could not be built fails with last error 256, before any I/O.
+  ExecResult run(const std::optional<Request>& request, QueueWait queueWait = QueueWait::kYes);
   // A query; its answer is answer().
   bool ask(const Request& request);
   std::span<const std::uint8_t> answer() const { return protocol_.lastAnswer().bytes(); }
