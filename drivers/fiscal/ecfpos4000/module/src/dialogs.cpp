@@ -256,7 +256,7 @@ class ClockDialog final : public DialogHandler {
     if (id == 105) {
       if (!info_) return;
       const std::uint8_t command = info_->daylightSaving ? cmd::kDaylightOff : cmd::kDaylightOn;
-      if (driver_.layer().run(plainRequest(command), 2000, true) == ExecResult::kFailed) {
+      if (driver_.layer().run(plainRequest(command)) == ExecResult::kFailed) {
         driver_.ResultBox(d, DRVRET_ERRO);
       }
       refresh(d);
@@ -414,7 +414,7 @@ void Pos4000::releaseUnused(DialogWindow& d) {
   KXAUX_DataAtual(&today);
   char ddmmyyyy[16];
   std::snprintf(ddmmyyyy, sizeof ddmmyyyy, "%02u%02u%04u", today.day, today.month, today.year);
-  if (layer_.run(releaseUnusedRequest(ddmmyyyy), 10000, true) == ExecResult::kFailed) {
+  if (layer_.run(releaseUnusedRequest(ddmmyyyy)) == ExecResult::kFailed) {
     ResultBox(d, DRVRET_ERRO);
     return;
   }

@@ -39,6 +39,7 @@ fiscal::DriverDescription describe() {
   d.configureParentWhole = true;
   d.acceptsEvents = true;
   d.removeResult = 0;
+  d.strings = kPrinterErrorTexts;
   return d;
 }
 
@@ -194,7 +195,7 @@ std::int32_t Pos4000::printLine(const char* text, std::uint32_t flags) {
 std::string Pos4000::errorText() {
   const int code = protocol_.lastError();
   if (code == 0) return FiscalDriver::errorText();
-  const char* text = printerErrorText(code);
+  const char* text = stringText(static_cast<std::uint32_t>(kErrorTextBaseId + code), nullptr);
   char line[256];
   std::snprintf(line, sizeof line, "Erro Itautec %d: %s", code,
                 text != nullptr ? text : "Indeterminado");

@@ -51,8 +51,9 @@ std::int32_t Pos4000::AbreCupom(const FISCAL_CUPOM* coupon) {
     const std::string_view seller = fiscal::hostText(c.Vendedor, kSalespersonSize);
     if (!seller.empty()) salesperson_ = std::string(seller);
   }
-  const ExecResult r = layer_.run(
-      textRequest(cmd::kOpenCoupon, layer_.identificationLine(false, salesperson_)), 10000, false);
+  const ExecResult r =
+      layer_.run(textRequest(cmd::kOpenCoupon, layer_.identificationLine(false, salesperson_)),
+                 QueueWait::kNo);
   if (r == ExecResult::kFailed) return DRVRET_NAOPRONTO;
   forgetCoupon();
   day_.pendingReport = 0;
@@ -71,7 +72,7 @@ std::int32_t Pos4000::VendeItem(const FISCAL_ITEM* record) {
   // the item is on the coupon already, only its discount is sent.
   if (owedDiscount_ && sameItem(owedDiscount_->item, item)) {
     const double discount = owedDiscount_->discount;
-    if (!taken(layer_.run(itemDiscountRequest(0xFFFF, discount), 5000, false))) {
+    if (!taken(layer_.run(itemDiscountRequest(0xFFFF, discount), QueueWait::kNo))) {
       return DRVRET_NAOPRONTO;
     }
     owedDiscount_.reset();
@@ -92,7 +93,7 @@ std::int32_t Pos4000::VendeItem(const FISCAL_ITEM* record) {
   sale.quantity = item.quantidade;
   sale.unit = item.unidade;
   sale.unitPrice = item.precoUnitario;
-  if (!taken(layer_.run(sellItemRequest(sale), 5000, false))) return DRVRET_NAOPRONTO;
+  if (!taken(layer_.run(sellItemRequest(sale), QueueWait::kNo))) return DRVRET_NAOPRONTO;
 
   // The printer has the item: it is kept before anything else can fail, so
   // it can be cancelled and is never sold twice.
@@ -104,7 +105,7 @@ std::int32_t Pos4000::VendeItem(const FISCAL_ITEM* record) {
 
   if (std::fabs(item.desconto) > kNoDiscount) {
     const double discount = cents(item.desconto * item.quantidade);
-    if (!taken(layer_.run(itemDiscountRequest(0xFFFF, discount), 5000, false))) {
+    if (!taken(layer_.run(itemDiscountRequest(0xFFFF, discount), QueueWait::kNo))) {
       owedDiscount_ = OwedDiscount{item, discount};
       logError("Item %d registrado sem o desconto (erro %d)", itemCount_, protocol_.lastError());
       return DRVRET_NAOPRONTO;
@@ -140,7 +141,7 @@ std::int32_t Pos4000::CancelaItemNumero(const FISCAL_ITEM* record) {
     total = cents(item.quantidade * item.precoUnitario);
     discount = cents(item.desconto * item.quantidade);
   }
-  if (!taken(layer_.run(cancelItemRequest(item.numItem), 5000, false))) return DRVRET_ERRO;
+  if (!taken(layer_.run(cancelItemRequest(item.numItem), QueueWait::kNo))) return DRVRET_ERRO;
   lastCancelled_ = total - discount;
   eventItem(item, item.numItem == NUMITEM_ULTIMO ? itemCount_ : item.numItem, total, discount,
             true);
@@ -161,7 +162,7 @@ std::int32_t Pos4000::DescontoItem(const FISCAL_ITEM* record) {
   std::memcpy(&discount,
               reinterpret_cast<const unsigned char*>(record) + offsetof(FISCAL_ITEM, DescontoItem),
               sizeof discount);
-  if (!taken(layer_.run(itemDiscountRequest(item.numItem, discount), 5000, false))) {
+  if (!taken(layer_.run(itemDiscountRequest(item.numItem, discount), QueueWait::kNo))) {
     return DRVRET_ERRO;
   }
   if (item.numItem == NUMITEM_ULTIMO || item.numItem == itemCount_) lastItemDiscount_ = discount;
@@ -188,15 +189,14 @@ std::int32_t Pos4000::CancelaCupom(double* out) {
     const auto before = layer_.readValue(cmd::kRegisterValue, 7, true);
     const auto total = layer_.readValue(cmd::kDocumentTotal, std::nullopt, true);
     if (total && out != nullptr) *out = *total;
-    if (!taken(layer_.run(endRequest(cmd::kCancelCoupon, layerSettings_.linhasEntreCupons), 30000,
-                          true))) {
+    if (!taken(layer_.run(endRequest(cmd::kCancelCoupon, layerSettings_.linhasEntreCupons)))) {
       return DRVRET_ERRO;
     }
     const auto after = layer_.readValue(cmd::kRegisterValue, 7, true);
     const double cancelled = before && after ? cents(*after - *before) : total.value_or(0);
     if (out != nullptr) *out = cancelled;
     eventCouponClosed(cancelled, 0, true);
-  } else if (!taken(layer_.run(plainRequest(cmd::kCancelLastCoupon), 5000, true))) {
+  } else if (!taken(layer_.run(plainRequest(cmd::kCancelLastCoupon)))) {
     return DRVRET_ERRO;
   }
   forgetCoupon();
@@ -232,15 +232,14 @@ std::int32_t Pos4000::FechaCupom(const FISCAL_VENDA* record, bool receipt) {
   const std::string rule(layer_.isThreeStation() ? 34 : 39, '-');
   const bool identify = identification() != 0;
   if (std::fabs(sale.desconto) > 0 && !close_.discounted) {
-    if (!taken(layer_.run(subtotalDiscountRequest(sale.desconto, identify ? rule : ""), 30000,
-                          true))) {
+    if (!taken(layer_.run(subtotalDiscountRequest(sale.desconto, identify ? rule : "")))) {
       return DRVRET_ERRO;
     }
     close_.discounted = true;
   }
   if (!close_.totalled) {
     const bool line = sale.desconto == 0 && identify;
-    if (!taken(layer_.run(totalCouponRequest(line ? rule : ""), 30000, true))) return DRVRET_ERRO;
+    if (!taken(layer_.run(totalCouponRequest(line ? rule : "")))) return DRVRET_ERRO;
     close_.totalled = true;
     cpf_ = sale.idConsumidor.empty() ? cpf_ : sale.idConsumidor;
     eventCouponClosed(sale.total + sale.desconto, sale.desconto, false);
@@ -248,17 +247,17 @@ std::int32_t Pos4000::FechaCupom(const FISCAL_VENDA* record, bool receipt) {
   for (; close_.paymentsDone < sale.pagamentos.size(); ++close_.paymentsDone) {
     const fiscal::Payment& payment = sale.pagamentos[close_.paymentsDone];
     const std::uint8_t reg = layer_.mapPayment(payment.modalidade, payment.subModalidade);
-    if (!taken(layer_.run(paymentRequest(reg, payment.valor), 10000, true))) return DRVRET_ERRO;
+    if (!taken(layer_.run(paymentRequest(reg, payment.valor)))) return DRVRET_ERRO;
     eventPayment(payment);
   }
   if (!close_.paymentsEnded) {
-    if (!taken(layer_.run(plainRequest(cmd::kEndPayments), 10000, true))) return DRVRET_ERRO;
+    if (!taken(layer_.run(plainRequest(cmd::kEndPayments)))) return DRVRET_ERRO;
     close_.paymentsEnded = true;
   }
   if (!close_.afterPayments) {
-    if (!taken(layer_.run(afterPaymentsRequest(), 10000, true))) return DRVRET_ERRO;
+    if (!taken(layer_.run(afterPaymentsRequest()))) return DRVRET_ERRO;
     close_.afterPayments = true;
-    layer_.printLine("", kEndLine);
+    layer_.printLine("", IMP_FIMLINHA);
   }
   if (!close_.footerPrinted) {
     if (identify && !sale.idConsumidor.empty()) cpf_ = sale.idConsumidor;
@@ -269,17 +268,16 @@ std::int32_t Pos4000::FechaCupom(const FISCAL_VENDA* record, bool receipt) {
                           : kind == 6 ? "Consumidor CPF: "
                                       : "Consumidor CPF/CNPJ:";
       const std::string line = std::string(label) + " " + formatted;
-      layer_.alignLine(line, kEndLine);
+      layer_.alignLine(line, IMP_FIMLINHA);
     }
     for (const std::string& message : sale.mensagens) {
-      layer_.alignLine(fiscal::MaskTotal(message), kAlignCentre | kEndLine);
+      layer_.alignLine(fiscal::MaskTotal(message), IMP_CENTRALIZA | IMP_FIMLINHA);
     }
     close_.footerPrinted = true;
   }
   layer_.selectReceiptStation();
   const ExecResult end = layer_.run(
-      endRequest(receipt ? cmd::kEndNonFiscal : cmd::kEndCoupon, layerSettings_.linhasEntreCupons),
-      40000, true);
+      endRequest(receipt ? cmd::kEndNonFiscal : cmd::kEndCoupon, layerSettings_.linhasEntreCupons));
   if (!taken(end)) return DRVRET_ERRO;
   return finishClose(sale);
 }

@@ -26,11 +26,11 @@ bool Pos4000::saveDay(bool open) {
 int Pos4000::docState(bool fix) {
   const bool wasOpen = day_.terminalOpen;
   const int state = layer_.readDocState(fix);
-  if (state == kStateOpen && !wasOpen && day_.terminalOpen) {
+  if (state == TERMINAL_ABERTO && !wasOpen && day_.terminalOpen) {
     const auto info = readInfo();
     if (info && info->reductionDone) {
       day_.terminalOpen = false;
-      return kStateClosed;
+      return TERMINAL_FECHADO;
     }
   }
   return state;
@@ -56,7 +56,7 @@ std::int32_t Pos4000::AbreCaixa(bool leaveOpen) {
   readSettings();
   const int state = docState(true);
   if (state < 0) return DRVRET_ERRO;
-  if (state != kStateClosed) return DRVRET_BLOQUEADO;
+  if (state != TERMINAL_FECHADO) return DRVRET_BLOQUEADO;
   layer_.findReceiptRegister(true);
   if (!taken(layer_.run(dotRequest(cmd::kOpenDay)))) return DRVRET_NAOPRONTO;
 

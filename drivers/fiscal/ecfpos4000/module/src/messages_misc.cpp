@@ -178,7 +178,7 @@ std::int32_t Pos4000::ImprimeCheque(const FISCAL_CHEQUE* record) {
   c.day = cheque.Dia;
   c.month = cheque.Mes;
   c.year = cheque.Ano;
-  return taken(layer_.run(printChequeRequest(c), 45000, true)) ? 0 : DRVRET_ERRO;
+  return taken(layer_.run(printChequeRequest(c))) ? 0 : DRVRET_ERRO;
 }
 
 std::int32_t Pos4000::ExpulsaDocumento() {
@@ -197,7 +197,7 @@ std::int32_t Pos4000::HorarioVerao(DRVPARAM mode) {
       const auto info = readInfo();
       if (!info) return DRVRET_ERRO;
       const std::uint8_t command = info->daylightSaving ? cmd::kDaylightOff : cmd::kDaylightOn;
-      if (!taken(layer_.run(plainRequest(command), 2000, true))) return DRVRET_ERRO;
+      if (!taken(layer_.run(plainRequest(command)))) return DRVRET_ERRO;
       readInfo();
       return 0;
     }
@@ -226,8 +226,7 @@ std::int32_t Pos4000::ImprimeIdentificacao(double* out) {
   if (!station) return DRVRET_ERRO;
   if (!station->identificationAllowed()) return DRVRET_NAOPRONTO;
   if (out != nullptr) *out = 0.0;
-  if (!taken(layer_.run(textRequest(cmd::kIdentification, layer_.identificationLine(true)), 30000,
-                        true))) {
+  if (!taken(layer_.run(textRequest(cmd::kIdentification, layer_.identificationLine(true))))) {
     return DRVRET_ERRO;
   }
   return taken(layer_.endReport(cmd::kEndIdentification)) ? 0 : DRVRET_ERRO;
@@ -238,8 +237,8 @@ std::int32_t Pos4000::DefineAliquota(std::uint16_t percentTimes100) {
   if (!layer_.loadTaxTable()) return DRVRET_ERRO;
   const std::size_t count = layer_.ratesProgrammed();
   if (count >= kTaxRatesMax) return DRVRET_ERRO;
-  const ExecResult r = layer_.run(
-      programRateRequest(static_cast<std::uint8_t>(20 + count), percentTimes100), 15000, true);
+  const ExecResult r =
+      layer_.run(programRateRequest(static_cast<std::uint8_t>(20 + count), percentTimes100));
   layer_.forgetTaxTable();
   layer_.loadTaxTable();
   return taken(r) ? 1 : DRVRET_ERRO;

@@ -2,7 +2,6 @@
 // payment and the lines fed in them.
 #include <cstring>
 
-#include "kx/ecfpos4000/fields.h"
 #include "pos4000_driver.h"
 
 namespace kx::ecfpos4000 {
@@ -15,8 +14,9 @@ std::int32_t Pos4000::AbreNaoFiscal(std::int32_t kind) {
   if (kind == NAOFISCAL_GERENCIAL) {
     if (pending < 0) return pending == -1 || pending == -2 ? 0 : DRVRET_ERRO;
     const int state = docState(true);
-    if (state < 0 || state == kStateDocument) return DRVRET_ERRO;
-    if (!taken(layer_.run(plainRequest(cmd::kCancelLastCoupon), 5000, false))) return DRVRET_ERRO;
+    if (state < 0 || state == TERMINAL_VENDAEMANDAMENTO) return DRVRET_ERRO;
+    if (!taken(layer_.run(plainRequest(cmd::kCancelLastCoupon), QueueWait::kNo)))
+      return DRVRET_ERRO;
     layer_.printHeader();
     return LeituraX(true);
   }
@@ -31,8 +31,7 @@ std::int32_t Pos4000::AbreNaoFiscal(std::int32_t kind) {
     return LeituraX(true);
   }
   if (pending > 0) {
-    if (!taken(layer_.run(openNonFiscalRequest(static_cast<std::uint8_t>(pending), ""), 30000,
-                          true))) {
+    if (!taken(layer_.run(openNonFiscalRequest(static_cast<std::uint8_t>(pending), "")))) {
       return DRVRET_ERRO;
     }
     day_.pendingReport = 2;
@@ -72,14 +71,14 @@ std::int32_t Pos4000::AvancaLinhas(std::uint16_t lines, std::uint16_t mode) {
   if (layerSettings_.opcVinculado[0] == 0) return 0;
   if (!layer_.ask(plainRequest(cmd::kDocState))) return 0;
   if (decodeDocState(layer_.answer()).state == 0) return 0;
-  if (!layer_.pendingLine().empty()) layer_.printLine("", kEndLine);
+  if (!layer_.pendingLine().empty()) layer_.printLine("", IMP_FIMLINHA);
   if (mode != 2) layer_.feedLines(lines);
   return 0;
 }
 
 std::int32_t Pos4000::AbreRecebimento() {
   if (layer_.receiptRegister() == 0) return 0;
-  if (!taken(layer_.run(openNonFiscalRequest(0, layer_.identificationLine(true)), 30000, true))) {
+  if (!taken(layer_.run(openNonFiscalRequest(0, layer_.identificationLine(true))))) {
     return DRVRET_ERRO;
   }
   forgetCoupon();
@@ -95,9 +94,8 @@ std::int32_t Pos4000::ValorRecebimento(const void* record) {
   }
   double amount = 0;
   std::memcpy(&amount, record, sizeof amount);
-  const std::string text = fieldText(static_cast<const char*>(record) + 60, kLineColumns);
-  if (!taken(layer_.run(nonFiscalAmountRequest(layer_.receiptRegister(), '0', amount, text), 30000,
-                        true))) {
+  const std::string text(fiscal::hostText(static_cast<const char*>(record) + 60, kLineColumns));
+  if (!taken(layer_.run(nonFiscalAmountRequest(layer_.receiptRegister(), '0', amount, text)))) {
     return DRVRET_ERRO;
   }
   ++itemCount_;

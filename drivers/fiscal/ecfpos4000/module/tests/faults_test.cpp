@@ -53,6 +53,25 @@ TEST_F(FaultTest, AnItemWhoseDiscountFailedIsKeptAndNotSoldAgain) {
   EXPECT_DOUBLE_EQ(cancelled, 16.00);
 }
 
+// The printer's code with its text from the driver's table, or with
+// "Indeterminado" for a code the table has no text for.
+TEST_F(FaultTest, TheErrorTextNamesThePrintersCode) {
+  struct Case {
+    int error;
+    const char* text;
+  };
+  const Case cases[] = {{1, "Erro Itautec 1: Comando Inválido"},
+                        {112, "Erro Itautec 112: Problema na Impressão"},
+                        {107, "Erro Itautec 107: Indeterminado"}};
+  ASSERT_EQ(send(DrvFISCAL_AbreCupom), 0) << errorText();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.error);
+    refuse(193, 1, c.error);
+    EXPECT_EQ(sell(HostItem("ARROZ", "1", 1, 10.00, '1')), DRVRET_NAOPRONTO);
+    EXPECT_EQ(errorText(), c.text);
+  }
+}
+
 TEST_F(FaultTest, AnItemWhoseDiscountFailedCanBeCancelled) {
   ASSERT_EQ(send(DrvFISCAL_AbreCupom), 0);
   refuse(178);

@@ -1,8 +1,10 @@
 #include "kx/ecfpos4000/fields.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
-#include <cstring>
+
+#include "kx/fiscal/host_text.h"
 
 namespace kx::ecfpos4000 {
 
@@ -23,14 +25,8 @@ std::optional<std::string> amountText(double value, int decimals) {
   return text;
 }
 
-std::string fieldText(const char* text, std::size_t width) {
-  if (text == nullptr) return {};
-  return std::string(text, strnlen(text, width));
-}
-
 std::string fieldText(std::string_view text, std::size_t width) {
-  text = text.substr(0, text.find('\0'));
-  return std::string(text.substr(0, width));
+  return std::string(fiscal::hostText(text.data(), std::min(text.size(), width)));
 }
 
 double parseValueText(std::string_view text) {

@@ -64,19 +64,14 @@ std::uint32_t CommandLayer::tableWaitMs(const Request& request) {
   }
 }
 
-ExecResult CommandLayer::run(const std::optional<Request>& request, bool queueWait) {
-  return run(request, request ? tableWaitMs(*request) : 0, queueWait);
-}
-
-ExecResult CommandLayer::run(const std::optional<Request>& request, std::uint32_t waitMs,
-                             bool queueWait) {
+ExecResult CommandLayer::run(const std::optional<Request>& request, QueueWait queueWait) {
   if (!request) {
     protocol_.setLastError(kErrInvalidParameters);
     protocol_.logError("Campo invalido: comando nao enviado");
     return ExecResult::kFailed;
   }
-  return protocol_.execCommand(request->command, request->data, request->counter, waitMs,
-                               queueWait);
+  return protocol_.execCommand(request->command, request->data, request->counter,
+                               tableWaitMs(*request), queueWait == QueueWait::kYes);
 }
 
 bool CommandLayer::ask(const Request& request) {

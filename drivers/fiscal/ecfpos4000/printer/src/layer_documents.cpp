@@ -5,7 +5,6 @@
 #include <cstring>
 
 #include "kx/ecfpos4000/command_layer.h"
-#include "kx/ecfpos4000/fields.h"
 
 namespace kx::ecfpos4000 {
 namespace {
@@ -37,7 +36,7 @@ bool byteRegister(int value, std::uint8_t* out) {
 
 }  // namespace
 
-bool CommandLayer::searchReceiptRegister(bool create) {
+bool CommandLayer::findReceiptRegister(bool create) {
   std::uint8_t firstFree = 0;
   for (std::uint8_t reg = kFirstRegister; reg <= kLastRegister; ++reg) {
     if (!ask(registerNameRequest(reg))) return false;
@@ -53,10 +52,8 @@ bool CommandLayer::searchReceiptRegister(bool create) {
   // programmed.
   if (!create || firstFree == 0) return false;
   if (run(defineRegisterRequest(firstFree, kReceiptName)) == ExecResult::kFailed) return false;
-  return searchReceiptRegister(false);
+  return findReceiptRegister(false);
 }
-
-bool CommandLayer::findReceiptRegister(bool create) { return searchReceiptRegister(create); }
 
 bool CommandLayer::printLinkedReceipt() {
   std::uint8_t accumulation = 0;
@@ -108,12 +105,12 @@ std::optional<IdentificationBlock> CommandLayer::buildIdentification() {
 }
 
 int CommandLayer::dayStateFromMemory() {
-  if (day_.terminalOpen) return kStateOpen;
+  if (day_.terminalOpen) return TERMINAL_ABERTO;
   if (daySalesStarted() || reductionDue()) {
     day_.terminalOpen = true;
-    return kStateOpen;
+    return TERMINAL_ABERTO;
   }
-  return kStateClosed;
+  return TERMINAL_FECHADO;
 }
 
 int CommandLayer::readDocState(bool fix) {
@@ -130,7 +127,7 @@ int CommandLayer::readDocState(bool fix) {
     }
     return dayStateFromMemory();
   }
-  return day_.terminalOpen ? kStateDocument : dayStateFromMemory();
+  return day_.terminalOpen ? TERMINAL_VENDAEMANDAMENTO : dayStateFromMemory();
 }
 
 }  // namespace kx::ecfpos4000

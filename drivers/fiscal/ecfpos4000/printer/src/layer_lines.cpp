@@ -1,5 +1,5 @@
-// Line assembly: the pending line, aligned fields, lines of one character,
-// the recovery from a line feed error, and the identification line.
+// Line assembly: the pending line, aligned fields, the recovery from a line
+// feed error, and the identification line.
 #include <algorithm>
 #include <cstdio>
 
@@ -12,19 +12,18 @@ namespace {
 constexpr std::size_t kAlignWidth = 40;
 constexpr std::size_t kAlignWidthWide = 20;  // a text holding 0x05 (wide print)
 constexpr char kWideMark = 0x05;
-constexpr int kMaxRepeat = 127;
 constexpr std::size_t kLineFeedSplit = 30;
 constexpr int kLineFeedError = 100;
 
 }  // namespace
 
 std::string alignedField(std::string_view text, std::uint32_t flags) {
-  if ((flags & (kAlignCentre | kAlignRight)) == 0) return std::string(text);
+  if ((flags & (IMP_CENTRALIZA | IMP_DIREITA)) == 0) return std::string(text);
   const auto marks = static_cast<std::size_t>(std::count(text.begin(), text.end(), kWideMark));
   const std::size_t width = marks != 0 ? kAlignWidthWide : kAlignWidth;
   const std::size_t length = text.size() - marks;
   const std::size_t room = length < width ? width - length : 0;
-  const std::size_t left = (flags & kAlignRight) != 0 ? room : room / 2;
+  const std::size_t left = (flags & IMP_DIREITA) != 0 ? room : room / 2;
   std::string field(left, ' ');
   field.append(text);
   field.resize(std::max(field.size(), width), ' ');
@@ -43,7 +42,7 @@ std::string lineToPrint(std::string_view pending) {
 ExecResult CommandLayer::feedLines(int count) {
   pending_.clear();
   for (int i = 0; i < count; ++i) {
-    const ExecResult result = run(printLineRequest(""), false);
+    const ExecResult result = run(printLineRequest(""), QueueWait::kNo);
     if (result != ExecResult::kDone) return result;
   }
   return ExecResult::kDone;
@@ -51,7 +50,7 @@ ExecResult CommandLayer::feedLines(int count) {
 
 ExecResult CommandLayer::printLine(std::string_view text, std::uint32_t flags) {
   pending_.append(text);
-  bool ended = (flags & kEndLine) != 0;
+  bool ended = (flags & IMP_FIMLINHA) != 0;
   if (pending_.size() >= kMaxPendingLine) {
     pending_.resize(kMaxPendingLine);
     ended = true;
@@ -69,27 +68,16 @@ ExecResult CommandLayer::alignLine(std::string_view text, std::uint32_t flags) {
   protocol_.trace("Erro 100 na linha: [%s]", field.c_str());
   ExecResult retry;
   if (field.size() > kLineFeedSplit) {
-    retry = printLine(std::string_view(field).substr(0, kLineFeedSplit), kEndLine);
+    retry = printLine(std::string_view(field).substr(0, kLineFeedSplit), IMP_FIMLINHA);
     if (retry == ExecResult::kDone) {
-      retry = printLine(std::string_view(field).substr(kLineFeedSplit), kEndLine);
+      retry = printLine(std::string_view(field).substr(kLineFeedSplit), IMP_FIMLINHA);
     }
   } else {
-    retry = printLine("", kEndLine);
-    if (retry == ExecResult::kDone) retry = printLine(field, kEndLine);
+    retry = printLine("", IMP_FIMLINHA);
+    if (retry == ExecResult::kDone) retry = printLine(field, IMP_FIMLINHA);
   }
   if (retry == ExecResult::kDone) protocol_.trace("Conseguiu se recuperar do erro 100");
   return retry;
-}
-
-ExecResult CommandLayer::repeatCharLine(char character, int count, std::uint32_t flags) {
-  count = std::clamp(count, 0, kMaxRepeat);
-  return alignLine(std::string(static_cast<std::size_t>(count), character), flags);
-}
-
-ExecResult CommandLayer::printUnderlined(std::string_view text, std::uint32_t flags) {
-  const ExecResult result = alignLine(text, flags | kEndLine);
-  if (result != ExecResult::kDone) return result;
-  return repeatCharLine('-', static_cast<int>(text.size()), flags | kEndLine);
 }
 
 std::string CommandLayer::identificationLine(bool supervisor, std::string_view salesperson) const {
@@ -103,10 +91,6 @@ std::string CommandLayer::identificationLine(bool supervisor, std::string_view s
   line += supervisor ? "Super.:" : "Oper.:";
   line += code + "-" + name.substr(0, name.find(' '));
   return line;
-}
-
-ExecResult CommandLayer::printIdentificationLine(bool supervisor, std::string_view salesperson) {
-  return run(printLineRequest(identificationLine(supervisor, salesperson)), 2000, true);
 }
 
 }  // namespace kx::ecfpos4000

@@ -1,8 +1,9 @@
 // Queries, the queue wait, the status and the command with its status.
 #include <algorithm>
-#include <cstring>
 
 #include "kx/ecfpos4000/protocol.h"
+#include "kx/ecfpos4000/records.h"
+#include "kx/ecfpos4000/requests.h"
 #include "kx/kxaux/time.h"
 
 namespace kx::ecfpos4000 {
@@ -13,20 +14,12 @@ constexpr std::uint32_t kQueryWackPauseMs = 1000;
 constexpr std::uint32_t kDefaultQueueWaitMs = 1000;
 constexpr std::uint32_t kWaitQueueOptionMs = 30000;
 
-constexpr std::uint8_t kCmdQueue = 2;
-constexpr std::uint8_t kCmdStatus = 3;
-constexpr std::uint8_t kCmdClearStatus = 7;
-
-constexpr std::uint8_t kQueueEmpty = 0;
-constexpr std::uint8_t kQueueStuck = 2;
-
 }  // namespace
 
 bool Protocol::query(std::uint8_t command, std::span<const std::uint8_t> data, bool withCounter) {
+  // Refused here, not as a failed exchange: the error says the data is wrong.
   if (data.size() > maxBlockData(withCounter)) {
-    lastError_ = kErrInvalidParameters;
-    logError("Comando %d: dados demais para um bloco (%u)", command,
-             static_cast<unsigned>(data.size()));
+    refuseOversized(command, data.size());
     return false;
   }
   int result = kNoReply;
@@ -48,25 +41,19 @@ bool Protocol::query(std::uint8_t command, std::span<const std::uint8_t> data, b
   return false;
 }
 
-bool Protocol::queryCopy(std::uint8_t command, std::uint8_t* out, std::size_t count) {
-  if (!query(command)) return false;
-  std::memcpy(out, answer_.data.data(), std::min(count, answer_.data.size()));
-  return true;
-}
-
 bool Protocol::waitQueueEmpty(std::uint32_t milliseconds) {
   std::uint32_t deadline = milliseconds != 0 ? milliseconds : kDefaultQueueWaitMs;
   quiet_ = true;
   yieldStep(&deadline, 1);
   bool empty = false;
   for (;;) {
-    if (!query(kCmdQueue)) break;
-    const std::uint8_t state = answer_.data[0];
-    if (state == kQueueEmpty) {
+    if (!query(cmd::kQueue)) break;
+    const QueueState state = decodeQueue(answer_.bytes());
+    if (state == QueueState::kEmpty) {
       empty = true;
       break;
     }
-    if (state == kQueueStuck || yieldStep(&deadline, 0) != 0) break;
+    if (state == QueueState::kStuck || yieldStep(&deadline, 0) != 0) break;
   }
   quiet_ = false;
   return empty;
@@ -74,12 +61,12 @@ bool Protocol::waitQueueEmpty(std::uint32_t milliseconds) {
 
 StatusRead Protocol::readStatus() {
   StatusRead status;
-  if (!query(kCmdStatus)) return status;
+  if (!query(cmd::kStatus)) return status;
   status.read = true;
-  std::copy_n(answer_.data.begin(), kStatusSize, status.bytes.begin());
-  if (status.bytes[0] != 0 || status.bytes[1] != 0) {
-    const std::uint8_t clear = 0;
-    status.cleared = sendCommand(kCmdClearStatus, {&clear, 1}, false) == kAck;
+  status.record = decodeStatus(answer_.bytes());
+  if (status.record.power != 0 || status.record.error != 0) {
+    const Request clear = clearStatusRequest();
+    status.cleared = sendCommand(clear.command, clear.data, clear.counter) == kAck;
   }
   return status;
 }
@@ -102,9 +89,7 @@ ExecResult Protocol::execCommand(std::uint8_t command, std::span<const std::uint
   lastCommand_ = command;
   const auto block = blockFor(command, data, withCounter);
   if (!block) {
-    lastError_ = kErrInvalidParameters;
-    logError("Comando %d: dados demais para um bloco (%u)", command,
-             static_cast<unsigned>(data.size()));
+    refuseOversized(command, data.size());
     return ExecResult::kFailed;
   }
   bool firstWack = true;
@@ -117,8 +102,8 @@ ExecResult Protocol::execCommand(std::uint8_t command, std::span<const std::uint
     }
     if (reply == kAck) {
       const StatusRead status = readStatus();
-      if (status.read && status.bytes[1] != 0) {
-        lastError_ = status.bytes[1];
+      if (status.read && status.record.error != 0) {
+        lastError_ = status.record.error;
         return ExecResult::kFailed;
       }
       if (!status.ok()) {
@@ -142,7 +127,7 @@ ExecResult Protocol::execCommand(std::uint8_t command, std::span<const std::uint
     }
     if (reply == kNak) {
       const StatusRead status = readStatus();
-      lastError_ = status.read ? static_cast<int>(status.bytes[1]) : int{kErrCommunication};
+      lastError_ = status.read ? static_cast<int>(status.record.error) : int{kErrCommunication};
       return ExecResult::kFailed;
     }
     if (reply == kCan) {

@@ -109,16 +109,15 @@ bool Protocol::sendFrame(std::span<const std::uint8_t> bytes) {
 
 std::optional<Bytes> Protocol::nextBlock(std::uint8_t command, std::span<const std::uint8_t> data,
                                          bool withCounter) {
-  if (data.size() > maxBlockData(withCounter)) return std::nullopt;
-  if (unanswered_ &&
-      (unanswered_->withCounter == withCounter || ++unanswered_->blocksSince >= kRepeatWindow)) {
-    unanswered_.reset();
-  }
   const auto sequence = static_cast<std::uint8_t>(sequence_ + 1);
   const auto counter = static_cast<std::uint16_t>(counter_ + 1);
   auto block = encodeBlock(
       sequence, command, withCounter ? std::optional<std::uint16_t>(counter) : std::nullopt, data);
   if (!block) return std::nullopt;
+  if (unanswered_ &&
+      (unanswered_->withCounter == withCounter || ++unanswered_->blocksSince >= kRepeatWindow)) {
+    unanswered_.reset();
+  }
   sequence_ = sequence;
   if (withCounter) counter_ = counter;
   return block;
@@ -188,12 +187,15 @@ int Protocol::sendCommand(std::uint8_t command, std::span<const std::uint8_t> da
                           bool withCounter) {
   const auto block = nextBlock(command, data, withCounter);
   if (!block) {
-    lastError_ = kErrInvalidParameters;
-    logError("Comando %d: dados demais para um bloco (%u)", command,
-             static_cast<unsigned>(data.size()));
+    refuseOversized(command, data.size());
     return kNoReply;
   }
   return sendBlock(*block, command);
+}
+
+void Protocol::refuseOversized(std::uint8_t command, std::size_t size) {
+  lastError_ = kErrInvalidParameters;
+  logError("Comando %d: dados demais para um bloco (%u)", command, static_cast<unsigned>(size));
 }
 
 // One try at an answer block; *gotFirstByte tells a silent printer (no NAK)

@@ -321,9 +321,9 @@ TEST_F(ExchangeTest, PowerLostMidDocumentIsReportedAndClearedWithoutRunningTwice
   EXPECT_EQ(simulator.docState(), sim::kDocReadingX);
 }
 
-TEST_F(ExchangeTest, QueryCopyTakesTheFirstBytesOfTheAnswer) {
-  std::uint8_t info[29] = {};
-  ASSERT_TRUE(protocol.queryCopy(10, info, sizeof info));
+TEST_F(ExchangeTest, TheAnswerKeepsTheRecordAsSent) {
+  ASSERT_TRUE(protocol.query(10));
+  const std::uint8_t* info = protocol.lastAnswer().data.data();
   EXPECT_EQ(info[0], 7);
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(info + 2), 5), "01.00");
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(info + 8), 8), "17122026");
@@ -387,6 +387,9 @@ TEST_F(ExchangeTest, DataThatDoesNotFitABlockIsRefusedBeforeAnyByteIsSent) {
   EXPECT_FALSE(protocol.query(133, tooLong, true));
   EXPECT_TRUE(com.wire().empty());
   EXPECT_EQ(protocol.sequence(), 0);
+  const std::vector<std::string> logged = {"Comando 130: dados demais para um bloco (254)",
+                                           "Comando 133: dados demais para um bloco (254)"};
+  EXPECT_EQ(errors, logged);
 }
 
 // The host's idle callback runs inside every wait for a byte.

@@ -7,6 +7,7 @@
 #include <ostream>
 
 #include "kx/ecfpos4000/fields.h"
+#include "kx/fiscal/host_text.h"
 
 namespace {
 
@@ -59,11 +60,12 @@ TEST(AmountTextLocale, DoesNotFollowTheGlobalLocale) {
 
 TEST(FieldText, CutsAtTheNulAndTheWidth) {
   EXPECT_EQ(ecf::fieldText("ABCDEF", 4), "ABCD");
-  EXPECT_EQ(ecf::fieldText(static_cast<const char*>(nullptr), 4), "");
   EXPECT_EQ(ecf::fieldText(std::string_view("AB\0CD", 5), 4), "AB");
-  // A host array without a NUL is read only up to the width.
+  // A host pointer is read with hostText: null is empty, and an array
+  // without a NUL is read only up to the width.
+  EXPECT_EQ(kx::fiscal::hostText(nullptr, 4), "");
   const char unterminated[3] = {'X', 'Y', 'Z'};
-  EXPECT_EQ(ecf::fieldText(unterminated, 3), "XYZ");
+  EXPECT_EQ(kx::fiscal::hostText(unterminated, 3), "XYZ");
 }
 
 TEST(ValueText, ReadsTheNumberAfterBlanks) {

@@ -13,7 +13,8 @@ using ecf::plainRequest;
 
 class FiscalDayTest : public LayerTest {
  protected:
-  void done(const std::optional<ecf::Request>& request, bool queueWait = true) {
+  void done(const std::optional<ecf::Request>& request,
+            ecf::QueueWait queueWait = ecf::QueueWait::kYes) {
     ASSERT_TRUE(request);
     ASSERT_EQ(layer.run(request, queueWait), ExecResult::kDone)
         << "command " << int(request->command) << " error " << protocol.lastError();
@@ -30,7 +31,8 @@ class FiscalDayTest : public LayerTest {
 
   void sellCoupon() {
     const std::string beans = kx::fiscal::MaskTotal("FEIJAO TOTAL");
-    done(ecf::textRequest(ecf::cmd::kOpenCoupon, layer.identificationLine(false, "JOAO")), false);
+    done(ecf::textRequest(ecf::cmd::kOpenCoupon, layer.identificationLine(false, "JOAO")),
+         ecf::QueueWait::kNo);
     done(ecf::sellItemRequest({.taxRegister = layer.taxRegister('1'),
                                .code = "101",
                                .description = "ARROZ",
@@ -38,14 +40,14 @@ class FiscalDayTest : public LayerTest {
                                .quantity = 2,
                                .unit = "UN",
                                .unitPrice = 3.5}),
-         false);
+         ecf::QueueWait::kNo);
     done(ecf::sellItemRequest({.taxRegister = layer.taxRegister('F'),
                                .code = "102",
                                .description = beans,
                                .quantity = 1.5,
                                .unit = "KG",
                                .unitPrice = 4}),
-         false);
+         ecf::QueueWait::kNo);
     done(ecf::sellItemRequest({.taxRegister = layer.taxRegister('2'),
                                .code = "7891000100103",
                                .longCode = true,
@@ -53,9 +55,9 @@ class FiscalDayTest : public LayerTest {
                                .quantity = 1,
                                .unit = "UN",
                                .unitPrice = 10}),
-         false);
-    done(ecf::itemDiscountRequest(0xFFFF, 1.0), false);
-    done(ecf::cancelItemRequest(2), false);
+         ecf::QueueWait::kNo);
+    done(ecf::itemDiscountRequest(0xFFFF, 1.0), ecf::QueueWait::kNo);
+    done(ecf::cancelItemRequest(2), ecf::QueueWait::kNo);
   }
 };
 
@@ -72,7 +74,7 @@ TEST_F(FiscalDayTest, EveryCommandOfThePrinterInOneDay) {
   const auto paper = layer.readPaperDay();
   ASSERT_TRUE(paper);
   EXPECT_FALSE(paper->salesOver);
-  EXPECT_EQ(layer.readDocState(true), ecf::kStateClosed);
+  EXPECT_EQ(layer.readDocState(true), TERMINAL_FECHADO);
   const auto info = layer.readInfo();
   ASSERT_TRUE(info);
   EXPECT_EQ(info->checkout, 7);
@@ -117,7 +119,7 @@ TEST_F(FiscalDayTest, EveryCommandOfThePrinterInOneDay) {
   done(ecf::paymentRequest(61, 10));
   done(plainRequest(ecf::cmd::kEndPayments));
   done(ecf::afterPaymentsRequest());
-  EXPECT_EQ(layer.alignLine("Obrigado, volte sempre", ecf::kAlignCentre | ecf::kEndLine),
+  EXPECT_EQ(layer.alignLine("Obrigado, volte sempre", IMP_CENTRALIZA | IMP_FIMLINHA),
             ExecResult::kDone);
   done(ecf::endRequest(ecf::cmd::kEndCoupon, settings.linhasEntreCupons));
   EXPECT_EQ(layer.printHeader(), ExecResult::kDone);
@@ -128,7 +130,7 @@ TEST_F(FiscalDayTest, EveryCommandOfThePrinterInOneDay) {
 
   // Its linked receipt.
   done(ecf::openNonFiscalRequest(1, ""));
-  EXPECT_EQ(layer.alignLine("CARTAO 1234", ecf::kEndLine), ExecResult::kDone);
+  EXPECT_EQ(layer.alignLine("CARTAO 1234", IMP_FIMLINHA), ExecResult::kDone);
   done(ecf::endRequest(ecf::cmd::kEndNonFiscal, 2));
   refused(ecf::openNonFiscalRequest(1, ""), 143);
 
@@ -167,7 +169,8 @@ TEST_F(FiscalDayTest, EveryCommandOfThePrinterInOneDay) {
 
   // Readings.
   done(ecf::dotRequest(ecf::cmd::kReadingX));
-  EXPECT_EQ(layer.printUnderlined("MOVIMENTO", ecf::kEndLine), ExecResult::kDone);
+  EXPECT_EQ(layer.alignLine("MOVIMENTO", IMP_FIMLINHA), ExecResult::kDone);
+  EXPECT_EQ(layer.alignLine("---------", IMP_FIMLINHA), ExecResult::kDone);
   EXPECT_EQ(layer.endReport(ecf::cmd::kEndReadingX), ExecResult::kDone);
   done(ecf::memoryReadingRequest("01122026", "31122026"));
   EXPECT_EQ(layer.endReport(ecf::cmd::kEndMemoryReading), ExecResult::kDone);
@@ -276,12 +279,12 @@ TEST_F(FiscalDayTest, APrinterWithoutPaperRefusesToPrint) {
   simulator.setPaperOut(true);
   refused(ecf::textRequest(ecf::cmd::kOpenCoupon, ""), 35);
   simulator.setPaperOut(false);
-  done(ecf::textRequest(ecf::cmd::kOpenCoupon, ""), false);
+  done(ecf::textRequest(ecf::cmd::kOpenCoupon, ""), ecf::QueueWait::kNo);
 }
 
 TEST_F(FiscalDayTest, TheCouponStepsComeInTheirOrder) {
   openDay();
-  done(ecf::textRequest(ecf::cmd::kOpenCoupon, ""), false);
+  done(ecf::textRequest(ecf::cmd::kOpenCoupon, ""), ecf::QueueWait::kNo);
   refused(ecf::totalCouponRequest(""), 74);
   refused(ecf::paymentRequest(60, 1), 54);
   done(ecf::sellItemRequest({.taxRegister = 12,

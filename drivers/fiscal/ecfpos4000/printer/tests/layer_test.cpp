@@ -278,11 +278,11 @@ TEST_F(LayerTest, AReductionIsDueTwoHoursIntoTheNextDay) {
 // ---- document and day state ----
 
 TEST_F(LayerTest, AClosedPrinterReadsClosedAndAnOpenDayOpen) {
-  EXPECT_EQ(layer.readDocState(false), ecf::kStateClosed);
+  EXPECT_EQ(layer.readDocState(false), TERMINAL_FECHADO);
   openDay();
-  EXPECT_EQ(layer.readDocState(false), ecf::kStateOpen);
+  EXPECT_EQ(layer.readDocState(false), TERMINAL_ABERTO);
   ASSERT_EQ(layer.run(ecf::textRequest(141, "")), ExecResult::kDone);
-  EXPECT_EQ(layer.readDocState(false), ecf::kStateDocument);
+  EXPECT_EQ(layer.readDocState(false), TERMINAL_VENDAEMANDAMENTO);
 }
 
 TEST_F(LayerTest, SalesOnThePrinterOpenTheDayInMemory) {
@@ -296,7 +296,7 @@ TEST_F(LayerTest, SalesOnThePrinterOpenTheDayInMemory) {
                                             .unitPrice = 1})),
             ExecResult::kDone);
   day.terminalOpen = false;
-  EXPECT_EQ(layer.readDocState(false), ecf::kStateOpen);
+  EXPECT_EQ(layer.readDocState(false), TERMINAL_ABERTO);
   EXPECT_TRUE(day.terminalOpen);
 }
 
@@ -304,10 +304,10 @@ TEST_F(LayerTest, AReportLeftOpenIsEndedWhenAskedTo) {
   openDay();
   ASSERT_EQ(layer.run(ecf::dotRequest(160)), ExecResult::kDone);
   day.pendingReport = -1;
-  EXPECT_EQ(layer.readDocState(false), ecf::kStateOpen);
+  EXPECT_EQ(layer.readDocState(false), TERMINAL_ABERTO);
   EXPECT_EQ(simulator.docState(), sim::kDocReadingX);
   EXPECT_EQ(day.pendingReport, -1);
-  EXPECT_EQ(layer.readDocState(true), ecf::kStateOpen);
+  EXPECT_EQ(layer.readDocState(true), TERMINAL_ABERTO);
   EXPECT_EQ(simulator.docState(), sim::kDocNone);
   EXPECT_EQ(day.pendingReport, 0);
   EXPECT_EQ(simulator.timesRun(161), 2u);

@@ -7,31 +7,28 @@ namespace pos4000test {
 namespace {
 
 namespace ecf = kx::ecfpos4000;
-using ecf::kAlignCentre;
-using ecf::kAlignRight;
-using ecf::kEndLine;
 using sim::Fault;
 using sim::FaultKind;
 
 const std::string kFifty = "0123456789ABCDEFGHIJ0123456789abcdefghij0123456789";
 
 TEST(AlignedField, CentresAndRightAlignsInFortyColumns) {
-  EXPECT_EQ(ecf::alignedField("ABC", kAlignCentre),
+  EXPECT_EQ(ecf::alignedField("ABC", IMP_CENTRALIZA),
             std::string(18, ' ') + "ABC" + std::string(19, ' '));
-  EXPECT_EQ(ecf::alignedField("ABC", kAlignRight), std::string(37, ' ') + "ABC");
-  EXPECT_EQ(ecf::alignedField("ABC", kEndLine), "ABC");
+  EXPECT_EQ(ecf::alignedField("ABC", IMP_DIREITA), std::string(37, ' ') + "ABC");
+  EXPECT_EQ(ecf::alignedField("ABC", IMP_FIMLINHA), "ABC");
 }
 
 TEST(AlignedField, ATextWithTheWideMarkUsesTwentyColumns) {
   const std::string wide = "\x05WIDE";
-  EXPECT_EQ(ecf::alignedField(wide, kAlignRight), std::string(16, ' ') + wide.substr(0, 4));
-  EXPECT_EQ(ecf::alignedField(wide, kAlignCentre),
+  EXPECT_EQ(ecf::alignedField(wide, IMP_DIREITA), std::string(16, ' ') + wide.substr(0, 4));
+  EXPECT_EQ(ecf::alignedField(wide, IMP_CENTRALIZA),
             std::string(8, ' ') + wide + std::string(7, ' '));
 }
 
 TEST(AlignedField, ALongTextStartsInTheFirstColumnAndIsCut) {
-  EXPECT_EQ(ecf::alignedField(kFifty, kAlignCentre), kFifty.substr(0, 40));
-  EXPECT_EQ(ecf::alignedField(kFifty, kAlignRight), kFifty.substr(0, 40));
+  EXPECT_EQ(ecf::alignedField(kFifty, IMP_CENTRALIZA), kFifty.substr(0, 40));
+  EXPECT_EQ(ecf::alignedField(kFifty, IMP_DIREITA), kFifty.substr(0, 40));
 }
 
 TEST(LineToPrint, LaysTheTextIn48ColumnsWithoutTrailingBlanks) {
@@ -61,7 +58,7 @@ class LinesTest : public LayerTest {
 TEST_F(LinesTest, ATextIsCollectedUntilTheLineEnds) {
   EXPECT_EQ(layer.printLine("VALOR: ", 0), ExecResult::kDone);
   EXPECT_EQ(simulator.timesRun(130), 0u);
-  EXPECT_EQ(layer.printLine("12,50", kEndLine), ExecResult::kDone);
+  EXPECT_EQ(layer.printLine("12,50", IMP_FIMLINHA), ExecResult::kDone);
   EXPECT_TRUE(wasPrinted("VALOR: 12,50"));
   EXPECT_TRUE(layer.pendingLine().empty());
 }
@@ -75,10 +72,10 @@ TEST_F(LinesTest, APendingTextThatReaches99CharactersEndsTheLine) {
 }
 
 TEST_F(LinesTest, AlignmentAndWidthAsThePrinterGetsThem) {
-  EXPECT_EQ(layer.alignLine(kFifty, kAlignCentre | kEndLine), ExecResult::kDone);
-  EXPECT_EQ(layer.alignLine(kFifty, kAlignRight | kEndLine), ExecResult::kDone);
-  EXPECT_EQ(layer.alignLine(kFifty, kEndLine), ExecResult::kDone);
-  EXPECT_EQ(layer.alignLine("FIM", kAlignRight | kEndLine), ExecResult::kDone);
+  EXPECT_EQ(layer.alignLine(kFifty, IMP_CENTRALIZA | IMP_FIMLINHA), ExecResult::kDone);
+  EXPECT_EQ(layer.alignLine(kFifty, IMP_DIREITA | IMP_FIMLINHA), ExecResult::kDone);
+  EXPECT_EQ(layer.alignLine(kFifty, IMP_FIMLINHA), ExecResult::kDone);
+  EXPECT_EQ(layer.alignLine("FIM", IMP_DIREITA | IMP_FIMLINHA), ExecResult::kDone);
   const std::vector<std::string> expected = {kFifty.substr(0, 40), kFifty.substr(0, 40),
                                              kFifty.substr(0, 48), std::string(37, ' ') + "FIM"};
   const auto& printed = simulator.printed();
@@ -87,20 +84,8 @@ TEST_F(LinesTest, AlignmentAndWidthAsThePrinterGetsThem) {
 }
 
 TEST_F(LinesTest, TheWordTotalNeverReachesThePrinter) {
-  EXPECT_EQ(layer.alignLine("Total a pagar", kEndLine), ExecResult::kDone);
+  EXPECT_EQ(layer.alignLine("Total a pagar", IMP_FIMLINHA), ExecResult::kDone);
   EXPECT_TRUE(wasPrinted("T@TAL a pagar"));
-}
-
-TEST_F(LinesTest, AnUnderlinedTextGetsALineOfDashesAsLongAsItself) {
-  EXPECT_EQ(layer.printUnderlined("RESUMO", kAlignCentre), ExecResult::kDone);
-  EXPECT_TRUE(wasPrinted(std::string(17, ' ') + "RESUMO"));
-  EXPECT_TRUE(wasPrinted(std::string(17, ' ') + "------"));
-}
-
-TEST_F(LinesTest, ALineOfOneCharacterHasAtMost127) {
-  EXPECT_EQ(layer.repeatCharLine('=', 200, kEndLine), ExecResult::kDone);
-  EXPECT_TRUE(wasPrinted(std::string(48, '=')));
-  EXPECT_EQ(simulator.commandsRun().back().data.size(), 48u + 3u);
 }
 
 TEST_F(LinesTest, FeedingDiscardsThePendingTextAndPrintsEmptyLines) {
@@ -126,7 +111,7 @@ TEST_P(LineFeedErrorTest, RecoversByPrintingTheLineAgain) {
   const LineFeedCase& c = GetParam();
   simulator.inject(Fault{.kind = FaultKind::kLineError100, .command = 130, .printed = c.printed});
   const std::size_t before = simulator.printed().size();
-  EXPECT_EQ(layer.alignLine(c.text, kEndLine), ExecResult::kDone);
+  EXPECT_EQ(layer.alignLine(c.text, IMP_FIMLINHA), ExecResult::kDone);
   const std::vector<std::string> journal(simulator.printed().begin() + before,
                                          simulator.printed().end());
   EXPECT_EQ(journal, c.journal);
@@ -146,14 +131,15 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(LinesTest, OtherRefusalsAreNotRetried) {
   simulator.inject(Fault{.kind = FaultKind::kNak, .command = 130, .times = 0, .error = 35});
-  EXPECT_EQ(layer.alignLine("PAPEL", kEndLine), ExecResult::kFailed);
+  EXPECT_EQ(layer.alignLine("PAPEL", IMP_FIMLINHA), ExecResult::kFailed);
   EXPECT_EQ(protocol.lastError(), 35);
   EXPECT_EQ(simulator.timesRun(130), 0u);
 }
 
 TEST_F(LinesTest, TheIdentificationLineIsPrintedOnItsOwn) {
   identity.operatorName = "JOSE";
-  EXPECT_EQ(layer.printIdentificationLine(false, "ANA"), ExecResult::kDone);
+  EXPECT_EQ(layer.run(ecf::printLineRequest(layer.identificationLine(false, "ANA"))),
+            ExecResult::kDone);
   EXPECT_TRUE(wasPrinted("L:001  V:ANA Oper.:1-JOSE"));
 }
 

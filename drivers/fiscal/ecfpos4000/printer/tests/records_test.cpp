@@ -116,18 +116,22 @@ TEST(Records, ValuesDrawerDocumentAndOpeningDate) {
             "20260305");
 }
 
+const char* errorText(int code) {
+  return ecf::kPrinterErrorTexts.find(static_cast<std::uint32_t>(ecf::kErrorTextBaseId + code));
+}
+
 TEST(PrinterErrors, TextsOfPrinterAndDriverCodes) {
-  EXPECT_STREQ(ecf::printerErrorText(1), "Comando Inválido");
-  EXPECT_STREQ(ecf::printerErrorText(43), "Mensagem TOTAL em Cupom de Venda");
-  EXPECT_STREQ(ecf::printerErrorText(100), "Erro Realizando LF");
-  EXPECT_STREQ(ecf::printerErrorText(112), "Problema na Impressão");
-  EXPECT_STREQ(ecf::printerErrorText(177), "Cheque: primeira linha de extenso em branco");
-  EXPECT_STREQ(ecf::printerErrorText(235), "Queda de Energia com Zeramento da RAM");
-  EXPECT_STREQ(ecf::printerErrorText(257), "Falha Comunicação Micro-Impressora");
-  EXPECT_STREQ(ecf::printerErrorText(259), "Interno - Retorno Invalido");
-  EXPECT_EQ(ecf::printerErrorText(0), nullptr);
-  EXPECT_EQ(ecf::printerErrorText(107), nullptr);
-  EXPECT_EQ(ecf::printerErrorText(260), nullptr);
+  EXPECT_STREQ(errorText(1), "Comando Inválido");
+  EXPECT_STREQ(errorText(43), "Mensagem TOTAL em Cupom de Venda");
+  EXPECT_STREQ(errorText(100), "Erro Realizando LF");
+  EXPECT_STREQ(errorText(112), "Problema na Impressão");
+  EXPECT_STREQ(errorText(177), "Cheque: primeira linha de extenso em branco");
+  EXPECT_STREQ(errorText(235), "Queda de Energia com Zeramento da RAM");
+  EXPECT_STREQ(errorText(257), "Falha Comunicação Micro-Impressora");
+  EXPECT_STREQ(errorText(259), "Interno - Retorno Invalido");
+  EXPECT_EQ(errorText(0), nullptr);
+  EXPECT_EQ(errorText(107), nullptr);
+  EXPECT_EQ(errorText(260), nullptr);
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "kx/ecfpos4000/protocol.h"
 #include "kx/ecfpos4000/records.h"
 #include "kx/ecfpos4000/requests.h"
+#include "kx/fiscal/messages.h"
 
 namespace kx::ecfpos4000 {
 
@@ -41,16 +42,6 @@ struct DayState {
   bool terminalOpen = false;  // TerminalAberto
   int pendingReport = 0;      // 0 none, 1/2 a coupon/receipt just closed, -1/-2 X/Z left open
 };
-
-// Print flags of the host (IMP_*).
-inline constexpr std::uint32_t kAlignCentre = 1;
-inline constexpr std::uint32_t kAlignRight = 2;
-inline constexpr std::uint32_t kEndLine = 4;
-
-// Document states of ReadDocState (TERMINAL_*), or -1.
-inline constexpr int kStateOpen = 0;
-inline constexpr int kStateClosed = 3;
-inline constexpr int kStateDocument = 4;
 
 inline constexpr std::size_t kTaxEntries = 20;
 inline constexpr std::size_t kTaxRatesMax = 15;
@@ -81,17 +72,18 @@ std::string alignedField(std::string_view text, std::uint32_t flags);
 // blanks after the first column removed, TOTAL masked.
 std::string lineToPrint(std::string_view pending);
 
+// Whether a command lets the printer's queue empty after it.
+enum class QueueWait { kNo, kYes };
+
 class CommandLayer {
  public:
   CommandLayer(Protocol& protocol, const LayerSettings& settings, const Identity& identity,
                DayState& day);
 
-  Protocol& protocol() { return protocol_; }
-
-  // A command with the wait of the printer's table (see tableWaitMs); a
-  // request that could not be built fails with last error 256, before any I/O.
-  ExecResult run(const std::optional<Request>& request, bool queueWait = true);
-  ExecResult run(const std::optional<Request>& request, std::uint32_t waitMs, bool queueWait);
+  // A command with the wait of the printer's table (see tableWaitMs), within
+  // which the printer's queue is let empty unless QueueWait::kNo; a request
+  // that could not be built fails with last error 256, before any I/O.
+  ExecResult run(const std::optional<Request>& request, QueueWait queueWait = QueueWait::kYes);
   // A query; its answer is answer().
   bool ask(const Request& request);
   std::span<const std::uint8_t> answer() const { return protocol_.lastAnswer().bytes(); }
@@ -129,7 +121,6 @@ class CommandLayer {
                                   bool divide);
   bool daySalesStarted();
   std::optional<std::string> readOpeningDate();  // YYYYMMDD, kept
-  void forgetOpeningDate() { openingDate_.reset(); }
   bool reductionDue();
 
   // Line assembly. printLine answers kDone without printing while the line
@@ -137,26 +128,23 @@ class CommandLayer {
   ExecResult feedLines(int count);
   ExecResult printLine(std::string_view text, std::uint32_t flags);
   ExecResult alignLine(std::string_view text, std::uint32_t flags);
-  ExecResult repeatCharLine(char character, int count, std::uint32_t flags);
-  ExecResult printUnderlined(std::string_view text, std::uint32_t flags);
   const std::string& pendingLine() const { return pending_; }
   void discardPendingLine() { pending_.clear(); }
 
   std::string identificationLine(bool supervisor, std::string_view salesperson = {}) const;
-  ExecResult printIdentificationLine(bool supervisor, std::string_view salesperson = {});
 
   bool printLinkedReceipt();
   bool findReceiptRegister(bool create);
   std::uint8_t receiptRegister() const { return receiptRegister_; }
   std::optional<IdentificationBlock> buildIdentification();
-  // The terminal state (0 open, 3 closed, 4 a document open) or -1.
+  // The terminal state (TERMINAL_ABERTO, TERMINAL_FECHADO or
+  // TERMINAL_VENDAEMANDAMENTO) or -1.
   int readDocState(bool fix);
 
   // The wait the printer's table gives a command.
   static std::uint32_t tableWaitMs(const Request& request);
 
  private:
-  bool searchReceiptRegister(bool create);
   int dayStateFromMemory();
 
   Protocol& protocol_;

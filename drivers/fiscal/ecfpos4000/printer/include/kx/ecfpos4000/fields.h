@@ -16,8 +16,7 @@ inline constexpr int kMaxAmountDigits = 12;
 // whose integer part has more than kMaxAmountDigits digits.
 std::optional<std::string> amountText(double value, int decimals);
 
-// A host text up to its NUL, cut to `width` characters; null is empty.
-std::string fieldText(const char* text, std::size_t width);
+// A text up to its NUL, cut to `width` characters.
 std::string fieldText(std::string_view text, std::size_t width);
 
 // The number in a value answer ("00000001234", "12,50", " 7"); 0 when

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "kx/ecfpos4000/block.h"
+#include "kx/ecfpos4000/records.h"
 
 namespace kx::ecfpos4000 {
 
@@ -29,12 +30,6 @@ struct ProtocolHooks {
   // A hex dump of bytes sent (">TX") or received ("<RX").
   std::function<void(const char* title, const std::uint8_t* bytes, std::size_t count)> dump;
 };
-
-// Hooks that write through kxaux32's logs under the driver's tag: traces and
-// dumps into the trace file, errors into the error file. The wait step is
-// the driver's own.
-ProtocolHooks logHooks(const char* tag,
-                       std::function<int(std::uint32_t* deadline, int set)> yield = nullptr);
 
 struct ProtocolOptions {
   bool waitQueue = false;  // every command waits for the printer's queue
@@ -59,8 +54,6 @@ enum : int {
   kErrUnexpectedReply = 259,    // an acknowledgement byte outside the protocol
 };
 
-inline constexpr std::size_t kStatusSize = 11;
-
 // The last answer block, data NUL-terminated.
 struct Answer {
   std::uint8_t sequence = 0;
@@ -75,7 +68,7 @@ struct Answer {
 struct StatusRead {
   bool read = false;    // the status record arrived
   bool cleared = true;  // no event to clear, or command 7 was acknowledged
-  std::array<std::uint8_t, kStatusSize> bytes{};
+  StatusRecord record;  // as read, when read
 
   bool ok() const { return read && cleared; }
 };
@@ -93,35 +86,13 @@ class Protocol {
   // detaching flush the trace.
   void attach(std::int32_t port);
   void detach();
-  std::int32_t port() const { return port_; }
   // Empties both queues of the port and flushes the trace.
   void purge();
-
-  // 1 ready; 0 when the lines are down (the next exchange purges first).
-  bool checkPort();
-  // Every byte sent; false when one could not be.
-  bool sendFrame(std::span<const std::uint8_t> bytes);
-
-  // The next block for this command: the sequence byte and, with the
-  // counter, the counter move on once. Nothing (and nothing moves) when the
-  // data does not fit a block.
-  std::optional<Bytes> nextBlock(std::uint8_t command, std::span<const std::uint8_t> data,
-                                 bool withCounter);
-  // Sends this block through two rounds of three tries with an EOT between
-  // them, every try with the identical bytes. kAck, kCan, kWack, kNak or
-  // kNoReply.
-  int sendBlock(std::span<const std::uint8_t> block, std::uint8_t command);
-  // nextBlock + sendBlock; kNoReply (and last error 256) when it cannot be built.
-  int sendCommand(std::uint8_t command, std::span<const std::uint8_t> data, bool withCounter);
-  // A valid answer block, kept as lastAnswer().
-  bool receiveAnswer();
 
   // Command and answer, with the query's own retries. false: last error
   // 256, 257 or 258.
   bool query(std::uint8_t command, std::span<const std::uint8_t> data = {},
              bool withCounter = false);
-  // query without data or counter, then the first `count` answer bytes.
-  bool queryCopy(std::uint8_t command, std::uint8_t* out, std::size_t count);
   // Polls the queue until it is empty (true) or the wait ends (0 = 1000 ms).
   bool waitQueueEmpty(std::uint32_t milliseconds);
   // Reads the status and clears an error or power event it shows.
@@ -155,6 +126,25 @@ class Protocol {
  private:
   enum class Direction { kNone, kSent, kReceived };
 
+  // 1 ready; 0 when the lines are down (the next exchange purges first).
+  bool checkPort();
+  // Every byte sent; false when one could not be.
+  bool sendFrame(std::span<const std::uint8_t> bytes);
+
+  // The next block for this command: the sequence byte and, with the
+  // counter, the counter move on once. Nothing (and nothing moves) when the
+  // data does not fit a block.
+  std::optional<Bytes> nextBlock(std::uint8_t command, std::span<const std::uint8_t> data,
+                                 bool withCounter);
+  // Sends this block through two rounds of three tries with an EOT between
+  // them, every try with the identical bytes. kAck, kCan, kWack, kNak or
+  // kNoReply.
+  int sendBlock(std::span<const std::uint8_t> block, std::uint8_t command);
+  // nextBlock + sendBlock; kNoReply (and last error 256) when it cannot be built.
+  int sendCommand(std::uint8_t command, std::span<const std::uint8_t> data, bool withCounter);
+  // A valid answer block, kept as lastAnswer().
+  bool receiveAnswer();
+
   int yieldStep(std::uint32_t* deadline, int set);
   // A byte within `spanMs` but never after `endTick` when one is given; -1
   // when none came.
@@ -164,8 +154,9 @@ class Protocol {
   void purgeBoth();
   void drainLine();
   void sendRaw(std::uint8_t byte);
+  // Data too long for one block: last error 256 and the error log line.
+  void refuseOversized(std::uint8_t command, std::size_t size);
   void noteByte(Direction direction, std::uint8_t byte);
-  StatusRead readStatusRecord();
 
   // A command block that got no reply at all: the printer may have taken
   // it. Kept until another block of its kind (with or without counter) is
