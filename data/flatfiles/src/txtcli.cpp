@@ -33,7 +33,6 @@ bool TXTCLI::Atualiza(const char* first, const char* second) {
   if (!code_.Atualiza(first, second)) return false;
   name_.Atualiza(first, second);
   data_.Atualiza(first, second);
-  data_.Fecha();
   codeCopy_.Atualiza(first, second);
   return true;
 }

@@ -67,9 +67,6 @@ std::int32_t DataFrame::setFolders(const DIRDADOS* block) {
   if (block == nullptr) return DADOS_OBJETO_INVALIDO;
   copyText(folders_.first, sizeof folders_.first, block->Diretorio1);
   copyText(folders_.second, sizeof folders_.second, block->Diretorio2);
-  kept_ = *block;
-  kept_.Diretorio1 = folders_.first;
-  kept_.Diretorio2 = folders_.second;
   selectContext(block->Contexto);
   return DADOS_OK;
 }

@@ -53,8 +53,8 @@ bool REGFIXO::Abre(const char* folder, const char*, int mode) {
   char moment[15] = {};
   KXAUX_TempoParaAscii(&now, moment);
 
-  folder_ = folder != nullptr ? folder : "";
-  const std::string path = folder_ + layout_.fileName;
+  const std::string folderText = folder != nullptr ? folder : "";
+  const std::string path = folderText + layout_.fileName;
   KXHANDLE handle = 0;
   if (FileOpen(path.c_str(), mode, &handle) != 0 || handle == 0) return false;
   handle_ = handle;
@@ -77,7 +77,7 @@ bool REGFIXO::Abre(const char* folder, const char*, int mode) {
       env_.traceLine(
           "Novo LSEEK com Retorno = %lu (dir=%s)",
           static_cast<unsigned long>(static_cast<std::uint32_t>(FileSeek(handle_, 0, 2))),
-          folder_.c_str());
+          folderText.c_str());
       // The first 30 bytes are the header line (it was checked): never a record.
       char start[31];
       std::memset(start, '*', 30);
@@ -91,7 +91,6 @@ bool REGFIXO::Abre(const char* folder, const char*, int mode) {
       Fecha();
       return false;
   }
-  openDate_ = now.date;
   std::memcpy(openDateText_, moment, 8);
   openDateText_[8] = '\0';
   shape_ = report.shape;
@@ -99,7 +98,6 @@ bool REGFIXO::Abre(const char* folder, const char*, int mode) {
   recordCount_ = shape_.recordCount;
   totalCount_ = recordCount_;
   rangeStart_ = 0;
-  rangeActive_ = false;
   currentIndex_ = 0;
   current_ = false;
   return true;
@@ -110,14 +108,12 @@ void REGFIXO::Fecha() {
     FileClose(handle_);
     handle_ = 0;
   }
-  openDate_ = REGDATA{};
   std::memset(openDateText_, 0, sizeof openDateText_);
   current_ = false;
   bufferIndex_ = -1;
   recordCount_ = 0;
   totalCount_ = 0;
   rangeStart_ = 0;
-  rangeActive_ = false;
 }
 
 int REGFIXO::NRegs() const { return recordCount_; }

@@ -122,7 +122,6 @@ bool REGFIXO::Faixa(const char* lower, const char* upper) {
     keyLength_ = savedKeyLength;
     rangeStart_ = 0;
     recordCount_ = 0;
-    rangeActive_ = true;
     return true;
   }
   const int found = currentIndex_;
@@ -152,7 +151,6 @@ bool REGFIXO::Faixa(const char* lower, const char* upper) {
   keyLength_ = savedKeyLength;
   rangeStart_ = first;
   recordCount_ = std::max(end - first, 0);
-  rangeActive_ = true;
   currentIndex_ = 0;
   return Primeiro();
 }
@@ -160,7 +158,6 @@ bool REGFIXO::Faixa(const char* lower, const char* upper) {
 bool REGFIXO::LimpaFaixa() {
   if (!isOpen()) return false;
   rangeStart_ = 0;
-  rangeActive_ = false;
   recordCount_ = totalCount_;
   return true;
 }

@@ -86,7 +86,6 @@ class DataFrame {
   DataObject* find(const REQDADOS* request) const;
 
   Folders folders_;
-  DIRDADOS kept_{};
   std::array<std::unique_ptr<DataObject>, kObjectSlots> objects_;
 };
 

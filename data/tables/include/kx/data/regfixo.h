@@ -116,9 +116,6 @@ class REGFIXO {
  protected:
   TableEnv& env() const { return env_; }
   void setCurrent(bool on) { current_ = on; }
-  // Points the table at another file with the same layout (used to refresh
-  // a companion file through this table's checks).
-  void setFileName(const char* name) { layout_.fileName = name; }
   void setTag(const char* tag);
   // Forgets the header date and time remembered by DataHora.
   void forgetHeaderDate();
@@ -144,15 +141,12 @@ class REGFIXO {
   int indexNumber_ = 0;
   int totalCount_ = 0;
   int rangeStart_ = 0;
-  bool rangeActive_ = false;
   char keyRead_[257] = {};
   char keyBuilt_[257] = {};
-  REGDATA openDate_{};
   char openDateText_[9] = {};
   char headerDate_[9] = {};
   char headerTime_[7] = {};
   bool current_ = false;
-  std::string folder_;
 };
 
 }  // namespace kx::data
