@@ -58,6 +58,44 @@ TEST_F(OplogStdTest, FlushChecksWhatWasAddedAndValidaTheWholeFile) {
   EXPECT_EQ(send(1, DrvLOG_Valida), -1);
 }
 
+TEST_F(OplogStdTest, FlushAfterMidnightChecksTheNewDayFileFromItsStart) {
+  // The check of the 17th's file reached far into it; the 18th's file is
+  // checked from its own beginning, whether it is shorter or longer.
+  struct Case {
+    const char* name;
+    int salesOn17th;
+    int salesOn18th;
+    const char* addedOn18th;  // behind the module's back, after its lines
+    std::int32_t flush;
+  };
+  const Case cases[] = {
+      {"a bad line in a shorter file", 20, 1, "00short\r\n", -1},
+      {"good lines in a longer file", 3, 6, "", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    clock_.setWall(kDecember17);
+    start();
+    ASSERT_EQ(open(), 0);
+    // A shorter line first, so that the 17th's length is no whole number of
+    // sale lines.
+    auto shorter = recordOfType(29);
+    ASSERT_EQ(write(1, *shorter), 0);
+    for (int n = 1; n <= c.salesOn17th; ++n) ASSERT_EQ(writeSale(1, n), 0);
+    ASSERT_EQ(send(1, DrvLOG_Flush), 0);
+
+    clock_.setWall({2026, 12, 18, 0, 0, 10, 0, 5});
+    for (int n = 1; n <= c.salesOn18th; ++n) ASSERT_EQ(writeSale(1, n), 0);
+    {
+      std::ofstream out(logFile("caixa001", "261218"), std::ios::binary | std::ios::app);
+      out << c.addedOn18th;
+    }
+    EXPECT_EQ(send(1, DrvLOG_Flush), c.flush);
+    ASSERT_EQ(send(1, DrvLOG_Fecha), 0);
+    std::filesystem::remove_all(logs_.nativePath("caixa001"));
+  }
+}
+
 TEST_F(OplogStdTest, AWriteThatFailsHalfWayLeavesNoPartOfItsLine) {
   for (const bool scrambled : {false, true}) {
     SCOPED_TRACE(scrambled ? "scrambled" : "plain");

@@ -152,7 +152,11 @@ std::int32_t LogObject::record(REGLOG& rec) {
     if (!dayFilePath(date, path) || (dayFile_ = openDayFile(path)) == 0) {
       return LOG_ERRO_ABERTURA;
     }
-    if (!sameDate(date, dayFileDate_)) tailChecked_ = false;
+    if (!sameDate(date, dayFileDate_)) {
+      // Another day's file: nothing of it has been checked yet.
+      tailChecked_ = false;
+      validatedOffset_ = 0;
+    }
     dayFileDate_ = date;
   }
   if (!tailChecked_) tailChecked_ = dropTornTail(dayFile_);
