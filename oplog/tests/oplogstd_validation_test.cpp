@@ -102,14 +102,14 @@ TEST_F(OplogStdTest, AWriteThatFailsHalfWayLeavesNoPartOfItsLine) {
     start(scrambled ? "Criptografar=1\r\n" : "");
     ASSERT_EQ(open(), 0);
     ASSERT_EQ(writeSale(1, 1), 0);
-    const std::string before = bytesOf(logFile("caixa001", "261217"));
+    const std::string before = logs_.read(dayFileName("caixa001", "261217"));
     {
       FileFaults faults;
       faults.failWrites(1, 20);
       EXPECT_EQ(writeSale(1, 2), -1);
       EXPECT_EQ(faults.failedWrites(), 1);
     }
-    EXPECT_EQ(bytesOf(logFile("caixa001", "261217")), before);
+    EXPECT_EQ(logs_.read(dayFileName("caixa001", "261217")), before);
     // The log goes on: the next line starts where the failed one would have,
     // and the day's file still passes its check.
     auto next = saleRecord(3);
@@ -147,7 +147,7 @@ TEST_F(OplogStdTest, AnOpenThatFailsForAnotherReasonLeavesTheDayFileAlone) {
   start();
   ASSERT_EQ(open(), 0);
   ASSERT_EQ(writeSale(), 0);
-  const std::string before = bytesOf(logFile("caixa001", "261217"));
+  const std::string before = logs_.read(dayFileName("caixa001", "261217"));
   ASSERT_FALSE(before.empty());
   // Closing the log closes the day file; the next record opens it again.
   ASSERT_EQ(send(1, DrvLOG_Fecha), 0);
@@ -157,7 +157,7 @@ TEST_F(OplogStdTest, AnOpenThatFailsForAnotherReasonLeavesTheDayFileAlone) {
     faults.failOpens("26121700.log", 1, kx::platform::kErrSharingViolation);
     EXPECT_EQ(writeSale(), LOG_ERRO_ABERTURA);
   }
-  EXPECT_EQ(bytesOf(logFile("caixa001", "261217")), before);
+  EXPECT_EQ(logs_.read(dayFileName("caixa001", "261217")), before);
   ASSERT_EQ(writeSale(), 0);
   EXPECT_EQ(linesOf(logFile("caixa001", "261217")).lines.size(), 2u);
 }
