@@ -21,6 +21,22 @@ void TableEnv::traceLine(const char* format, ...) const {
   trace(traceTag, line);
 }
 
+void todayText(char (&text)[9]) {
+  REGTEMPO now{};
+  KXAUX_TempoAtual(&now);
+  char moment[15] = {};
+  KXAUX_TempoParaAscii(&now, moment);
+  std::memcpy(text, moment, 8);
+  text[8] = '\0';
+}
+
+void REGFIXO::traceTruncated(const TableShape& s) const {
+  env_.traceLine(
+      "Arquivo Truncado: NRegs = %lu, nRegsHeader = %lu, TamRegistro = %d, TamHeader = %d",
+      static_cast<unsigned long>(s.recordCount), static_cast<unsigned long>(s.headerCount),
+      s.recordLength, s.headerLength);
+}
+
 REGFIXO::REGFIXO(TableEnv& env, const TableLayout& layout)
     : env_(env),
       layout_(layout),
@@ -48,10 +64,8 @@ bool REGFIXO::Abre(const char* folder, const char*, int mode) {
   Fecha();
   env_.lastError = kTableNoError;
   forgetHeaderDate();
-  REGTEMPO now{};
-  KXAUX_TempoAtual(&now);
-  char moment[15] = {};
-  KXAUX_TempoParaAscii(&now, moment);
+  char today[9];
+  todayText(today);
 
   const std::string folderText = folder != nullptr ? folder : "";
   const std::string path = folderText + layout_.fileName;
@@ -69,11 +83,7 @@ bool REGFIXO::Abre(const char* folder, const char*, int mode) {
       return false;
     case ShapeResult::kTruncated: {
       env_.lastError = kTableTruncated;
-      const TableShape& s = report.shape;
-      env_.traceLine(
-          "Arquivo Truncado: NRegs = %lu, nRegsHeader = %lu, TamRegistro = %d, TamHeader = %d",
-          static_cast<unsigned long>(s.recordCount), static_cast<unsigned long>(s.headerCount),
-          s.recordLength, s.headerLength);
+      traceTruncated(report.shape);
       env_.traceLine(
           "Novo LSEEK com Retorno = %lu (dir=%s)",
           static_cast<unsigned long>(static_cast<std::uint32_t>(FileSeek(handle_, 0, 2))),
@@ -91,8 +101,7 @@ bool REGFIXO::Abre(const char* folder, const char*, int mode) {
       Fecha();
       return false;
   }
-  std::memcpy(openDateText_, moment, 8);
-  openDateText_[8] = '\0';
+  std::memcpy(openDateText_, today, sizeof openDateText_);
   shape_ = report.shape;
   keyLength_ = shape_.keyLength;
   recordCount_ = shape_.recordCount;

@@ -60,6 +60,9 @@ struct TableShape {
   int recordCount = 0;
 };
 
+// Today's date as yyyymmdd, from the clock at each call.
+void todayText(char (&text)[9]);
+
 class REGFIXO {
  public:
   REGFIXO(TableEnv& env, const TableLayout& layout);
@@ -125,6 +128,11 @@ class REGFIXO {
 
  private:
   bool readHeaderOf(const std::string& path, char* date, char* time) const;
+  // The trace line of a table whose record count does not fit its file.
+  void traceTruncated(const TableShape& shape) const;
+  // Positions on record `index` and reads its key into keyRead_ (a counted
+  // read); false when either fails.
+  bool readKeyAt(int index);
   // Proximo and Anterior: `delta` records on from the current one.
   bool moveBy(std::int64_t delta);
 
