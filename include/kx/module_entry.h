@@ -36,6 +36,11 @@ struct Message {
 // Where a message defines an argument as 16-bit values, only these bits count.
 inline std::uint16_t lowWord(DRVPARAM p) { return static_cast<std::uint16_t>(p & 0xFFFF); }
 inline std::uint16_t highWord(DRVPARAM p) { return static_cast<std::uint16_t>((p >> 16) & 0xFFFF); }
+// DM_CONFIGURE's owner window: the low 16 bits of p1 as a window handle
+// (kx::platform::WindowHandle).
+inline void* ownerWindow(DRVPARAM p) {
+  return reinterpret_cast<void*>(static_cast<std::uintptr_t>(lowWord(p)));
+}
 
 // An argument that carries a pointer (null when the host passed 0).
 template <typename T>

@@ -5,11 +5,9 @@
 #pragma once
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <memory>
 #include <optional>
 #include <string>
@@ -115,18 +113,20 @@ class OplogStdTest : public ::testing::Test {
     return s;
   }
 
-  // A day file under the log folder, e.g. dayFile("caixa001", "261217").
+  // A day file's name below the log or second folder, e.g.
+  // dayFileName("caixa001", "261217").
+  static std::string dayFileName(const std::string& folder, const std::string& date,
+                                 const char* extension = ".log") {
+    return folder + "/" + date + "00" + extension;
+  }
+  // The same file's native path under the log folder or the second folder.
   std::string logFile(const std::string& folder, const std::string& date,
                       const char* extension = ".log") const {
-    return logs_.nativePath(folder + "/" + date + "00" + extension);
+    return logs_.nativePath(dayFileName(folder, date, extension));
   }
   std::string secondFile(const std::string& folder, const std::string& date,
                          const char* extension = ".log") const {
-    return second_.nativePath(folder + "/" + date + "00" + extension);
-  }
-  static std::string bytesOf(const std::string& nativePath) {
-    std::ifstream in(nativePath, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    return second_.nativePath(dayFileName(folder, date, extension));
   }
   static kx::testing::DayFileContents linesOf(const std::string& nativePath) {
     return kx::testing::readDayFile(nativePath);

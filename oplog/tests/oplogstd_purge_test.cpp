@@ -12,14 +12,6 @@ class OplogStdPurgeTest : public OplogStdTest {
     logs_.write("caixa001/notes.log", "");
     logs_.write("caixa001/26022700.txt", "");
   }
-  std::vector<std::string> left() const {
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(logs_.nativePath("caixa001"))) {
-      names.push_back(entry.path().filename().string());
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-  }
   std::int32_t purgeDays(std::uint32_t days) {
     ESTADOLOG request{};
     request.LastTransferred = REGDATA{0xFFFF, 0, 0};
@@ -42,8 +34,9 @@ TEST_F(OplogStdPurgeTest, DaysCountBackWithFebruaryAt28Days) {
   start();
   ASSERT_EQ(open(), 0);
   EXPECT_EQ(purgeDays(3), 0);
-  EXPECT_EQ(left(), (std::vector<std::string>{"26022700.txt", "26022800.log", "26030100.log",
-                                              "26030200.log", "notes.log"}));
+  EXPECT_EQ(logs_.names("caixa001"),
+            (std::vector<std::string>{"26022700.txt", "26022800.log", "26030100.log",
+                                      "26030200.log", "notes.log"}));
   EXPECT_EQ(purgeDays(3), -11) << "nothing left to delete";
   EXPECT_EQ(purgeDays(0), -11);
 }
@@ -54,14 +47,14 @@ TEST_F(OplogStdPurgeTest, AHugeCountDeletesNothing) {
   clock_.setWall({2026, 3, 2, 9, 0, 0, 0, 1});
   start();
   ASSERT_EQ(open(), 0);
-  const auto before = left();
+  const auto before = logs_.names("caixa001");
   for (const std::uint32_t days : {0xFFFFFFFFu, 0x80000000u, 800000u, 365u * 47}) {
     EXPECT_EQ(purgeDays(days), -11) << days;
-    EXPECT_EQ(left(), before) << days;
+    EXPECT_EQ(logs_.names("caixa001"), before) << days;
   }
   EXPECT_EQ(purgeDays(365 * 46), -11) << "back to 1980: older than every file";
   EXPECT_EQ(purgeDays(365 * 26), 0) << "back to 2000 takes the 1999 file";
-  EXPECT_EQ(left().size(), before.size() - 1);
+  EXPECT_EQ(logs_.names("caixa001").size(), before.size() - 1);
 }
 
 TEST_F(OplogStdPurgeTest, DaysCountFromTheWorkingDate) {
@@ -71,8 +64,8 @@ TEST_F(OplogStdPurgeTest, DaysCountFromTheWorkingDate) {
   args.workingDate = REGDATA{2026, 3, 1};
   ASSERT_EQ(open(1, args), 0);
   EXPECT_EQ(purgeDays(1), 0);
-  EXPECT_EQ(left(), (std::vector<std::string>{"26022700.txt", "26030100.log", "26030200.log",
-                                              "notes.log"}));
+  EXPECT_EQ(logs_.names("caixa001"), (std::vector<std::string>{"26022700.txt", "26030100.log",
+                                                               "26030200.log", "notes.log"}));
 }
 
 TEST_F(OplogStdPurgeTest, ARangeOfDates) {
@@ -80,15 +73,16 @@ TEST_F(OplogStdPurgeTest, ARangeOfDates) {
   start();
   ASSERT_EQ(open(), 0);
   EXPECT_EQ(purgeRange({2026, 2, 27}, {2026, 2, 28}), 0);
-  EXPECT_EQ(left(), (std::vector<std::string>{"26022600.log", "26022700.txt", "26030100.log",
-                                              "26030200.log", "99123100.log", "notes.log"}));
+  EXPECT_EQ(logs_.names("caixa001"),
+            (std::vector<std::string>{"26022600.log", "26022700.txt", "26030100.log",
+                                      "26030200.log", "99123100.log", "notes.log"}));
   EXPECT_EQ(purgeRange({2026, 2, 27}, {2026, 2, 28}), -11);
   // A to-date without a day is today.
   EXPECT_EQ(purgeRange({2026, 3, 1}, {0, 0, 0}), 0);
-  EXPECT_EQ(left(), (std::vector<std::string>{"26022600.log", "26022700.txt", "99123100.log",
-                                              "notes.log"}));
+  EXPECT_EQ(logs_.names("caixa001"), (std::vector<std::string>{"26022600.log", "26022700.txt",
+                                                               "99123100.log", "notes.log"}));
   EXPECT_EQ(purgeRange({0, 0, 0}, {2026, 12, 31}), 0);
-  EXPECT_EQ(left(), (std::vector<std::string>{"26022700.txt", "notes.log"}));
+  EXPECT_EQ(logs_.names("caixa001"), (std::vector<std::string>{"26022700.txt", "notes.log"}));
 }
 
 TEST_F(OplogStdPurgeTest, TheOpenDayFileIsClosedFirst) {

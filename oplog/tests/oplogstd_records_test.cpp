@@ -80,7 +80,7 @@ TEST_F(OplogStdTest, ScrambledLinesHoldNoLineEnds) {
     clock_.advance(7);  // another key byte for each record
     ASSERT_EQ(writeSale(1, i), 0);
   }
-  const std::string bytes = bytesOf(logFile("caixa001", "261217"));
+  const std::string bytes = logs_.read(dayFileName("caixa001", "261217"));
   EXPECT_EQ(bytes.find_first_of("\r\n"), std::string::npos);
   const auto day = kx::testing::decodeDayFile(bytes);
   ASSERT_TRUE(day.ok()) << day.error;

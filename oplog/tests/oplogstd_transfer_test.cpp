@@ -24,8 +24,10 @@ class OplogStdTransferTest : public OplogStdTest {
   std::int32_t transfer(ESTADOLOG* s, std::uint32_t id = 1) {
     return send(id, DrvLOG_Transfere, param(s));
   }
-  std::string logBytes(const char* date) const { return bytesOf(logFile("caixa001", date)); }
-  std::string copyBytes(const char* date) const { return bytesOf(secondFile("caixa001", date)); }
+  std::string logBytes(const char* date) const { return logs_.read(dayFileName("caixa001", date)); }
+  std::string copyBytes(const char* date) const {
+    return second_.read(dayFileName("caixa001", date));
+  }
 };
 
 std::string show(const REGDATA& d) {
@@ -103,7 +105,8 @@ TEST_F(OplogStdTransferTest, TheMirrorTransfersItsOwnFolder) {
   ESTADOLOG s{};
   ASSERT_EQ(transfer(&s), 0);
   EXPECT_EQ(copyBytes("261217"), logBytes("261217"));
-  EXPECT_EQ(bytesOf(secondFile("$aixa001", "261217")), bytesOf(logFile("$aixa001", "261217")));
+  EXPECT_EQ(second_.read(dayFileName("$aixa001", "261217")),
+            logs_.read(dayFileName("$aixa001", "261217")));
 }
 
 TEST_F(OplogStdTransferTest, ACopyThatCannotBeOpenedIsNotEmptiedAndTheRunIsNotDone) {
@@ -184,7 +187,7 @@ class OplogStdServerTransferTest : public OplogStdTransferTest {
     return args;
   }
   std::string remoteBytes(const char* date) const {
-    return bytesOf(sandbox_->nativePath(std::string("lojas/caixa001/") + date + "00.log"));
+    return sandbox_->read(std::string("lojas/caixa001/") + date + "00.log");
   }
 
   std::unique_ptr<TempFolder> sandbox_;

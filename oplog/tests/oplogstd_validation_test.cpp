@@ -58,20 +58,58 @@ TEST_F(OplogStdTest, FlushChecksWhatWasAddedAndValidaTheWholeFile) {
   EXPECT_EQ(send(1, DrvLOG_Valida), -1);
 }
 
+TEST_F(OplogStdTest, FlushAfterMidnightChecksTheNewDayFileFromItsStart) {
+  // The check of the 17th's file reached far into it; the 18th's file is
+  // checked from its own beginning, whether it is shorter or longer.
+  struct Case {
+    const char* name;
+    int salesOn17th;
+    int salesOn18th;
+    const char* addedOn18th;  // behind the module's back, after its lines
+    std::int32_t flush;
+  };
+  const Case cases[] = {
+      {"a bad line in a shorter file", 20, 1, "00short\r\n", -1},
+      {"good lines in a longer file", 3, 6, "", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    clock_.setWall(kDecember17);
+    start();
+    ASSERT_EQ(open(), 0);
+    // A shorter line first, so that the 17th's length is no whole number of
+    // sale lines.
+    auto shorter = recordOfType(29);
+    ASSERT_EQ(write(1, *shorter), 0);
+    for (int n = 1; n <= c.salesOn17th; ++n) ASSERT_EQ(writeSale(1, n), 0);
+    ASSERT_EQ(send(1, DrvLOG_Flush), 0);
+
+    clock_.setWall({2026, 12, 18, 0, 0, 10, 0, 5});
+    for (int n = 1; n <= c.salesOn18th; ++n) ASSERT_EQ(writeSale(1, n), 0);
+    {
+      std::ofstream out(logFile("caixa001", "261218"), std::ios::binary | std::ios::app);
+      out << c.addedOn18th;
+    }
+    EXPECT_EQ(send(1, DrvLOG_Flush), c.flush);
+    ASSERT_EQ(send(1, DrvLOG_Fecha), 0);
+    std::filesystem::remove_all(logs_.nativePath("caixa001"));
+  }
+}
+
 TEST_F(OplogStdTest, AWriteThatFailsHalfWayLeavesNoPartOfItsLine) {
   for (const bool scrambled : {false, true}) {
     SCOPED_TRACE(scrambled ? "scrambled" : "plain");
     start(scrambled ? "Criptografar=1\r\n" : "");
     ASSERT_EQ(open(), 0);
     ASSERT_EQ(writeSale(1, 1), 0);
-    const std::string before = bytesOf(logFile("caixa001", "261217"));
+    const std::string before = logs_.read(dayFileName("caixa001", "261217"));
     {
       FileFaults faults;
       faults.failWrites(1, 20);
       EXPECT_EQ(writeSale(1, 2), -1);
       EXPECT_EQ(faults.failedWrites(), 1);
     }
-    EXPECT_EQ(bytesOf(logFile("caixa001", "261217")), before);
+    EXPECT_EQ(logs_.read(dayFileName("caixa001", "261217")), before);
     // The log goes on: the next line starts where the failed one would have,
     // and the day's file still passes its check.
     auto next = saleRecord(3);
@@ -109,7 +147,7 @@ TEST_F(OplogStdTest, AnOpenThatFailsForAnotherReasonLeavesTheDayFileAlone) {
   start();
   ASSERT_EQ(open(), 0);
   ASSERT_EQ(writeSale(), 0);
-  const std::string before = bytesOf(logFile("caixa001", "261217"));
+  const std::string before = logs_.read(dayFileName("caixa001", "261217"));
   ASSERT_FALSE(before.empty());
   // Closing the log closes the day file; the next record opens it again.
   ASSERT_EQ(send(1, DrvLOG_Fecha), 0);
@@ -119,7 +157,7 @@ TEST_F(OplogStdTest, AnOpenThatFailsForAnotherReasonLeavesTheDayFileAlone) {
     faults.failOpens("26121700.log", 1, kx::platform::kErrSharingViolation);
     EXPECT_EQ(writeSale(), LOG_ERRO_ABERTURA);
   }
-  EXPECT_EQ(bytesOf(logFile("caixa001", "261217")), before);
+  EXPECT_EQ(logs_.read(dayFileName("caixa001", "261217")), before);
   ASSERT_EQ(writeSale(), 0);
   EXPECT_EQ(linesOf(logFile("caixa001", "261217")).lines.size(), 2u);
 }

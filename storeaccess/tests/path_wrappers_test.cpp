@@ -6,29 +6,19 @@
 
 #include "kx/platform/fs.h"
 #include "kx/storeaccess/wrappers.h"
+#include "kx/testing/guarded.h"
 #include "kx/testing/scoped_env.h"
 #include "scratch_folder.h"
 
 namespace {
 
 using kx::storeaccess::testing::ScratchFolder;
+using kx::testing::Guarded;
 
-// A buffer with guard bytes after its `size` usable bytes.
-class GuardedBuffer {
- public:
-  explicit GuardedBuffer(std::size_t size) : size_(size), bytes_(size + kGuard, '\x5A') {}
-  char* data() { return bytes_.data(); }
-  std::size_t size() const { return size_; }
-  bool guardIntact() const {
-    return bytes_.compare(size_, kGuard, std::string(kGuard, '\x5A')) == 0;
-  }
-  bool terminated() const { return std::memchr(bytes_.data(), '\0', size_) != nullptr; }
-
- private:
-  static constexpr std::size_t kGuard = 16;
-  std::size_t size_;
-  std::string bytes_;
-};
+// True when the buffer's usable bytes hold a NUL.
+bool terminated(const Guarded& buffer) {
+  return std::memchr(buffer.data(), '\0', buffer.size()) != nullptr;
+}
 
 TEST(StrPrintfN, CutsTerminatesAndSaysSo) {
   struct Case {
@@ -39,10 +29,10 @@ TEST(StrPrintfN, CutsTerminatesAndSaysSo) {
       {16, "abc 42", 6}, {7, "abc 42", 6}, {6, "abc 4", -1}, {1, "", -1}, {2, "a", -1},
   };
   for (const Case& c : cases) {
-    GuardedBuffer out(c.size);
-    EXPECT_EQ(StrPrintfN(out.data(), out.size(), "%s %d", "abc", 42), c.result) << c.size;
-    EXPECT_STREQ(out.data(), c.text);
-    EXPECT_TRUE(out.guardIntact());
+    Guarded out("out", c.size);
+    EXPECT_EQ(StrPrintfN(out.chars(), out.size(), "%s %d", "abc", 42), c.result) << c.size;
+    EXPECT_STREQ(out.chars(), c.text);
+    EXPECT_TRUE(out.check());
   }
   EXPECT_EQ(StrPrintfN(nullptr, 0, "%d", 1), -1);
   char room[32];
@@ -84,15 +74,15 @@ TEST(PathFullDir, FullFormWithTrailingBackslash) {
       {"bad|name", "bad|name\\"},  // unresolvable: the text itself
   };
   for (const Case& c : cases) {
-    GuardedBuffer path(kPathFullDirRoom);
-    std::strcpy(path.data(), c.in);
-    EXPECT_EQ(PathFullDir(path.data()), path.data());
-    EXPECT_STREQ(path.data(), c.out) << c.in;
+    Guarded path("path", kPathFullDirRoom);
+    std::strcpy(path.chars(), c.in);
+    EXPECT_EQ(PathFullDir(path.chars()), path.chars());
+    EXPECT_STREQ(path.chars(), c.out) << c.in;
   }
-  GuardedBuffer relative(kPathFullDirRoom);
-  std::strcpy(relative.data(), "sub");
-  PathFullDir(relative.data());
-  EXPECT_EQ(std::string(relative.data()),
+  Guarded relative("relative", kPathFullDirRoom);
+  std::strcpy(relative.chars(), "sub");
+  PathFullDir(relative.chars());
+  EXPECT_EQ(std::string(relative.chars()),
             kx::platform::windowsForm(std::filesystem::current_path().string()) + "\\sub\\");
 }
 
@@ -101,34 +91,34 @@ TEST(PathFullDir, FullFormWithTrailingBackslash) {
 // a cut path naming another folder.
 TEST(PathFullDir, PathThatDoesNotFitGivesEmptyTextWithinTheBuffer) {
   for (std::size_t length : {254u, 255u}) {
-    GuardedBuffer path(kPathFullDirRoom);
+    Guarded path("path", kPathFullDirRoom);
     const std::string text = "C:\\" + std::string(length - 3, 'd');
-    std::strcpy(path.data(), text.c_str());
-    PathFullDir(path.data());
-    EXPECT_TRUE(path.guardIntact()) << length;
-    EXPECT_TRUE(path.terminated()) << length;
+    std::strcpy(path.chars(), text.c_str());
+    PathFullDir(path.chars());
+    EXPECT_TRUE(path.check()) << length;
+    EXPECT_TRUE(terminated(path)) << length;
     if (length == 254) {
-      EXPECT_EQ(std::string(path.data()), text + "\\");
+      EXPECT_EQ(std::string(path.chars()), text + "\\");
     } else {
-      EXPECT_STREQ(path.data(), "");
+      EXPECT_STREQ(path.chars(), "");
     }
   }
-  GuardedBuffer unresolved(kPathFullDirRoom);
-  std::memset(unresolved.data(), 'x', kPathFullDirRoom - 1);
-  unresolved.data()[kPathFullDirRoom - 1] = '\0';
-  PathFullDir(unresolved.data());
-  EXPECT_TRUE(unresolved.guardIntact());
-  EXPECT_STREQ(unresolved.data(), "");
+  Guarded unresolved("unresolved", kPathFullDirRoom);
+  std::memset(unresolved.chars(), 'x', kPathFullDirRoom - 1);
+  unresolved.chars()[kPathFullDirRoom - 1] = '\0';
+  PathFullDir(unresolved.chars());
+  EXPECT_TRUE(unresolved.check());
+  EXPECT_STREQ(unresolved.chars(), "");
 }
 
 TEST(TempDir, EndsInBackslashOrIsEmptyWhenItDoesNotFit) {
   const std::string expected = kx::platform::tempPath();
-  GuardedBuffer fits(expected.size() + 1);
-  EXPECT_EQ(std::string(TempDir(fits.data(), fits.size())), expected);
+  Guarded fits("fits", expected.size() + 1);
+  EXPECT_EQ(std::string(TempDir(fits.chars(), fits.size())), expected);
   EXPECT_EQ(expected.back(), '\\');
-  GuardedBuffer tight(expected.size());
-  EXPECT_STREQ(TempDir(tight.data(), tight.size()), "");
-  EXPECT_TRUE(tight.guardIntact());
+  Guarded tight("tight", expected.size());
+  EXPECT_STREQ(TempDir(tight.chars(), tight.size()), "");
+  EXPECT_TRUE(tight.check());
 }
 
 TEST(TempFileName, FreshNameInTheTemporaryFolder) {
@@ -148,10 +138,10 @@ TEST(TempFileName, FreshNameInTheTemporaryFolder) {
 TEST(TempFileName, NameThatDoesNotFitGivesEmptyTextNotACutName) {
   const std::size_t full = kx::platform::tempPath().size() + 11;
   for (std::size_t size : {full, full - 1, std::size_t{5}, std::size_t{1}}) {
-    GuardedBuffer out(size);
-    TempFileName("kxw", out.data(), out.size());
-    EXPECT_STREQ(out.data(), "") << size;
-    EXPECT_TRUE(out.guardIntact()) << size;
+    Guarded out("out", size);
+    TempFileName("kxw", out.chars(), out.size());
+    EXPECT_STREQ(out.chars(), "") << size;
+    EXPECT_TRUE(out.check()) << size;
   }
 }
 

@@ -2,7 +2,6 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <stdexcept>
 #include <system_error>
 
@@ -42,7 +41,6 @@ std::string CheckoutFixture::testModulesFolder() {
 CheckoutFixture::CheckoutFixture(const CheckoutSetup& setup) {
   const fs::path stage = stageFolder();
   const fs::path folder = temp_.native();
-  folder_ = temp_.native() + "/";
   if (setup.allStaged) {
     for (const fs::directory_entry& entry : fs::directory_iterator(stage)) {
       copyInto(entry.path(), folder);
@@ -59,28 +57,16 @@ CheckoutFixture::CheckoutFixture(const CheckoutSetup& setup) {
   if (setup.devstatIni) writeFile("devstat.ini", *setup.devstatIni);
 }
 
-std::string CheckoutFixture::path(std::string_view name) const {
-  return folder_ + std::string(name);
-}
-
+// Unlike TempFolder::exists, a name that cannot be looked at counts as missing.
 bool CheckoutFixture::exists(std::string_view name) const {
   std::error_code ec;
   return fs::exists(fs::path(path(name)), ec);
 }
 
-std::string CheckoutFixture::readFile(std::string_view name) const {
-  std::ifstream in(path(name), std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
 void CheckoutFixture::writeFile(std::string_view name, std::string_view text) const {
-  const fs::path file = path(name);
-  std::error_code ec;
-  fs::create_directories(file.parent_path(), ec);
-  std::ofstream out(file, std::ios::binary | std::ios::trunc);
-  out.write(text.data(), static_cast<std::streamsize>(text.size()));
-  out.close();
-  if (!out) throw std::runtime_error("cannot write " + file.string());
+  const fs::path parent = fs::path(name).parent_path();
+  if (!parent.empty()) temp_.makeFolder(parent.string());
+  temp_.write(name, text);
 }
 
 }  // namespace kx::testing

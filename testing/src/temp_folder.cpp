@@ -63,6 +63,7 @@ std::string TempFolder::read(std::string_view name) const {
 void TempFolder::write(std::string_view name, std::string_view bytes) const {
   std::ofstream out(nativePath(name), std::ios::binary | std::ios::trunc);
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  out.close();
   if (!out) throw std::runtime_error("cannot write " + nativePath(name));
 }
 
@@ -70,9 +71,10 @@ void TempFolder::makeFolder(std::string_view name) const {
   std::filesystem::create_directories(nativePath(name));
 }
 
-std::vector<std::string> TempFolder::names() const {
+std::vector<std::string> TempFolder::names(std::string_view subfolder) const {
   std::vector<std::string> result;
-  for (const auto& entry : std::filesystem::directory_iterator(native_)) {
+  const std::string folder = subfolder.empty() ? native_ : nativePath(subfolder);
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
     result.push_back(entry.path().filename().string());
   }
   std::sort(result.begin(), result.end());

@@ -36,6 +36,29 @@ TEST(StageReport, OneLinePerModuleWithItsAnswersAndClassFromTheDriverList) {
   EXPECT_NE(out.str().find("2 module(s), 0 not loaded"), std::string::npos) << out.str();
 }
 
+// The driver list is read as the installer reads a setup file: a commented
+// entry names nothing, and a quoted value loses its quotes.
+TEST(StageReport, TheDriverListIsReadByTheSetupFileRules) {
+  struct Case {
+    const char* name;
+    const char* inf;
+  } const cases[] = {
+      {"commented out",
+       "[Velha]\r\n;001=libtestmod.dll,Antiga\r\n[Balanca]\r\n001=libtestmod.dll,Nova\r\n"},
+      {"quoted", "[Balanca]\r\n001=\"libtestmod.dll,Balanca de teste\"\r\n"},
+      {"blanks around the name", "[Balanca]\r\n  001 =  libtestmod.dll  , teste\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CheckoutFixture folder(CheckoutSetup{.testModules = {"testmod.d32"}});
+    folder.writeFile("kxdrv.inf", c.inf);
+    std::ostringstream out;
+    EXPECT_EQ(reportModules(folder.folder(), "Outra", out), 0);
+    EXPECT_NE(out.str().find("testmod.d32: DriverProc, class Balanca: "), std::string::npos)
+        << out.str();
+  }
+}
+
 TEST(StageReport, ALibraryThatIsNoModuleFailsTheRun) {
   CheckoutFixture folder(CheckoutSetup{.testModules = {"noentry.d32", "testmod.d32"}});
   std::ostringstream out;

@@ -28,9 +28,7 @@ class FlatFiles final : public kx::module::Module {
   }
   // The owner window is the low 16 bits of p1.
   std::int32_t onConfigure(std::uint32_t, DRVPARAM parent) override {
-    const auto owner = reinterpret_cast<kx::platform::WindowHandle>(
-        static_cast<std::uintptr_t>(kx::module::lowWord(parent)));
-    return static_cast<std::int32_t>(runConfigDialog(settings_, owner));
+    return static_cast<std::int32_t>(runConfigDialog(settings_, kx::module::ownerWindow(parent)));
   }
   std::int32_t onInstall(std::uint32_t) override {
     settings_.save();

@@ -7,7 +7,7 @@
 namespace kx::data {
 
 TXTCLI::TXTCLI(TableEnv& env)
-    : REGFIXO(env, {"CLIB", "cclib.txt", 27}),
+    : JoinedTable(env, {"CLIB", "cclib.txt", 27}),
       code_(env, {"CLIB", "cclib.txt", 27}),
       name_(env, {"CLIN", "cclin.txt", 45, true}),
       data_(env, {"CLID", "cclid.txt", 68}),
@@ -33,14 +33,11 @@ bool TXTCLI::Atualiza(const char* first, const char* second) {
   if (!code_.Atualiza(first, second)) return false;
   name_.Atualiza(first, second);
   data_.Atualiza(first, second);
-  data_.Fecha();
   codeCopy_.Atualiza(first, second);
   return true;
 }
 
-REGFIXO* TXTCLI::part() { return const_cast<REGFIXO*>(static_cast<const TXTCLI*>(this)->part()); }
-
-const REGFIXO* TXTCLI::part() const {
+const REGFIXO* TXTCLI::drivingPart() const {
   switch (indexNumber()) {
     case 1:
       return &code_;
@@ -51,39 +48,20 @@ const REGFIXO* TXTCLI::part() const {
   }
 }
 
-int TXTCLI::NRegs() const {
-  const REGFIXO* p = part();
-  return p != nullptr ? p->NRegs() : 0;
-}
-
-int TXTCLI::RegAtual() const {
-  const REGFIXO* p = part();
-  return p != nullptr ? p->RegAtual() : 0;
-}
-
 bool TXTCLI::Busca(const char* key) {
   env().lastError = kTableNoError;
   setCurrent(false);
-  REGFIXO* p = part();
+  REGFIXO* p = drivingPart();
   const bool found = p != nullptr && p->Busca(key);
   setCurrent(found);
   return found;
 }
 
-bool TXTCLI::move(long target) {
-  setCurrent(false);
-  REGFIXO* p = part();
-  if (p == nullptr || p->NRegs() == 0 || target < 0 || target >= p->NRegs()) return false;
-  const bool read = p->LeReg(static_cast<int>(target));
+bool TXTCLI::readAt(REGFIXO& part, int index) {
+  const bool read = part.LeReg(index);
   setCurrent(read);
   return read;
 }
-
-bool TXTCLI::LeReg(int index) { return move(index); }
-bool TXTCLI::Primeiro() { return move(0); }
-bool TXTCLI::Ultimo() { return move(static_cast<long>(NRegs()) - 1); }
-bool TXTCLI::Proximo(int n) { return move(static_cast<long>(RegAtual()) + n); }
-bool TXTCLI::Anterior(int n) { return move(static_cast<long>(RegAtual()) - n); }
 
 void TXTCLI::Exporta(void* output) {
   if (output == nullptr) return;

@@ -1,31 +1,24 @@
 // TXTCLI: customers by code (cclib.txt) or by name (cclin.txt); a refresh
 // also brings cclid.txt and cclib2.txt.
 #pragma once
-#include "kx/data/regfixo.h"
+#include "kx/data/joined_table.h"
 
 namespace kx::data {
 
-class TXTCLI : public REGFIXO {
+class TXTCLI : public JoinedTable {
  public:
   explicit TXTCLI(TableEnv& env);
   bool Abre(const char* folder, const char* secondFolder, int mode) override;
   void Fecha() override;
   bool Atualiza(const char* first, const char* second) override;
-  int NRegs() const override;
-  int RegAtual() const override;
   bool Busca(const char* key) override;
-  bool LeReg(int index) override;
-  bool Primeiro() override;
-  bool Ultimo() override;
-  bool Proximo(int n) override;
-  bool Anterior(int n) override;
   void Exporta(void* output) override;
   bool isOpen() const override { return code_.isOpen(); }
 
  private:
-  REGFIXO* part();
-  const REGFIXO* part() const;
-  bool move(long target);
+  using JoinedTable::drivingPart;
+  const REGFIXO* drivingPart() const override;
+  bool readAt(REGFIXO& part, int index) override;
 
   REGFIXO code_;
   REGFIXO name_;

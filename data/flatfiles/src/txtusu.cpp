@@ -61,15 +61,12 @@ int TXTUSU::ConfereValor(const char* text) {
   if (form_ != Form::kUsuj) return 0;
   char clear[userforms::kLineLength + 1];
   if (!hasCurrent() || text == nullptr || !clearRecord(clear)) return -1;
-  char field[9];
-  std::memcpy(field, clear + userforms::kPasswordAt, 8);
-  field[8] = '\0';
-  char* end = nullptr;
-  const unsigned long stored = std::strtoul(field, &end, 16);
-  if (end != field + 8 || stored == 0) return -1;
+  const long long stored =
+      userforms::hexField(clear + userforms::kPasswordAt, userforms::kPasswordLength);
+  if (stored <= 0) return -1;
   char code[9];
   codeField(code, clear, 0, 8);
-  return userforms::passwordHash(code, text) == stored ? 1 : -1;
+  return userforms::passwordHash(code, text) == static_cast<std::uint32_t>(stored) ? 1 : -1;
 }
 
 void TXTUSU::Exporta(void* output) {

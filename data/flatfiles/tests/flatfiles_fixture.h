@@ -14,6 +14,7 @@
 #include "kx/data/testing/data_host.h"
 #include "kx/data/testing/table_text.h"
 #include "kx/kxaux/profile.h"
+#include "kx/testing/checkout_fixture.h"
 #include "kx/testing/log_reader.h"
 #include "kx/testing/temp_folder.h"
 #include "kx/testing/virtual_clock.h"
@@ -64,8 +65,7 @@ class FlatFilesTest : public ::testing::Test {
   }
 
   static std::string modulePath() {
-    const char* stage = std::getenv("KX_STAGE_DIR");
-    return std::string(stage != nullptr ? stage : ".") + "/flatfiles.d32";
+    return kx::testing::CheckoutFixture::stageFolder() + "/flatfiles.d32";
   }
 
   // Reloads the module with these settings in section DadosDoTerminal.

@@ -103,6 +103,41 @@ TEST_F(ObjectTest, PositionsOnEmptyAndShortTables) {
   EXPECT_STREQ(record.as<REGVEND>().Nome, "V2");
 }
 
+// A move past either end leaves no error behind, in a plain table as in the
+// objects that join several tables.
+TEST_F(ObjectTest, AMovePastTheEndClearsTheLastError) {
+  writeProducts({{123, "7891000100103", "ARROZ", 1990}, {456, "7891000200200", "FEIJAO", 899}},
+                work);
+  work.write("cclib.txt", TableText("CLIB", 16,
+                                    {Line(27).number(0, 16, 4711).put(16, "1").number(17, 10, 0),
+                                     Line(27).number(0, 16, 4800).put(16, "0").number(17, 10, 0)})
+                              .text());
+  work.write("cvendb.txt", TableText("VEND", 8,
+                                     {Line(48).number(0, 8, 1).put(8, "ANA"),
+                                      Line(48).number(0, 8, 2).put(8, "BIA")})
+                               .text());
+  struct Case {
+    std::int32_t kind;
+    std::size_t recordSize;
+  };
+  for (const Case c :
+       {Case{1, sizeof(REGPLU)}, Case{3, sizeof(REGVEND)}, Case{4, sizeof(REGCLI)}}) {
+    for (const std::int32_t position : {5, -5}) {
+      SCOPED_TRACE(::testing::Message() << "kind " << c.kind << ", move " << position);
+      void* object = openObject(c.kind);
+      Guarded record("record", c.recordSize);
+      ASSERT_EQ(host->read(object, 0, POS_PRIMEIRO, "", &record), 0);
+      ASSERT_EQ(
+          host->object(DrvDADOS_Faixa, object, 0, 0, "1", nullptr, reinterpret_cast<DRVPARAM>("9")),
+          DADOS_ERRO);
+      ASSERT_EQ(host->errorText(), "Erro 14");
+      EXPECT_EQ(host->read(object, 0, position, "", &record), DADOS_NAO_ENCONTRADO);
+      EXPECT_EQ(host->errorText(), "Sem Informação Complementar");
+      EXPECT_EQ(host->object(DrvDADOS_DestroiObjeto, object), 0);
+    }
+  }
+}
+
 TEST_F(ObjectTest, FreeClosesWhatIsLeft) {
   work.write("cvendb.txt", TableText("VEND", 8, {Line(48).number(0, 8, 1).put(8, "ANA")}).text());
   void* object = openObject(3);

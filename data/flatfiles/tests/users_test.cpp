@@ -76,6 +76,47 @@ TEST_F(UserTest, PasswordCheckInTheCheckedForm) {
   EXPECT_EQ(check(users, "abc9"), -1);
 }
 
+// The password field holds exactly eight hexadecimal digits: the hash
+// written with a blank, a sign or a prefix in front matches no password.
+TEST_F(UserTest, PasswordFieldOfAnotherShapeMatchesNothing) {
+  struct Case {
+    const char* format;
+    std::uint32_t below;  // hashes that fit the format
+    std::int32_t result;
+  };
+  const Case cases[] = {
+      {"%08X", 0xFFFFFFFFu, 1},
+      {" %07X", 0x10000000u, -1},
+      {"+%07X", 0x10000000u, -1},
+      {"0x%06X", 0x01000000u, -1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.format);
+    // A password whose hash is short enough to be written that way.
+    std::string password;
+    std::uint32_t hash = 0;
+    for (int i = 0;; ++i) {
+      password = "p" + std::to_string(i);
+      hash = userforms::passwordHash("7", password.c_str());
+      if (hash < c.below) break;
+    }
+    std::string line = userforms::encode(Form::kUsuj, clearUser(7, "MARIA SILVA", password));
+    char field[12];
+    std::snprintf(field, sizeof field, c.format, static_cast<unsigned>(hash));
+    line.replace(userforms::kPasswordAt, userforms::kPasswordLength, field);
+    char checkText[8];
+    std::snprintf(checkText, sizeof checkText, "%04X",
+                  userforms::checkValue(line.data() + userforms::kGuardedFrom));
+    line.replace(userforms::kCheckAt, 4, checkText);
+    writeUsers(Form::kUsuj, {line}, work);
+    void* users = openObject(2);
+    Guarded record("REGUSU", sizeof(REGUSU), 0);
+    read(users, "7", record);
+    EXPECT_EQ(check(users, password.c_str()), c.result);
+    EXPECT_EQ(host->object(DrvDADOS_DestroiObjeto, users), 0);
+  }
+}
+
 TEST_F(UserTest, OtherFormsDoNotCheckPasswords) {
   writeUsers(Form::kUsub, work);
   void* users = openObject(2);

@@ -67,9 +67,6 @@ std::int32_t DataFrame::setFolders(const DIRDADOS* block) {
   if (block == nullptr) return DADOS_OBJETO_INVALIDO;
   copyText(folders_.first, sizeof folders_.first, block->Diretorio1);
   copyText(folders_.second, sizeof folders_.second, block->Diretorio2);
-  kept_ = *block;
-  kept_.Diretorio1 = folders_.first;
-  kept_.Diretorio2 = folders_.second;
   selectContext(block->Contexto);
   return DADOS_OK;
 }
@@ -95,23 +92,24 @@ std::int32_t DataFrame::create(REQDADOS* request) {
 }
 
 std::int32_t DataFrame::destroy(REQDADOS* request) {
-  if (request == nullptr || request->Objeto == nullptr) return DADOS_OBJETO_INVALIDO;
-  for (auto& slot : objects_) {
-    if (slot != nullptr && slot.get() == request->Objeto) {
-      std::unique_ptr<DataObject> object = std::move(slot);
-      object->close();
-      return DADOS_OK;
-    }
+  const std::size_t slot = slotOf(request);
+  if (slot == kNoSlot) return DADOS_OBJETO_INVALIDO;
+  std::unique_ptr<DataObject> object = std::move(objects_[slot]);
+  object->close();
+  return DADOS_OK;
+}
+
+std::size_t DataFrame::slotOf(const REQDADOS* request) const {
+  if (request == nullptr || request->Objeto == nullptr) return kNoSlot;
+  for (std::size_t i = 0; i < objects_.size(); ++i) {
+    if (objects_[i] != nullptr && objects_[i].get() == request->Objeto) return i;
   }
-  return DADOS_OBJETO_INVALIDO;
+  return kNoSlot;
 }
 
 DataObject* DataFrame::find(const REQDADOS* request) const {
-  if (request == nullptr || request->Objeto == nullptr) return nullptr;
-  for (const auto& slot : objects_) {
-    if (slot != nullptr && slot.get() == request->Objeto) return slot.get();
-  }
-  return nullptr;
+  const std::size_t slot = slotOf(request);
+  return slot == kNoSlot ? nullptr : objects_[slot].get();
 }
 
 std::int32_t DataFrame::onObject(std::uint32_t message, REQDADOS* request, DRVPARAM p2) {

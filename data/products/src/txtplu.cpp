@@ -17,7 +17,7 @@ std::string codeAt(const REGFIXO& part, int position) {
 }  // namespace
 
 TXTPLU::TXTPLU(TableEnv& env, const bool& codeIsEan)
-    : REGFIXO(env, {"PLUB", "plubase.txt", 194}),
+    : JoinedTable(env, {"PLUB", "plubase.txt", 194}),
       codeIsEan_(codeIsEan),
       base_(env, {"PLUB", "plubase.txt", 194}),
       ean_(env, {"PLU1", "plu01.txt", 20}),
@@ -53,10 +53,6 @@ bool TXTPLU::Atualiza(const char* first, const char* second) {
   return true;
 }
 
-REGFIXO* TXTPLU::drivingPart() {
-  return const_cast<REGFIXO*>(static_cast<const TXTPLU*>(this)->drivingPart());
-}
-
 const REGFIXO* TXTPLU::drivingPart() const {
   switch (indexNumber()) {
     case kPluByCode:
@@ -70,16 +66,6 @@ const REGFIXO* TXTPLU::drivingPart() const {
     default:
       return nullptr;
   }
-}
-
-int TXTPLU::NRegs() const {
-  const REGFIXO* part = drivingPart();
-  return part != nullptr ? part->NRegs() : 0;
-}
-
-int TXTPLU::RegAtual() const {
-  const REGFIXO* part = drivingPart();
-  return part != nullptr ? part->RegAtual() : 0;
 }
 
 // Every failing step leaves the object without a current product, so a
@@ -116,17 +102,14 @@ bool TXTPLU::Localiza(const char* key) {
     return false;
   }
   Busca(key);
-  return join(&ean_, ean_.RegAtual());
+  return moveTo(&ean_, ean_.RegAtual());
 }
 
-bool TXTPLU::join(REGFIXO* part, long target) {
-  setCurrent(false);
-  if (part == nullptr || part->NRegs() == 0) return false;
-  if (target < 0 || target >= part->NRegs()) return false;
-  if (!part->useRecord(static_cast<int>(target))) return false;
-  if (part != &base_) {
-    const int codeAtPosition = part == &ean_ ? kEanCodeAt : kDescriptionCodeAt;
-    const std::string code = codeAt(*part, codeAtPosition);
+bool TXTPLU::readAt(REGFIXO& part, int index) {
+  if (!part.useRecord(index)) return false;
+  if (&part != &base_) {
+    const int codeAtPosition = &part == &ean_ ? kEanCodeAt : kDescriptionCodeAt;
+    const std::string code = codeAt(part, codeAtPosition);
     const bool alreadyRead = base_.holdsCurrentRecord() && codeAt(base_, 0) == code;
     if (!alreadyRead && !base_.Le(code.c_str())) return false;
   }
@@ -137,22 +120,6 @@ bool TXTPLU::join(REGFIXO* part, long target) {
   }
   setCurrent(true);
   return true;
-}
-
-bool TXTPLU::LeReg(int index) { return join(drivingPart(), index); }
-
-bool TXTPLU::Primeiro() { return join(drivingPart(), 0); }
-
-bool TXTPLU::Ultimo() { return join(drivingPart(), static_cast<long>(NRegs()) - 1); }
-
-bool TXTPLU::Proximo(int n) {
-  env().lastError = kTableNoError;
-  return join(drivingPart(), static_cast<long>(RegAtual()) + n);
-}
-
-bool TXTPLU::Anterior(int n) {
-  env().lastError = kTableNoError;
-  return join(drivingPart(), static_cast<long>(RegAtual()) - n);
 }
 
 }  // namespace kx::data

@@ -3,7 +3,6 @@
 
 #include "kx/data/fields.h"
 #include "kx/data/txtplu.h"
-#include "kx/kxaux/dates.h"
 
 namespace kx::data {
 namespace {
@@ -35,22 +34,13 @@ void exportBase(const char* line, REGPLU& out) {
   textField(out.TEXTO, line, 181, 13);
 }
 
-// Today as yyyymmdd. Each lookup takes it anew, so an object kept open across
-// midnight applies the new day's promotions.
-void today(char (&text)[9]) {
-  REGTEMPO now{};
-  KXAUX_TempoAtual(&now);
-  char moment[15] = {};
-  KXAUX_TempoParaAscii(&now, moment);
-  std::memcpy(text, moment, 8);
-  text[8] = '\0';
-}
-
 void applyPromotion(const char* line, REGPLU& out) {
   const double promotionPrice = valueField(line, 7, 10, 2);
   if (!(promotionPrice > 0.01) || !(promotionPrice < out.PRECO)) return;
+  // Each lookup takes the date anew, so an object kept open across
+  // midnight applies the new day's promotions.
   char day[9];
-  today(day);
+  todayText(day);
   if (std::memcmp(line + 17, day, 8) > 0 || std::memcmp(line + 25, day, 8) < 0) return;
   out.PRECO2 = out.PRECO;
   out.PRECO = promotionPrice;

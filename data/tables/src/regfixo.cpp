@@ -21,6 +21,22 @@ void TableEnv::traceLine(const char* format, ...) const {
   trace(traceTag, line);
 }
 
+void todayText(char (&text)[9]) {
+  REGTEMPO now{};
+  KXAUX_TempoAtual(&now);
+  char moment[15] = {};
+  KXAUX_TempoParaAscii(&now, moment);
+  std::memcpy(text, moment, 8);
+  text[8] = '\0';
+}
+
+void REGFIXO::traceTruncated(const TableShape& s) const {
+  env_.traceLine(
+      "Arquivo Truncado: NRegs = %lu, nRegsHeader = %lu, TamRegistro = %d, TamHeader = %d",
+      static_cast<unsigned long>(s.recordCount), static_cast<unsigned long>(s.headerCount),
+      s.recordLength, s.headerLength);
+}
+
 REGFIXO::REGFIXO(TableEnv& env, const TableLayout& layout)
     : env_(env),
       layout_(layout),
@@ -48,13 +64,11 @@ bool REGFIXO::Abre(const char* folder, const char*, int mode) {
   Fecha();
   env_.lastError = kTableNoError;
   forgetHeaderDate();
-  REGTEMPO now{};
-  KXAUX_TempoAtual(&now);
-  char moment[15] = {};
-  KXAUX_TempoParaAscii(&now, moment);
+  char today[9];
+  todayText(today);
 
-  folder_ = folder != nullptr ? folder : "";
-  const std::string path = folder_ + layout_.fileName;
+  const std::string folderText = folder != nullptr ? folder : "";
+  const std::string path = folderText + layout_.fileName;
   KXHANDLE handle = 0;
   if (FileOpen(path.c_str(), mode, &handle) != 0 || handle == 0) return false;
   handle_ = handle;
@@ -69,15 +83,11 @@ bool REGFIXO::Abre(const char* folder, const char*, int mode) {
       return false;
     case ShapeResult::kTruncated: {
       env_.lastError = kTableTruncated;
-      const TableShape& s = report.shape;
-      env_.traceLine(
-          "Arquivo Truncado: NRegs = %lu, nRegsHeader = %lu, TamRegistro = %d, TamHeader = %d",
-          static_cast<unsigned long>(s.recordCount), static_cast<unsigned long>(s.headerCount),
-          s.recordLength, s.headerLength);
+      traceTruncated(report.shape);
       env_.traceLine(
           "Novo LSEEK com Retorno = %lu (dir=%s)",
           static_cast<unsigned long>(static_cast<std::uint32_t>(FileSeek(handle_, 0, 2))),
-          folder_.c_str());
+          folderText.c_str());
       // The first 30 bytes are the header line (it was checked): never a record.
       char start[31];
       std::memset(start, '*', 30);
@@ -91,15 +101,12 @@ bool REGFIXO::Abre(const char* folder, const char*, int mode) {
       Fecha();
       return false;
   }
-  openDate_ = now.date;
-  std::memcpy(openDateText_, moment, 8);
-  openDateText_[8] = '\0';
+  std::memcpy(openDateText_, today, sizeof openDateText_);
   shape_ = report.shape;
   keyLength_ = shape_.keyLength;
   recordCount_ = shape_.recordCount;
   totalCount_ = recordCount_;
   rangeStart_ = 0;
-  rangeActive_ = false;
   currentIndex_ = 0;
   current_ = false;
   return true;
@@ -110,14 +117,12 @@ void REGFIXO::Fecha() {
     FileClose(handle_);
     handle_ = 0;
   }
-  openDate_ = REGDATA{};
   std::memset(openDateText_, 0, sizeof openDateText_);
   current_ = false;
   bufferIndex_ = -1;
   recordCount_ = 0;
   totalCount_ = 0;
   rangeStart_ = 0;
-  rangeActive_ = false;
 }
 
 int REGFIXO::NRegs() const { return recordCount_; }

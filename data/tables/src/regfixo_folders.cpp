@@ -2,6 +2,7 @@
 // a fresh copy, and reporting the header date and time.
 #include <cstring>
 
+#include "ascii_case.h"
 #include "kx/data/regfixo.h"
 #include "kx/platform/fs.h"
 #include "second_folder.h"
@@ -11,7 +12,6 @@ namespace kx::data {
 namespace {
 
 constexpr int kHeaderRead = 254;
-constexpr int kMinHeader = 30;
 
 // Copies `width` header characters with trailing blanks cut.
 void headerText(const char* from, int width, char* out) {
@@ -19,15 +19,6 @@ void headerText(const char* from, int width, char* out) {
   while (n > 0 && (from[n - 1] == ' ' || from[n - 1] == '\0')) --n;
   std::memcpy(out, from, static_cast<std::size_t>(n));
   out[n] = '\0';
-}
-
-bool equalIgnoringCase(const char* a, const char* b) {
-  for (;; ++a, ++b) {
-    const auto ca = static_cast<unsigned char>(*a >= 'A' && *a <= 'Z' ? *a + 32 : *a);
-    const auto cb = static_cast<unsigned char>(*b >= 'A' && *b <= 'Z' ? *b + 32 : *b);
-    if (ca != cb) return false;
-    if (ca == 0) return true;
-  }
 }
 
 // The fresh copy waits under this name beside the working copy until it has
@@ -84,11 +75,7 @@ bool REGFIXO::checkCopy(const std::string& path, const char* folder) {
       break;
     case ShapeResult::kTruncated:
       env_.lastError = kTableTruncated;
-      env_.traceLine(
-          "Arquivo Truncado: NRegs = %lu, nRegsHeader = %lu, TamRegistro = %d, TamHeader = %d",
-          static_cast<unsigned long>(report.shape.recordCount),
-          static_cast<unsigned long>(report.shape.headerCount), report.shape.recordLength,
-          report.shape.headerLength);
+      traceTruncated(report.shape);
       env_.traceLine("Copia recusada: %s (dir=%s)", layout_.fileName, folder);
       break;
     default:

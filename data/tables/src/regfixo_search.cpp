@@ -2,17 +2,10 @@
 #include <algorithm>
 #include <cstring>
 
+#include "ascii_case.h"
 #include "kx/data/regfixo.h"
 
 namespace kx::data {
-namespace {
-
-unsigned char fold(char c) {
-  const auto u = static_cast<unsigned char>(c);
-  return u >= 'A' && u <= 'Z' ? static_cast<unsigned char>(u + ('a' - 'A')) : u;
-}
-
-}  // namespace
 
 void REGFIXO::MontaChave(const char* text) {
   const char* source = text != nullptr ? text : "";
@@ -49,11 +42,7 @@ bool REGFIXO::Busca(const char* key) {
   int high = recordCount_ - 1;
   while (low <= high) {
     const int middle = low + (high - low) / 2;
-    if (!PosicionaReg(middle)) return false;
-    ++env().recordReads;
-    const auto got = FileRead(handle_, keyRead_, static_cast<std::uint32_t>(keyLength_));
-    if (static_cast<int>(got) != keyLength_) return false;
-    keyRead_[keyLength_] = '\0';
+    if (!readKeyAt(middle)) return false;
     const int order = ComparaChave(keyBuilt_, keyRead_);
     if (order == 0) {
       currentIndex_ = middle;
@@ -68,6 +57,15 @@ bool REGFIXO::Busca(const char* key) {
   }
   currentIndex_ = low;
   return false;
+}
+
+bool REGFIXO::readKeyAt(int index) {
+  if (!PosicionaReg(index)) return false;
+  ++env().recordReads;
+  const auto got = FileRead(handle_, keyRead_, static_cast<std::uint32_t>(keyLength_));
+  if (static_cast<int>(got) != keyLength_) return false;
+  keyRead_[keyLength_] = '\0';
+  return true;
 }
 
 bool REGFIXO::Le(const char* key) { return Busca(key) && LeReg(RegAtual()); }
@@ -122,37 +120,23 @@ bool REGFIXO::Faixa(const char* lower, const char* upper) {
     keyLength_ = savedKeyLength;
     rangeStart_ = 0;
     recordCount_ = 0;
-    rangeActive_ = true;
     return true;
   }
   const int found = currentIndex_;
   int first = found;
-  while (first > 0 && PosicionaReg(first - 1)) {
-    ++env().recordReads;
-    if (static_cast<int>(FileRead(handle_, keyRead_, static_cast<std::uint32_t>(keyLength_))) !=
-        keyLength_) {
-      break;
-    }
-    keyRead_[keyLength_] = '\0';
+  while (first > 0 && readKeyAt(first - 1)) {
     if (ComparaChave(keyBuilt_, keyRead_) != 0) break;
     --first;
   }
   MontaChave(upper);
   int end = found + 1;
-  while (PosicionaReg(end)) {
-    ++env().recordReads;
-    if (static_cast<int>(FileRead(handle_, keyRead_, static_cast<std::uint32_t>(keyLength_))) !=
-        keyLength_) {
-      break;
-    }
-    keyRead_[keyLength_] = '\0';
+  while (readKeyAt(end)) {
     if (ComparaChave(keyRead_, keyBuilt_) > 0) break;
     ++end;
   }
   keyLength_ = savedKeyLength;
   rangeStart_ = first;
   recordCount_ = std::max(end - first, 0);
-  rangeActive_ = true;
   currentIndex_ = 0;
   return Primeiro();
 }
@@ -160,7 +144,6 @@ bool REGFIXO::Faixa(const char* lower, const char* upper) {
 bool REGFIXO::LimpaFaixa() {
   if (!isOpen()) return false;
   rangeStart_ = 0;
-  rangeActive_ = false;
   recordCount_ = totalCount_;
   return true;
 }

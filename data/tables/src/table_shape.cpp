@@ -6,7 +6,6 @@ namespace kx::data {
 namespace {
 
 constexpr int kProbeBytes = 1022;  // bounds the header and first line that can be measured
-constexpr int kMinHeader = 30;
 
 bool isLineEnd(char c) { return c == '\r' || c == '\n'; }
 

@@ -7,6 +7,9 @@
 
 namespace kx::data {
 
+// The shortest header a table file can have.
+inline constexpr int kMinHeader = 30;
+
 // The length of the first line of `bytes`: up to its first CR (or, when there
 // is none, its first LF) and over every CR or LF right after it. `lineEnd`
 // receives the number of line-end characters counted.

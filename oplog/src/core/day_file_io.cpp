@@ -43,10 +43,9 @@ bool dropTornTail(KXHANDLE file) {
   return FileTruncate(file, static_cast<std::int32_t>(total - window + keep)) == 1;
 }
 
-bool appendAtEnd(KXHANDLE file, const void* data, std::size_t length, std::uint32_t* position) {
+bool appendAtEnd(KXHANDLE file, const void* data, std::size_t length) {
   const std::int32_t end = FileSeek(file, 0, 2);
   if (end < 0) return false;
-  *position = static_cast<std::uint32_t>(end);
   if (FileWrite(file, data, static_cast<std::uint32_t>(length)) == 1) return true;
   // Part of the line may have reached the file: take it back, or the next
   // line would continue it and the check would refuse the day's log.

@@ -18,9 +18,8 @@ KXHANDLE openDayFile(const char* path);
 // holds only whole lines. False when the file could not be read or cut.
 bool dropTornTail(KXHANDLE file);
 
-// Appends `length` bytes at the end in one write; `*position` gets where
-// they begin. When the write fails or falls short the file is cut back to
-// that position. False on failure.
-bool appendAtEnd(KXHANDLE file, const void* data, std::size_t length, std::uint32_t* position);
+// Appends `length` bytes at the end in one write. When the write fails or
+// falls short the file is cut back to where they began. False on failure.
+bool appendAtEnd(KXHANDLE file, const void* data, std::size_t length);
 
 }  // namespace kx::oplog

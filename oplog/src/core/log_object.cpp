@@ -103,10 +103,7 @@ std::int32_t LogObject::open(const ABRELOG& block) {
 
   repairExistingDayFile();
   validatedOffset_ = 0;
-  if (format_.validates()) {
-    bool sawOpening = false;
-    if (!checkDayFile(&sawOpening)) return kResultFailed;
-  }
+  if (format_.validates() && !checkDayFile().valid) return kResultFailed;
   return kResultOk;
 }
 
@@ -125,17 +122,16 @@ void LogObject::close() {
   context_ = nullptr;
 }
 
-bool LogObject::checkDayFile(bool* sawOpening) {
+ValidationResult LogObject::checkDayFile() {
   char path[kPathRoom];
-  if (!dayFilePath(dayFileDate_, path)) return true;
+  if (!dayFilePath(dayFileDate_, path)) return ValidationResult{};
   const ValidationResult result = validateDayFile(path, validatedOffset_);
-  if (!result.valid) {
+  if (result.valid) {
+    validatedOffset_ = result.checkedUpTo;
+  } else {
     logInvalidRecord(format_.tag(), dayFileDate_, result.badPosition);
-    return false;
   }
-  validatedOffset_ = result.checkedUpTo;
-  *sawOpening = result.sawOpening;
-  return true;
+  return result;
 }
 
 std::int32_t LogObject::record(REGLOG& rec) {
@@ -152,7 +148,11 @@ std::int32_t LogObject::record(REGLOG& rec) {
     if (!dayFilePath(date, path) || (dayFile_ = openDayFile(path)) == 0) {
       return LOG_ERRO_ABERTURA;
     }
-    if (!sameDate(date, dayFileDate_)) tailChecked_ = false;
+    if (!sameDate(date, dayFileDate_)) {
+      // Another day's file: nothing of it has been checked yet.
+      tailChecked_ = false;
+      validatedOffset_ = 0;
+    }
     dayFileDate_ = date;
   }
   if (!tailChecked_) tailChecked_ = dropTornTail(dayFile_);
@@ -179,8 +179,7 @@ std::int32_t LogObject::record(REGLOG& rec) {
     case FormatResult::kWritten:
       break;
   }
-  std::uint32_t position = 0;
-  if (!appendAtEnd(dayFile_, lines_.bytes, lines_.size, &position)) {
+  if (!appendAtEnd(dayFile_, lines_.bytes, lines_.size)) {
     validatedOffset_ = 0;
     tailChecked_ = false;
     return kResultFailed;
@@ -191,16 +190,15 @@ std::int32_t LogObject::record(REGLOG& rec) {
 std::int32_t LogObject::flush() {
   if (dayFile_ != 0) FileFlush(dayFile_);
   if (!format_.validates()) return kResultOk;
-  bool sawOpening = false;
-  return checkDayFile(&sawOpening) ? kResultOk : kResultFailed;
+  return checkDayFile().valid ? kResultOk : kResultFailed;
 }
 
 std::int32_t LogObject::validateAll() {
   if (!format_.validates()) return kResultOk;
   validatedOffset_ = 0;
-  bool sawOpening = false;
-  if (!checkDayFile(&sawOpening)) return kResultFailed;
-  return sawOpening ? 1 : 0;
+  const ValidationResult result = checkDayFile();
+  if (!result.valid) return kResultFailed;
+  return result.sawOpening ? 1 : 0;
 }
 
 std::int32_t LogObject::status(ESTADOLOG& status) const {

@@ -12,6 +12,8 @@
 
 namespace kx::oplog {
 
+struct ValidationResult;
+
 // Room for a path the object builds (MAX_PATH).
 inline constexpr std::size_t kPathRoom = 260;
 
@@ -52,7 +54,7 @@ class LogObject {
   void closeDayFile();
   bool formRegisterFolder();
   // Checks the day file from the validated offset; logs the first invalid line.
-  bool checkDayFile(bool* sawOpening);
+  ValidationResult checkDayFile();
   void repairExistingDayFile();
   bool prepareTarget(char* targetFolder);
   bool copyDayFile(const char* name, const char* targetFolder);

@@ -4,6 +4,7 @@
 
 #include "day_dates.h"
 #include "day_file_list.h"
+#include "kx/oplog/record_fields.h"
 #include "log_object.h"
 
 namespace kx::oplog {
@@ -12,9 +13,7 @@ namespace {
 constexpr std::uint32_t kDaysMode = 0x0000FFFF;
 
 std::uint32_t wordAt(const ESTADOLOG& block, std::size_t offset) {
-  const auto* b = reinterpret_cast<const std::uint8_t*>(&block) + offset;
-  return std::uint32_t{b[0]} | std::uint32_t{b[1]} << 8 | std::uint32_t{b[2]} << 16 |
-         std::uint32_t{b[3]} << 24;
+  return loadLe32(reinterpret_cast<const std::uint8_t*>(&block) + offset);
 }
 
 }  // namespace

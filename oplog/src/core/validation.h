@@ -1,6 +1,6 @@
 // The check of a day file's records: every line, plain or stored as a
-// scrambled record, must be a log line (longer than the 28-character header
-// and starting with its nonzero type).
+// scrambled record, must be a log line (at least as long as the
+// 28-character header, and starting with its nonzero type).
 #pragma once
 #include <cstddef>
 #include <cstdint>

@@ -1,6 +1,7 @@
 #include "std_format.h"
 
 #include "day_dates.h"
+#include "kx/oplog/record_fields.h"
 #include "kx/platform/clock.h"
 
 namespace kx::oplog::stdlog {
@@ -8,9 +9,7 @@ namespace kx::oplog::stdlog {
 // The year is the low 16 bits of the 32-bit value at the block's offset 16;
 // a zero value means today.
 REGDATA StdFormat::workingDate(const std::uint8_t* b) const {
-  const std::uint32_t value = std::uint32_t{b[0]} | std::uint32_t{b[1]} << 8 |
-                              std::uint32_t{b[2]} << 16 | std::uint32_t{b[3]} << 24;
-  if (value == 0) return REGDATA{};
+  if (loadLe32(b) == 0) return REGDATA{};
   REGDATA d{};
   d.year = static_cast<std::uint16_t>(b[0] | b[1] << 8);
   d.month = b[4];

@@ -66,6 +66,15 @@ constexpr Field kType29[] = {{28, 2, N, 176}, {30, 6, N, 172}};
 constexpr Field kType31[] = {{28, 10, D, 220}, {38, 1, N, 168},  {39, 1, N, 180}, {40, 6, R, 112},
                              {46, 1, L, 61},   {47, 10, N, 192}, {57, 6, R, 78},  {63, 80, L, 644}};
 
+// A line ends after its last field.
+constexpr Layout layout(std::span<const Field> fields) {
+  std::size_t end = 0;
+  for (const Field& f : fields) {
+    if (f.position + f.width > end) end = f.position + f.width;
+  }
+  return {end, fields};
+}
+
 }  // namespace
 
 std::span<const Field> headerFields() { return kHeader; }
@@ -73,58 +82,58 @@ std::span<const Field> headerFields() { return kHeader; }
 Layout layoutOf(std::int32_t type) {
   switch (type) {
     case 1:
-      return {109, kType1};
+      return layout(kType1);
     case 2:
-      return {50, kType2};
+      return layout(kType2);
     case 3:
-      return {40, kType3};
+      return layout(kType3);
     case 4:
-      return {228, kType4};
+      return layout(kType4);
     case 5:
-      return {44, kType5};
+      return layout(kType5);
     case 6:
-      return {84, kType6};
+      return layout(kType6);
     case 7:
     case 33:
-      return {88, kType7};
+      return layout(kType7);
     case 8:
-      return {90, kType8};
+      return layout(kType8);
     case 9:
     case 34:
-      return {148, kType9};
+      return layout(kType9);
     case 10:
-      return {78, kType10};
+      return layout(kType10);
     case 11:
     case 35:
-      return {114, kType11};
+      return layout(kType11);
     case 12:
     case 32:
     case 36:
-      return {112, kType12};
+      return layout(kType12);
     case 13:
-      return {106, kType13};
+      return layout(kType13);
     case 14:
     case 17:
-      return {44, kType14};
+      return layout(kType14);
     case 15:
     case 16:
-      return {50, kType15};
+      return layout(kType15);
     case 18:
-      return {62, kType18};
+      return layout(kType18);
     case 19:
-      return {89, kType19};
+      return layout(kType19);
     case 25:
     case 37:
-      return {50, kType25};
+      return layout(kType25);
     case 26:
     case 38:
-      return {71, kType26};
+      return layout(kType26);
     case 28:
-      return {100, kType28};
+      return layout(kType28);
     case 29:
-      return {36, kType29};
+      return layout(kType29);
     case 31:
-      return {143, kType31};
+      return layout(kType31);
     default:
       return {0, {}};
   }

@@ -15,9 +15,8 @@ std::int32_t StdLogModule::onFree(std::uint32_t driverId) { return toTables(driv
 // Dialog 1, owned by the window in the low 16 bits of p1.
 std::int32_t StdLogModule::onConfigure(std::uint32_t, DRVPARAM parentWindow) {
   SettingsDialog dialog(settings_);
-  const auto parent = reinterpret_cast<kx::platform::WindowHandle>(
-      static_cast<std::uintptr_t>(kx::module::lowWord(parentWindow)));
-  return static_cast<std::int32_t>(kx::platform::runDialog(kSettingsTemplate, dialog, parent));
+  return static_cast<std::int32_t>(
+      kx::platform::runDialog(kSettingsTemplate, dialog, kx::module::ownerWindow(parentWindow)));
 }
 
 std::int32_t StdLogModule::onInstall(std::uint32_t) {

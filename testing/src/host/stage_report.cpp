@@ -4,12 +4,13 @@
 #include <cctype>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <system_error>
 #include <vector>
 
 #include "kx/platform/abi.h"
 #include "kx/platform/library.h"
+#include "kx/platform/path.h"
+#include "kx/platform/profile.h"
 #include "kx/testing/module_host.h"
 
 namespace fs = std::filesystem;
@@ -25,10 +26,23 @@ bool sameNameIgnoringCase(const std::string& a, const std::string& b) {
 }
 
 std::string trimmed(const std::string& text) {
-  const auto first = text.find_first_not_of(" \t\r\n");
+  const auto first = text.find_first_not_of(" \t");
   if (first == std::string::npos) return {};
-  const auto last = text.find_last_not_of(" \t\r\n");
+  const auto last = text.find_last_not_of(" \t");
   return text.substr(first, last - first + 1);
+}
+
+// The sections of a setup file (null section) or the keys of one section.
+std::vector<std::string> profileNames(const char* section, const std::string& file) {
+  std::vector<char> buffer(32768);
+  const std::uint32_t length = kx::platform::getPrivateProfileString(
+      section, nullptr, "", buffer.data(), static_cast<std::uint32_t>(buffer.size()), file.c_str());
+  std::vector<std::string> names;
+  for (std::size_t at = 0; at < length && buffer[at] != '\0';) {
+    names.emplace_back(buffer.data() + at);
+    at += names.back().size() + 1;
+  }
+  return names;
 }
 
 // The module file an installable-driver entry names: a leading "lib" (lower
@@ -40,22 +54,21 @@ std::string moduleFileOf(std::string name) {
   return name + ".d32";
 }
 
-// The class whose section in the folder's kxdrv.inf lists `moduleFile`.
+// The class whose section in the folder's kxdrv.inf lists `moduleFile`,
+// the file read by the setup-file rules (comments, trimming, quotes).
 std::string classFromInf(const fs::path& folder, const std::string& moduleFile) {
-  std::ifstream in(folder / "kxdrv.inf", std::ios::binary);
-  std::string line;
-  std::string section;
-  while (std::getline(in, line)) {
-    line = trimmed(line);
-    if (line.size() >= 2 && line.front() == '[' && line.back() == ']') {
-      section = trimmed(line.substr(1, line.size() - 2));
-      continue;
+  const std::string inf = kx::platform::windowsForm((folder / "kxdrv.inf").string());
+  for (const std::string& section : profileNames(nullptr, inf)) {
+    for (const std::string& key : profileNames(section.c_str(), inf)) {
+      char value[1024];
+      kx::platform::getPrivateProfileString(section.c_str(), key.c_str(), "", value, sizeof value,
+                                            inf.c_str());
+      const std::string entry(value);
+      const std::string module = trimmed(entry.substr(0, entry.find(',')));
+      if (!module.empty() && sameNameIgnoringCase(moduleFileOf(module), moduleFile)) {
+        return section;
+      }
     }
-    const auto equals = line.find('=');
-    if (section.empty() || equals == std::string::npos) continue;
-    const std::string value = trimmed(line.substr(equals + 1));
-    const std::string module = trimmed(value.substr(0, value.find(',')));
-    if (!module.empty() && sameNameIgnoringCase(moduleFileOf(module), moduleFile)) return section;
   }
   return {};
 }

@@ -17,17 +17,6 @@ int hexValue(char c) {
   return -1;
 }
 
-// `width` hexadecimal digits, or -1.
-long long hexField(const char* text, int width) {
-  long long value = 0;
-  for (int i = 0; i < width; ++i) {
-    const int digit = hexValue(text[i]);
-    if (digit < 0) return -1;
-    value = value * 16 + digit;
-  }
-  return value;
-}
-
 bool isPrintable(unsigned char c) {
   return c >= kPrintableFirst && c < kPrintableFirst + kPrintableCount;
 }
@@ -43,6 +32,16 @@ std::string codeText(const char* line) {
 }
 
 }  // namespace
+
+long long hexField(const char* text, int width) {
+  long long value = 0;
+  for (int i = 0; i < width; ++i) {
+    const int digit = hexValue(text[i]);
+    if (digit < 0) return -1;
+    value = value * 16 + digit;
+  }
+  return value;
+}
 
 std::uint16_t checkValue(const char* guarded) {
   std::uint16_t crc = 0xFFFF;

@@ -1,29 +1,17 @@
 // A Windows share as the second folder. On this platform "\\server\share\..."
 // lies below the folder named by KX_UNC_ROOT.
-#include <cstdlib>
 #include <filesystem>
 
 #include "../flatfiles_fixture.h"
+#include "kx/testing/scoped_env.h"
 
 namespace kx::data {
 namespace {
 
 class ShareRefreshTest : public FlatFilesTest {
  protected:
-  ShareRefreshTest() {
-    const char* previous = std::getenv("KX_UNC_ROOT");
-    if (previous != nullptr) saved_ = previous;
-    setenv("KX_UNC_ROOT", shares.native().c_str(), 1);
-  }
-  ~ShareRefreshTest() override {
-    if (saved_.has_value()) {
-      setenv("KX_UNC_ROOT", saved_->c_str(), 1);
-    } else {
-      unsetenv("KX_UNC_ROOT");
-    }
-  }
   kx::testing::TempFolder shares;
-  std::optional<std::string> saved_;
+  kx::testing::ScopedEnv uncRoot_{"KX_UNC_ROOT", shares.native()};
 };
 
 TEST_F(ShareRefreshTest, ProductsComeFromAShare) {

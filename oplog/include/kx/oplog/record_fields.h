@@ -21,10 +21,14 @@ inline std::uint8_t* recordBytes(REGLOG& record) {
   return reinterpret_cast<std::uint8_t*>(&record);
 }
 
+// The little-endian 32-bit value at `b`.
+inline std::uint32_t loadLe32(const std::uint8_t* b) {
+  return std::uint32_t{b[0]} | std::uint32_t{b[1]} << 8 | std::uint32_t{b[2]} << 16 |
+         std::uint32_t{b[3]} << 24;
+}
+
 inline std::int32_t recordInt(const REGLOG& record, std::size_t offset) {
-  const std::uint8_t* b = recordBytes(record) + offset;
-  return static_cast<std::int32_t>(std::uint32_t{b[0]} | std::uint32_t{b[1]} << 8 |
-                                   std::uint32_t{b[2]} << 16 | std::uint32_t{b[3]} << 24);
+  return static_cast<std::int32_t>(loadLe32(recordBytes(record) + offset));
 }
 
 inline void setRecordInt(REGLOG& record, std::size_t offset, std::int32_t value) {

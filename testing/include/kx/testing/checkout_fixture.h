@@ -41,16 +41,16 @@ class CheckoutFixture {
   CheckoutFixture& operator=(const CheckoutFixture&) = delete;
 
   // The folder's native path, ending in '/'.
-  const std::string& folder() const { return folder_; }
+  std::string folder() const { return temp_.native() + "/"; }
   // A file in the folder (or below it, for a relative name such as "logerros/x").
-  std::string path(std::string_view name) const;
+  std::string path(std::string_view name) const { return temp_.nativePath(name); }
   // The same in the Windows form the system under test is handed.
   std::string windowsFolder() const { return temp_.windows(); }
   std::string windowsPath(std::string_view name) const { return temp_.windowsPath(name); }
 
   bool exists(std::string_view name) const;
   // The whole file, byte for byte; empty when it is missing.
-  std::string readFile(std::string_view name) const;
+  std::string readFile(std::string_view name) const { return temp_.read(name); }
   // Creates or replaces a file (making its folder) with `text`, byte for byte.
   void writeFile(std::string_view name, std::string_view text) const;
 
@@ -60,7 +60,6 @@ class CheckoutFixture {
 
  private:
   TempFolder temp_;  // removes the folder at the end
-  std::string folder_;
 };
 
 }  // namespace kx::testing

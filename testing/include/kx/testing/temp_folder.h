@@ -26,8 +26,8 @@ class TempFolder {
   std::string read(std::string_view name) const;  // the file's bytes; empty when absent
   void write(std::string_view name, std::string_view bytes) const;
   void makeFolder(std::string_view name) const;
-  // The names in the folder, sorted.
-  std::vector<std::string> names() const;
+  // The names in the folder, or in a folder below it, sorted.
+  std::vector<std::string> names(std::string_view subfolder = {}) const;
 
  private:
   std::string native_;

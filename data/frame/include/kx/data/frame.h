@@ -82,11 +82,14 @@ class DataFrame {
   std::int32_t create(REQDADOS* request);
   std::int32_t destroy(REQDADOS* request);
   std::int32_t onObject(std::uint32_t message, REQDADOS* request, DRVPARAM p2);
+  static constexpr std::size_t kNoSlot = kObjectSlots;
+  // The slot of the object named by the request, only when it is one of
+  // ours; kNoSlot otherwise.
+  std::size_t slotOf(const REQDADOS* request) const;
   // The object named by the request, only when it is one of ours.
   DataObject* find(const REQDADOS* request) const;
 
   Folders folders_;
-  DIRDADOS kept_{};
   std::array<std::unique_ptr<DataObject>, kObjectSlots> objects_;
 };
 

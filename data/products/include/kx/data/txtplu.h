@@ -3,7 +3,7 @@
 // special prices, the promotions and the product list, and exports each
 // product as a REGPLU with special prices and a running promotion applied.
 #pragma once
-#include "kx/data/regfixo.h"
+#include "kx/data/joined_table.h"
 
 namespace kx::data {
 
@@ -15,7 +15,7 @@ enum : int {
   kPluByList = 4,
 };
 
-class TXTPLU : public REGFIXO {
+class TXTPLU : public JoinedTable {
  public:
   // `codeIsEan`: a read by code looks the key up in the EAN index (the
   // module's setting, read where it lives so a change applies at once).
@@ -24,22 +24,17 @@ class TXTPLU : public REGFIXO {
   bool Abre(const char* folder, const char* secondFolder, int mode) override;
   void Fecha() override;
   bool Atualiza(const char* first, const char* second) override;
-  int NRegs() const override;
-  int RegAtual() const override;
-  bool LeReg(int index) override;
   bool Busca(const char* key) override;
   bool Localiza(const char* key) override;
-  bool Primeiro() override;
-  bool Ultimo() override;
-  bool Proximo(int n) override;
-  bool Anterior(int n) override;
   void Exporta(void* output) override;
   bool isOpen() const override { return base_.isOpen(); }
 
  private:
-  REGFIXO* drivingPart();
-  const REGFIXO* drivingPart() const;
-  bool join(REGFIXO* part, long target);
+  using JoinedTable::drivingPart;
+  const REGFIXO* drivingPart() const override;
+  // The driving part's record, the base record it names, and the special
+  // prices and promotion of that product.
+  bool readAt(REGFIXO& part, int index) override;
 
   const bool& codeIsEan_;
   REGFIXO base_;

@@ -60,6 +60,9 @@ struct TableShape {
   int recordCount = 0;
 };
 
+// Today's date as yyyymmdd, from the clock at each call.
+void todayText(char (&text)[9]);
+
 class REGFIXO {
  public:
   REGFIXO(TableEnv& env, const TableLayout& layout);
@@ -116,9 +119,6 @@ class REGFIXO {
  protected:
   TableEnv& env() const { return env_; }
   void setCurrent(bool on) { current_ = on; }
-  // Points the table at another file with the same layout (used to refresh
-  // a companion file through this table's checks).
-  void setFileName(const char* name) { layout_.fileName = name; }
   void setTag(const char* tag);
   // Forgets the header date and time remembered by DataHora.
   void forgetHeaderDate();
@@ -128,6 +128,11 @@ class REGFIXO {
 
  private:
   bool readHeaderOf(const std::string& path, char* date, char* time) const;
+  // The trace line of a table whose record count does not fit its file.
+  void traceTruncated(const TableShape& shape) const;
+  // Positions on record `index` and reads its key into keyRead_ (a counted
+  // read); false when either fails.
+  bool readKeyAt(int index);
   // Proximo and Anterior: `delta` records on from the current one.
   bool moveBy(std::int64_t delta);
 
@@ -144,15 +149,12 @@ class REGFIXO {
   int indexNumber_ = 0;
   int totalCount_ = 0;
   int rangeStart_ = 0;
-  bool rangeActive_ = false;
   char keyRead_[257] = {};
   char keyBuilt_[257] = {};
-  REGDATA openDate_{};
   char openDateText_[9] = {};
   char headerDate_[9] = {};
   char headerTime_[7] = {};
   bool current_ = false;
-  std::string folder_;
 };
 
 }  // namespace kx::data

@@ -26,6 +26,8 @@ inline constexpr int kPasswordLength = 8;
 std::uint16_t checkValue(const char* guarded);  // USUJ, over 73 characters
 int decimalCheck(const char* guarded);          // USUB, 0-9999, over the clear characters
 std::uint32_t passwordHash(const char* code, const char* password);
+// Exactly `width` hexadecimal digits (no blank, sign or prefix), or -1.
+long long hexField(const char* text, int width);
 void scramble(char* guarded);
 void unscramble(char* guarded);
 void shiftPassword(char* field);  // 8 characters, up to the first blank
