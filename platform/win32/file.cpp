@@ -37,7 +37,9 @@ bool usable(FileHandle h) {
 
 // Windows refuses to write to or empty a read-only file; asking here as well
 // keeps that true where the process can override file modes (wine run by root).
+// Creating a new file never opens an existing one: that fails as "file exists".
 bool refusedAsReadOnly(const std::string& path, std::uint32_t access, Disposition disposition) {
+  if (disposition == Disposition::kCreateNew) return false;
   const bool writes = (access & (kAccessWrite | kAccessAppend)) != 0 ||
                       disposition == Disposition::kCreateAlways ||
                       disposition == Disposition::kTruncateExisting;
