@@ -9,12 +9,10 @@
 #include "kx/platform/fs.h"
 #include "kx/platform/path.h"
 #include "temp_name_native.h"
+#include "windows_names.h"
 
 namespace kx::platform {
 namespace {
-
-// Longest path the ANSI calls accept (MAX_PATH without its NUL).
-constexpr std::size_t kMaxPathChars = 259;
 
 bool taken(std::uint32_t error) { return error == kErrFileExists || error == kErrAlreadyExists; }
 
