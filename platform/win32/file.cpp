@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "calendar_check.h"
 #include "file_faults.h"
 #include "kx/platform/errors.h"
 #include "kx/platform/overrides.h"
@@ -47,17 +48,6 @@ bool refusedAsReadOnly(const std::string& path, std::uint32_t access, Dispositio
   const DWORD attributes = GetFileAttributesA(path.c_str());
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0 &&
          (attributes & FILE_ATTRIBUTE_READONLY) != 0;
-}
-
-bool isLeapYear(unsigned year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
-
-// SystemTimeToFileTime refuses impossible dates on Windows; not every
-// implementation does, so they are refused here first.
-bool validCalendar(const CalendarTime& c) {
-  static constexpr std::uint8_t kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  if (c.year < 1601 || c.year > 30827 || c.month < 1 || c.month > 12 || c.day < 1) return false;
-  const unsigned days = kDays[c.month - 1] + (c.month == 2 && isLeapYear(c.year) ? 1 : 0);
-  return c.day <= days && c.hour < 24 && c.minute < 60 && c.second < 60 && c.milliseconds < 1000;
 }
 
 }  // namespace
@@ -180,7 +170,9 @@ bool setFileLastWriteTime(FileHandle h, const CalendarTime& utc) {
   if (!usable(h)) return false;
   const SYSTEMTIME st = win32::toSystemTime(utc);
   FILETIME written{};
-  if (!validCalendar(utc) || SystemTimeToFileTime(&st, &written) == 0) {
+  // SystemTimeToFileTime refuses impossible dates on Windows; not every
+  // implementation does, so they are refused here first.
+  if (!isValidCalendar(utc) || SystemTimeToFileTime(&st, &written) == 0) {
     setLastError(kErrInvalidParameter);
     return false;
   }
