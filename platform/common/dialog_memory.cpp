@@ -2,7 +2,8 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cstring>
+
+#include "copy_terminated.h"
 
 namespace kx::platform {
 namespace {
@@ -24,14 +25,6 @@ int compareNoCase(const std::string& a, const std::string& b) {
     if (ca != cb) return ca - cb;
   }
   return static_cast<int>(a.size()) - static_cast<int>(b.size());
-}
-
-std::uint32_t copyOut(const std::string& text, char* buffer, std::uint32_t size) {
-  if (buffer == nullptr || size == 0) return 0;
-  const std::size_t n = std::min<std::size_t>(text.size(), size - 1);
-  std::memcpy(buffer, text.data(), n);
-  buffer[n] = '\0';
-  return static_cast<std::uint32_t>(n);
 }
 
 }  // namespace
@@ -163,13 +156,13 @@ std::string MemoryDialog::chooseText(std::int32_t id, const std::string& text) {
 
 std::uint32_t MemoryDialog::getText(std::int32_t id, char* buffer, std::uint32_t size) {
   const MemoryControl* c = find(id);
-  if (c == nullptr) return copyOut({}, buffer, size);
+  if (c == nullptr) return copyTerminated({}, buffer, size);
   if (c->kind == ControlKind::kComboBox) {
     const bool has = c->selection >= 0 && c->selection < static_cast<std::int32_t>(c->items.size());
-    return copyOut(has ? c->items[static_cast<std::size_t>(c->selection)] : std::string(), buffer,
-                   size);
+    return copyTerminated(has ? c->items[static_cast<std::size_t>(c->selection)] : std::string(),
+                          buffer, size);
   }
-  return copyOut(c->text, buffer, size);
+  return copyTerminated(c->text, buffer, size);
 }
 
 void MemoryDialog::setText(std::int32_t id, const char* text) {
@@ -218,9 +211,9 @@ std::uint32_t MemoryDialog::itemText(std::int32_t id, std::int32_t index, char* 
                                      std::uint32_t size) {
   const MemoryControl* c = find(id);
   if (c == nullptr || index < 0 || index >= static_cast<std::int32_t>(c->items.size())) {
-    return copyOut({}, buffer, size);
+    return copyTerminated({}, buffer, size);
   }
-  return copyOut(c->items[static_cast<std::size_t>(index)], buffer, size);
+  return copyTerminated(c->items[static_cast<std::size_t>(index)], buffer, size);
 }
 
 std::int32_t MemoryDialog::selection(std::int32_t id) {
