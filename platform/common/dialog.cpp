@@ -1,8 +1,8 @@
 #include "kx/platform/dialog.h"
 
-#include <cctype>
 #include <vector>
 
+#include "case_blind.h"
 #include "dialog_native.h"
 #include "kx/platform/overrides.h"
 
@@ -15,17 +15,6 @@ const KxDialogBackend& backend() {
     if (const KxDialogBackend* scripted = provider()) return *scripted;
   }
   return nativeDialogBackend();
-}
-
-bool equalNoCase(const std::string& a, const char* b) {
-  std::size_t i = 0;
-  for (; i < a.size() && b[i] != '\0'; ++i) {
-    if (std::tolower(static_cast<unsigned char>(a[i])) !=
-        std::tolower(static_cast<unsigned char>(b[i]))) {
-      return false;
-    }
-  }
-  return i == a.size() && b[i] == '\0';
 }
 
 }  // namespace
@@ -61,7 +50,7 @@ std::int32_t DialogWindow::findItem(std::int32_t id, const char* text) {
   if (text == nullptr) return -1;
   const std::int32_t count = itemCount(id);
   for (std::int32_t i = 0; i < count; ++i) {
-    if (equalNoCase(item(id, i), text)) return i;
+    if (compareCaseBlind(item(id, i), text) == 0) return i;
   }
   return -1;
 }

@@ -1,8 +1,8 @@
 #include "kx/platform/dialog_memory.h"
 
 #include <algorithm>
-#include <cctype>
 
+#include "case_blind.h"
 #include "copy_terminated.h"
 
 namespace kx::platform {
@@ -15,16 +15,6 @@ bool takesItems(ControlKind kind) {
 bool isButtonKind(ControlKind kind) {
   return kind == ControlKind::kButton || kind == ControlKind::kDefaultButton ||
          kind == ControlKind::kCheckBox || kind == ControlKind::kRadioButton;
-}
-
-int compareNoCase(const std::string& a, const std::string& b) {
-  const std::size_t n = std::min(a.size(), b.size());
-  for (std::size_t i = 0; i < n; ++i) {
-    const int ca = std::tolower(static_cast<unsigned char>(a[i]));
-    const int cb = std::tolower(static_cast<unsigned char>(b[i]));
-    if (ca != cb) return ca - cb;
-  }
-  return static_cast<int>(a.size()) - static_cast<int>(b.size());
 }
 
 }  // namespace
@@ -187,7 +177,7 @@ std::int32_t MemoryDialog::addItem(std::int32_t id, const char* text) {
   auto at = c->items.end();
   if ((c->style & kCtlSort) != 0) {
     at = std::find_if(c->items.begin(), c->items.end(),
-                      [&](const std::string& other) { return compareNoCase(item, other) < 0; });
+                      [&](const std::string& other) { return compareCaseBlind(item, other) < 0; });
   }
   const auto index = static_cast<std::int32_t>(at - c->items.begin());
   c->items.insert(at, std::move(item));
