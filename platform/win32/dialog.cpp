@@ -2,14 +2,6 @@
 // and shown with DialogBoxIndirectParam (modal) or CreateDialogIndirectParam
 // (modeless). Texts are Windows-1252 on our side and UTF-16 on the system's,
 // converted at this boundary whatever the machine's code page.
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#include <windows.h>
-
 #include <cstring>
 #include <memory>
 #include <string>
@@ -17,6 +9,7 @@
 
 #include "../common/copy_terminated.h"
 #include "../common/dialog_native.h"
+#include "win.h"
 
 namespace kx::platform {
 namespace {

@@ -44,10 +44,7 @@ bool refusedAsReadOnly(const std::string& path, std::uint32_t access, Dispositio
   const bool writes = (access & (kAccessWrite | kAccessAppend)) != 0 ||
                       disposition == Disposition::kCreateAlways ||
                       disposition == Disposition::kTruncateExisting;
-  if (!writes) return false;
-  const DWORD attributes = GetFileAttributesA(path.c_str());
-  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0 &&
-         (attributes & FILE_ATTRIBUTE_READONLY) != 0;
+  return writes && win32::isReadOnlyFile(path.c_str());
 }
 
 }  // namespace
