@@ -17,25 +17,27 @@ const KxDialogBackend& backend() {
   return nativeDialogBackend();
 }
 
-}  // namespace
-
-std::string DialogWindow::text(std::int32_t id) {
+// A text read through `call(buffer, size)`, which cuts it to size - 1: the
+// buffer grows until the text fits (or reaches 1 MiB).
+template <typename Call>
+std::string readGrowing(const Call& call) {
   std::vector<char> buffer(1024);
   for (;;) {
-    const std::uint32_t n = getText(id, buffer.data(), static_cast<std::uint32_t>(buffer.size()));
+    const std::uint32_t n = call(buffer.data(), static_cast<std::uint32_t>(buffer.size()));
     if (n + 1 < buffer.size() || buffer.size() >= (1u << 20)) return std::string(buffer.data(), n);
     buffer.resize(buffer.size() * 4);
   }
 }
 
+}  // namespace
+
+std::string DialogWindow::text(std::int32_t id) {
+  return readGrowing([&](char* buffer, std::uint32_t size) { return getText(id, buffer, size); });
+}
+
 std::string DialogWindow::item(std::int32_t id, std::int32_t index) {
-  std::vector<char> buffer(1024);
-  for (;;) {
-    const std::uint32_t n =
-        itemText(id, index, buffer.data(), static_cast<std::uint32_t>(buffer.size()));
-    if (n + 1 < buffer.size() || buffer.size() >= (1u << 20)) return std::string(buffer.data(), n);
-    buffer.resize(buffer.size() * 4);
-  }
+  return readGrowing(
+      [&](char* buffer, std::uint32_t size) { return itemText(id, index, buffer, size); });
 }
 
 void DialogWindow::checkRadio(std::int32_t first, std::int32_t last, std::int32_t id) {

@@ -41,10 +41,7 @@ MemoryDialog::MemoryDialog(const DialogTemplate& dialogTemplate, DialogHandler& 
 }
 
 MemoryControl* MemoryDialog::find(std::int32_t id) {
-  for (MemoryControl& c : controls_) {
-    if (c.id == id) return &c;
-  }
-  return nullptr;
+  return const_cast<MemoryControl*>(control(id));
 }
 
 const MemoryControl* MemoryDialog::control(std::int32_t id) const {

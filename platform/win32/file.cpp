@@ -51,8 +51,7 @@ bool refusedAsReadOnly(const std::string& path, std::uint32_t access, Dispositio
 
 FileHandle openFile(const char* path, std::uint32_t access, std::uint32_t share,
                     Disposition disposition) {
-  std::uint32_t unused = 0;
-  if (const std::uint32_t fault = injectedFileFault(kxFileOpen, path, 0, &unused)) {
+  if (const std::uint32_t fault = injectedFileFault(kxFileOpen, path, 0)) {
     setLastError(fault);
     return kInvalidFile;
   }
@@ -85,8 +84,7 @@ bool readFile(FileHandle h, void* buffer, std::uint32_t length, std::uint32_t* d
   DWORD moved = 0;
   if (done != nullptr) *done = 0;
   if (!usable(h)) return false;
-  std::uint32_t unused = 0;
-  if (const std::uint32_t fault = injectedFileFault(kxFileRead, nullptr, length, &unused)) {
+  if (const std::uint32_t fault = injectedFileFault(kxFileRead, nullptr, length)) {
     setLastError(fault);
     return false;
   }
