@@ -1,5 +1,6 @@
 // The file faults a test asks for through the overrides seam (see
-// overrides.h). Every backend asks before it opens, reads or writes a file.
+// overrides.h). Every backend asks before it opens, reads or writes a file,
+// and before it reads a file's time.
 #pragma once
 #include <cstdint>
 

@@ -239,9 +239,9 @@ bool flushFile(FileHandle h) {
 }
 
 bool fileLastWriteTime(FileHandle h, CalendarTime* utc) {
-  if (auto answer = overrideOf(&KxPlatformOverrides::fileLastWriteTime)) return answer(h, utc);
   OpenFile file;
   if (!decode(h, &file)) return false;
+  if (const std::uint32_t fault = injectedFileFault(kxFileTime, nullptr, 0)) return fail(fault);
   struct stat st {};
   if (fstat(file.fd, &st) != 0) return failErrno(errno);
   *utc = posix::calendarFromTimespec(st.st_mtim);

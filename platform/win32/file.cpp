@@ -151,10 +151,13 @@ bool setEndOfFile(FileHandle h) { return usable(h) && SetEndOfFile(win32::toHand
 bool flushFile(FileHandle h) { return usable(h) && FlushFileBuffers(win32::toHandle(h)) != 0; }
 
 bool fileLastWriteTime(FileHandle h, CalendarTime* utc) {
-  if (auto answer = overrideOf(&KxPlatformOverrides::fileLastWriteTime)) return answer(h, utc);
   FILETIME written{};
   SYSTEMTIME st{};
   if (!usable(h)) return false;
+  if (const std::uint32_t fault = injectedFileFault(kxFileTime, nullptr, 0)) {
+    setLastError(fault);
+    return false;
+  }
   if (GetFileTime(win32::toHandle(h), nullptr, nullptr, &written) == 0) return false;
   if (FileTimeToSystemTime(&written, &st) == 0) return false;
   *utc = win32::fromSystemTime(st);
