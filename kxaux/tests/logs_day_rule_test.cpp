@@ -149,8 +149,10 @@ TEST_F(LogDayRule, ALogWhoseTimeCannotBeReadIsKept) {
   lastWritten("erro.017", at(2026, 11, 17, 8, 0));
 
   asProcess(at(2026, 12, 17, 9, 0), [](VirtualClock&, const LogCalls& log) {
-    kx::testing::FileTimesUnreadable refused;
+    kx::testing::FileFaults faults;
+    faults.failFileTimes(1);
     log.PrintErro("TIME", "december");
+    EXPECT_EQ(faults.failedFileTimes(), 1);
   });
 
   EXPECT_EQ(lines("erro.017"), (Lines{creationLine(at(2026, 11, 17, 8, 0)),

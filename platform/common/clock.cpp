@@ -17,28 +17,21 @@ CalendarTime hookedOrReal(void (*hook)(CalendarTime*), CalendarTime (*real)()) {
 }  // namespace
 
 std::uint32_t tickCount() {
-  const KxPlatformOverrides* o = overrides();
-  if (o != nullptr && o->tickCount != nullptr) return o->tickCount();
+  if (auto hook = overrideOf(&KxPlatformOverrides::tickCount)) return hook();
   return realTickCount();
 }
 
 void sleepMs(std::uint32_t milliseconds) {
-  const KxPlatformOverrides* o = overrides();
-  if (o != nullptr && o->sleepMs != nullptr) {
-    o->sleepMs(milliseconds);
-    return;
-  }
+  if (auto hook = overrideOf(&KxPlatformOverrides::sleepMs)) return hook(milliseconds);
   realSleepMs(milliseconds);
 }
 
 CalendarTime localTime() {
-  const KxPlatformOverrides* o = overrides();
-  return hookedOrReal(o != nullptr ? o->localTime : nullptr, realLocalTime);
+  return hookedOrReal(overrideOf(&KxPlatformOverrides::localTime), realLocalTime);
 }
 
 CalendarTime systemTime() {
-  const KxPlatformOverrides* o = overrides();
-  return hookedOrReal(o != nullptr ? o->systemTime : nullptr, realSystemTime);
+  return hookedOrReal(overrideOf(&KxPlatformOverrides::systemTime), realSystemTime);
 }
 
 }  // namespace kx::platform

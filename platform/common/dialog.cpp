@@ -1,8 +1,8 @@
 #include "kx/platform/dialog.h"
 
-#include <cctype>
 #include <vector>
 
+#include "case_blind.h"
 #include "dialog_native.h"
 #include "kx/platform/overrides.h"
 
@@ -17,36 +17,27 @@ const KxDialogBackend& backend() {
   return nativeDialogBackend();
 }
 
-bool equalNoCase(const std::string& a, const char* b) {
-  std::size_t i = 0;
-  for (; i < a.size() && b[i] != '\0'; ++i) {
-    if (std::tolower(static_cast<unsigned char>(a[i])) !=
-        std::tolower(static_cast<unsigned char>(b[i]))) {
-      return false;
-    }
+// A text read through `call(buffer, size)`, which cuts it to size - 1: the
+// buffer grows until the text fits (or reaches 1 MiB).
+template <typename Call>
+std::string readGrowing(const Call& call) {
+  std::vector<char> buffer(1024);
+  for (;;) {
+    const std::uint32_t n = call(buffer.data(), static_cast<std::uint32_t>(buffer.size()));
+    if (n + 1 < buffer.size() || buffer.size() >= (1u << 20)) return std::string(buffer.data(), n);
+    buffer.resize(buffer.size() * 4);
   }
-  return i == a.size() && b[i] == '\0';
 }
 
 }  // namespace
 
 std::string DialogWindow::text(std::int32_t id) {
-  std::vector<char> buffer(1024);
-  for (;;) {
-    const std::uint32_t n = getText(id, buffer.data(), static_cast<std::uint32_t>(buffer.size()));
-    if (n + 1 < buffer.size() || buffer.size() >= (1u << 20)) return std::string(buffer.data(), n);
-    buffer.resize(buffer.size() * 4);
-  }
+  return readGrowing([&](char* buffer, std::uint32_t size) { return getText(id, buffer, size); });
 }
 
 std::string DialogWindow::item(std::int32_t id, std::int32_t index) {
-  std::vector<char> buffer(1024);
-  for (;;) {
-    const std::uint32_t n =
-        itemText(id, index, buffer.data(), static_cast<std::uint32_t>(buffer.size()));
-    if (n + 1 < buffer.size() || buffer.size() >= (1u << 20)) return std::string(buffer.data(), n);
-    buffer.resize(buffer.size() * 4);
-  }
+  return readGrowing(
+      [&](char* buffer, std::uint32_t size) { return itemText(id, index, buffer, size); });
 }
 
 void DialogWindow::checkRadio(std::int32_t first, std::int32_t last, std::int32_t id) {
@@ -61,7 +52,7 @@ std::int32_t DialogWindow::findItem(std::int32_t id, const char* text) {
   if (text == nullptr) return -1;
   const std::int32_t count = itemCount(id);
   for (std::int32_t i = 0; i < count; ++i) {
-    if (equalNoCase(item(id, i), text)) return i;
+    if (compareCaseBlind(item(id, i), text) == 0) return i;
   }
   return -1;
 }

@@ -1,8 +1,9 @@
 #include "kx/platform/dialog_memory.h"
 
 #include <algorithm>
-#include <cctype>
-#include <cstring>
+
+#include "case_blind.h"
+#include "copy_terminated.h"
 
 namespace kx::platform {
 namespace {
@@ -14,24 +15,6 @@ bool takesItems(ControlKind kind) {
 bool isButtonKind(ControlKind kind) {
   return kind == ControlKind::kButton || kind == ControlKind::kDefaultButton ||
          kind == ControlKind::kCheckBox || kind == ControlKind::kRadioButton;
-}
-
-int compareNoCase(const std::string& a, const std::string& b) {
-  const std::size_t n = std::min(a.size(), b.size());
-  for (std::size_t i = 0; i < n; ++i) {
-    const int ca = std::tolower(static_cast<unsigned char>(a[i]));
-    const int cb = std::tolower(static_cast<unsigned char>(b[i]));
-    if (ca != cb) return ca - cb;
-  }
-  return static_cast<int>(a.size()) - static_cast<int>(b.size());
-}
-
-std::uint32_t copyOut(const std::string& text, char* buffer, std::uint32_t size) {
-  if (buffer == nullptr || size == 0) return 0;
-  const std::size_t n = std::min<std::size_t>(text.size(), size - 1);
-  std::memcpy(buffer, text.data(), n);
-  buffer[n] = '\0';
-  return static_cast<std::uint32_t>(n);
 }
 
 }  // namespace
@@ -58,10 +41,7 @@ MemoryDialog::MemoryDialog(const DialogTemplate& dialogTemplate, DialogHandler& 
 }
 
 MemoryControl* MemoryDialog::find(std::int32_t id) {
-  for (MemoryControl& c : controls_) {
-    if (c.id == id) return &c;
-  }
-  return nullptr;
+  return const_cast<MemoryControl*>(control(id));
 }
 
 const MemoryControl* MemoryDialog::control(std::int32_t id) const {
@@ -163,13 +143,13 @@ std::string MemoryDialog::chooseText(std::int32_t id, const std::string& text) {
 
 std::uint32_t MemoryDialog::getText(std::int32_t id, char* buffer, std::uint32_t size) {
   const MemoryControl* c = find(id);
-  if (c == nullptr) return copyOut({}, buffer, size);
+  if (c == nullptr) return copyTerminated({}, buffer, size);
   if (c->kind == ControlKind::kComboBox) {
     const bool has = c->selection >= 0 && c->selection < static_cast<std::int32_t>(c->items.size());
-    return copyOut(has ? c->items[static_cast<std::size_t>(c->selection)] : std::string(), buffer,
-                   size);
+    return copyTerminated(has ? c->items[static_cast<std::size_t>(c->selection)] : std::string(),
+                          buffer, size);
   }
-  return copyOut(c->text, buffer, size);
+  return copyTerminated(c->text, buffer, size);
 }
 
 void MemoryDialog::setText(std::int32_t id, const char* text) {
@@ -194,7 +174,7 @@ std::int32_t MemoryDialog::addItem(std::int32_t id, const char* text) {
   auto at = c->items.end();
   if ((c->style & kCtlSort) != 0) {
     at = std::find_if(c->items.begin(), c->items.end(),
-                      [&](const std::string& other) { return compareNoCase(item, other) < 0; });
+                      [&](const std::string& other) { return compareCaseBlind(item, other) < 0; });
   }
   const auto index = static_cast<std::int32_t>(at - c->items.begin());
   c->items.insert(at, std::move(item));
@@ -218,9 +198,9 @@ std::uint32_t MemoryDialog::itemText(std::int32_t id, std::int32_t index, char* 
                                      std::uint32_t size) {
   const MemoryControl* c = find(id);
   if (c == nullptr || index < 0 || index >= static_cast<std::int32_t>(c->items.size())) {
-    return copyOut({}, buffer, size);
+    return copyTerminated({}, buffer, size);
   }
-  return copyOut(c->items[static_cast<std::size_t>(index)], buffer, size);
+  return copyTerminated(c->items[static_cast<std::size_t>(index)], buffer, size);
 }
 
 std::int32_t MemoryDialog::selection(std::int32_t id) {

@@ -2,7 +2,8 @@
 
 #include <algorithm>
 #include <array>
-#include <cstring>
+
+#include "copy_terminated.h"
 
 namespace kx::platform::ini {
 namespace {
@@ -76,10 +77,7 @@ std::uint32_t copyValue(std::string_view v, char* buffer, std::uint32_t size) {
   if (v.size() >= 2 && (v.front() == '"' || v.front() == '\'') && v.back() == v.front()) {
     v = v.substr(1, v.size() - 2);
   }
-  const std::size_t n = std::min<std::size_t>(v.size(), size - 1);
-  std::memcpy(buffer, v.data(), n);
-  buffer[n] = '\0';
-  return static_cast<std::uint32_t>(n);
+  return copyTerminated(v, buffer, size);
 }
 
 // A double-NUL list into the caller's buffer (size > 0). When the names and

@@ -1,6 +1,6 @@
 #include "kx/platform/string_table.h"
 
-#include <cstring>
+#include "copy_terminated.h"
 
 namespace kx::platform {
 
@@ -17,13 +17,8 @@ const char* StringTable::text(std::uint32_t id, const char* fallback) const {
 }
 
 std::uint32_t StringTable::load(std::uint32_t id, char* buffer, std::uint32_t size) const {
-  if (buffer == nullptr || size == 0) return 0;
   const char* found = find(id);
-  const std::size_t length = found != nullptr ? std::strlen(found) : 0;
-  const std::size_t n = length < size - 1 ? length : size - 1;
-  if (n > 0) std::memcpy(buffer, found, n);
-  buffer[n] = '\0';
-  return static_cast<std::uint32_t>(n);
+  return copyTerminated(found != nullptr ? found : "", buffer, size);
 }
 
 }  // namespace kx::platform

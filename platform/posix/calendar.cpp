@@ -1,16 +1,8 @@
 #include "calendar.h"
 
+#include "../common/calendar_check.h"
+
 namespace kx::platform::posix {
-namespace {
-
-bool isLeap(int year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
-
-int daysInMonth(int year, int month) {
-  static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  return month == 2 && isLeap(year) ? 29 : kDays[month - 1];
-}
-
-}  // namespace
 
 CalendarTime calendarFromTm(const std::tm& t, long nanoseconds) {
   CalendarTime c;
@@ -32,12 +24,7 @@ CalendarTime calendarFromTimespec(const timespec& ts) {
 }
 
 bool timespecFromCalendar(const CalendarTime& c, timespec* ts) {
-  // The range a Windows FILETIME can hold as a SYSTEMTIME.
-  if (c.year < 1601 || c.year > 30827 || c.month < 1 || c.month > 12 || c.day < 1 ||
-      c.day > daysInMonth(c.year, c.month) || c.hour > 23 || c.minute > 59 || c.second > 59 ||
-      c.milliseconds > 999) {
-    return false;
-  }
+  if (!isValidCalendar(c)) return false;
   std::tm t{};
   t.tm_year = c.year - 1900;
   t.tm_mon = c.month - 1;

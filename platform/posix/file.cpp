@@ -90,8 +90,7 @@ bool decode(FileHandle h, OpenFile* file, std::uint32_t needs = 0) {
 
 FileHandle openFile(const char* path, std::uint32_t access, std::uint32_t share,
                     Disposition disposition) {
-  std::uint32_t unused = 0;
-  if (const std::uint32_t fault = injectedFileFault(kxFileOpen, path, 0, &unused)) {
+  if (const std::uint32_t fault = injectedFileFault(kxFileOpen, path, 0)) {
     fail(fault);
     return kInvalidFile;
   }
@@ -149,8 +148,7 @@ bool readFile(FileHandle h, void* buffer, std::uint32_t length, std::uint32_t* d
   if (done != nullptr) *done = 0;
   OpenFile file;
   if (!decode(h, &file, kAccessRead)) return false;
-  std::uint32_t unused = 0;
-  if (const std::uint32_t fault = injectedFileFault(kxFileRead, nullptr, length, &unused)) {
+  if (const std::uint32_t fault = injectedFileFault(kxFileRead, nullptr, length)) {
     return fail(fault);
   }
   auto* out = static_cast<char*>(buffer);
@@ -241,9 +239,9 @@ bool flushFile(FileHandle h) {
 }
 
 bool fileLastWriteTime(FileHandle h, CalendarTime* utc) {
-  if (auto answer = overrideOf(&KxPlatformOverrides::fileLastWriteTime)) return answer(h, utc);
   OpenFile file;
   if (!decode(h, &file)) return false;
+  if (const std::uint32_t fault = injectedFileFault(kxFileTime, nullptr, 0)) return fail(fault);
   struct stat st {};
   if (fstat(file.fd, &st) != 0) return failErrno(errno);
   *utc = posix::calendarFromTimespec(st.st_mtim);

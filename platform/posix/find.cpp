@@ -7,13 +7,13 @@
 #include <vector>
 
 #include "../common/find_order.h"
+#include "../common/find_pattern.h"
 #include "attributes.h"
 #include "calendar.h"
 #include "errno_map.h"
 #include "kx/platform/errors.h"
 #include "kx/platform/fs.h"
 #include "kx/platform/path.h"
-#include "windows_path.h"
 
 namespace kx::platform {
 namespace {
@@ -48,22 +48,6 @@ class DirectoryFinder final : public FileFinder {
   std::size_t next_ = 0;
 };
 
-// Splits "folder\pattern"; a bare pattern searches the current folder and
-// "X:pattern" the drive's root.
-void splitPattern(const std::string& text, std::string* folder, std::string* name) {
-  const std::size_t cut = text.find_last_of("\\/");
-  if (cut != std::string::npos) {
-    *folder = text.substr(0, cut + 1);
-    *name = text.substr(cut + 1);
-  } else if (text.size() >= 2 && text[1] == ':') {
-    *folder = text.substr(0, 2);
-    *name = text.substr(2);
-  } else {
-    *folder = ".";
-    *name = text;
-  }
-}
-
 }  // namespace
 
 std::unique_ptr<FileFinder> findFirst(const char* pattern, FindEntry* first) {
@@ -71,22 +55,13 @@ std::unique_ptr<FileFinder> findFirst(const char* pattern, FindEntry* first) {
     fail(kErrInvalidParameter);
     return nullptr;
   }
-  const std::string text(pattern);
-  if (text.size() > posix::kMaxPathChars) {
-    fail(kErrFilenameExcedRange);
-    return nullptr;
-  }
   std::string folder;
   std::string name;
-  splitPattern(text, &folder, &name);
-  if (name.empty()) {
-    fail(kErrFileNotFound);
+  if (const std::uint32_t error = parseFindPattern(pattern, &folder, &name)) {
+    fail(error);
     return nullptr;
   }
-  if (posix::hasInvalidNameChar(name, true)) {
-    fail(kErrInvalidName);
-    return nullptr;
-  }
+  if (folder.empty()) folder = ".";  // a bare pattern searches the current folder
   std::string native;
   if (!nativePath(folder.c_str(), &native)) return nullptr;
 

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <memory>
 
+#include "../common/case_blind.h"
 #include "errno_map.h"
 #include "kx/platform/errors.h"
 #include "windows_path.h"
@@ -15,16 +16,6 @@ namespace kx::platform {
 namespace {
 
 using posix::PathRoot;
-
-char asciiLower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool equalsCaseBlind(const std::string& a, const char* b) {
-  std::size_t i = 0;
-  for (; i < a.size(); ++i) {
-    if (b[i] == '\0' || asciiLower(a[i]) != asciiLower(b[i])) return false;
-  }
-  return b[i] == '\0';
-}
 
 std::string joinNative(const std::string& folder, const std::string& name) {
   if (!folder.empty() && folder.back() == '/') return folder + name;
@@ -38,7 +29,7 @@ bool findCaseBlind(const std::string& folder, const std::string& name, std::stri
   if (!dir) return false;
   bool found = false;
   while (const dirent* entry = readdir(dir.get())) {
-    if (!equalsCaseBlind(name, entry->d_name)) continue;
+    if (compareCaseBlind(name, entry->d_name) != 0) continue;
     if (!found || *match > entry->d_name) *match = entry->d_name;
     found = true;
   }

@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "../common/windows_names.h"
 #include "errno_map.h"
 #include "kx/platform/errors.h"
 
@@ -54,15 +55,6 @@ bool takeShare(std::string* rest, WindowsPath* out) {
 }
 
 }  // namespace
-
-bool hasInvalidNameChar(const std::string& name, bool allowWildcards) {
-  for (char c : name) {
-    const auto u = static_cast<unsigned char>(c);
-    if (u < 32 || c == '<' || c == '>' || c == '"' || c == '|') return true;
-    if (!allowWildcards && (c == '?' || c == '*')) return true;
-  }
-  return false;
-}
 
 bool absoluteWindowsPath(const char* text, WindowsPath* out) {
   if (text == nullptr) return fail(kErrInvalidParameter);

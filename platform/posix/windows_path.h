@@ -20,9 +20,6 @@ struct WindowsPath {
   bool belowShare = false;  // kUnc: anything was written after the share name
 };
 
-// Longest path the ANSI calls accept (MAX_PATH without its NUL).
-inline constexpr std::size_t kMaxPathChars = 259;
-
 // Parses `text`, joins a relative path to the current folder and applies "."
 // and ".." lexically, as Windows does. ".." stops at the root: a drive, a
 // share, or the file-system root, so no spelling climbs out of the folder a
@@ -32,8 +29,5 @@ bool absoluteWindowsPath(const char* text, WindowsPath* out);
 
 // "X:\a\b", "\\server\share\a" or "\a\b", with the trailing backslash kept.
 std::string formatWindowsPath(const WindowsPath& path);
-
-// True when a name holds a character Windows refuses (< > " | ? * or control).
-bool hasInvalidNameChar(const std::string& name, bool allowWildcards);
 
 }  // namespace kx::platform::posix

@@ -76,9 +76,11 @@ TEST(FileTimeSeam, TestsCanMakeReadingAFileTimeFail) {
   ASSERT_NE(h, kInvalidFile);
   CalendarTime utc;
   {
-    kx::testing::FileTimesUnreadable refused;
+    kx::testing::FileFaults faults;
+    faults.failFileTimes(1);
     EXPECT_FALSE(fileLastWriteTime(h, &utc));
     EXPECT_EQ(lastError(), kErrAccessDenied);
+    EXPECT_EQ(faults.failedFileTimes(), 1);
   }
   EXPECT_TRUE(fileLastWriteTime(h, &utc));
   EXPECT_GE(utc.year, 2000);

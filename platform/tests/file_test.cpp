@@ -79,10 +79,21 @@ TEST_F(FileTest, FolderOpenedAsFileIsAccessDenied) {
 TEST_F(FileTest, ReadOnlyFileRefusesWritersEvenToRoot) {
   dir.write("ro.txt", "x");
   ASSERT_TRUE(setFileAttributes(dir.path("ro.txt").c_str(), kAttrReadOnly));
-  EXPECT_EQ(open("ro.txt", kAccessWrite, Disposition::kOpenExisting), kInvalidFile);
-  EXPECT_EQ(lastError(), kErrAccessDenied);
-  EXPECT_EQ(open("ro.txt", kAccessRead, Disposition::kCreateAlways), kInvalidFile);
-  EXPECT_EQ(lastError(), kErrAccessDenied);
+  struct Case {
+    std::uint32_t access;
+    Disposition disposition;
+    std::uint32_t error;
+  } const refused[] = {
+      {kAccessWrite, Disposition::kOpenExisting, kErrAccessDenied},
+      {kAccessRead, Disposition::kCreateAlways, kErrAccessDenied},
+      // Creating a new file fails on the name, before any write is asked for.
+      {RW, Disposition::kCreateNew, kErrFileExists},
+  };
+  for (const Case& c : refused) {
+    EXPECT_EQ(open("ro.txt", c.access, c.disposition), kInvalidFile)
+        << static_cast<int>(c.disposition);
+    EXPECT_EQ(lastError(), c.error) << static_cast<int>(c.disposition);
+  }
   const FileHandle reader = open("ro.txt", kAccessRead, Disposition::kOpenExisting);
   EXPECT_NE(reader, kInvalidFile);
   closeFile(reader);

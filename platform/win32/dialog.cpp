@@ -2,20 +2,14 @@
 // and shown with DialogBoxIndirectParam (modal) or CreateDialogIndirectParam
 // (modeless). Texts are Windows-1252 on our side and UTF-16 on the system's,
 // converted at this boundary whatever the machine's code page.
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#include <windows.h>
-
 #include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "../common/copy_terminated.h"
 #include "../common/dialog_native.h"
+#include "win.h"
 
 namespace kx::platform {
 namespace {
@@ -38,14 +32,6 @@ std::string narrow(const wchar_t* text) {
   WideCharToMultiByte(kCodePage, 0, text, -1, out.data(), n, "?", nullptr);
   out.resize(std::strlen(out.c_str()));
   return out;
-}
-
-std::uint32_t copyOut(const std::string& text, char* buffer, std::uint32_t size) {
-  if (buffer == nullptr || size == 0) return 0;
-  const std::size_t n = text.size() < size - 1 ? text.size() : size - 1;
-  std::memcpy(buffer, text.data(), n);
-  buffer[n] = '\0';
-  return static_cast<std::uint32_t>(n);
 }
 
 // The in-memory template: DLGTEMPLATE, then one DLGITEMTEMPLATE per control,
@@ -206,7 +192,7 @@ class Win32Dialog final : public DialogWindow {
     const int length = item != nullptr ? GetWindowTextLengthW(item) : 0;
     std::wstring text(static_cast<std::size_t>(length) + 1, L'\0');
     if (item != nullptr) GetWindowTextW(item, text.data(), length + 1);
-    return copyOut(narrow(text.c_str()), buffer, size);
+    return copyTerminated(narrow(text.c_str()), buffer, size);
   }
   void setText(std::int32_t id, const char* text) override {
     SetDlgItemTextW(hwnd, id, wide(text).c_str());
@@ -235,10 +221,10 @@ class Win32Dialog final : public DialogWindow {
                          std::uint32_t size) override {
     const bool isCombo = combo(id);
     const LRESULT length = send(id, isCombo ? CB_GETLBTEXTLEN : LB_GETTEXTLEN, index, 0);
-    if (length < 0) return copyOut({}, buffer, size);
+    if (length < 0) return copyTerminated({}, buffer, size);
     std::wstring text(static_cast<std::size_t>(length) + 1, L'\0');
     send(id, isCombo ? CB_GETLBTEXT : LB_GETTEXT, index, reinterpret_cast<LPARAM>(text.data()));
-    return copyOut(narrow(text.c_str()), buffer, size);
+    return copyTerminated(narrow(text.c_str()), buffer, size);
   }
   std::int32_t selection(std::int32_t id) override {
     const LRESULT r = send(id, combo(id) ? CB_GETCURSEL : LB_GETCURSEL, 0, 0);

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "calendar_check.h"
 #include "file_faults.h"
 #include "kx/platform/errors.h"
 #include "kx/platform/overrides.h"
@@ -37,33 +38,20 @@ bool usable(FileHandle h) {
 
 // Windows refuses to write to or empty a read-only file; asking here as well
 // keeps that true where the process can override file modes (wine run by root).
+// Creating a new file never opens an existing one: that fails as "file exists".
 bool refusedAsReadOnly(const std::string& path, std::uint32_t access, Disposition disposition) {
+  if (disposition == Disposition::kCreateNew) return false;
   const bool writes = (access & (kAccessWrite | kAccessAppend)) != 0 ||
                       disposition == Disposition::kCreateAlways ||
                       disposition == Disposition::kTruncateExisting;
-  if (!writes) return false;
-  const DWORD attributes = GetFileAttributesA(path.c_str());
-  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0 &&
-         (attributes & FILE_ATTRIBUTE_READONLY) != 0;
-}
-
-bool isLeapYear(unsigned year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
-
-// SystemTimeToFileTime refuses impossible dates on Windows; not every
-// implementation does, so they are refused here first.
-bool validCalendar(const CalendarTime& c) {
-  static constexpr std::uint8_t kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  if (c.year < 1601 || c.year > 30827 || c.month < 1 || c.month > 12 || c.day < 1) return false;
-  const unsigned days = kDays[c.month - 1] + (c.month == 2 && isLeapYear(c.year) ? 1 : 0);
-  return c.day <= days && c.hour < 24 && c.minute < 60 && c.second < 60 && c.milliseconds < 1000;
+  return writes && win32::isReadOnlyFile(path.c_str());
 }
 
 }  // namespace
 
 FileHandle openFile(const char* path, std::uint32_t access, std::uint32_t share,
                     Disposition disposition) {
-  std::uint32_t unused = 0;
-  if (const std::uint32_t fault = injectedFileFault(kxFileOpen, path, 0, &unused)) {
+  if (const std::uint32_t fault = injectedFileFault(kxFileOpen, path, 0)) {
     setLastError(fault);
     return kInvalidFile;
   }
@@ -96,8 +84,7 @@ bool readFile(FileHandle h, void* buffer, std::uint32_t length, std::uint32_t* d
   DWORD moved = 0;
   if (done != nullptr) *done = 0;
   if (!usable(h)) return false;
-  std::uint32_t unused = 0;
-  if (const std::uint32_t fault = injectedFileFault(kxFileRead, nullptr, length, &unused)) {
+  if (const std::uint32_t fault = injectedFileFault(kxFileRead, nullptr, length)) {
     setLastError(fault);
     return false;
   }
@@ -164,10 +151,13 @@ bool setEndOfFile(FileHandle h) { return usable(h) && SetEndOfFile(win32::toHand
 bool flushFile(FileHandle h) { return usable(h) && FlushFileBuffers(win32::toHandle(h)) != 0; }
 
 bool fileLastWriteTime(FileHandle h, CalendarTime* utc) {
-  if (auto answer = overrideOf(&KxPlatformOverrides::fileLastWriteTime)) return answer(h, utc);
   FILETIME written{};
   SYSTEMTIME st{};
   if (!usable(h)) return false;
+  if (const std::uint32_t fault = injectedFileFault(kxFileTime, nullptr, 0)) {
+    setLastError(fault);
+    return false;
+  }
   if (GetFileTime(win32::toHandle(h), nullptr, nullptr, &written) == 0) return false;
   if (FileTimeToSystemTime(&written, &st) == 0) return false;
   *utc = win32::fromSystemTime(st);
@@ -178,7 +168,9 @@ bool setFileLastWriteTime(FileHandle h, const CalendarTime& utc) {
   if (!usable(h)) return false;
   const SYSTEMTIME st = win32::toSystemTime(utc);
   FILETIME written{};
-  if (!validCalendar(utc) || SystemTimeToFileTime(&st, &written) == 0) {
+  // SystemTimeToFileTime refuses impossible dates on Windows; not every
+  // implementation does, so they are refused here first.
+  if (!isValidCalendar(utc) || SystemTimeToFileTime(&st, &written) == 0) {
     setLastError(kErrInvalidParameter);
     return false;
   }

@@ -1,10 +1,10 @@
 #include <algorithm>
-#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "../common/find_order.h"
+#include "../common/find_pattern.h"
 #include "kx/platform/errors.h"
 #include "kx/platform/fs.h"
 #include "kx/platform/path.h"
@@ -60,14 +60,6 @@ class ListedFinder final : public FileFinder {
 
 bool isSeparator(char c) { return c == '\\' || c == '/'; }
 
-// The characters Windows refuses in a name; the wildcards are the pattern's.
-bool hasInvalidPatternChar(const std::string& name) {
-  for (char c : name) {
-    if (static_cast<unsigned char>(c) < 32 || std::strchr("<>\"|", c) != nullptr) return true;
-  }
-  return false;
-}
-
 }  // namespace
 
 // FindFirstFile also matches the 8.3 short names ("*.dat" finds "x.data" by
@@ -80,25 +72,13 @@ std::unique_ptr<FileFinder> findFirst(const char* pattern, FindEntry* first) {
     return nullptr;
   }
   const std::string text(pattern);
-  const std::size_t cut = text.find_last_of("\\/");
-  std::string folder = cut == std::string::npos ? std::string() : text.substr(0, cut + 1);
-  std::string name = cut == std::string::npos ? text : text.substr(cut + 1);
-  if (cut == std::string::npos && text.size() >= 2 && text[1] == ':') {
-    folder = text.substr(0, 2);
-    name = text.substr(2);
-  }
-  if (text.size() >= MAX_PATH) {
-    setLastError(kErrFilenameExcedRange);
+  std::string folder;
+  std::string name;
+  if (const std::uint32_t error = parseFindPattern(text, &folder, &name)) {
+    setLastError(error);
     return nullptr;
   }
-  if (name.empty()) {
-    setLastError(kErrFileNotFound);
-    return nullptr;
-  }
-  if (hasInvalidPatternChar(name)) {
-    setLastError(kErrInvalidName);
-    return nullptr;
-  }
+  // Only checked: a folder no file can have fails with nativePath's error.
   std::string native;
   if (!folder.empty() && !nativePath(folder.c_str(), &native)) return nullptr;
   // A file named as a folder is a path that is not found, as CreateFile says.

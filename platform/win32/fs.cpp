@@ -1,10 +1,10 @@
 #include "kx/platform/fs.h"
 
-#include <cstdio>
 #include <string>
 
 #include "kx/platform/errors.h"
 #include "kx/platform/path.h"
+#include "temp_name_native.h"
 #include "win.h"
 
 namespace kx::platform {
@@ -98,49 +98,23 @@ std::string tempPath() {
   return path;
 }
 
-// GetTempFileName's own steps, so the name has its documented form
-// ("<prefix>XXXX.tmp", four capital hex digits) wherever the call runs: a
-// number from 1 to FFFF after a start that differs between calls and
-// processes, the file created exclusively, the next number when it exists.
-bool tempFileName(const char* directory, const char* prefix, std::string* name) {
-  if (directory == nullptr || name == nullptr) {
-    setLastError(kErrInvalidParameter);
-    return false;
-  }
-  std::string folder;
-  if (!nativePath(directory, &folder)) return false;
-  const DWORD attributes = GetFileAttributesA(folder.c_str());
-  if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
-    setLastError(kErrDirectory);
-    return false;
-  }
-  if (!folder.empty() && folder.back() != '\\' && folder.back() != '/') folder.push_back('\\');
-  const std::string start = folder + std::string(prefix != nullptr ? prefix : "").substr(0, 3);
+namespace detail {
+
+unsigned temporarySeed() {
   static LONG calls = 0;
-  const unsigned seed = GetTickCount() ^ (GetCurrentProcessId() * 2654435761u) ^
-                        (static_cast<unsigned>(InterlockedIncrement(&calls)) * 40503u);
-  for (unsigned i = 0; i < 0xFFFFu; ++i) {
-    const unsigned unique = (seed + i) % 0xFFFFu + 1;
-    char hex[8];
-    std::snprintf(hex, sizeof hex, "%04X", unique);
-    const std::string candidate = start + hex + ".tmp";
-    if (candidate.size() >= MAX_PATH) {
-      setLastError(kErrFilenameExcedRange);
-      return false;
-    }
-    HANDLE h = CreateFileA(candidate.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                           FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (h != INVALID_HANDLE_VALUE) {
-      CloseHandle(h);
-      *name = candidate;
-      return true;
-    }
-    const DWORD error = GetLastError();
-    if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS) return false;
-  }
-  setLastError(kErrFileExists);
-  return false;
+  return GetTickCount() ^ (GetCurrentProcessId() * 2654435761u) ^
+         (static_cast<unsigned>(InterlockedIncrement(&calls)) * 40503u);
 }
+
+bool createNewFile(const std::string& path) {
+  HANDLE h = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
+                         nullptr);
+  if (h == INVALID_HANDLE_VALUE) return false;
+  CloseHandle(h);
+  return true;
+}
+
+}  // namespace detail
 
 std::string moduleFileName(const void* address) {
   HMODULE module = nullptr;

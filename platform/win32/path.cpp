@@ -1,7 +1,9 @@
 #include "kx/platform/path.h"
 
 #include <cstring>
+#include <string_view>
 
+#include "../common/windows_names.h"
 #include "kx/platform/errors.h"
 #include "win.h"
 
@@ -25,19 +27,17 @@ bool nativePath(const char* windowsPath, std::string* native) {
     setLastError(kErrPathNotFound);
     return false;
   }
-  if (length >= MAX_PATH) {
+  if (length > kMaxPathChars) {
     setLastError(kErrFilenameExcedRange);
     return false;
   }
   // "\\?\" only switches off Windows' own parsing of what follows.
   const std::size_t start = std::strncmp(windowsPath, "\\\\?\\", 4) == 0 ? 4 : 0;
-  for (std::size_t i = start; i < length; ++i) {
-    const auto c = static_cast<unsigned char>(windowsPath[i]);
-    const bool drive = c == ':' && i == start + 1 && isDriveLetter(windowsPath[start]);
-    if (c < 32 || std::strchr("<>\"|?*", c) != nullptr || (c == ':' && !drive)) {
-      setLastError(kErrInvalidName);
-      return false;
-    }
+  const std::string_view names(windowsPath + start, length - start);
+  const bool drive = names.size() >= 2 && names[1] == ':' && isDriveLetter(names[0]);
+  if (hasInvalidNameChar(names, false) || names.find(':', drive ? 2 : 0) != names.npos) {
+    setLastError(kErrInvalidName);
+    return false;
   }
   native->assign(windowsPath, length);
   return true;

@@ -9,12 +9,6 @@ namespace {
 
 bool namesNoFile(const char* fileName) { return fileName == nullptr || *fileName == '\0'; }
 
-bool isReadOnlyFile(const char* fileName) {
-  const DWORD attributes = GetFileAttributesA(fileName);
-  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0 &&
-         (attributes & FILE_ATTRIBUTE_READONLY) != 0;
-}
-
 }  // namespace
 
 // Windows' own private-profile functions (the POSIX backend reproduces them),
@@ -48,7 +42,7 @@ int writePrivateProfileString(const char* section, const char* key, const char* 
   }
   // Windows refuses a read-only file; asking here as well keeps that true
   // where the process can override file modes (wine run by root).
-  if (isReadOnlyFile(fileName)) {
+  if (win32::isReadOnlyFile(fileName)) {
     SetLastError(ERROR_ACCESS_DENIED);
     return 0;
   }

@@ -3,12 +3,10 @@
 // are poll()s.
 #include "kx/platform/socket.h"
 
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
+// The lean windows.h of win.h leaves out the old winsock.h, so winsock2.h
+// may follow it.
+#include "win.h"
+
 #include <winsock2.h>
 
 #include <atomic>
@@ -48,6 +46,21 @@ void noDelay(SOCKET s) {
   setsockopt(s, IPPROTO_TCP, TCP_NODELAY, reinterpret_cast<const char*>(&one), sizeof one);
 }
 
+// Every socket of this layer: not inherited by programs this process starts
+// (the helper programs), and non-blocking underneath. On failure the socket
+// is closed and the error kept.
+bool makeNonInheritedNonBlocking(SOCKET s) {
+  SetHandleInformation(reinterpret_cast<HANDLE>(s), HANDLE_FLAG_INHERIT, 0);
+  u_long nonBlocking = 1;
+  if (ioctlsocket(s, FIONBIO, &nonBlocking) != 0) {
+    const int error = WSAGetLastError();
+    closesocket(s);
+    fail(error);
+    return false;
+  }
+  return true;
+}
+
 SOCKET newStreamSocket() {
   ensureStarted();
   const SOCKET s = ::socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
@@ -55,14 +68,7 @@ SOCKET newStreamSocket() {
     failWithLast();
     return INVALID_SOCKET;
   }
-  // Not inherited by programs this process starts (the helper programs).
-  SetHandleInformation(reinterpret_cast<HANDLE>(s), HANDLE_FLAG_INHERIT, 0);
-  u_long nonBlocking = 1;
-  if (ioctlsocket(s, FIONBIO, &nonBlocking) != 0) {
-    failWithLast();
-    closesocket(s);
-    return INVALID_SOCKET;
-  }
+  if (!makeNonInheritedNonBlocking(s)) return INVALID_SOCKET;
   return s;
 }
 
@@ -176,10 +182,9 @@ SocketHandle tcpAccept(SocketHandle listener, std::uint32_t timeoutMs) {
     failWithLast();
     return kInvalidSocket;
   }
-  // The accepted socket is non-blocking like its listener.
-  SetHandleInformation(reinterpret_cast<HANDLE>(s), HANDLE_FLAG_INHERIT, 0);
-  u_long nonBlocking = 1;
-  ioctlsocket(s, FIONBIO, &nonBlocking);
+  // The accepted socket is non-blocking like its listener: a blocking one
+  // would wait past every time-out of socketRecv.
+  if (!makeNonInheritedNonBlocking(s)) return kInvalidSocket;
   noDelay(s);
   return static_cast<SocketHandle>(s);
 }

@@ -16,6 +16,13 @@ namespace kx::platform::win32 {
 inline HANDLE toHandle(FileHandle h) { return reinterpret_cast<HANDLE>(h); }
 inline FileHandle fromHandle(HANDLE h) { return reinterpret_cast<FileHandle>(h); }
 
+// True when `path` names an existing file (not a folder) marked read-only.
+inline bool isReadOnlyFile(const char* path) {
+  const DWORD attributes = GetFileAttributesA(path);
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0 &&
+         (attributes & FILE_ATTRIBUTE_READONLY) != 0;
+}
+
 inline CalendarTime fromSystemTime(const SYSTEMTIME& st) {
   CalendarTime c;
   c.year = st.wYear;

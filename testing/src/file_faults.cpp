@@ -41,6 +41,11 @@ void FileFaults::failReads(int count, int skip, std::uint32_t error) {
   readError_ = error;
 }
 
+void FileFaults::failFileTimes(int count, std::uint32_t error) {
+  timeCount_ = count;
+  timeError_ = error;
+}
+
 std::uint32_t FileFaults::decide(std::uint32_t operation, const char* path, std::uint32_t,
                                  std::uint32_t* moved) {
   switch (operation) {
@@ -70,6 +75,11 @@ std::uint32_t FileFaults::decide(std::uint32_t operation, const char* path, std:
       --readCount_;
       ++failedReads_;
       return readError_;
+    case kxFileTime:
+      if (timeCount_ == 0) return 0;
+      --timeCount_;
+      ++failedFileTimes_;
+      return timeError_;
     default:
       return 0;
   }

@@ -71,39 +71,25 @@ kx::platform::MessageDispatcher* messageDispatcher() {
   return &shared;
 }
 
-bool fileTimeRefused(kx::platform::FileHandle, kx::platform::CalendarTime*) {
-  kx::platform::setLastError(kx::platform::kErrAccessDenied);
-  return false;
-}
-
 std::uint32_t fileFault(KxFileOperation operation, const char* path, std::uint32_t length,
                         std::uint32_t* moved) {
   kx::testing::FileFaults* f = kx::testing::FileFaults::current();
   return f != nullptr ? f->decide(operation, path, length, moved) : 0;
 }
 
-// Not const: fault switches below fill entries while a test needs them.
-KxPlatformOverrides table = {sizeof(KxPlatformOverrides),
-                             tickCount,
-                             sleepMs,
-                             localTime,
-                             systemTime,
-                             screenPixelsPerInchY,
-                             createFont,
-                             readRegistryString,
-                             openSerial,
-                             nullptr,
-                             dialogBackend,
-                             fileFault,
-                             messageDispatcher};
+const KxPlatformOverrides table = {sizeof(KxPlatformOverrides),
+                                   tickCount,
+                                   sleepMs,
+                                   localTime,
+                                   systemTime,
+                                   screenPixelsPerInchY,
+                                   createFont,
+                                   readRegistryString,
+                                   openSerial,
+                                   dialogBackend,
+                                   fileFault,
+                                   messageDispatcher};
 
 }  // namespace
-
-namespace kx::testing {
-
-FileTimesUnreadable::FileTimesUnreadable() { table.fileLastWriteTime = fileTimeRefused; }
-FileTimesUnreadable::~FileTimesUnreadable() { table.fileLastWriteTime = nullptr; }
-
-}  // namespace kx::testing
 
 extern "C" KX_PROGRAM_EXPORT const KxPlatformOverrides* kx_platform_overrides() { return &table; }

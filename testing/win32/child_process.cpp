@@ -15,4 +15,6 @@ bool ChildProcess::running() { return false; }
 
 void ChildProcess::kill() {}
 
+bool withChildHolding(const std::function<bool()>&, const std::function<void()>&) { return false; }
+
 }  // namespace kx::testing

@@ -1,12 +1,12 @@
 // The file that stands in for the registry on POSIX hosts.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <fstream>
 #include <string>
 
 #include "kx/platform/errors.h"
 #include "kx/platform/registry.h"
+#include "kx/testing/scoped_env.h"
 #include "kx/testing/temp_folder.h"
 
 namespace {
@@ -15,21 +15,9 @@ using kx::platform::RegistryRoot;
 
 class RegistryStore : public ::testing::Test {
  protected:
-  void SetUp() override {
-    // A folder of its own: the tests of this file run side by side.
-    path_ = folder_.nativePath("registry.ini");
-    const char* old = std::getenv("KX_REGISTRY");
-    if (old != nullptr) saved_ = old;
-    setenv("KX_REGISTRY", path_.c_str(), 1);
+  void write(const std::string& text) {
+    std::ofstream(folder_.nativePath("registry.ini"), std::ios::binary) << text;
   }
-  void TearDown() override {
-    if (saved_) {
-      setenv("KX_REGISTRY", saved_->c_str(), 1);
-    } else {
-      unsetenv("KX_REGISTRY");
-    }
-  }
-  void write(const std::string& text) { std::ofstream(path_, std::ios::binary) << text; }
   // The value's text, or the error number in brackets.
   std::string read(RegistryRoot root, const char* key, const char* name = nullptr,
                    std::uint32_t size = 80) {
@@ -42,9 +30,9 @@ class RegistryStore : public ::testing::Test {
     return buffer;
   }
 
+  // A folder of its own: the tests of this file run side by side.
   kx::testing::TempFolder folder_;
-  std::string path_;
-  std::optional<std::string> saved_;
+  kx::testing::ScopedEnv env_{"KX_REGISTRY", folder_.nativePath("registry.ini")};
 };
 
 TEST_F(RegistryStore, ReadsDefaultAndNamedValuesOfARegeditExport) {

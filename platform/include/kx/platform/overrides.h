@@ -42,7 +42,12 @@ struct KxSerialPort {
   const KxSerialPortOps* ops;
 };
 
-enum KxFileOperation : std::uint32_t { kxFileOpen = 0, kxFileRead = 1, kxFileWrite = 2 };
+enum KxFileOperation : std::uint32_t {
+  kxFileOpen = 0,
+  kxFileRead = 1,
+  kxFileWrite = 2,
+  kxFileTime = 3,  // reading a file's last-write time
+};
 
 struct KxPlatformOverrides {
   std::size_t size;  // sizeof(KxPlatformOverrides) of the provider
@@ -59,14 +64,12 @@ struct KxPlatformOverrides {
   // *error set (the open fails with it), or null with *error 0: use the
   // machine's own device.
   KxSerialPort* (*openSerial)(const char* name, std::uint32_t* error);
-  // Answers fileLastWriteTime in place of the file system (tests make it fail).
-  bool (*fileLastWriteTime)(kx::platform::FileHandle file, kx::platform::CalendarTime* utc);
   // Dialogs: the backend that serves them now (a test's script), or null.
   const KxDialogBackend* (*dialogBackend)();
   // File faults on demand: asked before each file open (path), read and
-  // write (length); 0 lets the call run, a WinError code makes it fail with
-  // that code. A failing write first moves *moved bytes (at most length),
-  // as a disk that fills up part way does.
+  // write (length) and before a file time is read; 0 lets the call run, a
+  // WinError code makes it fail with that code. A failing write first moves *moved bytes (at most
+  // length), as a disk that fills up part way does.
   std::uint32_t (*fileFault)(KxFileOperation operation, const char* path, std::uint32_t length,
                              std::uint32_t* moved);
   // Windows: where every copy of the platform keeps the receiver of

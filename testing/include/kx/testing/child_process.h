@@ -38,4 +38,9 @@ inline int runInChildProcess(std::function<int()> body) {
   return child.wait();
 }
 
+// Runs `hold` in a child process, which keeps what it opened until `probe`
+// has run in this process, then ends. False, without running `probe`, when
+// `hold` answered false or threw, or no child could start (always on Windows).
+bool withChildHolding(const std::function<bool()>& hold, const std::function<void()>& probe);
+
 }  // namespace kx::testing

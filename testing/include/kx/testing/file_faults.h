@@ -8,18 +8,8 @@
 
 namespace kx::testing {
 
-// While one lives, reading a file's last-write time fails (kErrAccessDenied),
-// as on a share that will not tell.
-class FileTimesUnreadable {
- public:
-  FileTimesUnreadable();
-  ~FileTimesUnreadable();
-  FileTimesUnreadable(const FileTimesUnreadable&) = delete;
-  FileTimesUnreadable& operator=(const FileTimesUnreadable&) = delete;
-};
-
-// Opens of chosen paths, reads and writes that fail, writes that fail part
-// way as on a full disk.
+// Opens of chosen paths, reads, writes and file times that fail, writes that
+// fail part way as on a full disk. The innermost one alive decides.
 class FileFaults {
  public:
   FileFaults();
@@ -37,10 +27,14 @@ class FileFaults {
                   std::uint32_t error = kx::platform::kErrDiskFull);
   // After `skip` more reads, the next `count` reads fail with `error`.
   void failReads(int count, int skip = 0, std::uint32_t error = kx::platform::kErrGenFailure);
+  // The next `count` reads of a file's last-write time fail with `error`, as
+  // on a share that will not tell.
+  void failFileTimes(int count, std::uint32_t error = kx::platform::kErrAccessDenied);
 
   int failedOpens() const { return failedOpens_; }
   int failedWrites() const { return failedWrites_; }
   int failedReads() const { return failedReads_; }
+  int failedFileTimes() const { return failedFileTimes_; }
 
   // Used by the platform seam.
   std::uint32_t decide(std::uint32_t operation, const char* path, std::uint32_t length,
@@ -55,7 +49,9 @@ class FileFaults {
   std::uint32_t writeMoved_ = 0, writeError_ = 0;
   int readSkip_ = 0, readCount_ = 0;
   std::uint32_t readError_ = 0;
-  int failedOpens_ = 0, failedWrites_ = 0, failedReads_ = 0;
+  int timeCount_ = 0;
+  std::uint32_t timeError_ = 0;
+  int failedOpens_ = 0, failedWrites_ = 0, failedReads_ = 0, failedFileTimes_ = 0;
   FileFaults* previous_;
 };
 
