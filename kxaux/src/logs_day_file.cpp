@@ -138,22 +138,26 @@ DayFile openDayFile(LogKind kind, const REGTEMPO& now) {
   std::atomic<DayNumber>& lastDay = lastWriteDay[static_cast<int>(kind)];
   const DayNumber today = dayOf(now.date);
 
+  // The day counts as handled only once this call holds a file of today:
+  // another thread's first write of the day must not append to the old
+  // lines while this one still waits to empty them.
+  auto handled = [&](DayFile day) {
+    if (day.handle != pf::kInvalidFile) lastDay.store(today);
+    return day;
+  };
   ShareWait wait;
   for (;;) {
     const pf::FileHandle file =
         pf::openFile(path, kAppendAccess, kSharedUse, pf::Disposition::kOpenExisting);
     if (file != pf::kInvalidFile) {
-      if (lastDay.exchange(today) == today || !writtenBeforeToday(file, now)) {
-        return {file, false};
+      if (lastDay.load() == today || !writtenBeforeToday(file, now)) {
+        return handled({file, false});
       }
       pf::closeFile(file);
-      return emptyOldFile(path, now);
+      return handled(emptyOldFile(path, now));
     }
     const std::uint32_t error = pf::lastError();
-    if (error == pf::kErrFileNotFound) {
-      lastDay.store(today);
-      return createOrOpen(path);
-    }
+    if (error == pf::kErrFileNotFound) return handled(createOrOpen(path));
     if (error != pf::kErrSharingViolation || !wait.again()) return {};
   }
 }
