@@ -22,6 +22,7 @@
 #include <optional>
 
 #include "kx/driverproc.h"
+#include "kx/platform/abi.h"
 
 namespace kx::module {
 
@@ -64,7 +65,7 @@ class Module {
   // Modules normally leave it alone; a test module may also record the line.
   virtual void trace(const char* text) noexcept;
   // printf-style trace; the text is cut at 1023 bytes.
-  void tracef(const char* format, ...) noexcept __attribute__((format(printf, 2, 3)));
+  void tracef(const char* format, ...) noexcept KX_PRINTF_CHECK(2);
 
   // Serves one message: the common messages go to the handlers below, 8 to
   // 0x100 are undefined, the rest go to onMessage. Exceptions pass through;

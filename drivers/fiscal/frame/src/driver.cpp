@@ -41,7 +41,7 @@ std::string formatLine(const char* format, va_list args) {
   return text;
 }
 
-using LogPrint = int(KXAUX_CDECL*)(const char* tag, const char* format, ...);
+using LogPrint = int(KX_CDECL*)(const char* tag, const char* format, ...);
 
 // One formatted line to the library's error or trace log.
 void logFormatted(LogPrint print, const char* tag, const char* format, va_list args) noexcept {
