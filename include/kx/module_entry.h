@@ -103,9 +103,7 @@ class Module {
   IdleProc idle_ = nullptr;
 };
 
-// Writes one trace line under `tag`. The kx_module library supplies it through
-// kxaux32's trace log; a module that may not import kxaux32 links
-// kx_module_frame alone and defines this function itself.
+// Writes one trace line under `tag` (kxaux32's trace log).
 void writeTraceLine(const char* tag, const char* text) noexcept;
 
 // Runs one message on the module that `instance` returns (making it on first
