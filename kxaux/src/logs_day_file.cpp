@@ -7,6 +7,7 @@
 #include "kx/platform/clock.h"
 #include "kx/platform/errors.h"
 #include "kx/platform/fs.h"
+#include "library_state.h"
 #include "logs_calendar.h"
 
 namespace kx::kxaux::logs {
@@ -33,9 +34,7 @@ struct LogFolder {
 const LogFolder& logFolder() {
   static const LogFolder folder = [] {
     LogFolder f;
-    char state[256] = {};
-    KXAUX_GetPath(PATH_STATE, state);
-    state[sizeof(state) - 1] = '\0';
+    const char* state = libraryState().paths[PATH_STATE - 1].data();
     const int n = std::snprintf(f.path, sizeof(f.path), "%slogerros", state);
     if (n <= 0 || static_cast<std::size_t>(n) + 1 >= sizeof(f.path)) return f;
     // Fails harmlessly when the folder is there; when it cannot be made,
