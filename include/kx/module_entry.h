@@ -22,6 +22,7 @@
 #include <optional>
 
 #include "kx/driverproc.h"
+#include "kx/platform/abi.h"
 
 namespace kx::module {
 
@@ -69,7 +70,7 @@ class Module {
   // Modules normally leave it alone; a test module may also record the line.
   virtual void trace(const char* text) noexcept;
   // printf-style trace; the text is cut at 1023 bytes.
-  void tracef(const char* format, ...) noexcept __attribute__((format(printf, 2, 3)));
+  void tracef(const char* format, ...) noexcept KX_PRINTF_CHECK(2);
 
   // Serves one message: the common messages go to the handlers below, 8 to
   // 0x100 are undefined, the rest go to onMessage. Exceptions pass through;
@@ -107,9 +108,7 @@ class Module {
   IdleProc idle_ = nullptr;
 };
 
-// Writes one trace line under `tag`. The kx_module library supplies it through
-// kxaux32's trace log; a module that may not import kxaux32 links
-// kx_module_frame alone and defines this function itself.
+// Writes one trace line under `tag` (kxaux32's trace log).
 void writeTraceLine(const char* tag, const char* text) noexcept;
 
 // Runs one message on the module that `instance` returns (making it on first

@@ -23,7 +23,7 @@ int writeFormatted(LogKind kind, const char* tag, const char* format, std::va_li
 
 }  // namespace
 
-KXAUX_API int KXAUX_CDECL KXAUX_PRINTFERRO(const char* tag, const char* format, ...) {
+KXAUX_API int KX_CDECL KXAUX_PRINTFERRO(const char* tag, const char* format, ...) {
   std::va_list args;
   va_start(args, format);
   const int result = writeFormatted(LogKind::kError, tag, format, args);
@@ -31,7 +31,7 @@ KXAUX_API int KXAUX_CDECL KXAUX_PRINTFERRO(const char* tag, const char* format, 
   return result;
 }
 
-KXAUX_API int KXAUX_CDECL KXAUX_PRINTFTRACE(const char* tag, const char* format, ...) {
+KXAUX_API int KX_CDECL KXAUX_PRINTFTRACE(const char* tag, const char* format, ...) {
   std::va_list args;
   va_start(args, format);
   const int result = writeFormatted(LogKind::kTrace, tag, format, args);
@@ -39,10 +39,10 @@ KXAUX_API int KXAUX_CDECL KXAUX_PRINTFTRACE(const char* tag, const char* format,
   return result;
 }
 
-KXAUX_API int KXAUX_CDECL KXAUX_PrintErro(const char* tag, const char* text) {
+KXAUX_API int KX_CDECL KXAUX_PrintErro(const char* tag, const char* text) {
   return KXAUX_PRINTFERRO(tag, "%s", text != nullptr ? text : "");
 }
 
-KXAUX_API int KXAUX_CDECL KXAUX_PrintTrace(const char* tag, const char* text) {
+KXAUX_API int KX_CDECL KXAUX_PrintTrace(const char* tag, const char* text) {
   return KXAUX_PRINTFTRACE(tag, "%s", text != nullptr ? text : "");
 }

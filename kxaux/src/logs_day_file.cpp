@@ -7,6 +7,7 @@
 #include "kx/platform/clock.h"
 #include "kx/platform/errors.h"
 #include "kx/platform/fs.h"
+#include "library_state.h"
 #include "logs_calendar.h"
 
 namespace kx::kxaux::logs {
@@ -33,9 +34,7 @@ struct LogFolder {
 const LogFolder& logFolder() {
   static const LogFolder folder = [] {
     LogFolder f;
-    char state[256] = {};
-    KXAUX_GetPath(PATH_STATE, state);
-    state[sizeof(state) - 1] = '\0';
+    const char* state = libraryState().paths[PATH_STATE - 1].data();
     const int n = std::snprintf(f.path, sizeof(f.path), "%slogerros", state);
     if (n <= 0 || static_cast<std::size_t>(n) + 1 >= sizeof(f.path)) return f;
     // Fails harmlessly when the folder is there; when it cannot be made,
@@ -71,21 +70,23 @@ bool writtenBeforeToday(pf::FileHandle file, const REGTEMPO& now) {
   return localDayOfUtc(utc) < dayOf(now.date);
 }
 
-class ShareWait {
- public:
-  ShareWait() : start_(pf::tickCount()) {}
-  // False once the wait is over.
-  bool again() {
-    if (pf::tickDiff(pf::tickCount(), start_) >= static_cast<std::int32_t>(kShareWaitMs)) {
-      return false;
+// Opens an existing file, waiting out a sharing violation for up to
+// kShareWaitMs. Gives the handle, or none with the open's last error in
+// `error` (kErrSharingViolation when the wait ran out).
+pf::FileHandle openWaitingForShare(const char* path, std::uint32_t access, std::uint32_t share,
+                                   std::uint32_t* error) {
+  const std::uint32_t start = pf::tickCount();
+  for (;;) {
+    const pf::FileHandle file = pf::openFile(path, access, share, pf::Disposition::kOpenExisting);
+    if (file != pf::kInvalidFile) return file;
+    *error = pf::lastError();
+    if (*error != pf::kErrSharingViolation ||
+        pf::tickDiff(pf::tickCount(), start) >= static_cast<std::int32_t>(kShareWaitMs)) {
+      return pf::kInvalidFile;
     }
     pf::sleepMs(1);
-    return true;
   }
-
- private:
-  std::uint32_t start_;
-};
+}
 
 // A missing file is made new, never over one that another process made a
 // moment ago.
@@ -101,28 +102,24 @@ DayFile createOrOpen(const char* path) {
 // the same moment either comes before (and sees today's date afterwards) or
 // after; nobody's line of today is cut away.
 DayFile emptyOldFile(const char* path, const REGTEMPO& now) {
-  ShareWait wait;
-  for (;;) {
-    const pf::FileHandle file = pf::openFile(path, pf::kAccessRead | pf::kAccessWrite,
-                                             pf::kShareRead, pf::Disposition::kOpenExisting);
-    if (file != pf::kInvalidFile) {
-      std::int64_t position = 0;
-      if (writtenBeforeToday(file, now)) {
-        if (pf::seekFile(file, 0, 0, &position) && pf::setEndOfFile(file)) return {file, true};
-      } else if (pf::seekFile(file, 0, 2, &position)) {
-        return {file, false};
-      }
-      pf::closeFile(file);
-      return {};
+  std::uint32_t error = 0;
+  const pf::FileHandle file =
+      openWaitingForShare(path, pf::kAccessRead | pf::kAccessWrite, pf::kShareRead, &error);
+  if (file != pf::kInvalidFile) {
+    std::int64_t position = 0;
+    if (writtenBeforeToday(file, now)) {
+      if (pf::seekFile(file, 0, 0, &position) && pf::setEndOfFile(file)) return {file, true};
+    } else if (pf::seekFile(file, 0, 2, &position)) {
+      return {file, false};
     }
-    const std::uint32_t error = pf::lastError();
-    if (error == pf::kErrFileNotFound) return createOrOpen(path);
-    if (error != pf::kErrSharingViolation) return {};
-    if (!wait.again()) break;
+    pf::closeFile(file);
+    return {};
   }
+  if (error == pf::kErrFileNotFound) return createOrOpen(path);
+  if (error != pf::kErrSharingViolation) return {};
   // Held for long by someone else, so not a writer of ours (they hold it
-  // for one write): empty it beside them, or when they forbid even that,
-  // keep it and append.
+  // for one write): empty it beside them. A holder who forbids that forbids
+  // appending too, and the line is lost as with any log failure.
   const pf::FileHandle emptied =
       pf::openFile(path, pf::kAccessWrite, kSharedUse, pf::Disposition::kTruncateExisting);
   if (emptied != pf::kInvalidFile) pf::closeFile(emptied);
@@ -138,24 +135,24 @@ DayFile openDayFile(LogKind kind, const REGTEMPO& now) {
   std::atomic<DayNumber>& lastDay = lastWriteDay[static_cast<int>(kind)];
   const DayNumber today = dayOf(now.date);
 
-  ShareWait wait;
-  for (;;) {
-    const pf::FileHandle file =
-        pf::openFile(path, kAppendAccess, kSharedUse, pf::Disposition::kOpenExisting);
-    if (file != pf::kInvalidFile) {
-      if (lastDay.exchange(today) == today || !writtenBeforeToday(file, now)) {
-        return {file, false};
-      }
-      pf::closeFile(file);
-      return emptyOldFile(path, now);
+  // The day counts as handled only once this call holds a file of today:
+  // another thread's first write of the day must not append to the old
+  // lines while this one still waits to empty them.
+  auto handled = [&](DayFile day) {
+    if (day.handle != pf::kInvalidFile) lastDay.store(today);
+    return day;
+  };
+  std::uint32_t error = 0;
+  const pf::FileHandle file = openWaitingForShare(path, kAppendAccess, kSharedUse, &error);
+  if (file != pf::kInvalidFile) {
+    if (lastDay.load() == today || !writtenBeforeToday(file, now)) {
+      return handled({file, false});
     }
-    const std::uint32_t error = pf::lastError();
-    if (error == pf::kErrFileNotFound) {
-      lastDay.store(today);
-      return createOrOpen(path);
-    }
-    if (error != pf::kErrSharingViolation || !wait.again()) return {};
+    pf::closeFile(file);
+    return handled(emptyOldFile(path, now));
   }
+  if (error == pf::kErrFileNotFound) return handled(createOrOpen(path));
+  return {};
 }
 
 }  // namespace kx::kxaux::logs

@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "kx/platform/abi.h"
+
 namespace kx::kxaux::logs {
 namespace {
 
@@ -42,15 +44,26 @@ std::size_t formatLine(char* buffer, std::size_t size, const REGHORA& now, const
   return length + keptLength(n, rest, room);
 }
 
+namespace {
+
+// formatLine with the arguments given in place.
+std::size_t formatLinef(char* buffer, std::size_t size, const REGHORA& now, const char* tag,
+                        const char* format, ...) KX_PRINTF_CHECK(5);
+
+std::size_t formatLinef(char* buffer, std::size_t size, const REGHORA& now, const char* tag,
+                        const char* format, ...) {
+  std::va_list args;
+  va_start(args, format);
+  const std::size_t length = formatLine(buffer, size, now, tag, format, args);
+  va_end(args);
+  return length;
+}
+
+}  // namespace
+
 std::size_t formatDumpHeader(char* buffer, std::size_t size, const REGHORA& now, const char* tag,
                              int count, const char* title) {
-  const std::size_t length = formatPrefix(buffer, size, now, tag);
-  if (length + 1 >= size) return length;
-  char* rest = buffer + length;
-  const std::size_t room = size - length;
-  rest[0] = '\0';
-  const int n = std::snprintf(rest, room, "%05d %s ", count, orEmpty(title));
-  return length + keptLength(n, rest, room);
+  return formatLinef(buffer, size, now, tag, "%05d %s ", count, orEmpty(title));
 }
 
 std::size_t formatDumpLine(char* buffer, std::uint32_t offset, const std::uint8_t* bytes,

@@ -1,5 +1,5 @@
 // The built kxaux32.dll exports exactly what its export table says: nothing
-// outside the table, and every function of the areas built so far.
+// outside the table, and every row of it.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -13,16 +13,14 @@
 
 namespace {
 
-// The areas of the table that are built. Add an area here when it lands.
-const std::set<std::string> kBuiltAreas = {"dates", "digits", "misc", "numbers", "profile"};
-
+#ifdef KXAUX_LIST_SYMBOLS
 struct ExportRow {
   std::string name;
   std::string arguments;  // byte count, or "cdecl"
   std::string area;
 };
 
-[[maybe_unused]] std::vector<ExportRow> readExportTable() {
+std::vector<ExportRow> readExportTable() {
   std::vector<ExportRow> rows;
   std::ifstream in(KXAUX_EXPORTS_FILE);
   std::string line;
@@ -35,6 +33,7 @@ struct ExportRow {
   }
   return rows;
 }
+#endif
 
 TEST(Exports, MatchTheExportTable) {
 #ifndef KXAUX_LIST_SYMBOLS
@@ -71,7 +70,6 @@ TEST(Exports, MatchTheExportTable) {
     EXPECT_TRUE(tableNames.count(name) == 1) << name << " is exported but not in the table";
   }
   for (const ExportRow& row : rows) {
-    if (kBuiltAreas.count(row.area) == 0) continue;
     EXPECT_TRUE(exported.count(row.name) == 1)
         << row.name << " (" << row.area << ") is not exported";
   }

@@ -52,4 +52,16 @@ class FreshLibrary {
   platform::LibraryHandle library_ = nullptr;
 };
 
+// Whether a folder named the Windows way (ending in a backslash) is the native
+// folder, compared through the kxaux32.dll in both: folders are not
+// comparable everywhere (the mingw runtime cannot compare two names of one
+// folder).
+inline bool sameFolder(const std::string& windowsFolder, const std::string& nativeFolder) {
+  std::string native;
+  if (!platform::nativePath((windowsFolder + "kxaux32.dll").c_str(), &native)) return false;
+  std::error_code error;
+  return std::filesystem::equivalent(native, std::filesystem::path(nativeFolder) / "kxaux32.dll",
+                                     error);
+}
+
 }  // namespace kx::kxaux::test

@@ -30,6 +30,40 @@ TEST_F(LogDayRule, FirstErrorOfTheDayEmptiesTheFileLeftFromLastMonth) {
                                       "[09:00:00][OLSD] second 2"}));
 }
 
+// Two writers of one process meet last month's file: the second one comes
+// while the first waits to empty it. Neither may append to the old lines.
+TEST_F(LogDayRule, ASecondWriterWhileTheFirstWaitsToEmptyTheOldFileWaitsToo) {
+  asProcess(at(2026, 11, 5, 10, 0),
+            [](VirtualClock&, const LogCalls& log) { log.PrintErro("OLSD", "november"); });
+  lastWritten("erro.005", at(2026, 11, 5, 10, 0));
+
+  const CalendarTime today = at(2026, 12, 5, 9, 0);
+  asProcess(today, [&](VirtualClock& clock, const LogCalls& log) {
+    // Another process's handle keeps the first writer waiting to empty the
+    // file; only its pauses move the clock.
+    namespace pf = kx::platform;
+    pf::FileHandle holder =
+        pf::openFile(logFile("erro.005").c_str(), pf::kAccessWrite,
+                     pf::kShareRead | pf::kShareWrite, pf::Disposition::kOpenExisting);
+    ASSERT_NE(holder, pf::kInvalidFile);
+    clock.setStepPerRead(0);
+    bool met = false;
+    clock.at(clock.now() + 1, [&] {
+      met = true;
+      pf::closeFile(holder);
+      holder = pf::kInvalidFile;
+      log.PrintErro("OLSD", "second writer");
+      lastWritten("erro.005", today);
+    });
+    log.PrintErro("OLSD", "first writer");
+    EXPECT_TRUE(met) << "the first writer never waited";
+    if (holder != pf::kInvalidFile) pf::closeFile(holder);
+  });
+
+  EXPECT_EQ(lines("erro.005"), (Lines{creationLine(today), "[09:00:00][OLSD] second writer",
+                                      "[09:00:00][OLSD] first writer"}));
+}
+
 TEST_F(LogDayRule, AProcessStartedLaterTheSameDayAppends) {
   asProcess(at(2026, 12, 5, 9, 0),
             [](VirtualClock&, const LogCalls& log) { log.PrintErro("OLSD", "first"); });

@@ -69,6 +69,52 @@ TEST_F(LogFiles, TheLogFolderIsMadeWhenMissing) {
             (Lines{creationLine(at(2026, 12, 17, 10, 0)), "[10:00:00][DIR] made"}));
 }
 
+// Another program's handle on a log: a writer waits a moment for it, then
+// works beside it where its sharing allows, or loses the line.
+TEST_F(LogFiles, ALogHeldByAnotherProgramLosesOnlyTheLinesWrittenWhileItIsLocked) {
+  asProcess(at(2026, 12, 17, 9, 0),
+            [](VirtualClock&, const LogCalls& log) { log.PrintErro("HELD", "before"); });
+  lastWritten("erro.017", at(2026, 12, 17, 9, 0));
+
+  asProcess(at(2026, 12, 17, 10, 0), [&](VirtualClock& clock, const LogCalls& log) {
+    clock.setStepPerRead(0);
+    const pf::FileHandle holder = pf::openFile(logFile("erro.017").c_str(), pf::kAccessRead, 0,
+                                               pf::Disposition::kOpenExisting);
+    ASSERT_NE(holder, pf::kInvalidFile);
+    const std::uint32_t start = clock.now();
+    log.PrintErro("HELD", "lost");
+    const std::uint32_t waited = clock.now() - start;
+    EXPECT_GE(waited, 200u);
+    EXPECT_LT(waited, 1000u);
+    pf::closeFile(holder);
+    log.PrintErro("HELD", "after");
+  });
+
+  EXPECT_EQ(lines("erro.017"), (Lines{creationLine(at(2026, 12, 17, 9, 0)),
+                                      "[09:00:00][HELD] before", "[10:00:00][HELD] after"}));
+}
+
+TEST_F(LogFiles, LastMonthsLogHeldOpenForWritingByAnotherProgramIsEmptiedBesideIt) {
+  asProcess(at(2026, 11, 17, 9, 0),
+            [](VirtualClock&, const LogCalls& log) { log.PrintErro("HELD", "november"); });
+  lastWritten("erro.017", at(2026, 11, 17, 9, 0));
+
+  asProcess(at(2026, 12, 17, 10, 0), [&](VirtualClock& clock, const LogCalls& log) {
+    clock.setStepPerRead(0);
+    const pf::FileHandle holder =
+        pf::openFile(logFile("erro.017").c_str(), pf::kAccessWrite,
+                     pf::kShareRead | pf::kShareWrite, pf::Disposition::kOpenExisting);
+    ASSERT_NE(holder, pf::kInvalidFile);
+    const std::uint32_t start = clock.now();
+    log.PrintErro("HELD", "december");
+    EXPECT_GE(clock.now() - start, 200u);
+    pf::closeFile(holder);
+  });
+
+  EXPECT_EQ(lines("erro.017"),
+            (Lines{creationLine(at(2026, 12, 17, 10, 0, 0)), "[10:00:00][HELD] december"}));
+}
+
 // Writers on the real clock (the waits between them are real), checked by
 // count and order: each process's lines all there, in its own order.
 void expectAllLines(const Lines& got, int perProcess) {

@@ -3,9 +3,9 @@
 
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <string>
 
+#include "fresh_library.h"
 #include "kx/kxaux.h"
 #include "kx/platform/path.h"
 #include "setup_folder.h"
@@ -17,16 +17,6 @@ std::string path(int number) {
   char buffer[256];
   KXAUX_GetPath(number, buffer);
   return buffer;
-}
-
-// Compared through the library file in it: folders are not comparable
-// everywhere (the mingw runtime cannot compare two names of one folder).
-bool sameFolder(const std::string& windowsFolder, const std::string& nativeFolder) {
-  std::string native;
-  if (!platform::nativePath((windowsFolder + "kxaux32.dll").c_str(), &native)) return false;
-  std::error_code error;
-  return std::filesystem::equivalent(native, std::filesystem::path(nativeFolder) / "kxaux32.dll",
-                                     error);
 }
 
 TEST(Paths, StartAsTheLibrarysOwnFolder) {

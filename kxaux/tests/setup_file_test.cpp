@@ -156,11 +156,7 @@ TEST(FreshPaths, AreTheFolderTheLibraryWasLoadedFrom) {
     const std::string text = path;
     ASSERT_FALSE(text.empty());
     EXPECT_EQ(text.back(), '\\');
-    // Compared through the library file: folders are not comparable everywhere
-    // (the mingw runtime cannot compare two names of one folder).
-    std::string native;
-    ASSERT_TRUE(platform::nativePath((text + "kxaux32.dll").c_str(), &native));
-    EXPECT_TRUE(std::filesystem::equivalent(native, folder.nativePath("lib/kxaux32.dll"))) << text;
+    EXPECT_TRUE(sameFolder(text, folder.nativePath("lib"))) << text;
   }
 }
 

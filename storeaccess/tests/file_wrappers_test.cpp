@@ -122,7 +122,7 @@ TEST(FileNames, ExistsDeleteRename) {
   dir.write("a.txt", "a");
   dir.write("b.txt", "b");
   EXPECT_EQ(FileExists(dir.path("A.TXT").c_str()), 1);
-  EXPECT_EQ(FileExists(dir.windows().c_str()), 1);
+  EXPECT_EQ(FileExists(dir.folderName().c_str()), 1);
   EXPECT_EQ(FileExists(dir.path("none").c_str()), 0);
   EXPECT_EQ(FileRename(dir.path("a.txt").c_str(), dir.path("b.txt").c_str()), 0);
   EXPECT_EQ(dir.read("b.txt"), "b");

@@ -2,9 +2,11 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 
 #include "kx/platform/fs.h"
+#include "kx/platform/path.h"
 #include "kx/storeaccess/wrappers.h"
 #include "kx/testing/guarded.h"
 #include "kx/testing/scoped_env.h"

@@ -1,37 +1,23 @@
-// A scratch folder per test, named in the platform's Windows form.
+// A scratch folder per test: the kit's temporary folder, with the names the
+// store's calls are handed.
 #pragma once
-#include <filesystem>
-#include <fstream>
 #include <string>
+#include <string_view>
 
-#include "kx/platform/path.h"
 #include "kx/testing/temp_folder.h"
 
 namespace kx::storeaccess::testing {
 
-class ScratchFolder {
+class ScratchFolder : public kx::testing::TempFolder {
  public:
-  ScratchFolder() : native_(folder_.native()) {}
-  ScratchFolder(const ScratchFolder&) = delete;
-  ScratchFolder& operator=(const ScratchFolder&) = delete;
-
-  const std::string& native() const { return native_; }
-  std::string windows() const { return kx::platform::windowsForm(native_); }
-  std::string path(const std::string& name) const { return windows() + "\\" + name; }
-  std::string nativePath(const std::string& name) const { return native_ + "/" + name; }
-
-  void write(const std::string& name, const std::string& content) const {
-    std::ofstream(nativePath(name), std::ios::binary) << content;
+  // The folder's own Windows name, without the closing backslash.
+  std::string folderName() const {
+    std::string name = windows();
+    name.pop_back();
+    return name;
   }
-  std::string read(const std::string& name) const {
-    std::ifstream in(nativePath(name), std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-  }
-  bool exists(const std::string& name) const { return std::filesystem::exists(nativePath(name)); }
-
- private:
-  kx::testing::TempFolder folder_;  // made fresh, removed with its contents
-  std::string native_;
+  // A file in the folder, by its Windows name.
+  std::string path(std::string_view name) const { return windowsPath(name); }
 };
 
 }  // namespace kx::storeaccess::testing

@@ -24,7 +24,7 @@ class StoreServerFixture : public ::testing::Test {
     std::filesystem::remove_all(sandbox_);
     std::filesystem::create_directories(sandbox_);
     server_ = std::make_unique<kx::testing::StoreServer>(sandbox_.string());
-    StoreSetServerTimeouts(5000, 5000, 5000);
+    UsualTimeouts();
     StoreContextInit(&context_, 0x1234, 0x56);
     StoreSetContext(&context_);
   }

@@ -1,5 +1,6 @@
 // Local paths, and copies between the checkout and the store server.
 #include <cstring>
+#include <filesystem>
 #include <string>
 
 #include "kx/storeaccess/kxts_frame.h"
@@ -55,7 +56,7 @@ TEST_F(StoreLocal, OneLocalLocationServesEveryLocalPath) {
 TEST_F(StoreLocal, CapitalPrefixIsALocalPath) {
   char host[128] = "?", path[257] = "";
   std::int32_t port = -1;
-  const std::string text = "KXTS://" + dir_.windows();
+  const std::string text = "KXTS://" + dir_.folderName();
   EXPECT_EQ(ParseLocation(text.c_str(), host, &port, path), 0);
   EXPECT_EQ(port, 0);
   EXPECT_STREQ(host, "");
@@ -131,9 +132,9 @@ TEST_F(StoreLocal, ProfilesThroughTheLocalLocation) {
 
 TEST_F(StoreLocal, FullPathOfALocalFolder) {
   char path[260];
-  std::snprintf(path, sizeof path, "%s", dir_.windows().c_str());
+  std::snprintf(path, sizeof path, "%s", dir_.folderName().c_str());
   EXPECT_EQ(StoreFullPath(path), 1);
-  EXPECT_EQ(std::string(path), dir_.windows() + "\\");
+  EXPECT_EQ(std::string(path), dir_.folderName() + "\\");
 }
 
 }  // namespace

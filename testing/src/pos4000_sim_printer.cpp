@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cstdio>
 
+#include "kx/platform/calendar_days.h"
 #include "pos4000_sim_impl.h"
 
 namespace kx::testing::pos4000 {
@@ -11,27 +12,14 @@ namespace {
 
 // Days since 1970-01-01 of a civil date, and back.
 std::int64_t daysOf(const Date& d) {
-  int y = d.year;
-  const unsigned m = static_cast<unsigned>(d.month);
-  y -= m <= 2;
-  const std::int64_t era = (y >= 0 ? y : y - 399) / 400;
-  const unsigned yoe = static_cast<unsigned>(y - era * 400);
-  const unsigned doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + static_cast<unsigned>(d.day) - 1;
-  const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-  return era * 146097 + static_cast<std::int64_t>(doe) - 719468;
+  return kx::platform::daysFromCivil(d.year, static_cast<unsigned>(d.month),
+                                     static_cast<unsigned>(d.day));
 }
 
 Date dateOf(std::int64_t days) {
-  days += 719468;
-  const std::int64_t era = (days >= 0 ? days : days - 146096) / 146097;
-  const unsigned doe = static_cast<unsigned>(days - era * 146097);
-  const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-  const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-  const unsigned mp = (5 * doy + 2) / 153;
-  const unsigned d = doy - (153 * mp + 2) / 5 + 1;
-  const unsigned m = mp < 10 ? mp + 3 : mp - 9;
-  return Date{static_cast<int>(yoe + era * 400 + (m <= 2)), static_cast<int>(m),
-              static_cast<int>(d)};
+  const kx::platform::CivilDate date = kx::platform::civilFromDays(days);
+  return Date{static_cast<int>(date.year), static_cast<int>(date.month),
+              static_cast<int>(date.day)};
 }
 
 }  // namespace

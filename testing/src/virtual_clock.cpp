@@ -2,38 +2,24 @@
 
 #include <algorithm>
 
+#include "kx/platform/calendar_days.h"
+
 namespace kx::testing {
 namespace {
 
 VirtualClock* installed = nullptr;
 
-// Days from 1601-01-01 to the civil date (proleptic Gregorian).
-std::int64_t daysFromCivil(int y, unsigned m, unsigned d) {
-  y -= m <= 2;
-  const std::int64_t era = (y >= 0 ? y : y - 399) / 400;
-  const unsigned yoe = static_cast<unsigned>(y - era * 400);
-  const unsigned doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-  const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-  const std::int64_t daysSince1970 = era * 146097 + static_cast<std::int64_t>(doe) - 719468;
-  return daysSince1970 + 134774;  // 1601-01-01 .. 1970-01-01
-}
+// Days from 1601-01-01 to 1970-01-01.
+constexpr std::int64_t kDaysBefore1970 = 134774;
 
 kx::platform::CalendarTime civilFromMs(std::uint64_t ms) {
   const std::int64_t days = static_cast<std::int64_t>(ms / 86400000u);
   std::uint64_t rest = ms % 86400000u;
-  std::int64_t z = days - 134774 + 719468;
-  const std::int64_t era = (z >= 0 ? z : z - 146096) / 146097;
-  const unsigned doe = static_cast<unsigned>(z - era * 146097);
-  const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-  const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-  const unsigned mp = (5 * doy + 2) / 153;
-  const unsigned d = doy - (153 * mp + 2) / 5 + 1;
-  const unsigned m = mp < 10 ? mp + 3 : mp - 9;
-  const std::int64_t y = static_cast<std::int64_t>(yoe) + era * 400 + (m <= 2);
+  const kx::platform::CivilDate date = kx::platform::civilFromDays(days - kDaysBefore1970);
   kx::platform::CalendarTime c;
-  c.year = static_cast<std::uint16_t>(y);
-  c.month = static_cast<std::uint16_t>(m);
-  c.day = static_cast<std::uint16_t>(d);
+  c.year = static_cast<std::uint16_t>(date.year);
+  c.month = static_cast<std::uint16_t>(date.month);
+  c.day = static_cast<std::uint16_t>(date.day);
   c.hour = static_cast<std::uint16_t>(rest / 3600000u);
   rest %= 3600000u;
   c.minute = static_cast<std::uint16_t>(rest / 60000u);
@@ -45,8 +31,9 @@ kx::platform::CalendarTime civilFromMs(std::uint64_t ms) {
 }
 
 std::uint64_t msFromCivil(const kx::platform::CalendarTime& c) {
-  return static_cast<std::uint64_t>(daysFromCivil(c.year, c.month, c.day)) * 86400000u +
-         c.hour * 3600000u + c.minute * 60000u + c.second * 1000u + c.milliseconds;
+  const std::int64_t days = kx::platform::daysFromCivil(c.year, c.month, c.day) + kDaysBefore1970;
+  return static_cast<std::uint64_t>(days) * 86400000u + c.hour * 3600000u + c.minute * 60000u +
+         c.second * 1000u + c.milliseconds;
 }
 
 }  // namespace

@@ -9,33 +9,18 @@
 
 // The four printf-style calls keep the C calling convention (the caller pops
 // the variable arguments) and plain names.
-#if defined(_WIN32) && !defined(_WIN64)
-#define KXAUX_CDECL __attribute__((cdecl))
-#else
-#define KXAUX_CDECL
-#endif
-
-// The compiler checks callers' formats against the runtime's printf (on
-// MinGW the one its headers choose).
-#if defined(__MINGW_PRINTF_FORMAT)
-#define KXAUX_PRINTF_CHECK(format_index) \
-  __attribute__((format(__MINGW_PRINTF_FORMAT, format_index, format_index + 1)))
-#else
-#define KXAUX_PRINTF_CHECK(format_index) \
-  __attribute__((format(printf, format_index, format_index + 1)))
-#endif
 
 // One error line ("%s" arguments as printf); a text holding line feeds gives
 // one line per piece.
-KXAUX_API int KXAUX_CDECL KXAUX_PRINTFERRO(const char* tag, const char* format, ...)
-    KXAUX_PRINTF_CHECK(2);
+KXAUX_API int KX_CDECL KXAUX_PRINTFERRO(const char* tag, const char* format, ...)
+    KX_PRINTF_CHECK(2);
 // The same into the trace file.
-KXAUX_API int KXAUX_CDECL KXAUX_PRINTFTRACE(const char* tag, const char* format, ...)
-    KXAUX_PRINTF_CHECK(2);
+KXAUX_API int KX_CDECL KXAUX_PRINTFTRACE(const char* tag, const char* format, ...)
+    KX_PRINTF_CHECK(2);
 // KXAUX_PRINTFERRO(tag, "%s", text).
-KXAUX_API int KXAUX_CDECL KXAUX_PrintErro(const char* tag, const char* text);
+KXAUX_API int KX_CDECL KXAUX_PrintErro(const char* tag, const char* text);
 // KXAUX_PRINTFTRACE(tag, "%s", text).
-KXAUX_API int KXAUX_CDECL KXAUX_PrintTrace(const char* tag, const char* text);
+KXAUX_API int KX_CDECL KXAUX_PrintTrace(const char* tag, const char* text);
 
 // A hex dump of `count` bytes into the trace file: a header line with the
 // count and the title, then one line per 16 bytes (offset, hex, characters).

@@ -7,6 +7,28 @@
 #define KX_STDCALL
 #endif
 
+// The C convention (the caller pops the arguments), which a call with
+// variable arguments keeps on the 32-bit product.
+#if defined(_WIN32) && !defined(_WIN64)
+#define KX_CDECL __attribute__((cdecl))
+#else
+#define KX_CDECL
+#endif
+
+// Marks a printf-style function: the compiler checks callers' formats from
+// argument `format_index` on against the printf the runtime really uses (on
+// MinGW the one its stdio header chooses, so that header is read first).
+#if defined(__MINGW32__)
+#include <cstdio>
+#endif
+#if defined(__MINGW_PRINTF_FORMAT)
+#define KX_PRINTF_CHECK(format_index) \
+  __attribute__((format(__MINGW_PRINTF_FORMAT, format_index, format_index + 1)))
+#else
+#define KX_PRINTF_CHECK(format_index) \
+  __attribute__((format(printf, format_index, format_index + 1)))
+#endif
+
 // KX_EXPORT marks a shared library's export. On Windows a DLL's exports are
 // named by its .def file alone: the contract wants exact names ("_Name@8",
 // a plain "DriverProc" for a stdcall function) that dllexport cannot give, and
