@@ -99,6 +99,8 @@ TEST(ReadItem, ReadsTheItemAndRefusesNull) {
   host.PrecoUnitario = 3.25;
   host.Aliquota = '1';
   host.NumItem = NUMITEM_ULTIMO;
+  host.TotalItem = 6.25;
+  host.DescontoItem = 0.25;
   kx::fiscal::Item item;
   ASSERT_EQ(readItem(&host, &item), 0);
   EXPECT_EQ(item.nome, "Arroz");
@@ -106,6 +108,8 @@ TEST(ReadItem, ReadsTheItemAndRefusesNull) {
   EXPECT_DOUBLE_EQ(item.precoUnitario, 3.25);
   EXPECT_EQ(item.aliquota, '1');
   EXPECT_EQ(item.numItem, 0xFFFF);
+  EXPECT_DOUBLE_EQ(item.totalItem, 6.25);
+  EXPECT_DOUBLE_EQ(item.descontoItem, 0.25);
   EXPECT_EQ(readItem(nullptr, &item), DRVRET_PARAMETRO);
 }
 

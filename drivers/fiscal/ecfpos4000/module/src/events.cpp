@@ -10,6 +10,10 @@
 namespace kx::ecfpos4000 {
 namespace {
 
+// Where the short item event keeps its item number and discount.
+constexpr std::size_t kShortItemNumberAt = 12;
+constexpr std::size_t kShortItemDiscountAt = 16;
+
 REGDATA dateOf(const std::string& ddmmyyyy) {
   REGDATA date{};
   KXAUX_AsciiParaDataEx(&date, ddmmyyyy.c_str());
@@ -179,8 +183,8 @@ void Pos4000::eventCouponClosed(double gross, double discount, bool cancelled) {
   DeliverEvent(event);
 }
 
-void Pos4000::eventItem(const fiscal::Item& item, std::int32_t number, double total,
-                        double discount, bool cancelled) {
+void Pos4000::eventItem(const fiscal::Item& item, std::int32_t number, double computedTotal,
+                        bool cancelled) {
   if (!eventsInstalled()) return;
   FISCAL_EVENTO event{};
   FISCAL_EVENTO_ITEM& e = event.Item;
@@ -192,8 +196,10 @@ void Pos4000::eventItem(const fiscal::Item& item, std::int32_t number, double to
   e.Quantidade = item.quantidade;
   fiscal::putText(e.Unidade, item.unidade);
   e.PrecoUnitario = item.precoUnitario;
-  e.Desconto = discount;
-  e.Total = total;
+  // The host's own discount and total of the item; its total when it gave
+  // one, else the one the driver worked out.
+  e.Desconto = item.descontoItem;
+  e.Total = item.totalItem > 0 ? item.totalItem : computedTotal;
   e.Aliquota = item.aliquota;
   double percent = 0;
   const std::uint8_t reg = layer_.taxRegister(item.aliquota, &percent);
@@ -201,6 +207,21 @@ void Pos4000::eventItem(const fiscal::Item& item, std::int32_t number, double to
   if (item.aliquota == 'T') e.Registrador = reg;
   e.Cancelado = cancelled ? 1 : 0;
   e.Valor122 = 1;
+  DeliverEvent(event);
+}
+
+// The short item event after a discount on an item already sold: the type,
+// the coupon's counter twice, then the item number and the discount where
+// the full event has its date and time.
+void Pos4000::eventItemDiscount(std::uint16_t number, double discount) {
+  if (!eventsInstalled()) return;
+  FISCAL_EVENTO event{};
+  event.Item.Tipo = EVENTO_ITEM;
+  event.Item.Contador = header_.counter;
+  event.Item.COO = header_.counter;
+  const std::int32_t item = number;
+  std::memcpy(event.Bytes + kShortItemNumberAt, &item, sizeof item);
+  std::memcpy(event.Bytes + kShortItemDiscountAt, &discount, sizeof discount);
   DeliverEvent(event);
 }
 

@@ -76,7 +76,7 @@ std::int32_t Pos4000::VendeItem(const FISCAL_ITEM* record) {
     }
     owedDiscount_.reset();
     lastItemDiscount_ = discount;
-    eventItem(item, item.numItem != 0 ? item.numItem : itemCount_, lastItemTotal_, discount, false);
+    eventItem(item, item.numItem != 0 ? item.numItem : itemCount_, lastItemTotal_, false);
     return 0;
   }
   owedDiscount_.reset();
@@ -111,7 +111,7 @@ std::int32_t Pos4000::VendeItem(const FISCAL_ITEM* record) {
     }
     lastItemDiscount_ = discount;
   }
-  eventItem(item, item.numItem != 0 ? item.numItem : itemCount_, total, lastItemDiscount_, false);
+  eventItem(item, item.numItem != 0 ? item.numItem : itemCount_, total, false);
   return 0;
 }
 
@@ -142,8 +142,7 @@ std::int32_t Pos4000::CancelaItemNumero(const FISCAL_ITEM* record) {
   }
   if (!taken(layer_.run(cancelItemRequest(item.numItem), 5000, false))) return DRVRET_ERRO;
   lastCancelled_ = total - discount;
-  eventItem(item, item.numItem == NUMITEM_ULTIMO ? itemCount_ : item.numItem, total, discount,
-            true);
+  eventItem(item, item.numItem == NUMITEM_ULTIMO ? itemCount_ : item.numItem, total, true);
   if (item.numItem == NUMITEM_ULTIMO || item.numItem == itemCount_) {
     lastItemKept_ = false;
     owedDiscount_.reset();
@@ -157,23 +156,12 @@ std::int32_t Pos4000::DescontoItem(const FISCAL_ITEM* record) {
     logError("DrvFISCAL_DescontoItem sem item");
     return DRVRET_PARAMETRO;
   }
-  double discount = 0;
-  std::memcpy(&discount,
-              reinterpret_cast<const unsigned char*>(record) + offsetof(FISCAL_ITEM, DescontoItem),
-              sizeof discount);
+  const double discount = item.descontoItem;
   if (!taken(layer_.run(itemDiscountRequest(item.numItem, discount), 5000, false))) {
     return DRVRET_ERRO;
   }
   if (item.numItem == NUMITEM_ULTIMO || item.numItem == itemCount_) lastItemDiscount_ = discount;
-  if (eventsInstalled()) {
-    FISCAL_EVENTO event{};
-    event.Item.Tipo = EVENTO_ITEM;
-    event.Item.Contador = header_.counter;
-    event.Item.COO = header_.counter;
-    event.Item.NumItem = item.numItem;
-    event.Item.Desconto = discount;
-    DeliverEvent(event);
-  }
+  eventItemDiscount(item.numItem, discount);
   return 0;
 }
 

@@ -133,8 +133,9 @@ class Pos4000 final : public fiscal::FiscalDriver {
   void eventOpening();
   void eventsReduction();
   void eventDocument(std::int32_t kind);
-  void eventItem(const fiscal::Item& item, std::int32_t number, double total, double discount,
+  void eventItem(const fiscal::Item& item, std::int32_t number, double computedTotal,
                  bool cancelled);
+  void eventItemDiscount(std::uint16_t number, double discount);
   void eventCouponOpened();
   void eventCouponClosed(double gross, double discount, bool cancelled);
   void eventPayment(const fiscal::Payment& payment);
