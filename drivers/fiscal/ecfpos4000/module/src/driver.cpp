@@ -38,6 +38,7 @@ fiscal::DriverDescription describe() {
   d.outQueue = kQueueSize;
   d.configureParentWhole = true;
   d.acceptsEvents = true;
+  d.supervisorOneOnOpen = true;
   d.removeResult = 0;
   return d;
 }
@@ -150,15 +151,11 @@ void Pos4000::readOwnDayState(const ProfileSection& s) {
 
 // The port and the printer ----------------------------------------------------------
 
-std::int32_t Pos4000::initPrinter(OpenPurpose purpose) {
+std::int32_t Pos4000::initPrinter(OpenPurpose) {
   options_.trace = traceOn();
   protocol_.attach(port());
   protocol_.purge();
   layer_.discardPendingLine();
-  if (purpose == OpenPurpose::kHost) {
-    identity_.enabled = true;
-    supervisorCode_.assign(1, '1');
-  }
   refreshIdentity();
 
   const StatusRead status = protocol_.readStatus();
@@ -213,8 +210,8 @@ void Pos4000::refreshIdentity() {
   identity_.store = dadosPdv().Loja;
   identity_.operatorCode = operatorCode();
   identity_.operatorName = operatorName();
-  identity_.supervisorCode = supervisorCode_;
-  identity_.supervisorName = supervisorName_;
+  identity_.supervisorCode = supervisorCode();
+  identity_.supervisorName = supervisorName();
 }
 
 void Pos4000::runtimeInfo(FISCAL_INFODRIVER& info) {
@@ -232,16 +229,6 @@ void Pos4000::runtimeInfo(FISCAL_INFODRIVER& info) {
 std::optional<std::int32_t> Pos4000::onFiscalMessage(const Message& m) {
   refreshIdentity();
   switch (m.message) {
-    case DrvFISCAL_Supervisor:
-      // Kept here too (the identification line names the supervisor); the
-      // frame keeps its own copy.
-      if (const char* code = pointerParam<const char>(m.p1)) {
-        supervisorCode_ = std::string(fiscal::hostText(code, fiscal::kCodeLength));
-      }
-      if (const char* name = pointerParam<const char>(m.p2)) {
-        supervisorName_ = std::string(fiscal::hostText(name, fiscal::kNameLength));
-      }
-      return std::nullopt;
     case DrvFISCAL_Fecha:
       if (portOpen()) {
         protocol_.purge();

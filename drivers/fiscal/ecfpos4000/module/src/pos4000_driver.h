@@ -157,8 +157,6 @@ class Pos4000 final : public fiscal::FiscalDriver {
   DayState day_;
   CommandLayer layer_;
 
-  std::string supervisorCode_ = "1";
-  std::string supervisorName_;
   std::uint32_t nOrdemInicial_ = 0;
 
   // The open coupon.

@@ -48,6 +48,7 @@ struct DriverDescription {
   bool configureParentWhole = false;  // p1 of the configuration entry: all 32 bits
   bool keepsPortForDialog = false;    // the port stays open during the dialog
   bool acceptsEvents = false;         // OPCAO_EVENTOS
+  bool supervisorOneOnOpen = false;   // a successful DrvFISCAL_Abre sets the supervisor "1" too
   std::int32_t removeResult = 1;      // the answer to DM_REMOVE
 };
 
