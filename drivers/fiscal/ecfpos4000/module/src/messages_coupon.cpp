@@ -36,6 +36,7 @@ void Pos4000::forgetCoupon() {
   lastItemKept_ = false;
   owedDiscount_.reset();
   close_ = {};
+  closeEvent_ = {};
 }
 
 std::int32_t Pos4000::AbreCupom(const FISCAL_CUPOM* coupon) {
@@ -209,7 +210,7 @@ std::int32_t Pos4000::FechaCupom(const FISCAL_VENDA* record, bool receipt) {
     // A retry: the printer's document state says how far the last try got
     // beyond what its answers told.
     const std::uint8_t state = decodeDocState(layer_.answer()).state;
-    if (state == 0 && close_.totalled) return finishClose(sale);
+    if (state == 0 && close_.totalled) return finishClose();
     if (state >= 14 && state <= 16) close_.discounted = close_.totalled = true;
     if (state == 16) {
       close_.paymentsDone = sale.pagamentos.size();
@@ -269,17 +270,20 @@ std::int32_t Pos4000::FechaCupom(const FISCAL_VENDA* record, bool receipt) {
       endRequest(receipt ? cmd::kEndNonFiscal : cmd::kEndCoupon, layerSettings_.linhasEntreCupons),
       40000, true);
   if (!taken(end)) return DRVRET_ERRO;
-  return finishClose(sale);
+  return finishClose();
 }
 
-std::int32_t Pos4000::finishClose(const fiscal::Sale&) {
+std::int32_t Pos4000::finishClose() {
   const bool receipt = close_.receipt;
+  // The close event of this coupon only: one from an earlier coupon is
+  // never sent again.
+  FISCAL_EVENTO kept = closeEvent_;
   forgetCoupon();
   layer_.printHeader();
   day_.pendingReport = receipt ? 2 : 1;
-  if (eventsInstalled() && closeEvent_.Tipo == EVENTO_CUPOM_FECHADO) {
-    stampNow(&closeEvent_.Cupom.Data, &closeEvent_.Cupom.Hora);
-    DeliverEvent(closeEvent_);
+  if (eventsInstalled() && kept.Tipo == EVENTO_CUPOM_FECHADO) {
+    stampNow(&kept.Cupom.Data, &kept.Cupom.Hora);
+    DeliverEvent(kept);
   }
   return 0;
 }

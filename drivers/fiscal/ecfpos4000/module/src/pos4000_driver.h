@@ -141,7 +141,7 @@ class Pos4000 final : public fiscal::FiscalDriver {
   void eventPayment(const fiscal::Payment& payment);
 
   // The end of a coupon or receipt after its payments (messages_coupon.cpp).
-  std::int32_t finishClose(const fiscal::Sale& sale);
+  std::int32_t finishClose();
   void forgetCoupon();
   bool taken(ExecResult r) const { return r != ExecResult::kFailed; }
 

@@ -181,5 +181,27 @@ TEST_F(FaultTest, ConfiguringMidDayKeepsTheEventCallbackAndOptions) {
   EXPECT_EQ(printedWith("Oper.:"), 0u) << "identification stays off";
 }
 
+// A coupon totalled while no callback was installed has no close event to
+// send again: the close event of the coupon before it is not that one.
+TEST_F(FaultTest, AClosedCouponsEventIsNeverSentForTheNextOne) {
+  const DRVPARAM callback = reinterpret_cast<DRVPARAM>(&onEvent);
+  ASSERT_EQ(send(DrvFISCAL_DefineOpcao, OPCAO_EVENTOS, callback), OPCAO_EVENTOS);
+  ASSERT_EQ(send(DrvFISCAL_AbreCupom), 0) << errorText();
+  ASSERT_EQ(sell(HostItem("ARROZ", "1", 1, 10.00, '1')), 0);
+  ASSERT_EQ(close(HostSale(10.00, 0, {{1, 0, "DINHEIRO", 10.00}})), 0) << errorText();
+
+  ASSERT_EQ(send(DrvFISCAL_DefineOpcao, OPCAO_EVENTOS, 0), OPCAO_EVENTOS);
+  ASSERT_EQ(send(DrvFISCAL_AbreCupom), 0) << errorText();
+  ASSERT_EQ(sell(HostItem("OLEO", "2", 1, 6.00, '1')), 0);
+  const HostSale sale(6.00, 0, {{1, 0, "DINHEIRO", 6.00}});
+  refuse(142);
+  ASSERT_EQ(close(sale), DRVRET_ERRO);
+  g_events.clear();
+  ASSERT_EQ(send(DrvFISCAL_DefineOpcao, OPCAO_EVENTOS, callback), OPCAO_EVENTOS);
+  simulator.clearFaults();
+  ASSERT_EQ(close(sale), 0) << errorText();
+  EXPECT_EQ(g_events, std::vector<std::int32_t>{EVENTO_IDENTIFICACAO});
+}
+
 }  // namespace
 }  // namespace pos4000drv
