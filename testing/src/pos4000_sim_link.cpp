@@ -222,6 +222,7 @@ void Simulator::Impl::onBlock(std::uint8_t check) {
 
   auto seen = lastKeyOf.find(key.command);
   const bool isNew = seen == lastKeyOf.end() || !(seen->second == key);
+  rec.isNew = isNew;
   if (isNew) {
     lastKeyOf[key.command] = key;
     ++newBlocks[key.command];
@@ -421,5 +422,10 @@ void Simulator::stallQueue(bool stalled) {
 const std::vector<ReceivedBlock>& Simulator::received() const { return impl_->received; }
 unsigned Simulator::repeatsAcknowledged() const { return impl_->repeats; }
 unsigned Simulator::newBlocks() const { return impl_->anyNewBlocks; }
+
+unsigned Simulator::newBlocks(std::uint8_t command) const {
+  const auto count = impl_->newBlocks.find(command);
+  return count != impl_->newBlocks.end() ? count->second : 0;
+}
 
 }  // namespace kx::testing::pos4000

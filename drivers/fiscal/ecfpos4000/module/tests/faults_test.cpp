@@ -17,20 +17,11 @@ class FaultTest : public Pos4000Test {
   }
   // Refuses the `nth` block of `command` from now.
   void refuse(int command, unsigned nth = 1, int error = 96) {
-    // The printer counts new blocks: a block sent again is the same one.
-    unsigned seen = 0;
-    int lastSequence = -1, lastCounter = -1;
-    for (const auto& block : simulator.received()) {
-      if (block.command != command) continue;
-      if (block.sequence == lastSequence && block.counter == lastCounter) continue;
-      lastSequence = block.sequence;
-      lastCounter = block.counter;
-      ++seen;
-    }
     sim::Fault fault;
     fault.kind = sim::FaultKind::kNak;
     fault.command = command;
-    fault.occurrence = seen + nth;
+    // The printer counts new blocks: a block sent again is the same one.
+    fault.occurrence = simulator.newBlocks(static_cast<std::uint8_t>(command)) + nth;
     fault.times = 0;  // every try of that block: the printer refuses it
     fault.error = error;
     simulator.inject(fault);
