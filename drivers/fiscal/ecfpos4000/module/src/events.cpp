@@ -20,12 +20,10 @@ REGDATA dateOf(const std::string& ddmmyyyy) {
   return date;
 }
 
-REGHORA timeOf(const std::string& hhmm) {
+REGHORA timeOf(const InfoRecord& info) {
   REGHORA time{};
-  if (hhmm.size() >= 4) {
-    time.hour = static_cast<std::uint8_t>((hhmm[0] - '0') * 10 + hhmm[1] - '0');
-    time.minute = static_cast<std::uint8_t>((hhmm[2] - '0') * 10 + hhmm[3] - '0');
-  }
+  time.hour = static_cast<std::uint8_t>(info.hour());
+  time.minute = static_cast<std::uint8_t>(info.minute());
   return time;
 }
 
@@ -42,19 +40,11 @@ void stampCoupon(Event& e, std::int32_t type, const CouponHeader& header) {
 
 }  // namespace
 
-void Pos4000::stampNow(REGDATA* date, REGHORA* time) {
-  REGDATA d{};
-  REGHORA t{};
-  printerClock(&d, &t);
-  std::memcpy(date, &d, sizeof d);
-  std::memcpy(time, &t, sizeof t);
-}
-
 bool Pos4000::printerClock(REGDATA* date, REGHORA* time) {
   const auto info = readInfo();
   if (!info) return false;
   *date = dateOf(info->date);
-  *time = timeOf(info->time);
+  *time = timeOf(*info);
   return true;
 }
 
@@ -85,7 +75,7 @@ void Pos4000::eventOpening() {
       static_cast<std::int32_t>(layer_.readValue(cmd::kRegisterValue, 4, false).value_or(0));
   if (const auto info = readInfo()) {
     event.Abertura.Data = dateOf(info->date);
-    event.Abertura.Hora = timeOf(info->time);
+    event.Abertura.Hora = timeOf(*info);
     event.Abertura.DataMovimento = dateOf(info->fiscalDate);
   }
   event.Abertura.Valor19 = 3;
@@ -107,7 +97,7 @@ void Pos4000::eventsReduction() {
   if (const auto info = readInfo()) {
     event.ReducaoZ.DataMovimento = dateOf(info->fiscalDate);
     event.ReducaoZ.DataImpressora = dateOf(info->date);
-    event.ReducaoZ.Hora = timeOf(info->time);
+    event.ReducaoZ.Hora = timeOf(*info);
   }
   const double gt = layer_.readValue(cmd::kRegisterValue, 1, true).value_or(0);
   const double start = layer_.readValue(cmd::kStartValue, 1, true).value_or(0);
@@ -149,11 +139,7 @@ void Pos4000::eventDocument(std::int32_t kind) {
       static_cast<std::int32_t>(layer_.readValue(cmd::kRegisterValue, 2, false).value_or(0));
   event.Documento.CRZ =
       static_cast<std::int32_t>(layer_.readValue(cmd::kRegisterValue, 4, false).value_or(0));
-  REGDATA date{};
-  REGHORA time{};
-  printerClock(&date, &time);
-  event.Documento.Data = date;
-  event.Documento.Hora = time;
+  printerClock(&event.Documento.Data, &event.Documento.Hora);
   DeliverEvent(event);
 }
 

@@ -282,7 +282,7 @@ std::int32_t Pos4000::finishClose() {
   layer_.printHeader();
   day_.pendingReport = receipt ? 2 : 1;
   if (eventsInstalled() && kept.Tipo == EVENTO_CUPOM_FECHADO) {
-    stampNow(&kept.Cupom.Data, &kept.Cupom.Hora);
+    printerClock(&kept.Cupom.Data, &kept.Cupom.Hora);
     DeliverEvent(kept);
   }
   return 0;

@@ -127,7 +127,6 @@ class Pos4000 final : public fiscal::FiscalDriver {
   bool saveDay(bool open);
   int docState(bool fix);
   void refreshIdentity();
-  void stampNow(REGDATA* date, REGHORA* time);
   bool printerClock(REGDATA* date, REGHORA* time);
   std::int32_t documentCounter();
   void eventOpening();
