@@ -1,5 +1,6 @@
 // The events of one coupon as the host's callback gets them: each names the
 // coupon it belongs to by the same counter, date and time.
+#include <algorithm>
 #include <cstring>
 #include <set>
 #include <vector>
@@ -41,6 +42,7 @@ CouponStamp stampOf(const FISCAL_EVENTO& event) {
 class CouponEvents : public Pos4000Test {};
 
 TEST_F(CouponEvents, EveryEventOfACouponCarriesItsCounterDateAndTime) {
+  clock.setWall({2026, 12, 17, 10, 0, 0, 0, 4});
   ASSERT_EQ(abre(), 0);
   ASSERT_EQ(send(DrvFISCAL_AbreCaixa, 0), 0) << errorText();
   g_couponEvents.clear();
@@ -48,6 +50,9 @@ TEST_F(CouponEvents, EveryEventOfACouponCarriesItsCounterDateAndTime) {
             OPCAO_EVENTOS);
   ASSERT_EQ(send(DrvFISCAL_AbreCupom), 0) << errorText();
   ASSERT_EQ(sell(HostItem("ARROZ", "1", 1, 10.00, '1')), 0) << errorText();
+  // The close comes a minute later: the close event sent again at the end
+  // carries the time of its sending.
+  clock.advance(61000);
   ASSERT_EQ(close(HostSale(10.00, 0, {{1, 0, "DINHEIRO", 10.00}})), 0) << errorText();
 
   std::vector<CouponStamp> stamps;
@@ -66,14 +71,24 @@ TEST_F(CouponEvents, EveryEventOfACouponCarriesItsCounterDateAndTime) {
   EXPECT_GT(opened.contador, 0);
   EXPECT_NE(opened.year, 0);
   EXPECT_NE(opened.day, 0);
-  for (const CouponStamp& s : stamps) {
+  ASSERT_EQ(stamps.back().tipo, EVENTO_CUPOM_FECHADO);
+  ASSERT_EQ(std::count_if(stamps.begin(), stamps.end(),
+                          [](const CouponStamp& s) { return s.tipo == EVENTO_CUPOM_FECHADO; }),
+            2);
+  for (std::size_t i = 0; i < stamps.size(); ++i) {
+    const CouponStamp& s = stamps[i];
     EXPECT_EQ(s.contador, opened.contador) << "event " << s.tipo;
     EXPECT_EQ(s.coo, opened.contador) << "event " << s.tipo;
     EXPECT_EQ(s.year, opened.year) << "event " << s.tipo;
     EXPECT_EQ(s.month, opened.month) << "event " << s.tipo;
     EXPECT_EQ(s.day, opened.day) << "event " << s.tipo;
-    EXPECT_EQ(s.hour, opened.hour) << "event " << s.tipo;
-    EXPECT_EQ(s.minute, opened.minute) << "event " << s.tipo;
+    if (i + 1 < stamps.size()) {
+      EXPECT_EQ(s.hour, opened.hour) << "event " << s.tipo;
+      EXPECT_EQ(s.minute, opened.minute) << "event " << s.tipo;
+    } else {
+      EXPECT_EQ(s.hour, opened.hour) << "the last close event has the time it was sent";
+      EXPECT_EQ(s.minute, opened.minute + 1) << "the last close event has the time it was sent";
+    }
   }
 }
 
