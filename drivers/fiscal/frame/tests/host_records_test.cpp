@@ -6,25 +6,14 @@
 #include <vector>
 
 #include "kx/driverproc.h"
+#include "kx/testing/fiscal_records.h"
 
 namespace {
 
 using kx::fiscal::readItem;
 using kx::fiscal::readSale;
 using kx::fiscal::Sale;
-
-// A closing record as the host lays it out: the header, then the payments.
-struct HostSale {
-  explicit HostSale(std::int32_t payments)
-      : bytes(sizeof(FISCAL_VENDA) + sizeof(FISCAL_PAGAMENTO) * (payments > 0 ? payments : 0)) {
-    header().NumPagamentos = payments;
-  }
-  FISCAL_VENDA& header() { return *reinterpret_cast<FISCAL_VENDA*>(bytes.data()); }
-  FISCAL_PAGAMENTO& payment(int i) {
-    return reinterpret_cast<FISCAL_PAGAMENTO*>(bytes.data() + sizeof(FISCAL_VENDA))[i];
-  }
-  std::vector<unsigned char> bytes;
-};
+using kx::testing::HostSale;
 
 TEST(ReadSale, ReadsTotalsConsumerMessagesAndPayments) {
   HostSale host(2);
