@@ -21,12 +21,12 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <ctime>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "bench_clock.h"
 #include "kx/fiscal/messages.h"
 #include "kx/fiscal/records.h"
 #include "kx/testing/checkout_fixture.h"
@@ -49,12 +49,6 @@ using kx::testing::SerialLink;
 
 constexpr int kItems = 100;
 constexpr kx::platform::CalendarTime kMorning{2026, 12, 17, 10, 0, 0, 0, 4};
-
-double processSeconds() {
-  timespec ts{};
-  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
-  return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
-}
 
 // The fake port seen by the printer, counting what the printer sends back.
 class CountingLink final : public SerialLink {
