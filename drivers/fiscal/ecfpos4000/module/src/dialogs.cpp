@@ -15,8 +15,6 @@ namespace {
 using namespace kx::platform;
 using fiscal::OpenPurpose;
 
-constexpr std::uint32_t kMbYesNoCancel = 0x03;
-
 constexpr DialogControl kConfigControls[] = {
     {100, ControlKind::kStatic, "P&orta:", 8, 10, 30, 8, 0},
     {101, ControlKind::kComboBox, nullptr, 40, 8, 50, 80, kCtlGroup | kCtlTabStop},
