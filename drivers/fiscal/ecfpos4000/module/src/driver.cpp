@@ -4,7 +4,6 @@
 #include "kx/ecfpos4000/printer_errors.h"
 #include "kx/fiscal/host_text.h"
 #include "kx/kxaux/logs.h"
-#include "kx/kxaux/profile.h"
 #include "kx/module_entry.h"
 #include "pos4000_driver.h"
 
@@ -141,7 +140,7 @@ void Pos4000::writeOwnSettings(const ProfileSection& s) {
   s.writeNumbers("ModECF", {layerSettings_.modEcf.begin(), layerSettings_.modEcf.end()});
   s.writeNumbers("OpcVinculado",
                  {layerSettings_.opcVinculado.begin(), layerSettings_.opcVinculado.end()});
-  KXAUX_WriteProfileString(s.name().c_str(), "FormasPgto", nullptr);
+  s.erase("FormasPgto");
 }
 
 void Pos4000::readOwnDayState(const ProfileSection& s) {
