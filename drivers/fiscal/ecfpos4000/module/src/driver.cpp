@@ -113,16 +113,7 @@ void Pos4000::readOwnSettings(const ProfileSection& s) {
     layerSettings_.modEcf[entry] = static_cast<std::int32_t>(i + 1);
     ++entry;
   }
-  bool allSet = true;
-  for (std::int32_t v : layerSettings_.modKx) allSet = allSet && v != 0;
-  if (allSet) {
-    layerSettings_.modKx[2] = 256;
-    layerSettings_.modEcf[2] = 2;
-    layerSettings_.modKx[3] = 512;
-    layerSettings_.modEcf[3] = 3;
-    layerSettings_.modKx[4] = 768;
-    layerSettings_.modEcf[4] = 4;
-  }
+  // At most 20 entries come from the older form: the last ten stay unused.
 }
 
 void Pos4000::writeOwnSettings(const ProfileSection& s) {
