@@ -123,7 +123,7 @@ class Pos4000 final : public fiscal::FiscalDriver {
   std::int32_t ImprimeIdentificacao(double* out);
   std::int32_t DefineAliquota(std::uint16_t percentTimes100);
 
-  // Day state and events (day_state.cpp, events.cpp).
+  // Day state (messages_day.cpp), the identity (driver.cpp) and events (events.cpp).
   bool saveDay(bool open);
   int docState(bool fix);
   void refreshIdentity();
