@@ -196,8 +196,8 @@ class InfoDialog final : public DialogHandler {
       line("Sequencia", flags->sequence ? "Definido" : "Indefinido");
     }
     // Both lines name the document the printer holds open, as its number.
-    if (layer.ask(plainRequest(cmd::kDocState))) {
-      const std::string state = number(decodeDocState(layer.answer()).state);
+    if (const auto doc = layer.readDocStateRecord()) {
+      const std::string state = number(doc->state);
       line("Cupom Andamento", state);
       line("Cupom Pós-Redução", state);
     }

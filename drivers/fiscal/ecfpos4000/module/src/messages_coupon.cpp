@@ -170,8 +170,9 @@ std::int32_t Pos4000::CancelaCupom(double* out) {
   if (!protocol_.readStatus().ok()) return DRVRET_ERRO;
   if (out != nullptr) *out = 0;
   if (docState(true) < 0) return DRVRET_ERRO;
-  if (!layer_.ask(plainRequest(cmd::kDocState))) return DRVRET_ERRO;
-  const DocStateRecord state = decodeDocState(layer_.answer());
+  const auto read = layer_.readDocStateRecord();
+  if (!read) return DRVRET_ERRO;
+  const DocStateRecord state = *read;
 
   if (state.fiscalCoupon()) {
     const auto before = layer_.readValue(cmd::kRegisterValue, 7, true);
@@ -206,10 +207,10 @@ std::int32_t Pos4000::FechaCupom(const FISCAL_VENDA* record, bool receipt) {
     close_ = {};
     close_.active = true;
     close_.receipt = receipt;
-  } else if (layer_.ask(plainRequest(cmd::kDocState))) {
+  } else if (const auto doc = layer_.readDocStateRecord()) {
     // A retry: the printer's document state says how far the last try got
     // beyond what its answers told.
-    const std::uint8_t state = decodeDocState(layer_.answer()).state;
+    const std::uint8_t state = doc->state;
     if (state == 0 && close_.totalled) return finishClose();
     if (state >= 14 && state <= 16) close_.discounted = close_.totalled = true;
     if (state == 16) {
