@@ -10,7 +10,6 @@
 
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <string>
 
@@ -50,8 +49,10 @@ class Checkout {
       std::snprintf(name, sizeof name, "%02u%02u%02u00.log", now.year % 100u, now.month + 0u,
                     now.day + 0u);
       logs_.makeFolder("caixa001");
-      std::ofstream out(logs_.nativePath(std::string("caixa001/") + name), std::ios::binary);
-      for (std::size_t i = 0; i < existingLines; ++i) out << kLine;
+      std::string lines;
+      lines.reserve(existingLines * kLine.size());
+      for (std::size_t i = 0; i < existingLines; ++i) lines += kLine;
+      logs_.write(std::string("caixa001/") + name, lines);
       dayFile_ = logs_.nativePath(std::string("caixa001/") + name);
       copy_ = second_.nativePath(std::string("caixa001/") + name);
     }

@@ -21,17 +21,17 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
-#include <ctime>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "bench_clock.h"
 #include "kx/fiscal/messages.h"
 #include "kx/fiscal/records.h"
 #include "kx/testing/checkout_fixture.h"
 #include "kx/testing/fake_serial.h"
+#include "kx/testing/fiscal_records.h"
 #include "kx/testing/log_reader.h"
 #include "kx/testing/module_host.h"
 #include "kx/testing/pos4000_simulator.h"
@@ -42,18 +42,13 @@ namespace {
 
 namespace sim = kx::testing::pos4000;
 using kx::testing::Bytes;
+using kx::testing::HostItem;
+using kx::testing::HostSale;
+using kx::testing::param;
 using kx::testing::SerialLink;
 
 constexpr int kItems = 100;
 constexpr kx::platform::CalendarTime kMorning{2026, 12, 17, 10, 0, 0, 0, 4};
-
-double processSeconds() {
-  timespec ts{};
-  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
-  return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
-}
-
-DRVPARAM param(const void* pointer) { return reinterpret_cast<DRVPARAM>(pointer); }
 
 // The fake port seen by the printer, counting what the printer sends back.
 class CountingLink final : public SerialLink {
@@ -79,45 +74,15 @@ class CountingLink final : public SerialLink {
   std::size_t sent_ = 0;
 };
 
-struct ItemRecord {
-  std::string name;
-  std::string code;
-  FISCAL_ITEM record{};
-};
-
-std::vector<ItemRecord> makeItems() {
-  std::vector<ItemRecord> items(kItems);
+std::vector<HostItem> makeItems() {
+  std::vector<HostItem> items;
+  items.reserve(kItems);
   for (int i = 0; i < kItems; ++i) {
     char text[32];
     std::snprintf(text, sizeof text, "PRODUTO %03d", i + 1);
-    items[i].name = text;
-    items[i].code = std::to_string(7890000 + i);
-  }
-  for (ItemRecord& item : items) {
-    item.record.NomeProduto = item.name.c_str();
-    item.record.CodProduto = item.code.c_str();
-    item.record.Unidade = "UN";
-    item.record.CodigoEAN = "";
-    item.record.Quantidade = 1;
-    item.record.PrecoUnitario = 1.25;
-    item.record.Aliquota = '1';
+    items.emplace_back(text, std::to_string(7890000 + i), 1, 1.25, '1');
   }
   return items;
-}
-
-// FISCAL_VENDA with one cash payment, laid out as the host lays it out.
-std::vector<unsigned char> cashSale(double total) {
-  std::vector<unsigned char> bytes(sizeof(FISCAL_VENDA) + sizeof(FISCAL_PAGAMENTO));
-  FISCAL_VENDA sale{};
-  sale.Total = total;
-  sale.NumPagamentos = 1;
-  FISCAL_PAGAMENTO cash{};
-  cash.Modalidade = 1;
-  std::snprintf(cash.Nome, sizeof cash.Nome, "DINHEIRO");
-  cash.Valor = total;
-  std::memcpy(bytes.data(), &sale, sizeof sale);
-  std::memcpy(bytes.data() + sizeof sale, &cash, sizeof cash);
-  return bytes;
 }
 
 // The trace-off figure, for the trace-on run that follows it.
@@ -153,8 +118,9 @@ void HundredItemCoupon(benchmark::State& state) {
     return;
   }
 
-  const std::vector<ItemRecord> items = makeItems();
-  const std::vector<unsigned char> sale = cashSale(kItems * 1.25);
+  const std::vector<HostItem> items = makeItems();
+  // One cash payment.
+  const HostSale sale(kItems * 1.25, 0, {{1, 0, "DINHEIRO", kItems * 1.25}});
   double cpu = 0;
   double lineBytes = 0;
   double elapsedMs = 0;
@@ -165,10 +131,10 @@ void HundredItemCoupon(benchmark::State& state) {
     const std::uint32_t startTick = clock.now();
     const double start = processSeconds();
     bool ok = host.send(DrvFISCAL_AbreCupom) == 0;
-    for (const ItemRecord& item : items) {
+    for (const HostItem& item : items) {
       ok = ok && host.send(DrvFISCAL_VendeItem, param(&item.record)) == 0;
     }
-    ok = ok && host.send(DrvFISCAL_FechaCupom, param(sale.data())) == 0;
+    ok = ok && host.send(DrvFISCAL_FechaCupom, param(sale.record())) == 0;
     cpu += processSeconds() - start;
     elapsedMs += clock.now() - startTick;
     lineBytes += static_cast<double>(com1.wire().size() + link.sent() - sentBefore);

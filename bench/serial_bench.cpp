@@ -5,10 +5,10 @@
 // and the virtual clock, so the library alone costs less.
 #include <benchmark/benchmark.h>
 
-#include <ctime>
 #include <string>
 #include <vector>
 
+#include "bench_clock.h"
 #include "kx/kxaux.h"
 #include "kx/testing/fake_serial.h"
 #include "kx/testing/frame_device.h"
@@ -17,12 +17,6 @@
 namespace {
 
 using kx::testing::Bytes;
-
-double processSeconds() {
-  timespec ts{};
-  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
-  return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
-}
 
 void StxEtxSendAndReceive(benchmark::State& state) {
   const auto size = static_cast<std::int32_t>(state.range(0));

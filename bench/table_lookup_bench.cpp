@@ -13,7 +13,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
-#include <filesystem>
 #include <fstream>
 #include <random>
 #include <string>
@@ -21,12 +20,13 @@
 
 #include "kx/data/regfixo.h"
 #include "kx/data/txtplu.h"
-#include "kx/platform/path.h"
+#include "kx/testing/temp_folder.h"
 
 namespace {
 
 using kx::data::REGFIXO;
 using kx::data::TableEnv;
+using kx::testing::TempFolder;
 
 std::string zeros(long long value, int width) {
   std::string digits = std::to_string(value);
@@ -37,31 +37,14 @@ std::string header(const char* tag, int keyLength, long count) {
   return std::string(tag) + zeros(keyLength, 4) + zeros(count, 8) + "20261217100000\r\n";
 }
 
-class Folder {
- public:
-  Folder() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "kxtables-XXXXXX").string();
-    native_ = mkdtemp(pattern.data());
-  }
-  ~Folder() {
-    std::error_code ignored;
-    std::filesystem::remove_all(native_, ignored);
-  }
-  std::string windows() const { return kx::platform::windowsForm(native_) + "\\"; }
-  std::string path(const std::string& name) const { return native_ + "/" + name; }
-
- private:
-  std::string native_;
-};
-
 // 1,000,000 records "<7-digit key><13 characters>", keys 2, 4, 6...
 constexpr long kRecords = 1000000;
 constexpr int kRecordLength = 22;
 
 struct KeyTable {
-  Folder folder;
+  TempFolder folder;
   KeyTable() {
-    std::ofstream out(folder.path("tabela.txt"), std::ios::binary);
+    std::ofstream out(folder.nativePath("tabela.txt"), std::ios::binary);
     out << header("TEST", 7, kRecords);
     for (long i = 1; i <= kRecords; ++i)
       out << zeros(i * 2, 7) << "NOME DO ITEM "
@@ -124,7 +107,7 @@ void RawProbes(benchmark::State& state, const std::string& file, long records, i
 }
 
 void RawProbesLikeLookupByKey(benchmark::State& state) {
-  RawProbes(state, keyTable().folder.path("tabela.txt"), kRecords, kRecordLength, 32,
+  RawProbes(state, keyTable().folder.nativePath("tabela.txt"), kRecords, kRecordLength, 32,
             static_cast<int>(state.range(0)), 7);
 }
 // A lookup makes about log2(n) + 1 reads: 20 for 1,000,000 records.
@@ -134,9 +117,9 @@ BENCHMARK(RawProbesLikeLookupByKey)->Arg(20);
 constexpr long kProducts = 100000;
 
 struct ProductTables {
-  Folder folder;
+  TempFolder folder;
   ProductTables() {
-    std::ofstream base(folder.path("plubase.txt"), std::ios::binary);
+    std::ofstream base(folder.nativePath("plubase.txt"), std::ios::binary);
     base << header("PLUB", 7, kProducts);
     std::string line(194, '0');
     for (long i = 1; i <= kProducts; ++i) {
@@ -145,15 +128,15 @@ struct ProductTables {
       base << line << "\r\n";
     }
     // plu01.txt sorted by EAN: EANs grow with the code here.
-    std::ofstream ean(folder.path("plu01.txt"), std::ios::binary);
+    std::ofstream ean(folder.nativePath("plu01.txt"), std::ios::binary);
     ean << header("PLU1", 13, kProducts);
     for (long i = 1; i <= kProducts; ++i)
       ean << zeros(7890000000000 + i * 7, 13) << zeros(i, 7) << "\r\n";
-    std::ofstream special(folder.path("plu03.txt"), std::ios::binary);
+    std::ofstream special(folder.nativePath("plu03.txt"), std::ios::binary);
     special << header("PLU3", 7, kProducts / 2);
     for (long i = 2; i <= kProducts; i += 2)
       special << zeros(i, 7) << std::string(50, '1') << "\r\n";
-    std::ofstream promotion(folder.path("plu04.txt"), std::ios::binary);
+    std::ofstream promotion(folder.nativePath("plu04.txt"), std::ios::binary);
     promotion << header("PLU4", 7, kProducts / 4);
     for (long i = 4; i <= kProducts; i += 4) {
       promotion << zeros(i, 7) << zeros(100, 10) << "2026120120261231\r\n";
@@ -186,13 +169,13 @@ void ProductByBarCode(benchmark::State& state) {
 BENCHMARK(ProductByBarCode);
 
 void RawProbesLikeProductByBarCode(benchmark::State& state) {
-  static Folder folder;
+  static TempFolder folder;
   static const std::string file = [] {
-    std::ofstream out(folder.path("plubase.txt"), std::ios::binary);
+    std::ofstream out(folder.nativePath("plubase.txt"), std::ios::binary);
     out << header("PLUB", 7, kProducts);
     const std::string line(194, '0');
     for (long i = 0; i < kProducts; ++i) out << line << "\r\n";
-    return folder.path("plubase.txt");
+    return folder.nativePath("plubase.txt");
   }();
   RawProbes(state, file, kProducts, 196, 32, static_cast<int>(state.range(0)), 13);
 }

@@ -3,12 +3,11 @@
 // most 3x the plain append.
 #include <benchmark/benchmark.h>
 
-#include <random>
 #include <string>
 
 #include "kx/kxaux.h"
 #include "kx/platform/file.h"
-#include "kx/platform/fs.h"
+#include "kx/testing/temp_folder.h"
 
 namespace {
 
@@ -18,13 +17,12 @@ namespace pf = kx::platform;
 constexpr const char* kText =
     "RFCMD_READ handle 12 bytes 4096 -> ok, 4096 bytes in 3 ms (seq 1234)";
 
+// The state folder of the traces, removed with everything in it at exit.
 const std::string& benchFolder() {
+  static const kx::testing::TempFolder temp;
   static const std::string folder = [] {
-    std::random_device random;
-    std::string f = pf::tempPath() + "kxtrace-bench-" + std::to_string(random()) + "\\";
-    pf::createDirectory(f.c_str());
-    KXAUX_SetPath(PATH_STATE, f.c_str());
-    return f;
+    KXAUX_SetPath(PATH_STATE, temp.windows().c_str());
+    return temp.windows();
   }();
   return folder;
 }
@@ -51,30 +49,6 @@ void BM_PlainAppend(benchmark::State& state) {
 }
 BENCHMARK(BM_PlainAppend);
 
-// Leaves nothing behind in the temporary folder.
-void removeBenchFolder() {
-  const std::string& folder = benchFolder();
-  for (const char* sub : {"logerros\\", ""}) {
-    const std::string dir = folder + sub;
-    pf::FindEntry entry;
-    auto finder = pf::findFirst((dir + "*").c_str(), &entry);
-    if (finder != nullptr) {
-      do {
-        if (!(entry.attributes & pf::kAttrDirectory)) pf::deleteFile((dir + entry.name).c_str());
-      } while (finder->next(&entry));
-    }
-    finder.reset();
-    pf::removeDirectory(dir.c_str());
-  }
-}
-
 }  // namespace
 
-int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  removeBenchFolder();
-  return 0;
-}
+BENCHMARK_MAIN();

@@ -24,11 +24,6 @@ Pos4000OnPty::Pos4000OnPty(VirtualClock& clock, std::unique_ptr<SerialLink> link
   if (const char* named = std::getenv(variable().c_str())) device_ = named;
 }
 
-Pos4000OnPty::~Pos4000OnPty() {
-  printer_.reset();  // it lets go of the link first
-  link_.reset();
-}
-
 std::string Pos4000OnPty::variable() const { return "KX_COM" + std::to_string(link_->comNumber()); }
 
 void Pos4000OnPty::followRealTime(std::uint32_t realTick) {

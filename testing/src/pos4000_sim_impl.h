@@ -213,6 +213,7 @@ struct Simulator::Impl {
                  ReceivedBlock& record, ArmedFault* fault);
   void powerBack();
   void babble(std::uint32_t ms);
+  void dropLines(std::uint32_t ms);
   void later(std::uint32_t ms, std::function<void()> action);
 
   // queue

@@ -3,10 +3,13 @@
 // them on NAK, recognises a repeated block and injects faults.
 #include <algorithm>
 
+#include "kx/platform/clock.h"
 #include "pos4000_sim_impl.h"
 
 namespace kx::testing::pos4000 {
 namespace {
+
+using kx::platform::tickReached;
 
 // A block whose bytes stop coming for this long is dropped.
 constexpr std::uint32_t kInterByteMs = 500;
@@ -16,10 +19,6 @@ constexpr std::uint32_t kAnswerDelayMs = 3;
 std::uint32_t nowTick() {
   VirtualClock* clock = VirtualClock::current();
   return clock != nullptr ? clock->now() : 0;
-}
-
-bool reached(std::uint32_t now, std::uint32_t deadline) {
-  return static_cast<std::int32_t>(now - deadline) >= 0;
 }
 
 }  // namespace
@@ -54,6 +53,13 @@ void Simulator::Impl::later(std::uint32_t ms, std::function<void()> action) {
   });
 }
 
+// DSR and CTS drop, and come back after `ms`.
+void Simulator::Impl::dropLines(std::uint32_t ms) {
+  port.setModemStatus(0);
+  SerialLink* p = &port;
+  later(ms, [p] { p->setModemStatus(kx::platform::kModemCts | kx::platform::kModemDsr); });
+}
+
 // The printer sends bytes without end and hears nothing until it stops.
 void Simulator::Impl::babble(std::uint32_t ms) {
   deaf = true;
@@ -66,15 +72,15 @@ void Simulator::Impl::babble(std::uint32_t ms) {
 void Simulator::Impl::onByte(std::uint8_t byte) {
   const std::uint32_t now = nowTick();
   if (deaf) {
-    if (!reached(now, deafUntil)) return;
+    if (!tickReached(now, deafUntil)) return;
     deaf = false;
     rx = Rx::kIdle;
   }
   if (dead) {
-    if (!reached(now, deadUntil)) return;
+    if (!tickReached(now, deadUntil)) return;
     powerBack();
   }
-  if (rx != Rx::kIdle && !reached(lastByteTick + kInterByteMs, now)) rx = Rx::kIdle;
+  if (rx != Rx::kIdle && !tickReached(lastByteTick + kInterByteMs, now)) rx = Rx::kIdle;
   lastByteTick = now;
   switch (rx) {
     case Rx::kIdle:
@@ -222,6 +228,7 @@ void Simulator::Impl::onBlock(std::uint8_t check) {
 
   auto seen = lastKeyOf.find(key.command);
   const bool isNew = seen == lastKeyOf.end() || !(seen->second == key);
+  rec.isNew = isNew;
   if (isNew) {
     lastKeyOf[key.command] = key;
     ++newBlocks[key.command];
@@ -244,14 +251,10 @@ void Simulator::Impl::onBlock(std::uint8_t check) {
         --fault->left;
         reply(kCan, rec);
         return;
-      case FaultKind::kDsrDropped: {
+      case FaultKind::kDsrDropped:
         fault->left = 0;
-        port.setModemStatus(0);
-        SerialLink* p = &port;
-        later(fault->fault.durationMs,
-              [p] { p->setModemStatus(kx::platform::kModemCts | kx::platform::kModemDsr); });
+        dropLines(fault->fault.durationMs);
         return;
-      }
       case FaultKind::kEndlessGarbage:
         if (fault->fault.afterAck) break;
         fault->left = 0;
@@ -264,10 +267,7 @@ void Simulator::Impl::onBlock(std::uint8_t check) {
         deadUntil = nowTick() + fault->fault.durationMs;
         error = kErrPowerLoss;
         errorCommand = key.command;
-        port.setModemStatus(0);
-        SerialLink* p = &port;
-        later(fault->fault.durationMs,
-              [p] { p->setModemStatus(kx::platform::kModemCts | kx::platform::kModemDsr); });
+        dropLines(fault->fault.durationMs);
         return;
       }
       case FaultKind::kStaleAnswer:
@@ -381,7 +381,7 @@ void Simulator::Impl::takeBlock(const Key& key, bool counter,
 void Simulator::Impl::drainQueue() {
   if (stalled) return;
   const std::uint32_t now = nowTick();
-  while (!queueEnds.empty() && reached(now, queueEnds.front())) queueEnds.pop_front();
+  while (!queueEnds.empty() && tickReached(now, queueEnds.front())) queueEnds.pop_front();
 }
 
 bool Simulator::Impl::queueFull() {
@@ -394,7 +394,7 @@ void Simulator::Impl::enqueue(std::uint32_t ms) {
   drainQueue();
   const std::uint32_t now = nowTick();
   std::uint32_t start = now;
-  if (!queueEnds.empty() && !reached(now, queueEnds.back())) start = queueEnds.back();
+  if (!queueEnds.empty() && !tickReached(now, queueEnds.back())) start = queueEnds.back();
   queueEnds.push_back(start + ms);
 }
 
@@ -421,5 +421,10 @@ void Simulator::stallQueue(bool stalled) {
 const std::vector<ReceivedBlock>& Simulator::received() const { return impl_->received; }
 unsigned Simulator::repeatsAcknowledged() const { return impl_->repeats; }
 unsigned Simulator::newBlocks() const { return impl_->anyNewBlocks; }
+
+unsigned Simulator::newBlocks(std::uint8_t command) const {
+  const auto count = impl_->newBlocks.find(command);
+  return count != impl_->newBlocks.end() ? count->second : 0;
+}
 
 }  // namespace kx::testing::pos4000

@@ -97,6 +97,15 @@ TEST_F(SimulatorTest, ARepeatedBlockIsAcknowledgedAndNotRunAgain) {
   // reading X is open).
   EXPECT_EQ(exchange(block(9, 160, dotText(), 5)), Bytes{0x15});
   EXPECT_EQ(printer.lastError(), 1);
+  // Sent again after its refusal, it is still that block.
+  EXPECT_EQ(exchange(block(9, 160, dotText(), 5)), Bytes{0x15});
+  ASSERT_EQ(printer.received().size(), 4u);
+  const std::vector<bool> isNew = {printer.received()[0].isNew, printer.received()[1].isNew,
+                                   printer.received()[2].isNew, printer.received()[3].isNew};
+  EXPECT_EQ(isNew, (std::vector<bool>{true, false, true, false}));
+  EXPECT_EQ(printer.newBlocks(160), 2u);
+  EXPECT_EQ(printer.newBlocks(161), 0u);
+  EXPECT_EQ(printer.newBlocks(), 2u);
 }
 
 TEST_F(SimulatorTest, ABlockWithABadCheckIsRefused) {
@@ -105,6 +114,9 @@ TEST_F(SimulatorTest, ABlockWithABadCheckIsRefused) {
   EXPECT_EQ(exchange(bad), Bytes{0x15});
   EXPECT_EQ(printer.lastError(), 88);
   EXPECT_EQ(printer.timesRun(160), 0u);
+  ASSERT_EQ(printer.received().size(), 1u);
+  EXPECT_FALSE(printer.received()[0].isNew);
+  EXPECT_EQ(printer.newBlocks(160), 0u);
 }
 
 TEST_F(SimulatorTest, AnUnknownCommandIsRefusedWithItsError) {

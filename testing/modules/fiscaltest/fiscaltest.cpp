@@ -75,6 +75,7 @@ DriverDescription describe() {
   d.info.Parametro3 = 7;
   d.strings = StringTable(kStrings);
   d.acceptsEvents = true;
+  d.supervisorOneOnOpen = true;
   return d;
 }
 

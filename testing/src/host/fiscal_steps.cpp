@@ -1,19 +1,17 @@
 #include "kx/testing/fiscal_steps.h"
 
-#include <cstring>
 #include <functional>
 #include <map>
 
 #include "kx/fiscal/messages.h"
 #include "kx/fiscal/records.h"
+#include "kx/testing/fiscal_records.h"
 #include "kx/testing/module_host.h"
 
 namespace kx::testing {
 namespace {
 
 constexpr const char* kClassKey = "ImpressoraDeCupom";
-
-DRVPARAM param(const void* pointer) { return reinterpret_cast<DRVPARAM>(pointer); }
 
 std::string errorText(ModuleHost& host) {
   char text[512] = {};
@@ -34,29 +32,13 @@ bool report(ModuleHost& host, const std::string& what, std::int32_t answer, std:
 
 bool coupon(ModuleHost& host, std::ostream& out) {
   if (!report(host, "cupom: abre", host.send(DrvFISCAL_AbreCupom), out)) return false;
-  FISCAL_ITEM item{};
-  item.NomeProduto = "ITEM DE TESTE";
-  item.CodProduto = "1";
-  item.Unidade = "UN";
-  item.CodigoEAN = "";
-  item.Quantidade = 1;
-  item.PrecoUnitario = 1.00;
-  item.Aliquota = '1';
-  if (!report(host, "cupom: item", host.send(DrvFISCAL_VendeItem, param(&item)), out)) {
+  const HostItem item("ITEM DE TESTE", "1", 1, 1.00, '1');
+  if (!report(host, "cupom: item", host.send(DrvFISCAL_VendeItem, param(&item.record)), out)) {
     return false;
   }
-  // FISCAL_VENDA and its one payment, as the host lays them out.
-  unsigned char bytes[sizeof(FISCAL_VENDA) + sizeof(FISCAL_PAGAMENTO)] = {};
-  FISCAL_VENDA sale{};
-  sale.Total = 1.00;
-  sale.NumPagamentos = 1;
-  FISCAL_PAGAMENTO cash{};
-  cash.Modalidade = 1;
-  std::strncpy(cash.Nome, "DINHEIRO", sizeof cash.Nome - 1);
-  cash.Valor = 1.00;
-  std::memcpy(bytes, &sale, sizeof sale);
-  std::memcpy(bytes + sizeof sale, &cash, sizeof cash);
-  return report(host, "cupom: fecha", host.send(DrvFISCAL_FechaCupom, param(bytes)), out);
+  // One cash payment.
+  const HostSale sale(1.00, 0, {{1, 0, "DINHEIRO", 1.00}});
+  return report(host, "cupom: fecha", host.send(DrvFISCAL_FechaCupom, param(sale.record())), out);
 }
 
 using Step = std::function<bool(ModuleHost&, std::ostream&)>;

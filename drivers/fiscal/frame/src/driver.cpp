@@ -175,6 +175,7 @@ std::int32_t FiscalDriver::openDevice(const FISCAL_DADOSPDV* dados, OpenPurpose 
   }
   if (purpose == OpenPurpose::kHost) {
     operatorCode_ = "1";
+    if (description_.supervisorOneOnOpen) supervisorCode_ = "1";
     identification_ = 1;
   }
   return 0;

@@ -57,6 +57,8 @@ std::int32_t readItem(const FISCAL_ITEM* item, Item* out) {
   read.aliquota = item->Aliquota;
   read.codigoEan = text(item->CodigoEAN);
   read.numItem = item->NumItem;
+  read.totalItem = item->TotalItem;
+  read.descontoItem = item->DescontoItem;
   *out = std::move(read);
   return 0;
 }

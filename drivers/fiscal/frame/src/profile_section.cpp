@@ -36,4 +36,8 @@ bool ProfileSection::writeNumbers(const char* key, const std::vector<std::int32_
                                        static_cast<std::int32_t>(values.size())) != 0;
 }
 
+bool ProfileSection::erase(const char* key) const {
+  return KXAUX_WriteProfileString(section_.c_str(), key, nullptr) != 0;
+}
+
 }  // namespace kx::fiscal

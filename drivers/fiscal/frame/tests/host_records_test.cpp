@@ -6,25 +6,14 @@
 #include <vector>
 
 #include "kx/driverproc.h"
+#include "kx/testing/fiscal_records.h"
 
 namespace {
 
 using kx::fiscal::readItem;
 using kx::fiscal::readSale;
 using kx::fiscal::Sale;
-
-// A closing record as the host lays it out: the header, then the payments.
-struct HostSale {
-  explicit HostSale(std::int32_t payments)
-      : bytes(sizeof(FISCAL_VENDA) + sizeof(FISCAL_PAGAMENTO) * (payments > 0 ? payments : 0)) {
-    header().NumPagamentos = payments;
-  }
-  FISCAL_VENDA& header() { return *reinterpret_cast<FISCAL_VENDA*>(bytes.data()); }
-  FISCAL_PAGAMENTO& payment(int i) {
-    return reinterpret_cast<FISCAL_PAGAMENTO*>(bytes.data() + sizeof(FISCAL_VENDA))[i];
-  }
-  std::vector<unsigned char> bytes;
-};
+using kx::testing::HostSale;
 
 TEST(ReadSale, ReadsTotalsConsumerMessagesAndPayments) {
   HostSale host(2);
@@ -99,6 +88,8 @@ TEST(ReadItem, ReadsTheItemAndRefusesNull) {
   host.PrecoUnitario = 3.25;
   host.Aliquota = '1';
   host.NumItem = NUMITEM_ULTIMO;
+  host.TotalItem = 6.25;
+  host.DescontoItem = 0.25;
   kx::fiscal::Item item;
   ASSERT_EQ(readItem(&host, &item), 0);
   EXPECT_EQ(item.nome, "Arroz");
@@ -106,6 +97,8 @@ TEST(ReadItem, ReadsTheItemAndRefusesNull) {
   EXPECT_DOUBLE_EQ(item.precoUnitario, 3.25);
   EXPECT_EQ(item.aliquota, '1');
   EXPECT_EQ(item.numItem, 0xFFFF);
+  EXPECT_DOUBLE_EQ(item.totalItem, 6.25);
+  EXPECT_DOUBLE_EQ(item.descontoItem, 0.25);
   EXPECT_EQ(readItem(nullptr, &item), DRVRET_PARAMETRO);
 }
 

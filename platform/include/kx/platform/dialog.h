@@ -79,6 +79,7 @@ enum : std::int32_t {
 enum : std::uint32_t {
   kMbOk = 0x00,
   kMbOkCancel = 0x01,
+  kMbYesNoCancel = 0x03,
   kMbYesNo = 0x04,
   kMbIconError = 0x10,
   kMbIconQuestion = 0x20,

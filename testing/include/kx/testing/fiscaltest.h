@@ -5,7 +5,8 @@
 // Its "printer" answers when the port's DSR line is on; every printed line
 // goes out on the port as its text followed by '\n' when the line is ended.
 // Of the driver messages it answers DrvFISCAL_FechaCupom: it prints the
-// message lines (at most 7), then each payment's name.
+// message lines (at most 7), then each payment's name. A successful
+// DrvFISCAL_Abre sets its supervisor code to "1" as well as its operator's.
 #pragma once
 #include <cstdint>
 

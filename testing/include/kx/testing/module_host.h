@@ -113,4 +113,7 @@ class ModuleHost {
   std::function<void()> idleAction_;
 };
 
+// A pointer as a message parameter: host.send(m, param(&record)).
+inline DRVPARAM param(const void* pointer) { return reinterpret_cast<DRVPARAM>(pointer); }
+
 }  // namespace kx::testing

@@ -22,7 +22,7 @@ class Pos4000OnPty {
   // Null where the machine has no pseudo-terminals.
   static std::unique_ptr<Pos4000OnPty> open(unsigned comNumber, VirtualClock& clock,
                                             pos4000::Options options = {});
-  ~Pos4000OnPty();
+  ~Pos4000OnPty() = default;
   Pos4000OnPty(const Pos4000OnPty&) = delete;
   Pos4000OnPty& operator=(const Pos4000OnPty&) = delete;
 
@@ -42,6 +42,7 @@ class Pos4000OnPty {
 
   VirtualClock& clock_;
   std::unique_ptr<SerialLink> link_;
+  // Declared after the link, so it goes first and lets go of the link.
   std::unique_ptr<pos4000::Simulator> printer_;
   std::string device_;
   std::size_t shown_ = 0;

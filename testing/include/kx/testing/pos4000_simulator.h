@@ -112,7 +112,11 @@ struct ReceivedBlock {
   std::vector<std::uint8_t> data;  // after the counter
   std::uint8_t reply = 0;          // ACK, NAK, CAN, WACK, or 0 for none
   bool repeat = false;             // recognised as a repeat of the block it took last
-  bool query = false;              // a command the printer answers with a record
+  // A new block, the kind a fault's occurrence counts: not a repeat, nor a
+  // block sent again after a refusal, nor one with a bad check or without
+  // its counter.
+  bool isNew = false;
+  bool query = false;  // a command the printer answers with a record
 };
 
 struct RunCommand {
@@ -158,6 +162,9 @@ class Simulator {
   // New blocks received so far, the count a fault's occurrence with
   // kAnyCommand is matched against (a block sent again is not new).
   unsigned newBlocks() const;
+  // New blocks of `command` so far, the count a fault's occurrence for that
+  // command is matched against.
+  unsigned newBlocks(std::uint8_t command) const;
   unsigned timesRun(std::uint8_t command) const;
   unsigned repeatsAcknowledged() const;
   std::uint8_t docState() const;

@@ -14,8 +14,6 @@ namespace {
 
 using namespace kx::platform;
 
-constexpr std::uint32_t kMbYesNoCancel = 0x03;
-
 constexpr DialogControl kConfigControls[] = {
     {100, ControlKind::kStatic, "P&orta:", 8, 10, 30, 8, 0},
     {101, ControlKind::kComboBox, nullptr, 40, 8, 50, 80, kCtlGroup | kCtlTabStop},
@@ -197,8 +195,8 @@ class InfoDialog final : public DialogHandler {
       line("Sequencia", flags->sequence ? "Definido" : "Indefinido");
     }
     // Both lines name the document the printer holds open, as its number.
-    if (layer.ask(plainRequest(cmd::kDocState))) {
-      const std::string state = number(decodeDocState(layer.answer()).state);
+    if (const auto doc = layer.readDocStateRecord()) {
+      const std::string state = number(doc->state);
       line("Cupom Andamento", state);
       line("Cupom Pós-Redução", state);
     }

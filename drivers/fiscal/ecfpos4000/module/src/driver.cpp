@@ -4,7 +4,6 @@
 #include "kx/ecfpos4000/printer_errors.h"
 #include "kx/fiscal/host_text.h"
 #include "kx/kxaux/logs.h"
-#include "kx/kxaux/profile.h"
 #include "kx/module_entry.h"
 #include "pos4000_driver.h"
 
@@ -38,6 +37,7 @@ fiscal::DriverDescription describe() {
   d.outQueue = kQueueSize;
   d.configureParentWhole = true;
   d.acceptsEvents = true;
+  d.supervisorOneOnOpen = true;
   d.removeResult = 0;
   d.strings = kPrinterErrorTexts;
   return d;
@@ -114,16 +114,7 @@ void Pos4000::readOwnSettings(const ProfileSection& s) {
     layerSettings_.modEcf[entry] = static_cast<std::int32_t>(i + 1);
     ++entry;
   }
-  bool allSet = true;
-  for (std::int32_t v : layerSettings_.modKx) allSet = allSet && v != 0;
-  if (allSet) {
-    layerSettings_.modKx[2] = 256;
-    layerSettings_.modEcf[2] = 2;
-    layerSettings_.modKx[3] = 512;
-    layerSettings_.modEcf[3] = 3;
-    layerSettings_.modKx[4] = 768;
-    layerSettings_.modEcf[4] = 4;
-  }
+  // At most 20 entries come from the older form: the last ten stay unused.
 }
 
 void Pos4000::writeOwnSettings(const ProfileSection& s) {
@@ -141,7 +132,7 @@ void Pos4000::writeOwnSettings(const ProfileSection& s) {
   s.writeNumbers("ModECF", {layerSettings_.modEcf.begin(), layerSettings_.modEcf.end()});
   s.writeNumbers("OpcVinculado",
                  {layerSettings_.opcVinculado.begin(), layerSettings_.opcVinculado.end()});
-  KXAUX_WriteProfileString(s.name().c_str(), "FormasPgto", nullptr);
+  s.erase("FormasPgto");
 }
 
 void Pos4000::readOwnDayState(const ProfileSection& s) {
@@ -151,15 +142,11 @@ void Pos4000::readOwnDayState(const ProfileSection& s) {
 
 // The port and the printer ----------------------------------------------------------
 
-std::int32_t Pos4000::initPrinter(OpenPurpose purpose) {
+std::int32_t Pos4000::initPrinter(OpenPurpose) {
   options_.trace = traceOn();
   protocol_.attach(port());
   protocol_.purge();
   layer_.discardPendingLine();
-  if (purpose == OpenPurpose::kHost) {
-    identity_.enabled = true;
-    supervisorCode_.assign(1, '1');
-  }
   refreshIdentity();
 
   const StatusRead status = protocol_.readStatus();
@@ -214,8 +201,8 @@ void Pos4000::refreshIdentity() {
   identity_.store = dadosPdv().Loja;
   identity_.operatorCode = operatorCode();
   identity_.operatorName = operatorName();
-  identity_.supervisorCode = supervisorCode_;
-  identity_.supervisorName = supervisorName_;
+  identity_.supervisorCode = supervisorCode();
+  identity_.supervisorName = supervisorName();
 }
 
 void Pos4000::runtimeInfo(FISCAL_INFODRIVER& info) {
@@ -233,16 +220,6 @@ void Pos4000::runtimeInfo(FISCAL_INFODRIVER& info) {
 std::optional<std::int32_t> Pos4000::onFiscalMessage(const Message& m) {
   refreshIdentity();
   switch (m.message) {
-    case DrvFISCAL_Supervisor:
-      // Kept here too (the identification line names the supervisor); the
-      // frame keeps its own copy.
-      if (const char* code = pointerParam<const char>(m.p1)) {
-        supervisorCode_ = std::string(fiscal::hostText(code, fiscal::kCodeLength));
-      }
-      if (const char* name = pointerParam<const char>(m.p2)) {
-        supervisorName_ = std::string(fiscal::hostText(name, fiscal::kNameLength));
-      }
-      return std::nullopt;
     case DrvFISCAL_Fecha:
       if (portOpen()) {
         protocol_.purge();

@@ -10,18 +10,20 @@
 namespace kx::ecfpos4000 {
 namespace {
 
+// Where the short item event keeps its item number and discount.
+constexpr std::size_t kShortItemNumberAt = 12;
+constexpr std::size_t kShortItemDiscountAt = 16;
+
 REGDATA dateOf(const std::string& ddmmyyyy) {
   REGDATA date{};
   KXAUX_AsciiParaDataEx(&date, ddmmyyyy.c_str());
   return date;
 }
 
-REGHORA timeOf(const std::string& hhmm) {
+REGHORA timeOf(const InfoRecord& info) {
   REGHORA time{};
-  if (hhmm.size() >= 4) {
-    time.hour = static_cast<std::uint8_t>((hhmm[0] - '0') * 10 + hhmm[1] - '0');
-    time.minute = static_cast<std::uint8_t>((hhmm[2] - '0') * 10 + hhmm[3] - '0');
-  }
+  time.hour = static_cast<std::uint8_t>(info.hour());
+  time.minute = static_cast<std::uint8_t>(info.minute());
   return time;
 }
 
@@ -38,19 +40,11 @@ void stampCoupon(Event& e, std::int32_t type, const CouponHeader& header) {
 
 }  // namespace
 
-void Pos4000::stampNow(REGDATA* date, REGHORA* time) {
-  REGDATA d{};
-  REGHORA t{};
-  printerClock(&d, &t);
-  std::memcpy(date, &d, sizeof d);
-  std::memcpy(time, &t, sizeof t);
-}
-
 bool Pos4000::printerClock(REGDATA* date, REGHORA* time) {
   const auto info = readInfo();
   if (!info) return false;
   *date = dateOf(info->date);
-  *time = timeOf(info->time);
+  *time = timeOf(*info);
   return true;
 }
 
@@ -81,7 +75,7 @@ void Pos4000::eventOpening() {
       static_cast<std::int32_t>(layer_.readValue(cmd::kRegisterValue, 4, false).value_or(0));
   if (const auto info = readInfo()) {
     event.Abertura.Data = dateOf(info->date);
-    event.Abertura.Hora = timeOf(info->time);
+    event.Abertura.Hora = timeOf(*info);
     event.Abertura.DataMovimento = dateOf(info->fiscalDate);
   }
   event.Abertura.Valor19 = 3;
@@ -103,7 +97,7 @@ void Pos4000::eventsReduction() {
   if (const auto info = readInfo()) {
     event.ReducaoZ.DataMovimento = dateOf(info->fiscalDate);
     event.ReducaoZ.DataImpressora = dateOf(info->date);
-    event.ReducaoZ.Hora = timeOf(info->time);
+    event.ReducaoZ.Hora = timeOf(*info);
   }
   const double gt = layer_.readValue(cmd::kRegisterValue, 1, true).value_or(0);
   const double start = layer_.readValue(cmd::kStartValue, 1, true).value_or(0);
@@ -145,11 +139,7 @@ void Pos4000::eventDocument(std::int32_t kind) {
       static_cast<std::int32_t>(layer_.readValue(cmd::kRegisterValue, 2, false).value_or(0));
   event.Documento.CRZ =
       static_cast<std::int32_t>(layer_.readValue(cmd::kRegisterValue, 4, false).value_or(0));
-  REGDATA date{};
-  REGHORA time{};
-  printerClock(&date, &time);
-  event.Documento.Data = date;
-  event.Documento.Hora = time;
+  printerClock(&event.Documento.Data, &event.Documento.Hora);
   DeliverEvent(event);
 }
 
@@ -179,8 +169,8 @@ void Pos4000::eventCouponClosed(double gross, double discount, bool cancelled) {
   DeliverEvent(event);
 }
 
-void Pos4000::eventItem(const fiscal::Item& item, std::int32_t number, double total,
-                        double discount, bool cancelled) {
+void Pos4000::eventItem(const fiscal::Item& item, std::int32_t number, double computedTotal,
+                        bool cancelled) {
   if (!eventsInstalled()) return;
   FISCAL_EVENTO event{};
   FISCAL_EVENTO_ITEM& e = event.Item;
@@ -192,8 +182,10 @@ void Pos4000::eventItem(const fiscal::Item& item, std::int32_t number, double to
   e.Quantidade = item.quantidade;
   fiscal::putText(e.Unidade, item.unidade);
   e.PrecoUnitario = item.precoUnitario;
-  e.Desconto = discount;
-  e.Total = total;
+  // The host's own discount and total of the item; its total when it gave
+  // one, else the one the driver worked out.
+  e.Desconto = item.descontoItem;
+  e.Total = item.totalItem > 0 ? item.totalItem : computedTotal;
   e.Aliquota = item.aliquota;
   double percent = 0;
   const std::uint8_t reg = layer_.taxRegister(item.aliquota, &percent);
@@ -201,6 +193,21 @@ void Pos4000::eventItem(const fiscal::Item& item, std::int32_t number, double to
   if (item.aliquota == 'T') e.Registrador = reg;
   e.Cancelado = cancelled ? 1 : 0;
   e.Valor122 = 1;
+  DeliverEvent(event);
+}
+
+// The short item event after a discount on an item already sold: the type,
+// the coupon's counter twice, then the item number and the discount where
+// the full event has its date and time.
+void Pos4000::eventItemDiscount(std::uint16_t number, double discount) {
+  if (!eventsInstalled()) return;
+  FISCAL_EVENTO event{};
+  event.Item.Tipo = EVENTO_ITEM;
+  event.Item.Contador = header_.counter;
+  event.Item.COO = header_.counter;
+  const std::int32_t item = number;
+  std::memcpy(event.Bytes + kShortItemNumberAt, &item, sizeof item);
+  std::memcpy(event.Bytes + kShortItemDiscountAt, &discount, sizeof discount);
   DeliverEvent(event);
 }
 

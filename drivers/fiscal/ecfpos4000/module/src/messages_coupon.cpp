@@ -36,6 +36,7 @@ void Pos4000::forgetCoupon() {
   lastItemKept_ = false;
   owedDiscount_.reset();
   close_ = {};
+  closeEvent_ = {};
 }
 
 std::int32_t Pos4000::AbreCupom(const FISCAL_CUPOM* coupon) {
@@ -77,7 +78,7 @@ std::int32_t Pos4000::VendeItem(const FISCAL_ITEM* record) {
     }
     owedDiscount_.reset();
     lastItemDiscount_ = discount;
-    eventItem(item, item.numItem != 0 ? item.numItem : itemCount_, lastItemTotal_, discount, false);
+    eventItem(item, item.numItem != 0 ? item.numItem : itemCount_, lastItemTotal_, false);
     return 0;
   }
   owedDiscount_.reset();
@@ -112,7 +113,7 @@ std::int32_t Pos4000::VendeItem(const FISCAL_ITEM* record) {
     }
     lastItemDiscount_ = discount;
   }
-  eventItem(item, item.numItem != 0 ? item.numItem : itemCount_, total, lastItemDiscount_, false);
+  eventItem(item, item.numItem != 0 ? item.numItem : itemCount_, total, false);
   return 0;
 }
 
@@ -143,8 +144,7 @@ std::int32_t Pos4000::CancelaItemNumero(const FISCAL_ITEM* record) {
   }
   if (!taken(layer_.run(cancelItemRequest(item.numItem), QueueWait::kNo))) return DRVRET_ERRO;
   lastCancelled_ = total - discount;
-  eventItem(item, item.numItem == NUMITEM_ULTIMO ? itemCount_ : item.numItem, total, discount,
-            true);
+  eventItem(item, item.numItem == NUMITEM_ULTIMO ? itemCount_ : item.numItem, total, true);
   if (item.numItem == NUMITEM_ULTIMO || item.numItem == itemCount_) {
     lastItemKept_ = false;
     owedDiscount_.reset();
@@ -158,23 +158,12 @@ std::int32_t Pos4000::DescontoItem(const FISCAL_ITEM* record) {
     logError("DrvFISCAL_DescontoItem sem item");
     return DRVRET_PARAMETRO;
   }
-  double discount = 0;
-  std::memcpy(&discount,
-              reinterpret_cast<const unsigned char*>(record) + offsetof(FISCAL_ITEM, DescontoItem),
-              sizeof discount);
+  const double discount = item.descontoItem;
   if (!taken(layer_.run(itemDiscountRequest(item.numItem, discount), QueueWait::kNo))) {
     return DRVRET_ERRO;
   }
   if (item.numItem == NUMITEM_ULTIMO || item.numItem == itemCount_) lastItemDiscount_ = discount;
-  if (eventsInstalled()) {
-    FISCAL_EVENTO event{};
-    event.Item.Tipo = EVENTO_ITEM;
-    event.Item.Contador = header_.counter;
-    event.Item.COO = header_.counter;
-    event.Item.NumItem = item.numItem;
-    event.Item.Desconto = discount;
-    DeliverEvent(event);
-  }
+  eventItemDiscount(item.numItem, discount);
   return 0;
 }
 
@@ -182,8 +171,9 @@ std::int32_t Pos4000::CancelaCupom(double* out) {
   if (!protocol_.readStatus().ok()) return DRVRET_ERRO;
   if (out != nullptr) *out = 0;
   if (docState(true) < 0) return DRVRET_ERRO;
-  if (!layer_.ask(plainRequest(cmd::kDocState))) return DRVRET_ERRO;
-  const DocStateRecord state = decodeDocState(layer_.answer());
+  const auto read = layer_.readDocStateRecord();
+  if (!read) return DRVRET_ERRO;
+  const DocStateRecord state = *read;
 
   if (state.fiscalCoupon()) {
     const auto before = layer_.readValue(cmd::kRegisterValue, 7, true);
@@ -217,11 +207,11 @@ std::int32_t Pos4000::FechaCupom(const FISCAL_VENDA* record, bool receipt) {
     close_ = {};
     close_.active = true;
     close_.receipt = receipt;
-  } else if (layer_.ask(plainRequest(cmd::kDocState))) {
+  } else if (const auto doc = layer_.readDocStateRecord()) {
     // A retry: the printer's document state says how far the last try got
     // beyond what its answers told.
-    const std::uint8_t state = decodeDocState(layer_.answer()).state;
-    if (state == 0 && close_.totalled) return finishClose(sale);
+    const std::uint8_t state = doc->state;
+    if (state == 0 && close_.totalled) return finishClose();
     if (state >= 14 && state <= 16) close_.discounted = close_.totalled = true;
     if (state == 16) {
       close_.paymentsDone = sale.pagamentos.size();
@@ -279,17 +269,20 @@ std::int32_t Pos4000::FechaCupom(const FISCAL_VENDA* record, bool receipt) {
   const ExecResult end = layer_.run(
       endRequest(receipt ? cmd::kEndNonFiscal : cmd::kEndCoupon, layerSettings_.linhasEntreCupons));
   if (!taken(end)) return DRVRET_ERRO;
-  return finishClose(sale);
+  return finishClose();
 }
 
-std::int32_t Pos4000::finishClose(const fiscal::Sale&) {
+std::int32_t Pos4000::finishClose() {
   const bool receipt = close_.receipt;
+  // The close event of this coupon only: one from an earlier coupon is
+  // never sent again.
+  FISCAL_EVENTO kept = closeEvent_;
   forgetCoupon();
   layer_.printHeader();
   day_.pendingReport = receipt ? 2 : 1;
-  if (eventsInstalled() && closeEvent_.Tipo == EVENTO_CUPOM_FECHADO) {
-    stampNow(&closeEvent_.Cupom.Data, &closeEvent_.Cupom.Hora);
-    DeliverEvent(closeEvent_);
+  if (eventsInstalled() && kept.Tipo == EVENTO_CUPOM_FECHADO) {
+    printerClock(&kept.Cupom.Data, &kept.Cupom.Hora);
+    DeliverEvent(kept);
   }
   return 0;
 }

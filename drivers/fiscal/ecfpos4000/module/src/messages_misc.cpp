@@ -212,11 +212,9 @@ std::int32_t Pos4000::LeDataHora(REGTEMPO* out) {
   REGTEMPO moment;
   std::memcpy(&moment, out, sizeof moment);
   KXAUX_AsciiParaDataEx(&moment.date, info->date.c_str());
-  if (info->time.size() >= 4) {
-    moment.time.hour = static_cast<std::uint8_t>((info->time[0] - '0') * 10 + info->time[1] - '0');
-    moment.time.minute =
-        static_cast<std::uint8_t>((info->time[2] - '0') * 10 + info->time[3] - '0');
-  }
+  // The host's seconds stay as they were.
+  moment.time.hour = static_cast<std::uint8_t>(info->hour());
+  moment.time.minute = static_cast<std::uint8_t>(info->minute());
   std::memcpy(out, &moment, sizeof moment);
   return 1;
 }

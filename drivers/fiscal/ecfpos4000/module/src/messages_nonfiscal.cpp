@@ -69,8 +69,8 @@ std::int32_t Pos4000::FechaNaoFiscal() {
 
 std::int32_t Pos4000::AvancaLinhas(std::uint16_t lines, std::uint16_t mode) {
   if (layerSettings_.opcVinculado[0] == 0) return 0;
-  if (!layer_.ask(plainRequest(cmd::kDocState))) return 0;
-  if (decodeDocState(layer_.answer()).state == 0) return 0;
+  const auto doc = layer_.readDocStateRecord();
+  if (!doc || doc->state == 0) return 0;
   if (!layer_.pendingLine().empty()) layer_.printLine("", IMP_FIMLINHA);
   if (mode != 2) layer_.feedLines(lines);
   return 0;

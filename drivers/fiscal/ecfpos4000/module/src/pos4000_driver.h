@@ -123,24 +123,24 @@ class Pos4000 final : public fiscal::FiscalDriver {
   std::int32_t ImprimeIdentificacao(double* out);
   std::int32_t DefineAliquota(std::uint16_t percentTimes100);
 
-  // Day state and events (day_state.cpp, events.cpp).
+  // Day state (messages_day.cpp), the identity (driver.cpp) and events (events.cpp).
   bool saveDay(bool open);
   int docState(bool fix);
   void refreshIdentity();
-  void stampNow(REGDATA* date, REGHORA* time);
   bool printerClock(REGDATA* date, REGHORA* time);
   std::int32_t documentCounter();
   void eventOpening();
   void eventsReduction();
   void eventDocument(std::int32_t kind);
-  void eventItem(const fiscal::Item& item, std::int32_t number, double total, double discount,
+  void eventItem(const fiscal::Item& item, std::int32_t number, double computedTotal,
                  bool cancelled);
+  void eventItemDiscount(std::uint16_t number, double discount);
   void eventCouponOpened();
   void eventCouponClosed(double gross, double discount, bool cancelled);
   void eventPayment(const fiscal::Payment& payment);
 
   // The end of a coupon or receipt after its payments (messages_coupon.cpp).
-  std::int32_t finishClose(const fiscal::Sale& sale);
+  std::int32_t finishClose();
   void forgetCoupon();
   bool taken(ExecResult r) const { return r != ExecResult::kFailed; }
 
@@ -156,8 +156,6 @@ class Pos4000 final : public fiscal::FiscalDriver {
   DayState day_;
   CommandLayer layer_;
 
-  std::string supervisorCode_ = "1";
-  std::string supervisorName_;
   std::uint32_t nOrdemInicial_ = 0;
 
   // The open coupon.

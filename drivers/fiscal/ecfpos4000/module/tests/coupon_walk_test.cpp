@@ -216,18 +216,10 @@ const CleanRun& cleanRun() {
     c.exchanges = run.simulator.newBlocks() - c.blocksBefore;
     c.journal = couponJournal(run.simulator);
     for (const char* name : kRegisters) c.registers[name] = run.simulator.value(name);
-    // The command of each new block, in order (a block sent again is the
-    // same exchange).
-    int lastSequence = -1, lastCommand = -1, lastCounter = -1;
+    // Each new block, in order (a block sent again is the same exchange).
     unsigned seen = 0;
     for (const auto& block : run.simulator.received()) {
-      const bool same = block.sequence == lastSequence && block.command == lastCommand &&
-                        block.counter == lastCounter;
-      lastSequence = block.sequence;
-      lastCommand = block.command;
-      lastCounter = block.counter;
-      if (same) continue;
-      if (++seen > c.blocksBefore) c.blocks.push_back(block);
+      if (block.isNew && ++seen > c.blocksBefore) c.blocks.push_back(block);
     }
     EXPECT_EQ(run.disagreements(), "");
     return c;

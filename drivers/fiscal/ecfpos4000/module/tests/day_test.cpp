@@ -98,6 +98,26 @@ TEST_F(DayTest, NormalDay) {
   EXPECT_EQ(host->idleCallsOutsideMessages(), 0u);
 }
 
+// The identification document names the host's supervisor until the next
+// opening, which starts over with supervisor 1.
+TEST_F(DayTest, EveryOpeningStartsOverWithSupervisor1) {
+  openDay();
+  ASSERT_EQ(send(DrvFISCAL_Supervisor, param("77"), param("ANA LUCIA")), 0);
+  const auto identification = [this] {
+    double out = -1;
+    EXPECT_EQ(send(DrvFISCAL_ImprimeIdentificacao, param(&out)), 0) << errorText();
+    for (auto run = simulator.commandsRun().rbegin(); run != simulator.commandsRun().rend();
+         ++run) {
+      if (run->command == 155) return std::string(run->data.begin(), run->data.end());
+    }
+    return std::string("<none>");
+  };
+  EXPECT_NE(identification().find("Super.:77-ANA"), std::string::npos);
+  ASSERT_EQ(send(DrvFISCAL_Fecha), 0);
+  ASSERT_EQ(abre(), 0) << errorText();
+  EXPECT_NE(identification().find("Super.:1-ANA"), std::string::npos);
+}
+
 TEST_F(DayTest, DayResumedAfterTheModuleIsLoadedAgain) {
   openDay();
   ASSERT_EQ(send(DrvFISCAL_AbreCupom), 0);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "kx/platform/dialog.h"
+#include "kx/platform/profile.h"
 #include "kx/testing/dialog_script.h"
 #include "pos4000_fixture.h"
 
@@ -75,19 +76,15 @@ class DialogsTest : public Pos4000Test {
 
   std::string ini() const { return checkout->readFile("korvanix.ini"); }
   void store(const std::string& text) const { checkout->writeFile("korvanix.ini", text); }
-  // The value of `key` in the driver's section, as the file holds it.
+  // The value of `key` in the driver's section of the file.
   std::optional<std::string> stored(const std::string& key) const {
-    const std::string text = ini();
-    std::size_t at = text.find("[ItautecPOS4000 V1.00]");
-    if (at == std::string::npos) return std::nullopt;
-    const std::size_t end = text.find("\n[", at);
-    while ((at = text.find('\n', at)) != std::string::npos && at < end) {
-      ++at;
-      if (text.compare(at, key.size() + 1, key + "=") != 0) continue;
-      const std::size_t eol = text.find_first_of("\r\n", at);
-      return text.substr(at + key.size() + 1, eol - at - key.size() - 1);
-    }
-    return std::nullopt;
+    constexpr const char* kAbsent = "<no such key>";
+    char value[1024] = {};
+    kx::platform::getPrivateProfileString("ItautecPOS4000 V1.00", key.c_str(), kAbsent, value,
+                                          sizeof value,
+                                          checkout->windowsPath("korvanix.ini").c_str());
+    if (std::string(value) == kAbsent) return std::nullopt;
+    return std::string(value);
   }
   // A list of numbers in the driver's section.
   std::vector<int> storedNumbers(const std::string& key) const {

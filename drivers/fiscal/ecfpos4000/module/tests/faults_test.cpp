@@ -17,20 +17,11 @@ class FaultTest : public Pos4000Test {
   }
   // Refuses the `nth` block of `command` from now.
   void refuse(int command, unsigned nth = 1, int error = 96) {
-    // The printer counts new blocks: a block sent again is the same one.
-    unsigned seen = 0;
-    int lastSequence = -1, lastCounter = -1;
-    for (const auto& block : simulator.received()) {
-      if (block.command != command) continue;
-      if (block.sequence == lastSequence && block.counter == lastCounter) continue;
-      lastSequence = block.sequence;
-      lastCounter = block.counter;
-      ++seen;
-    }
     sim::Fault fault;
     fault.kind = sim::FaultKind::kNak;
     fault.command = command;
-    fault.occurrence = seen + nth;
+    // The printer counts new blocks: a block sent again is the same one.
+    fault.occurrence = simulator.newBlocks(static_cast<std::uint8_t>(command)) + nth;
     fault.times = 0;  // every try of that block: the printer refuses it
     fault.error = error;
     simulator.inject(fault);
@@ -198,6 +189,28 @@ TEST_F(FaultTest, ConfiguringMidDayKeepsTheEventCallbackAndOptions) {
   ASSERT_EQ(sell(HostItem("ARROZ", "1", 1, 10.00, '1')), 0);
   EXPECT_EQ(g_events, (std::vector<std::int32_t>{EVENTO_CUPOM_ABERTO, EVENTO_ITEM}));
   EXPECT_EQ(printedWith("Oper.:"), 0u) << "identification stays off";
+}
+
+// A coupon totalled while no callback was installed has no close event to
+// send again: the close event of the coupon before it is not that one.
+TEST_F(FaultTest, AClosedCouponsEventIsNeverSentForTheNextOne) {
+  const DRVPARAM callback = reinterpret_cast<DRVPARAM>(&onEvent);
+  ASSERT_EQ(send(DrvFISCAL_DefineOpcao, OPCAO_EVENTOS, callback), OPCAO_EVENTOS);
+  ASSERT_EQ(send(DrvFISCAL_AbreCupom), 0) << errorText();
+  ASSERT_EQ(sell(HostItem("ARROZ", "1", 1, 10.00, '1')), 0);
+  ASSERT_EQ(close(HostSale(10.00, 0, {{1, 0, "DINHEIRO", 10.00}})), 0) << errorText();
+
+  ASSERT_EQ(send(DrvFISCAL_DefineOpcao, OPCAO_EVENTOS, 0), OPCAO_EVENTOS);
+  ASSERT_EQ(send(DrvFISCAL_AbreCupom), 0) << errorText();
+  ASSERT_EQ(sell(HostItem("OLEO", "2", 1, 6.00, '1')), 0);
+  const HostSale sale(6.00, 0, {{1, 0, "DINHEIRO", 6.00}});
+  refuse(142);
+  ASSERT_EQ(close(sale), DRVRET_ERRO);
+  g_events.clear();
+  ASSERT_EQ(send(DrvFISCAL_DefineOpcao, OPCAO_EVENTOS, callback), OPCAO_EVENTOS);
+  simulator.clearFaults();
+  ASSERT_EQ(close(sale), 0) << errorText();
+  EXPECT_EQ(g_events, std::vector<std::int32_t>{EVENTO_IDENTIFICACAO});
 }
 
 }  // namespace

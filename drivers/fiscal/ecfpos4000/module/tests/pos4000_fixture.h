@@ -14,6 +14,7 @@
 #include "kx/fiscal/records.h"
 #include "kx/testing/checkout_fixture.h"
 #include "kx/testing/fake_serial.h"
+#include "kx/testing/fiscal_records.h"
 #include "kx/testing/module_host.h"
 #include "kx/testing/pos4000_simulator.h"
 #include "kx/testing/virtual_clock.h"
@@ -22,72 +23,10 @@ namespace pos4000drv {
 
 namespace sim = kx::testing::pos4000;
 
-inline DRVPARAM param(const void* pointer) { return reinterpret_cast<DRVPARAM>(pointer); }
-
-// A host item with its texts kept alive.
-struct HostItem {
-  std::string name, code, unit = "UN", ean;
-  FISCAL_ITEM record{};
-
-  HostItem(std::string n, std::string c, double quantity, double price, char tax,
-           double discountPerUnit = 0)
-      : name(std::move(n)), code(std::move(c)) {
-    record.Quantidade = quantity;
-    record.PrecoUnitario = price;
-    record.Aliquota = tax;
-    record.Desconto = discountPerUnit;
-    bind();
-  }
-  HostItem(const HostItem& o) : name(o.name), code(o.code), unit(o.unit), ean(o.ean) {
-    record = o.record;
-    bind();
-  }
-  void bind() {
-    record.NomeProduto = name.c_str();
-    record.CodProduto = code.c_str();
-    record.Unidade = unit.c_str();
-    record.CodigoEAN = ean.c_str();
-  }
-};
-
-struct HostPayment {
-  std::int32_t modality = 1;
-  std::int32_t subtype = 0;
-  std::string name;
-  double amount = 0;
-};
-
-// FISCAL_VENDA followed by its payments, as the host lays them out.
-class HostSale {
- public:
-  HostSale(double total, double discount, const std::vector<HostPayment>& payments,
-           std::vector<std::string> messages = {})
-      : messages_(std::move(messages)),
-        bytes_(sizeof(FISCAL_VENDA) + payments.size() * sizeof(FISCAL_PAGAMENTO)) {
-    FISCAL_VENDA sale{};
-    sale.Total = total;
-    sale.Desconto = discount;
-    for (std::size_t i = 0; i < messages_.size() && i < 8; ++i)
-      sale.Mensagem[i] = messages_[i].c_str();
-    sale.NumPagamentos = static_cast<std::int32_t>(payments.size());
-    std::memcpy(bytes_.data(), &sale, sizeof sale);
-    for (std::size_t i = 0; i < payments.size(); ++i) {
-      FISCAL_PAGAMENTO p{};
-      p.Modalidade = payments[i].modality;
-      p.SubModalidade = payments[i].subtype;
-      std::strncpy(p.Nome, payments[i].name.c_str(), sizeof p.Nome - 1);
-      p.Valor = payments[i].amount;
-      std::memcpy(bytes_.data() + sizeof sale + i * sizeof p, &p, sizeof p);
-    }
-  }
-  const FISCAL_VENDA* record() const {
-    return reinterpret_cast<const FISCAL_VENDA*>(bytes_.data());
-  }
-
- private:
-  std::vector<std::string> messages_;
-  std::vector<unsigned char> bytes_;
-};
+using kx::testing::HostItem;
+using kx::testing::HostPayment;
+using kx::testing::HostSale;
+using kx::testing::param;
 
 class Pos4000Test : public ::testing::Test {
  protected:

@@ -131,6 +131,11 @@ std::optional<PaperDayRecord> CommandLayer::readPaperDay() {
   return decodePaperDay(answer());
 }
 
+std::optional<DocStateRecord> CommandLayer::readDocStateRecord() {
+  if (!ask(plainRequest(cmd::kDocState))) return std::nullopt;
+  return decodeDocState(answer());
+}
+
 std::optional<InfoRecord> CommandLayer::readInfo() {
   if (!ask(plainRequest(cmd::kInfo))) return std::nullopt;
   return decodeInfo(answer());

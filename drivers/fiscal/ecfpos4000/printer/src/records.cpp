@@ -128,6 +128,11 @@ int InfoRecord::hour() const {
   return (time[0] - '0') * 10 + (time[1] - '0');
 }
 
+int InfoRecord::minute() const {
+  if (time.size() < 4 || !isDigit(time[2]) || !isDigit(time[3])) return 0;
+  return (time[2] - '0') * 10 + (time[3] - '0');
+}
+
 InfoRecord decodeInfo(std::span<const std::uint8_t> data) {
   InfoRecord info;
   info.checkout = static_cast<std::uint16_t>(at(data, 0) | (at(data, 1) << 8));

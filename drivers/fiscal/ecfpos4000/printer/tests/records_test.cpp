@@ -67,6 +67,11 @@ TEST(Records, Information) {
   EXPECT_EQ(info.date, "17122026");
   EXPECT_EQ(info.time, "0235");
   EXPECT_EQ(info.hour(), 2);
+  EXPECT_EQ(info.minute(), 35);
+  // A record cut inside its time: what is missing reads as 0.
+  const auto cut = ecf::decodeInfo(bytes(raw.substr(0, 18)));
+  EXPECT_EQ(cut.hour(), 2);
+  EXPECT_EQ(cut.minute(), 0);
   EXPECT_FALSE(info.reductionDone);
   EXPECT_EQ(info.fiscalDate, "16122026");
   EXPECT_FALSE(ecf::decodeInfo(bytes(std::string("\0\0"

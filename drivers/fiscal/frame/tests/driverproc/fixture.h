@@ -20,7 +20,7 @@ namespace fiscal_driver_test {
 
 namespace ft = kx::testing::fiscaltest;
 
-inline DRVPARAM param(const void* pointer) { return reinterpret_cast<DRVPARAM>(pointer); }
+using kx::testing::param;
 
 class DriverTest : public ::testing::Test {
  protected:

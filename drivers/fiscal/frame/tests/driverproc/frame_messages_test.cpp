@@ -9,6 +9,7 @@
 
 #include "fixture.h"
 #include "kx/fiscal/events.h"
+#include "kx/testing/fiscal_records.h"
 
 namespace fiscal_driver_test {
 namespace {
@@ -222,25 +223,14 @@ TEST_F(FrameMessages, NothingIsPrintedWhileReceiptsAreOff) {
 namespace fiscal_driver_test {
 namespace {
 
-// The closing record as the host lays it out: the header, then the payments.
-struct HostSale {
-  explicit HostSale(std::int32_t payments)
-      : bytes(sizeof(FISCAL_VENDA) + sizeof(FISCAL_PAGAMENTO) * (payments > 0 ? payments : 0)) {
-    header().NumPagamentos = payments;
-  }
-  FISCAL_VENDA& header() { return *reinterpret_cast<FISCAL_VENDA*>(bytes.data()); }
-  FISCAL_PAGAMENTO& payment(int i) {
-    return reinterpret_cast<FISCAL_PAGAMENTO*>(bytes.data() + sizeof(FISCAL_VENDA))[i];
-  }
-  std::vector<unsigned char> bytes;
-};
+using kx::testing::HostSale;
 
 using HostRecords = DriverTest;
 
 TEST_F(HostRecords, ANegativePaymentCountIsAClearError) {
   ASSERT_EQ(abre(), 0);
   HostSale sale(-3);
-  EXPECT_EQ(send(DrvFISCAL_FechaCupom, param(sale.bytes.data())), DRVRET_PARAMETRO);
+  EXPECT_EQ(send(DrvFISCAL_FechaCupom, param(sale.record())), DRVRET_PARAMETRO);
   EXPECT_EQ(send(DrvFISCAL_FechaCupom, 0), DRVRET_PARAMETRO);
   EXPECT_EQ(errorText(), "Parâmetro Inválido");
 }
@@ -252,7 +242,7 @@ TEST_F(HostRecords, MessageLinesAndPaymentNamesAreReadWithinTheRecord) {
   std::memset(sale.payment(0).Nome, 'N', sizeof sale.payment(0).Nome);  // no NUL
   std::memset(sale.payment(0).Complemento, 'C', sizeof sale.payment(0).Complemento);
   com1.clearWire();
-  EXPECT_EQ(send(DrvFISCAL_FechaCupom, param(sale.bytes.data())), 0);
+  EXPECT_EQ(send(DrvFISCAL_FechaCupom, param(sale.record())), 0);
   EXPECT_EQ(wire(com1), "msg\nmsg\nmsg\nmsg\nmsg\nmsg\nmsg\n" + std::string(21, 'N') + "\n");
 }
 

@@ -82,6 +82,20 @@ TEST_F(Opening, OperatorAndSupervisorKeepNineAndTwentyCharacters) {
   EXPECT_EQ(text(ft::kOperatorName), "Ana");
 }
 
+TEST_F(Opening, OnlyASuccessfulOpeningStartsOverWithOperatorAndSupervisor1) {
+  ASSERT_EQ(send(DrvFISCAL_Operador, param("55"), param("Ana")), 0);
+  ASSERT_EQ(send(DrvFISCAL_Supervisor, param("77"), param("Bia")), 0);
+  send(ft::kFailNextInit, 1);
+  ASSERT_NE(abre(), 0);
+  EXPECT_EQ(text(ft::kOperatorCode), "55") << "a failed opening keeps the operator";
+  EXPECT_EQ(text(ft::kSupervisorCode), "77") << "and the supervisor";
+  ASSERT_EQ(abre(), 0);
+  EXPECT_EQ(text(ft::kOperatorCode), "1");
+  EXPECT_EQ(text(ft::kSupervisorCode), "1");
+  EXPECT_EQ(text(ft::kOperatorName), "Ana") << "names are kept";
+  EXPECT_EQ(text(ft::kSupervisorName), "Bia");
+}
+
 TEST_F(Opening, TheWaitStepCallsTheHostBetweenPolls) {
   clock.setStepPerRead(1);
   const std::int32_t polls = send(ft::kWait, 500);

@@ -47,6 +47,7 @@ struct DriverDescription {
   std::int32_t valueWidth = 13;       // DrvFISCAL_ImprimeValor's field
   bool configureParentWhole = false;  // p1 of the configuration entry: all 32 bits
   bool acceptsEvents = false;         // OPCAO_EVENTOS
+  bool supervisorOneOnOpen = false;   // a successful DrvFISCAL_Abre sets the supervisor "1" too
   std::int32_t removeResult = 1;      // the answer to DM_REMOVE
 };
 

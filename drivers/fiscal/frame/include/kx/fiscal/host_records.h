@@ -49,6 +49,8 @@ struct Item {
   char aliquota = 0;
   std::string codigoEan;
   std::uint16_t numItem = 0;
+  double totalItem = 0;     // the host's own item total; 0 when it has none
+  double descontoItem = 0;  // the host's own item discount
 };
 
 // DRVRET_PARAMETRO for a null record, else 0.

@@ -20,6 +20,8 @@ class ProfileSection {
   bool writeString(const char* key, const std::string& value) const;
   bool writeNumber(const char* key, std::uint32_t value) const;
   bool writeNumbers(const char* key, const std::vector<std::int32_t>& values) const;
+  // Removes the key from the section.
+  bool erase(const char* key) const;
 
  private:
   std::string section_;

@@ -104,6 +104,7 @@ class CommandLayer {
   std::optional<InfoRecord> readInfo();
   std::optional<SerialRecord> readSerial();
   std::optional<DocStationRecord> readDocStation();
+  std::optional<DocStateRecord> readDocStateRecord();
   std::optional<bool> documentInserted();
   std::optional<bool> drawerClosed();
   ExecResult endReport(std::uint8_t command);

@@ -77,7 +77,9 @@ struct InfoRecord {
   bool reductionDone = false;
   std::string fiscalDate;  // DDMMYYYY
   bool supportedVersion() const { return version.size() > 1 && version[1] == '1'; }
+  // Hour and minute of `time`; 0 when not digits.
   int hour() const;
+  int minute() const;
 };
 inline constexpr std::size_t kInfoSize = 29;
 InfoRecord decodeInfo(std::span<const std::uint8_t> data);
