@@ -61,7 +61,9 @@ std::unique_ptr<FileFinder> findFirst(const char* pattern, FindEntry* first) {
     fail(error);
     return nullptr;
   }
-  if (folder.empty()) folder = ".";  // a bare pattern searches the current folder
+  // A bare pattern searches the current folder. (push_back: GCC 12 at -O2
+  // takes assigning "." here for an overlapping copy.)
+  if (folder.empty()) folder.push_back('.');
   std::string native;
   if (!nativePath(folder.c_str(), &native)) return nullptr;
 
