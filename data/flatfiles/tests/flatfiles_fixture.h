@@ -58,7 +58,8 @@ class FlatFilesTest : public ::testing::Test {
  protected:
   FlatFilesTest() {
     KXAUX_SetPath(PATH_SETUP, setup.windows().c_str());
-    KXAUX_SetPath(PATH_STATE, setup.windows().c_str());
+    KXAUX_SetPath(PATH_STATE, logState().windows().c_str());
+    traceLinesBefore_ = allTraceLines().size();
     host = std::make_unique<DataHost>(modulePath());
     EXPECT_TRUE(host->loaded());
     EXPECT_EQ(host->folders(work.windows(), store.windows()), 0);
@@ -76,11 +77,25 @@ class FlatFilesTest : public ::testing::Test {
     EXPECT_EQ(host->folders(work.windows(), store.windows()), 0);
   }
 
-  // Every line of the trace log of today (the 17th).
+  // The lines this test added to the trace log of today (the 17th).
   std::vector<std::string> traceLines() const {
-    if (!setup.exists("logerros/trace.017")) return {};
+    std::vector<std::string> lines = allTraceLines();
+    lines.erase(lines.begin(), lines.begin() + static_cast<std::ptrdiff_t>(
+                                                   std::min(traceLinesBefore_, lines.size())));
+    return lines;
+  }
+
+  // The library names its log folder once per process, at its first log
+  // line, so every test of the program shares one.
+  static const kx::testing::TempFolder& logState() {
+    static const kx::testing::TempFolder folder;
+    return folder;
+  }
+
+  static std::vector<std::string> allTraceLines() {
+    if (!logState().exists("logerros/trace.017")) return {};
     const kx::testing::LogContents log =
-        kx::testing::readLog(setup.windowsPath("logerros\\trace.017"));
+        kx::testing::readLog(logState().windowsPath("logerros\\trace.017"));
     EXPECT_TRUE(log.ok()) << log.error;
     return log.lines;
   }
@@ -158,6 +173,7 @@ class FlatFilesTest : public ::testing::Test {
   kx::testing::TempFolder setup;
   kx::testing::TempFolder work;
   kx::testing::TempFolder store;
+  std::size_t traceLinesBefore_ = 0;
   std::unique_ptr<DataHost> host;
 };
 
