@@ -40,6 +40,10 @@ if(WIN32)
   target_link_options(kx_options INTERFACE -static-libgcc -static-libstdc++ -static)
 endif()
 
+if(WIN32)
+  find_package(Python3 REQUIRED COMPONENTS Interpreter)
+endif()
+
 # A deliverable shared library, named as on the checkout PC (e.g. kxaux32.dll).
 # VERSION_SCRIPT: what the library exports on Linux. DEF_FILE: the same on
 # Windows, where the .def file alone names the exports (exact, often
@@ -77,6 +81,13 @@ function(kx_add_shared_library target)
     set_target_properties(${target} PROPERTIES ARCHIVE_OUTPUT_NAME ${target})
     if(ARG_DEF_FILE)
       target_sources(${target} PRIVATE ${ARG_DEF_FILE})
+      # The linker leaves the export names in the order of the symbols they
+      # are made from and writes ordinals as import hints; a Windows loader
+      # needs byte order and indexes (cmake/pe_exports.py says why).
+      add_custom_command(TARGET ${target} POST_BUILD
+        COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/cmake/pe_exports.py fix
+                $<TARGET_FILE:${target}> $<TARGET_LINKER_FILE:${target}>
+        VERBATIM)
     endif()
     if(ARG_EXPECTED_EXPORTS)
       kx_check_exports(${target} ${ARG_EXPECTED_EXPORTS})
@@ -99,7 +110,8 @@ endfunction()
 # A host-loaded module: exports DriverProc and nothing else, file "<name>.d32".
 # TEST_ONLY: a module for tests, built into KX_TESTMODS_DIR instead of the stage.
 # On 32-bit Windows the stdcall DriverProc is DriverProc@16 inside; module.def
-# exports it under the plain name. 64-bit Windows has no decoration.
+# exports it under the plain name. 64-bit Windows (the fallback test build,
+# for machines that cannot run 32-bit programs) has no decoration.
 if(WIN32 AND CMAKE_SIZEOF_VOID_P EQUAL 4)
   set(KX_MODULE_DEF ${PROJECT_SOURCE_DIR}/cmake/module.def)
 else()
@@ -162,11 +174,12 @@ endfunction()
 # starts (a prefix made by several programs at once would race). Windows finds
 # the staged DLLs (kxaux32.dll) through WINEPATH; tests find the stage folder
 # through KX_STAGE_DIR, in Windows form.
-if(CMAKE_CROSSCOMPILING AND CMAKE_CROSSCOMPILING_EMULATOR)
+if(CMAKE_CROSSCOMPILING AND CMAKE_CROSSCOMPILING_EMULATOR AND KX_BUILD_TESTS)
   set(KX_WINEPREFIX ${CMAKE_BINARY_DIR}/wineprefix CACHE PATH "Wine prefix of the emulated test run")
   string(REPLACE "/" "\\" KX_STAGE_DIR_WINDOWS "Z:${KX_STAGE_DIR}")
   set(KX_WINE_ENVIRONMENT
-    "WINEPREFIX=${KX_WINEPREFIX}" "WINEDEBUG=-all" "WINEDLLOVERRIDES=mscoree,mshtml="
+    "WINEPREFIX=${KX_WINEPREFIX}" "KX_WINE=${CMAKE_CROSSCOMPILING_EMULATOR}"
+    "WINEDEBUG=-all" "WINEDLLOVERRIDES=mscoree,mshtml="
     "WINEPATH=${KX_STAGE_DIR_WINDOWS}" "KX_STAGE_DIR=${KX_STAGE_DIR_WINDOWS}")
   add_test(NAME wine_start COMMAND ${PROJECT_SOURCE_DIR}/scripts/wine-env start)
   add_test(NAME wine_stop COMMAND ${PROJECT_SOURCE_DIR}/scripts/wine-env stop)
