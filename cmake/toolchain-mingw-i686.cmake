@@ -1,4 +1,6 @@
 # The product: 32-bit Windows DLLs and programs, cross-built with mingw-w64.
+# Its tests (preset win32-tests) are built the same way and run under the
+# 32-bit wine: CTest starts every test program through the emulator below.
 set(CMAKE_SYSTEM_PROCESSOR i686)
 set(KX_MINGW_TRIPLE i686-w64-mingw32)
 include(${CMAKE_CURRENT_LIST_DIR}/toolchain-mingw-common.cmake)
@@ -8,3 +10,8 @@ include(${CMAKE_CURRENT_LIST_DIR}/toolchain-mingw-common.cmake)
 # turns that into a failed build.
 set(CMAKE_C_FLAGS_RELEASE "-O2 -DNDEBUG" CACHE STRING "Flags of the product build")
 set(CMAKE_CXX_FLAGS_RELEASE "-O2 -DNDEBUG" CACHE STRING "Flags of the product build")
+
+# Debian's wine32 package installs the 32-bit loader here.
+find_program(KX_WINE32 NAMES wine PATHS /usr/lib/wine NO_DEFAULT_PATH)
+find_program(KX_WINE32 NAMES wine)
+set(CMAKE_CROSSCOMPILING_EMULATOR ${KX_WINE32})

@@ -1,4 +1,5 @@
-# The test build for 64-bit Windows: the whole suite cross-built with
+# The fallback test build, for a machine that cannot run 32-bit programs (so
+# no 32-bit wine): the whole suite cross-built for 64-bit Windows with
 # mingw-w64 and run under wine64, so the Win32 backend is exercised, not just
 # compiled. CTest starts every test program through the emulator below.
 set(CMAKE_SYSTEM_PROCESSOR x86_64)
