@@ -100,7 +100,10 @@ class Day {
 
 void Day::logged(Outcome& outcome, const std::string& label, REGLOG record) {
   if (!outcome.ok) return;
+  // Every record names the operator, and the coupon while one is open or
+  // has just ended.
   setRecordText(record, 112, kOperator, 17);
+  if (!couponNumber_.empty()) setRecordInt(record, 4, std::stoi(couponNumber_));
   const Outcome written = log_.write(label, record);
   if (!written.ok) {
     outcome.ok = false;

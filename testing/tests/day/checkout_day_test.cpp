@@ -108,7 +108,10 @@ TEST_F(CheckoutDayTest, AWholeDayPassesAndLeavesItsTraces) {
   // back here by a reader of its own.
   EXPECT_EQ(logTypes(), (std::vector<std::string>{"01", "03", "09", "09", "09", "09", "09", "26",
                                                   "14", "18", "18", "02", "15", "25", "04"}));
-  EXPECT_NE(text.find("type 09 | 000000/0000 | register 001/000"), std::string::npos) << text;
+  EXPECT_NE(text.find("| register 001/000 | "), std::string::npos) << text;
+  EXPECT_NE(text.find(" | 61=205 144=3 220=6,74 129=02 236=7,49 228=1,00 204=0,75"),
+            std::string::npos)
+      << text;
 }
 
 // A day that cannot go on says at which step and why, and stops there.
