@@ -42,7 +42,7 @@ const std::vector<Purchase>& purchases() {
       {ProductIndex::kBarCode, "7891000200209", false, 2, "by bar code"},
       {ProductIndex::kDescription, "OLEO", true, 1, "by description, nearest"},
       {ProductIndex::kCode, "500", false, 1, "by code"},
-      {ProductIndex::kCode, "310", false, 1, "by code"},  // cancelled again
+      {ProductIndex::kCode, "310", false, 1, "by code"},  // sold, then cancelled
   };
   return list;
 }
@@ -72,8 +72,6 @@ class Day {
  private:
   struct Sold {
     REGPLU product;
-    double quantity;
-    double discountPerUnit;
     double total;
   };
 
@@ -149,7 +147,7 @@ Outcome Day::sell(const Purchase& purchase) {
     return failed;
   }
   const double total = cents(purchase.quantity * (product.PRECO - discount));
-  coupon_.push_back({product, purchase.quantity, discount, total});
+  coupon_.push_back({product, total});
   outcome.answer = "0; sold " + amountText(purchase.quantity) + " x " + amountText(product.PRECO) +
                    (discount != 0 ? " - " + amountText(discount) + " discount" : "") + " = " +
                    amountText(total);

@@ -123,6 +123,8 @@ struct FailureCase {
   const char* notReached;
 };
 
+void PrintTo(const FailureCase& c, std::ostream* out) { *out << c.name; }
+
 class DayFailures : public CheckoutDayTest, public ::testing::WithParamInterface<FailureCase> {
  protected:
   DayFailures() : CheckoutDayTest(GetParam().options) {}

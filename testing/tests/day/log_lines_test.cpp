@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <ostream>
 #include <string>
 
 #include "kx/logrecord/record_codec.h"
@@ -45,6 +46,8 @@ struct Damage {
   std::string bytes;
   const char* error;
 };
+
+void PrintTo(const Damage& d, std::ostream* out) { *out << d.name; }
 
 class DamagedFiles : public ::testing::TestWithParam<Damage> {};
 
