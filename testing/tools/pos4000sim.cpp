@@ -2,7 +2,8 @@
 // pseudo-terminal, on the real clock, so a driver in another process (kxhost
 // --fiscal) can be tried against it as against a printer on a serial port.
 // It prints the device and the variable to set, then every line the printer
-// prints. Ctrl-C ends it.
+// prints. Ctrl-C (or SIGTERM) ends it, after the last lines printed.
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -11,6 +12,16 @@
 #include "kx/platform/clock.h"
 #include "kx/testing/pos4000_pty.h"
 #include "kx/testing/virtual_clock.h"
+
+namespace {
+
+// Whoever stops the simulator (a script, at the end of its day) gets every
+// line the printer printed before: the loop ends, the rest is shown.
+volatile std::sig_atomic_t stopAsked = 0;
+
+extern "C" void askStop(int) { stopAsked = 1; }
+
+}  // namespace
 
 int main(int argc, char** argv) {
   unsigned com = 1;
@@ -42,8 +53,12 @@ int main(int argc, char** argv) {
             << ":9600,N,8,1  VerificaDSR=0\n"
             << "Ctrl-C ends the simulator.\n"
             << std::flush;
-  for (;;) {
+  std::signal(SIGINT, askStop);
+  std::signal(SIGTERM, askStop);
+  while (stopAsked == 0) {
     printer->followRealTime(kx::platform::realTickCount());
     printer->showPrinted(std::cout);
   }
+  printer->showPrinted(std::cout);
+  return 0;
 }

@@ -1,0 +1,29 @@
+// A day at the checkout, as scripts/run-main shows it: the staged modules of
+// one checkout folder loaded as the front-end loads them and driven through
+// a whole day, each against its device or its data.
+//
+//   printer   ecfpos4000.d32: opening, a coupon with several items, a
+//             discount, a cancelled item, two payments, a linked receipt, a
+//             reading X, the reduction Z
+//   products  flatfiles.d32 on the folder "dados": every item looked up by
+//             code, bar code or description before it is sold
+//   log       oplogstd.d32: every operation written as a record, the day file
+//             checked and read back decoded
+//
+// The folder holds the modules, kxaux32.dll and a korvanix.ini that points
+// each driver at its device (the printer's COM port at a simulator); the
+// devices are outside: a simulator on a pseudo-terminal, or in a test one
+// on a fake port. A module of a new class joins the day with a station of
+// its own (kx/testing/day/*_station.h) and its steps in checkout_day.cpp.
+#pragma once
+#include <ostream>
+#include <string>
+
+namespace kx::testing::day {
+
+// Runs the day in the checkout folder (native path, ending in '/'), writing
+// each step and its answer, then the products found. 0 when the whole day
+// passed, 1 at the first step that failed.
+int runCheckoutDay(const std::string& folder, std::ostream& out);
+
+}  // namespace kx::testing::day

@@ -1,0 +1,173 @@
+// The checkout day through the staged modules: the printer is the simulator
+// on a fake COM1, the products the shipped sample table, everything on the
+// virtual clock.
+#include "kx/testing/day/checkout_day.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "kx/testing/checkout_fixture.h"
+#include "kx/testing/day_file_reader.h"
+#include "kx/testing/fake_serial.h"
+#include "kx/testing/pos4000_simulator.h"
+#include "kx/testing/virtual_clock.h"
+
+namespace {
+
+namespace sim = kx::testing::pos4000;
+using kx::testing::CheckoutFixture;
+using kx::testing::CheckoutSetup;
+
+CheckoutSetup checkoutSetup() {
+  CheckoutSetup setup;
+  setup.korvanixIni =
+      "[ItautecPOS4000 V1.00]\r\nPortaDeComunicacao=COM1:9600,E,8,1\r\n"
+      "[LogTerminal01]\r\nCriptografar=1\r\n";
+  setup.stagedFiles = {"ecfpos4000.d32", "flatfiles.d32", "oplogstd.d32"};
+  return setup;
+}
+
+std::string fileBytes(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+class CheckoutDayTest : public ::testing::Test {
+ protected:
+  explicit CheckoutDayTest(sim::Options options = {}) : printer(com1, std::move(options)) {
+    for (const auto& entry : std::filesystem::directory_iterator(KX_SAMPLE_PRODUCTS_DIR)) {
+      const std::string name = entry.path().filename().string();
+      if (name.ends_with(".txt")) checkout.writeFile("dados/" + name, fileBytes(entry.path()));
+    }
+  }
+
+  int runDay() { return kx::testing::day::runCheckoutDay(checkout.folder(), out); }
+  std::size_t printedWith(const std::string& text) const {
+    std::size_t n = 0;
+    for (const auto& line : printer.printed()) n += line.find(text) != std::string::npos;
+    return n;
+  }
+  // The two-digit types of the lines in today's day file of register 1.
+  std::vector<std::string> logTypes() {
+    std::vector<std::string> types;
+    for (const auto& entry : std::filesystem::directory_iterator(checkout.path("caixa001"))) {
+      const kx::testing::DayFileContents day = kx::testing::readDayFile(entry.path().string());
+      EXPECT_TRUE(day.ok()) << day.error;
+      for (const auto& line : day.lines) {
+        EXPECT_TRUE(line.scrambled) << line.text;
+        types.push_back(line.text.substr(0, 2));
+      }
+    }
+    return types;
+  }
+
+  kx::testing::VirtualClock clock;
+  kx::testing::FakeSerialPort com1{1};
+  sim::Simulator printer;
+  CheckoutFixture checkout{checkoutSetup()};
+  std::ostringstream out;
+};
+
+TEST_F(CheckoutDayTest, AWholeDayPassesAndLeavesItsTraces) {
+  const std::int64_t grandTotal = printer.value("GT");
+  const std::int64_t reductions = printer.value("CRZ");
+  ASSERT_EQ(runDay(), 0) << out.str();
+
+  // The printer: five items sold (the grand total counts each whole, the
+  // cancelled one too), the receipt, one reading and the reduction.
+  EXPECT_EQ(printer.value("GT"), grandTotal + 2490 + 2 * 899 + 749 + 1390 + 899);
+  EXPECT_EQ(printer.value("CRZ"), reductions + 1);
+  EXPECT_FALSE(printer.dayOpen());
+  EXPECT_EQ(printer.timesRun(160), 1u) << "one reading X";
+  for (const char* item : {"ARROZ TIPO 1 5KG", "FEIJAO CARIOCA 1KG", "OLEO DE SOJA 900ML",
+                           "CAFE TORRADO 500G", "REFRIGERANTE COLA 2L"}) {
+    EXPECT_EQ(printedWith(item), 1u) << item;
+  }
+  EXPECT_EQ(printedWith("COMPROVANTE DE PAGAMENTO COM CARTAO"), 1u);
+
+  // The products as the table gives them: the promotion and the discount
+  // applied, each found by the index its step names.
+  const std::string text = out.str();
+  EXPECT_NE(text.find("by bar code \"7891000200209\": 102 | 7891000200209 | FEIJAO CARIOCA 1KG"),
+            std::string::npos)
+      << text;
+  EXPECT_NE(text.find("by description, nearest \"OLEO\": 205 |"), std::string::npos) << text;
+  EXPECT_NE(text.find("CAFE TORRADO 500G | 13,90/UN | tax 3 | second price 15,90"),
+            std::string::npos)
+      << text;
+  EXPECT_NE(text.find("sold 1,00 x 7,49 - 0,75 discount = 6,74"), std::string::npos) << text;
+
+  // The log: one scrambled line per operation, in the day's order, read
+  // back here by a reader of its own.
+  EXPECT_EQ(logTypes(), (std::vector<std::string>{"01", "03", "09", "09", "09", "09", "09", "26",
+                                                  "14", "18", "18", "02", "15", "25", "04"}));
+  EXPECT_NE(text.find("| register 001/000 | "), std::string::npos) << text;
+  EXPECT_NE(text.find(" | 61=205 144=3 220=6,74 129=02 236=7,49 228=1,00 204=0,75"),
+            std::string::npos)
+      << text;
+}
+
+// A day that cannot go on says at which step and why, and stops there.
+struct FailureCase {
+  const char* name;
+  sim::Options options;
+  std::function<void(CheckoutFixture&)> spoil;
+  const char* failure;
+  const char* notReached;
+};
+
+void PrintTo(const FailureCase& c, std::ostream* out) { *out << c.name; }
+
+class DayFailures : public CheckoutDayTest, public ::testing::WithParamInterface<FailureCase> {
+ protected:
+  DayFailures() : CheckoutDayTest(GetParam().options) {}
+};
+
+TEST_P(DayFailures, NameTheStepAndStop) {
+  const FailureCase& c = GetParam();
+  if (c.spoil) c.spoil(checkout);
+  EXPECT_EQ(runDay(), 1);
+  EXPECT_NE(out.str().find(c.failure), std::string::npos) << out.str();
+  EXPECT_EQ(out.str().find(c.notReached), std::string::npos) << out.str();
+  EXPECT_EQ(printer.timesRun(160), 0u) << "no reading X";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Day, DayFailures,
+    ::testing::Values(
+        FailureCase{"NoProductTable",
+                    {},
+                    [](CheckoutFixture& checkout) {
+                      std::filesystem::remove(checkout.path("dados/plubase.txt"));
+                    },
+                    "FAILED at step 2 (products: open the product table): DrvDADOS_Abre "
+                    "answered -1",
+                    "load ecfpos4000.d32"},
+        FailureCase{"DayAlreadyOpen",
+                    [] {
+                      sim::Options options;
+                      options.dayOpen = true;
+                      return options;
+                    }(),
+                    nullptr, "FAILED at step 6 (printer: abrecaixa (open the day)): -4 (Erro",
+                    "abre cupom"},
+        FailureCase{"ProductMissing",
+                    {},
+                    [](CheckoutFixture& checkout) {
+                      // The bar code index without the second product.
+                      checkout.writeFile("dados/plu01.txt",
+                                         "PLU100130000000120261217080000\r\n"
+                                         "78910001001030000101\r\n");
+                    },
+                    "(products: find by bar code \"7891000200209\" and sell it): -11",
+                    "cancel the last item"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
