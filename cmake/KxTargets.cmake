@@ -5,6 +5,10 @@ file(MAKE_DIRECTORY ${KX_STAGE_DIR})
 # Modules built only for tests: beside the stage, never in it.
 set(KX_TESTMODS_DIR ${CMAKE_BINARY_DIR}/testmods)
 file(MAKE_DIRECTORY ${KX_TESTMODS_DIR})
+# Every staged deliverable joins this target (what scripts/run-main builds).
+if(NOT TARGET kx_stage)
+  add_custom_target(kx_stage)
+endif()
 # Every test module joins this target; test programs that load them depend on it.
 if(NOT TARGET kx_test_modules)
   add_custom_target(kx_test_modules)
@@ -54,10 +58,11 @@ endif()
 function(kx_add_shared_library target)
   cmake_parse_arguments(ARG "" "FILE_NAME;VERSION_SCRIPT;DEF_FILE;EXPECTED_EXPORTS;OUTPUT_DIRECTORY"
                         "SOURCES;LIBS" ${ARGN})
+  add_library(${target} SHARED ${ARG_SOURCES})
   if(NOT ARG_OUTPUT_DIRECTORY)
     set(ARG_OUTPUT_DIRECTORY ${KX_STAGE_DIR})
+    add_dependencies(kx_stage ${target})
   endif()
-  add_library(${target} SHARED ${ARG_SOURCES})
   get_filename_component(base ${ARG_FILE_NAME} NAME_WE)
   get_filename_component(ext ${ARG_FILE_NAME} LAST_EXT)
   set_target_properties(${target} PROPERTIES
