@@ -7,7 +7,7 @@
 #include <random>
 
 #include "kx/testing/child_process.h"
-#include "oplogstd_fixture.h"
+#include "log_module_fixture.h"
 
 namespace kx::oplog::testing {
 namespace {
