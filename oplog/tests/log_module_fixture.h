@@ -182,4 +182,14 @@ class OplogStdTest : public LogModuleTest {
   OplogStdTest() : LogModuleTest(kStdModule) {}
 };
 
+class OplogGenTest : public LogModuleTest {
+ protected:
+  OplogGenTest() : LogModuleTest(kGenModule) {}
+};
+
+class OplogBoTest : public LogModuleTest {
+ protected:
+  OplogBoTest() : LogModuleTest(kBoModule) {}
+};
+
 }  // namespace kx::oplog::testing

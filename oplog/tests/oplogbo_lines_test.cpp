@@ -11,11 +11,6 @@
 namespace kx::oplog::testing {
 namespace {
 
-class OplogBoTest : public LogModuleTest {
- protected:
-  OplogBoTest() : LogModuleTest(kBoModule) {}
-};
-
 constexpr std::size_t kLength = 100;
 
 // The header: the written type, the four-digit year, month, day, hour,

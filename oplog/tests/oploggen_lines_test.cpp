@@ -9,11 +9,6 @@
 namespace kx::oplog::testing {
 namespace {
 
-class OplogGenTest : public LogModuleTest {
- protected:
-  OplogGenTest() : LogModuleTest(kGenModule) {}
-};
-
 constexpr std::size_t kLength = 83;
 
 // The header every line starts with: the written type, number 1 (4), the
