@@ -3,6 +3,7 @@
 // are cut back, the counters keep numbering the lines, and the caller's
 // record ends as the module leaves it on every path.
 #include "kx/testing/file_faults.h"
+#include "log_line_reader.h"
 #include "log_module_fixture.h"
 #include "record_filler.h"
 
@@ -14,10 +15,10 @@ using kx::testing::FileFaults;
 const std::string kDay = "caixa001/26121700.log";
 const std::string kMirror = "$aixa001/26121700.log";
 
-// The counter of each whole line, read at 14 to 17.
-std::vector<std::string> countersOf(const kx::testing::DayFileContents& day) {
-  std::vector<std::string> counters;
-  for (const auto& line : day.lines) counters.push_back(line.text.substr(14, 4));
+// The counter of each whole line.
+std::vector<int> countersOf(const kx::testing::DayFileContents& day) {
+  std::vector<int> counters;
+  for (const auto& line : day.lines) counters.push_back(readBackOfficeLine(line.text).counter);
   return counters;
 }
 
@@ -49,7 +50,7 @@ TEST_F(OplogBoTest, ATypeFourRecordGoesInWholeOrNotAtAll) {
   ASSERT_EQ(writeSale(), 0);
   const auto day = linesOf(logFile("caixa001", "261217"));
   ASSERT_TRUE(day.ok()) << day.error;
-  EXPECT_EQ(countersOf(day), (std::vector<std::string>{"0001", "0002", "0003", "0004", "0005"}));
+  EXPECT_EQ(countersOf(day), (std::vector<int>{1, 2, 3, 4, 5}));
 }
 
 TEST_F(OplogBoTest, ATypeFourRecordIsOneWritePerFile) {
@@ -94,7 +95,7 @@ TEST_F(OplogBoTest, TheMirrorGetsEveryRecordAndTheRecordEndsAsGiven) {
     EXPECT_EQ(day.lines[i].text.substr(0, 14), mirror.lines[i + 1].text.substr(0, 14));
     EXPECT_EQ(day.lines[i].text.substr(18), mirror.lines[i + 1].text.substr(18));
   }
-  EXPECT_EQ(countersOf(day), (std::vector<std::string>{"0001", "0002"}));
+  EXPECT_EQ(countersOf(day), (std::vector<int>{1, 2}));
   EXPECT_EQ(mirror.lines[2].text.substr(14, 4), "0003");
   EXPECT_EQ(day.lines[0].text.substr(23, 6), "000010");
 }
@@ -116,9 +117,8 @@ TEST_F(OplogBoTest, AMirrorWriteThatFailsLeavesTheRecordAsGiven) {
   ASSERT_EQ(writeSale(), 0);
   const auto mirror = linesOf(logFile("$aixa001", "261217"));
   ASSERT_TRUE(mirror.ok()) << mirror.error;
-  EXPECT_EQ(countersOf(mirror), (std::vector<std::string>{"0001"}));
-  EXPECT_EQ(countersOf(linesOf(logFile("caixa001", "261217"))),
-            (std::vector<std::string>{"0001", "0002", "0003", "0004"}));
+  EXPECT_EQ(countersOf(mirror), (std::vector<int>{1}));
+  EXPECT_EQ(countersOf(linesOf(logFile("caixa001", "261217"))), (std::vector<int>{1, 2, 3, 4}));
 }
 
 TEST_F(OplogBoTest, TornTailsAreCutInTheDayFileAndTheMirror) {
@@ -134,8 +134,8 @@ TEST_F(OplogBoTest, TornTailsAreCutInTheDayFileAndTheMirror) {
   const auto mirror = linesOf(logFile("$aixa001", "261217"));
   ASSERT_TRUE(day.ok()) << day.error;
   ASSERT_TRUE(mirror.ok()) << mirror.error;
-  EXPECT_EQ(countersOf(day), (std::vector<std::string>{"0001", "0002"}));
-  EXPECT_EQ(countersOf(mirror), (std::vector<std::string>{"0001", "0001", "0003"}));
+  EXPECT_EQ(countersOf(day), (std::vector<int>{1, 2}));
+  EXPECT_EQ(countersOf(mirror), (std::vector<int>{1, 1, 3}));
 }
 
 TEST_F(OplogBoTest, FolderTextsLongerThan127CharactersAreRefused) {

@@ -3,6 +3,7 @@
 // mirror hold only whole lines, each carrying its own line number as its
 // counter.
 #include "killed_writer.h"
+#include "log_line_reader.h"
 #include "record_filler.h"
 
 namespace kx::oplog::testing {
@@ -32,9 +33,7 @@ TEST_F(OplogBoKillTest, AKilledWriterLeavesOnlyWholeCountedLines) {
     for (std::size_t i = 0; i < day.lines.size(); ++i) {
       const std::string& text = day.lines[i].text;
       ASSERT_EQ(text.size(), 100u) << "line " << i + 1;
-      char counter[24];
-      std::snprintf(counter, sizeof counter, "%04zu", i + 1);
-      ASSERT_EQ(text.substr(14, 4), counter);
+      ASSERT_EQ(readBackOfficeLine(text).counter, static_cast<int>(i + 1));
     }
   };
   killWritersAtRandom(plan);

@@ -2,6 +2,7 @@
 // record's lines are written whole or not at all, a torn tail is cut back,
 // and the counters keep numbering the lines.
 #include "kx/testing/file_faults.h"
+#include "log_line_reader.h"
 #include "log_module_fixture.h"
 #include "record_filler.h"
 
@@ -12,10 +13,10 @@ using kx::testing::FileFaults;
 
 const std::string kDay = "caixa001/26121700.log";
 
-// The counter of each whole line of the day file, read at 83 to 88.
-std::vector<std::string> countersOf(const kx::testing::DayFileContents& day) {
-  std::vector<std::string> counters;
-  for (const auto& line : day.lines) counters.push_back(line.text.substr(83));
+// The counter of each whole line.
+std::vector<int> countersOf(const kx::testing::DayFileContents& day) {
+  std::vector<int> counters;
+  for (const auto& line : day.lines) counters.push_back(readGenericLine(line.text).counter);
   return counters;
 }
 
@@ -39,7 +40,7 @@ TEST_F(OplogGenTest, ATypeFourRecordGoesInWholeOrNotAtAll) {
   ASSERT_EQ(writeSale(), 0);
   const auto day = linesOf(logFile("caixa001", "261217"));
   ASSERT_TRUE(day.ok()) << day.error;
-  EXPECT_EQ(countersOf(day), (std::vector<std::string>{"000001", "000002", "000003", "000004"}));
+  EXPECT_EQ(countersOf(day), (std::vector<int>{1, 2, 3, 4}));
 }
 
 TEST_F(OplogGenTest, ATypeFourRecordIsOneWrite) {
@@ -66,7 +67,7 @@ TEST_F(OplogGenTest, ATornTailIsCutBeforeTheNextRecord) {
   EXPECT_EQ(record->Position, 91);
   const auto day = linesOf(logFile("caixa001", "261217"));
   ASSERT_TRUE(day.ok()) << day.error;
-  EXPECT_EQ(countersOf(day), (std::vector<std::string>{"000001", "000002"}));
+  EXPECT_EQ(countersOf(day), (std::vector<int>{1, 2}));
 }
 
 TEST_F(OplogGenTest, ATornTailOfAnotherDaysFileIsCutWhenItOpens) {
@@ -79,7 +80,7 @@ TEST_F(OplogGenTest, ATornTailOfAnotherDaysFileIsCutWhenItOpens) {
   ASSERT_EQ(writeSale(), 0);
   const auto day = linesOf(logFile("caixa001", "261218"));
   ASSERT_TRUE(day.ok()) << day.error;
-  EXPECT_EQ(countersOf(day), (std::vector<std::string>{std::string(6, '0'), "000002"}));
+  EXPECT_EQ(countersOf(day), (std::vector<int>{0, 2}));
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // two: after the next record the day file holds only whole lines, each
 // carrying its own line number as its counter.
 #include "killed_writer.h"
+#include "log_line_reader.h"
 #include "record_filler.h"
 
 namespace kx::oplog::testing {
@@ -31,9 +32,7 @@ TEST_F(OplogGenKillTest, AKilledWriterLeavesOnlyWholeCountedLines) {
     for (std::size_t i = 0; i < day.lines.size(); ++i) {
       const std::string& text = day.lines[i].text;
       ASSERT_EQ(text.size(), 89u) << "line " << i + 1;
-      char counter[24];
-      std::snprintf(counter, sizeof counter, "%06zu", i + 1);
-      ASSERT_EQ(text.substr(83), counter);
+      ASSERT_EQ(readGenericLine(text).counter, static_cast<int>(i + 1));
     }
   };
   killWritersAtRandom(plan);
