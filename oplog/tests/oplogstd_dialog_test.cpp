@@ -1,6 +1,6 @@
 // The configuration dialog through DM_CONFIGURE, answered by a test script.
 #include "kx/testing/dialog_script.h"
-#include "oplogstd_fixture.h"
+#include "log_module_fixture.h"
 
 namespace kx::oplog::testing {
 namespace {

@@ -1,5 +1,5 @@
 // Deleting day files by a range of dates or a number of days.
-#include "oplogstd_fixture.h"
+#include "log_module_fixture.h"
 
 namespace kx::oplog::testing {
 namespace {

@@ -1,6 +1,6 @@
 // Writing records through DriverProc: the day file, its lines, the record
 // the module completes, scrambled lines and the mirror.
-#include "oplogstd_fixture.h"
+#include "log_module_fixture.h"
 
 namespace kx::oplog::testing {
 namespace {

@@ -1,6 +1,6 @@
 // The log objects by driver id, the common messages, and blocks that are
 // missing or too large for the object.
-#include "oplogstd_fixture.h"
+#include "log_module_fixture.h"
 
 namespace kx::oplog::testing {
 namespace {

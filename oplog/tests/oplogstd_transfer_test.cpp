@@ -2,7 +2,7 @@
 // server, what a run copies, and runs that fail part way.
 #include "kx/testing/file_faults.h"
 #include "kx/testing/store_server.h"
-#include "oplogstd_fixture.h"
+#include "log_module_fixture.h"
 
 namespace kx::oplog::testing {
 namespace {

@@ -2,7 +2,7 @@
 // that fail half way.
 #include "kx/testing/file_faults.h"
 #include "kx/testing/log_reader.h"
-#include "oplogstd_fixture.h"
+#include "log_module_fixture.h"
 
 namespace kx::oplog::testing {
 namespace {

@@ -57,6 +57,7 @@ std::uint32_t FileFaults::decide(std::uint32_t operation, const char* path, std:
       }
       return 0;
     case kxFileWrite:
+      ++writes_;
       if (writeCount_ == 0) return 0;
       if (writeSkip_ > 0) {
         --writeSkip_;

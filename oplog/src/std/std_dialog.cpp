@@ -2,16 +2,17 @@
 
 #include <iterator>
 
+#include "std_settings.h"
+
 namespace kx::oplog::stdlog {
 namespace {
 
 using kx::platform::ControlKind;
 using kx::platform::DialogControl;
-using kx::platform::DialogWindow;
 
-constexpr std::int32_t kInternalCodeBox = 101;
-constexpr std::int32_t kScrambleBox = 102;
-constexpr std::int32_t kMirrorBox = 103;
+constexpr std::int32_t kInternalCodeBox = kSettingKeys[kInternalCode].box;
+constexpr std::int32_t kScrambleBox = kSettingKeys[kScramble].box;
+constexpr std::int32_t kMirrorBox = kSettingKeys[kMirror].box;
 
 constexpr DialogControl kControls[] = {
     {-1, ControlKind::kStatic, "Controlador de Gravação de Log de Operações do Terminal de Venda.",
@@ -32,24 +33,5 @@ constexpr DialogControl kControls[] = {
 
 const kx::platform::DialogTemplate kSettingsTemplate = {
     1, "Gravação de Log Padrão Korvanix", 240, 100, kControls, std::size(kControls)};
-
-void SettingsDialog::onInit(DialogWindow& dialog) {
-  dialog.setChecked(kInternalCodeBox, settings_.internalCode);
-  dialog.setChecked(kScrambleBox, settings_.scramble);
-  dialog.setChecked(kMirrorBox, settings_.mirror);
-}
-
-void SettingsDialog::onCommand(DialogWindow& dialog, std::int32_t id, std::int32_t) {
-  if (id == kx::platform::kIdOk) {
-    settings_.internalCode = dialog.isChecked(kInternalCodeBox);
-    settings_.scramble = dialog.isChecked(kScrambleBox);
-    settings_.mirror = dialog.isChecked(kMirrorBox);
-    writeSettings(settings_);
-    dialog.end(1);
-  } else if (id == kx::platform::kIdCancel) {
-    settings_ = readSettings();
-    dialog.end(0);
-  }
-}
 
 }  // namespace kx::oplog::stdlog

@@ -19,11 +19,11 @@ REGDATA StdFormat::workingDate(const std::uint8_t* b) const {
 
 FormatResult StdFormat::format(REGLOG& record, std::uint32_t, AppendBuffer& out) {
   LineOptions options;
-  options.internalCode = settings_.internalCode;
+  options.internalCode = settings_.on(kInternalCode);
   options.today = today();
   const std::size_t length = buildLine(record, options, line_);
   if (length == 0) return FormatResult::kNoLine;
-  if (!settings_.scramble) {
+  if (!settings_.on(kScramble)) {
     return out.append(line_, length) ? FormatResult::kWritten : FormatResult::kFailed;
   }
   const std::size_t stored = encodeRecord(std::string_view(line_, length - 2),

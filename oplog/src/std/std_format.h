@@ -10,7 +10,7 @@ namespace kx::oplog::stdlog {
 
 class StdFormat final : public LogFormat {
  public:
-  explicit StdFormat(const Settings& settings) : settings_(settings) {}
+  explicit StdFormat(const LogSettings& settings) : settings_(settings) {}
 
   const char* tag() const override { return "OLSD"; }
   REGDATA workingDate(const std::uint8_t* dateBytes) const override;
@@ -18,7 +18,7 @@ class StdFormat final : public LogFormat {
   bool validates() const override { return true; }
 
  private:
-  const Settings& settings_;
+  const LogSettings& settings_;
   char line_[kLineBuffer];
   CodecWork codec_;
 };

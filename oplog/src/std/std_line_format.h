@@ -7,31 +7,15 @@
 
 #include "kx/kxaux/dates.h"
 #include "kx/oplog/log_records.h"
+#include "line_fields.h"
 
 namespace kx::oplog::stdlog {
 
 inline constexpr std::size_t kLineBuffer = 1024;
 
-enum class FieldKind : std::uint8_t {
-  kNumber,  // N: integer, unsigned, zero-padded (a longer number keeps its first digits)
-  kAmount,  // D: double, 2 implied decimals, zero-padded, '-' first when negative
-  kRight,   // R: text right-aligned, zero-filled (a longer text keeps its first characters)
-  kLeft,    // L: text left-aligned, blank-filled (a longer text keeps its first characters)
-  kDigit,   // X: '0' and a leading digit, or the leading character and a blank
-  kHex,     // H: one character, 0-9 then 'A' onwards
-};
-
-struct Field {
-  std::uint16_t position;
-  std::uint8_t width;
-  FieldKind kind;
-  std::uint16_t offset;  // into the REGLOG
-};
-
-struct Layout {
-  std::size_t length;  // without CR LF
-  std::span<const Field> fields;
-};
+using kx::oplog::Field;
+using kx::oplog::FieldKind;
+using kx::oplog::Layout;
 
 // The fields every line starts with.
 std::span<const Field> headerFields();

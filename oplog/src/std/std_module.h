@@ -1,33 +1,22 @@
-// oplogstd: the standard log module's state and its answer to each message.
+// oplogstd: the standard log module, mirroring when Espelhar is on.
 #pragma once
-#include <cstdint>
-#include <optional>
-
-#include "kx/module_entry.h"
-#include "log_table.h"
+#include "log_module.h"
+#include "std_dialog.h"
 #include "std_format.h"
 #include "std_settings.h"
 
 namespace kx::oplog::stdlog {
 
-class StdLogModule final : public kx::module::Module {
+// Made before the module that serves them.
+struct StdLogParts {
+  LogSettings settings{kSettingsSection, kSettingKeys};
+  StdFormat format{settings};
+};
+
+class StdLogModule final : private StdLogParts, public LogModule {
  public:
-  StdLogModule() : Module("OLSD") {}
-
- protected:
-  std::int32_t onLoad(std::uint32_t driverId) override;
-  std::int32_t onFree(std::uint32_t driverId) override;
-  std::int32_t onConfigure(std::uint32_t driverId, DRVPARAM parentWindow) override;
-  std::int32_t onInstall(std::uint32_t driverId) override;
-  std::optional<std::int32_t> onMessage(const kx::module::Message& m) override;
-
- private:
-  std::int32_t toTables(std::uint32_t driverId, std::uint32_t message, DRVPARAM p1);
-
-  Settings settings_;
-  StdFormat format_{settings_};
-  LogTable logs_{format_, false};
-  LogTable mirrors_{format_, true};
+  StdLogModule()
+      : LogModule("OLSD", StdLogParts::settings, StdLogParts::format, kSettingsTemplate, kMirror) {}
 };
 
 }  // namespace kx::oplog::stdlog

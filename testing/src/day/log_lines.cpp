@@ -29,6 +29,9 @@ std::string fieldValue(std::string_view raw, stdlog::FieldKind kind) {
   switch (kind) {
     case stdlog::FieldKind::kNumber:
     case stdlog::FieldKind::kRight:
+    case stdlog::FieldKind::kZeroLeft:
+    case stdlog::FieldKind::kYear:
+    case stdlog::FieldKind::kCounter:
       return withoutLeadingZeros(raw);
     case stdlog::FieldKind::kAmount: {
       const bool negative = !raw.empty() && raw[0] == '-';
@@ -39,6 +42,9 @@ std::string fieldValue(std::string_view raw, stdlog::FieldKind kind) {
              digits.substr(digits.size() - 2);
     }
     case stdlog::FieldKind::kLeft:
+    case stdlog::FieldKind::kBlankLeft:
+    case stdlog::FieldKind::kChar:
+    case stdlog::FieldKind::kDateText:
       return trimmed(raw);
     case stdlog::FieldKind::kDigit:
     case stdlog::FieldKind::kHex:

@@ -31,6 +31,8 @@ class FileFaults {
   // on a share that will not tell.
   void failFileTimes(int count, std::uint32_t error = kx::platform::kErrAccessDenied);
 
+  // Every write asked for while this object decides, failed or not.
+  int writes() const { return writes_; }
   int failedOpens() const { return failedOpens_; }
   int failedWrites() const { return failedWrites_; }
   int failedReads() const { return failedReads_; }
@@ -51,6 +53,7 @@ class FileFaults {
   std::uint32_t readError_ = 0;
   int timeCount_ = 0;
   std::uint32_t timeError_ = 0;
+  int writes_ = 0;
   int failedOpens_ = 0, failedWrites_ = 0, failedReads_ = 0, failedFileTimes_ = 0;
   FileFaults* previous_;
 };

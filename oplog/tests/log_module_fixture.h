@@ -1,4 +1,4 @@
-// oplogstd.d32 as the front-end sees it: a checkout folder holding copies of
+// A log module as the front-end sees it: a checkout folder holding copies of
 // the staged kxaux32.dll and module, korvanix.ini written by the test, the
 // module loaded and driven through DriverProc by the module host, a virtual
 // clock, and a log folder and a second folder of the test's own.
@@ -32,13 +32,32 @@ using kx::testing::VirtualClock;
 
 inline constexpr kx::platform::CalendarTime kDecember17{2026, 12, 17, 10, 30, 15, 0, 4};
 
+// How a module reads the working date in the open block.
+enum class DateBytes {
+  kYearMonthDay,  // year in the 32 bits at 16, month at 20, day at 21
+  kRegdata,       // a REGDATA at 16
+};
+
 struct OpenArgs {
   std::string logFolder;
   std::string transferFolder;
   std::uint32_t registerNumber = 1;
   std::uint32_t secondNumber = 7;
   REGDATA workingDate{};  // year 0: today
+  DateBytes dateBytes = DateBytes::kYearMonthDay;
 };
+
+// Puts `date` into a block's date bytes as the module reads them.
+inline void setBlockDate(ABRELOG& block, const REGDATA& date, DateBytes how) {
+  if (how == DateBytes::kRegdata) {
+    block.Year = date.year | std::uint32_t{date.month} << 16 | std::uint32_t{date.day} << 24;
+    block.Month = block.Day = 0;
+  } else {
+    block.Year = date.year;
+    block.Month = date.month;
+    block.Day = date.day;
+  }
+}
 
 inline ABRELOG openBlock(const OpenArgs& a) {
   ABRELOG block{};
@@ -46,9 +65,7 @@ inline ABRELOG openBlock(const OpenArgs& a) {
   block.TransferFolder = a.transferFolder.empty() ? nullptr : a.transferFolder.c_str();
   block.Register = a.registerNumber;
   block.SecondNumber = a.secondNumber;
-  block.Year = a.workingDate.year;
-  block.Month = a.workingDate.month;
-  block.Day = a.workingDate.day;
+  setBlockDate(block, a.workingDate, a.dateBytes);
   return block;
 }
 
@@ -73,13 +90,32 @@ inline std::unique_ptr<REGLOG> recordOfType(int type) {
 
 inline DRVPARAM param(const void* block) { return reinterpret_cast<DRVPARAM>(block); }
 
-class OplogStdTest : public ::testing::Test {
+// The module under test: its file, its settings section and how it reads dates.
+struct LogModuleKind {
+  const char* file;
+  const char* section;
+  DateBytes dateBytes;
+};
+
+inline constexpr LogModuleKind kStdModule{"oplogstd.d32", "LogTerminal01",
+                                          DateBytes::kYearMonthDay};
+inline constexpr LogModuleKind kGenModule{"oploggen.d32", "LogTerminal", DateBytes::kRegdata};
+inline constexpr LogModuleKind kBoModule{"oplogbo.d32", "LogTerminalKXLOJA", DateBytes::kRegdata};
+
+class LogModuleTest : public ::testing::Test {
  protected:
+  explicit LogModuleTest(const LogModuleKind& kind)
+      : kind_(kind), checkout_{CheckoutSetup{.stagedFiles = {kind.file}}} {}
+
+  // korvanix.ini's text for these settings of the module's section.
+  std::string setupText(const std::string& settings) const {
+    return "[" + std::string(kind_.section) + "]\r\n" + settings;
+  }
   // Loads the module with these settings (korvanix.ini's text).
   void start(const std::string& settings = "") {
     module_.reset();
-    checkout_.writeFile("korvanix.ini", "[LogTerminal01]\r\n" + settings);
-    module_ = std::make_unique<ModuleHost>(checkout_.path("oplogstd.d32"));
+    checkout_.writeFile("korvanix.ini", setupText(settings));
+    module_ = std::make_unique<ModuleHost>(checkout_.path(kind_.file));
     ASSERT_TRUE(module_->loaded()) << module_->error();
     ASSERT_TRUE(module_->start("Log"));
   }
@@ -96,6 +132,7 @@ class OplogStdTest : public ::testing::Test {
   std::int32_t open(std::uint32_t id = 1) { return open(id, defaults()); }
   OpenArgs defaults() const {
     OpenArgs a;
+    a.dateBytes = kind_.dateBytes;
     a.logFolder = logs_.windows();
     a.transferFolder = second_.windows();
     return a;
@@ -132,11 +169,27 @@ class OplogStdTest : public ::testing::Test {
     return kx::testing::readDayFile(nativePath);
   }
 
+  const LogModuleKind kind_;
   VirtualClock clock_{1000, kDecember17};
-  CheckoutFixture checkout_{CheckoutSetup{.stagedFiles = {"oplogstd.d32"}}};
+  CheckoutFixture checkout_;
   TempFolder logs_;
   TempFolder second_;
   std::unique_ptr<ModuleHost> module_;
+};
+
+class OplogStdTest : public LogModuleTest {
+ protected:
+  OplogStdTest() : LogModuleTest(kStdModule) {}
+};
+
+class OplogGenTest : public LogModuleTest {
+ protected:
+  OplogGenTest() : LogModuleTest(kGenModule) {}
+};
+
+class OplogBoTest : public LogModuleTest {
+ protected:
+  OplogBoTest() : LogModuleTest(kBoModule) {}
 };
 
 }  // namespace kx::oplog::testing
