@@ -32,8 +32,16 @@ LibraryHandle loadLibrary(const char* path) {
   return handle;
 }
 
-void freeLibrary(LibraryHandle library) {
-  if (library != nullptr) dlclose(library);
+bool freeLibrary(LibraryHandle library) {
+  if (library == nullptr) {
+    setLastError(kErrInvalidHandle);
+    return false;
+  }
+  if (dlclose(library) != 0) {
+    setLastError(kErrInvalidHandle);
+    return false;
+  }
+  return true;
 }
 
 void* libraryProc(LibraryHandle library, const char* name) {
