@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "kx/module_entry.h"
+#include "kx/storeaccess/trace.h"
 #include "log_table.h"
 #include "std_format.h"
 #include "std_settings.h"
@@ -12,7 +13,8 @@ namespace kx::oplog::stdlog {
 
 class StdLogModule final : public kx::module::Module {
  public:
-  StdLogModule() : Module("OLSD") {}
+  // The store channel's steps go to the trace log under the module's tag.
+  StdLogModule() : Module("OLSD") { StoreSetTrace(tag(), kx::module::writeTraceLine); }
 
  protected:
   std::int32_t onLoad(std::uint32_t driverId) override;
