@@ -164,6 +164,13 @@ TEST_F(ProductTest, PromotionsFollowTheDateOfEachLookup) {
 }
 
 TEST_F(ProductTest, MissingBaseFileRefusesTheOpen) {
+  std::remove(work.nativePath("plubase.txt").c_str());
+  ASSERT_FALSE(work.exists("plubase.txt"));
+  void* plu = openObject(1, DADOS_ERRO);
+  read(plu, 0, POS_CHAVE, "123", DADOS_NAO_ENCONTRADO);
+}
+
+TEST_F(ProductTest, EmptyBaseFileRefusesTheOpen) {
   work.write("plubase.txt", "");
   void* plu = openObject(1, DADOS_ERRO);
   read(plu, 0, POS_CHAVE, "123", DADOS_NAO_ENCONTRADO);
