@@ -1,6 +1,7 @@
 #include "kx/platform/library.h"
 
 #include <dlfcn.h>
+#include <link.h>
 
 #include <cstring>
 #include <string>
@@ -9,6 +10,19 @@
 #include "kx/platform/path.h"
 
 namespace kx::platform {
+namespace {
+
+// A handle of the dynamic loader names one of its loaded objects; anything
+// else is refused before the loader would read it, as Windows refuses a
+// handle that is not a loaded module.
+bool isLoadedObject(LibraryHandle library) {
+  for (const link_map* object = _r_debug.r_map; object != nullptr; object = object->l_next) {
+    if (object == library) return true;
+  }
+  return false;
+}
+
+}  // namespace
 
 LibraryHandle loadLibrary(const char* path) {
   if (path == nullptr || *path == '\0') {
@@ -33,7 +47,7 @@ LibraryHandle loadLibrary(const char* path) {
 }
 
 bool freeLibrary(LibraryHandle library) {
-  if (library == nullptr) {
+  if (library == nullptr || !isLoadedObject(library)) {
     setLastError(kErrInvalidHandle);
     return false;
   }
