@@ -113,9 +113,16 @@ TEST_F(DayRules, AManagementReportIsRefusedWhileAFiscalCouponIsOpen) {
   EXPECT_EQ(simulator.docState(), sim::kDocCoupon);
 }
 
-// Another open document is no reason of the driver's to refuse: the report
-// is asked of the printer.
-TEST_F(DayRules, OtherOpenDocumentsDoNotRefuseTheManagementReport) {
+class DayRulesDayOpen : public DayRules {
+ protected:
+  std::string devstatIni() const override {
+    return "[ItautecPOS4000 V1.00]\r\nTerminalAberto=1\r\n";
+  }
+};
+
+// Another open document is no reason of the driver's to refuse, with the day
+// open: the report is asked of the printer.
+TEST_F(DayRulesDayOpen, OtherOpenDocumentsDoNotRefuseTheManagementReport) {
   ASSERT_EQ(abre(), 0) << errorText();
   closedCoupon();
   ASSERT_EQ(send(DrvFISCAL_AbreNaoFiscal, NAOFISCAL_VINCULADO), 0) << errorText();
