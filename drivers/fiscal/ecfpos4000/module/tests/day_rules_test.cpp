@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <sstream>
 
+#include "kx/platform/dialog.h"
+#include "kx/testing/dialog_script.h"
 #include "pos4000_fixture.h"
 
 namespace pos4000drv {
@@ -151,6 +153,18 @@ TEST_F(DayRules, TheDayOpeningReadsTheDayStateAgain) {
   checkout->writeFile("devstat.ini", "[ItautecPOS4000 V1.00]\r\nTerminalAberto=1\r\n");
   EXPECT_EQ(send(DrvFISCAL_AbreCaixa, 0), DRVRET_BLOQUEADO);
   EXPECT_EQ(simulator.timesRun(198), 0u);
+  EXPECT_EQ(send(DrvFISCAL_HorarioVerao, 0), 0);
+}
+
+// The configuration dialog shows what the files hold: its start reads the
+// day state with the settings.
+TEST_F(DayRules, TheDialogStartReadsTheDayStateAgain) {
+  ASSERT_EQ(abre(), 0) << errorText();
+  EXPECT_EQ(send(DrvFISCAL_HorarioVerao, 0), 1);
+  checkout->writeFile("devstat.ini", "[ItautecPOS4000 V1.00]\r\nTerminalAberto=1\r\n");
+  kx::testing::DialogScript script;
+  script.on(1, [](kx::testing::ScriptedDialog& d) { d.click(kx::platform::kIdCancel); });
+  EXPECT_EQ(send(DrvFISCAL_Configura), 0);
   EXPECT_EQ(send(DrvFISCAL_HorarioVerao, 0), 0);
 }
 
