@@ -41,7 +41,7 @@ KXAUX_API std::int32_t KXAUX_CALL KXAUX_AsciiParaHora(REGHORA* time, const char*
     time->minute = static_cast<std::uint8_t>(minute);
     time->second = static_cast<std::uint8_t>(second);
   }
-  return n >= 0 && hour <= 24 && minute < 60 ? 1 : 0;
+  return hour <= 24 && minute < 60 ? 1 : 0;
 }
 
 KXAUX_API std::int32_t KXAUX_CALL KXAUX_AsciiParaData(REGDATA* date, const char* text) {

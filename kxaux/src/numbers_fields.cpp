@@ -31,8 +31,9 @@ void putField(char* field, int width, const char* digits, std::size_t count) {
   }
 }
 
-// The digits of |value| x 10^decimals rounded to an integer, without leading
-// zeros (none at all for zero).
+// The digits of |value| x 10^decimals as an integer, without leading zeros
+// (none at all for zero): rounded when there are decimals, cut when there are
+// none.
 std::size_t scaledDigits(char* digits, double magnitude, int decimals) {
   if (!std::isfinite(magnitude)) return 0;
   std::size_t count = 0;
@@ -40,6 +41,9 @@ std::size_t scaledDigits(char* digits, double magnitude, int decimals) {
   const double cents = decimals == 2 ? std::floor((magnitude + 0.005) * 100) : 0.0;
   if (decimals == 2 && std::isfinite(cents)) {
     count = kx::kxaux::formatFixed(digits, cents, 0);
+  } else if (decimals == 0) {
+    // A whole-number field shows the integer part: 7.6 is 7, not 8.
+    count = kx::kxaux::formatFixed(digits, std::floor(magnitude), 0);
   } else {
     count = kx::kxaux::formatFixed(digits, magnitude, decimals);
     if (char* dot = static_cast<char*>(std::memchr(digits, '.', count))) {

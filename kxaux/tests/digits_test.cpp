@@ -123,15 +123,37 @@ TEST(ColocaDigito, AppendsTheDigitInPlace) {
   EXPECT_EQ(KXAUX_ColocaDigito(empty, 0), empty);
 }
 
-TEST(ColocaDigito, AddedDigitsValidate) {
-  const char* const bodies[] = {"1", "42", "9876543", "789100031550", "00000"};
-  for (const char* body : bodies) {
-    for (std::int32_t type = 1; type <= 3; ++type) {
-      char text[32];
-      std::strcpy(text, body);
-      ASSERT_NE(KXAUX_ColocaDigito(text, type), nullptr);
-      EXPECT_EQ(KXAUX_CodigoValido(text, type), 1) << text << " type " << type;
-    }
+// Digits worked out by hand from each rule's weights.
+TEST(ColocaDigito, AppendsTheDigitOfEachRule) {
+  const struct {
+    const char* body;
+    std::int32_t type;
+    const char* completed;
+  } cases[] = {
+      // mod 10, weights 2, 1, ... summed as products: 9876543 gives 66.
+      {"1", 1, "18"},
+      {"42", 1, "422"},
+      {"123", 1, "1230"},
+      {"9876543", 1, "98765434"},
+      {"00000", 1, "000000"},
+      // mod 11, weights 2 to 9: 9876543 gives 238, remainder 7.
+      {"1", 2, "19"},
+      {"42", 2, "426"},
+      {"123", 2, "1236"},
+      {"9876543", 2, "98765434"},
+      {"00000", 2, "000000"},
+      // EAN/UPC, weights 3, 1: 9876543 gives 90.
+      {"1", 3, "17"},
+      {"42", 3, "420"},
+      {"9876543", 3, "98765430"},
+      {"789100031550", 3, kEan13},
+      {"00000", 3, "000000"},
+  };
+  for (const auto& c : cases) {
+    char text[32];
+    std::strcpy(text, c.body);
+    EXPECT_EQ(KXAUX_ColocaDigito(text, c.type), text) << c.body << " type " << c.type;
+    EXPECT_STREQ(text, c.completed) << c.body << " type " << c.type;
   }
 }
 

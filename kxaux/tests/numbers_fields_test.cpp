@@ -42,7 +42,11 @@ TEST(DoubleParaStrZero, WritesExactlyTheFieldAndItsNul) {
       {-5, 6, 0, "-00005"},
       {7.5, 4, 1, "0075"},
       {0, 5, 2, "00000"},
-      {12.5, 4, 0, "0013"},  // exact tie, away from zero
+      // Without decimals the field holds the integer part, not a rounding.
+      {12.5, 4, 0, "0012"},
+      {7.6, 4, 0, "0007"},
+      {-7.6, 4, 0, "-007"},
+      {99.9999, 3, 0, "099"},
       {0.25, 3, 1, "003"},
       {0.0625, 4, 3, "0063"},
       // Cents are rounded the money way first.
@@ -73,7 +77,7 @@ TEST(DoubleParaStrZero, WritesExactlyTheFieldAndItsNul) {
       {-HUGE_VAL, 6, 2, "000000"},
       // Decimals are clamped to 0..width.
       {0.5, 2, 5, "50"},
-      {7.6, 3, -1, "008"},
+      {7.6, 3, -1, "007"},
       // Only the low 8 bits are the width.
       {42, 0x0105, 0, "00042"},
       {42, 0, 0, ""},

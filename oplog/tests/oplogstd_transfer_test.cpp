@@ -1,6 +1,9 @@
 // Copying the day files to the second folder: a local folder and the store
 // server, what a run copies, and runs that fail part way.
+#include <algorithm>
+
 #include "kx/testing/file_faults.h"
+#include "kx/testing/log_reader.h"
 #include "kx/testing/store_server.h"
 #include "log_module_fixture.h"
 
@@ -209,6 +212,25 @@ TEST_F(OplogStdServerTransferTest, CopiesToTheStoreServer) {
   ASSERT_EQ(transfer(&s), 0);
   EXPECT_EQ(remoteBytes("261217"), logBytes("261217"));
   EXPECT_EQ(server_->openFiles(), 0);
+}
+
+// Every exchange with the server can be followed in the day's trace log,
+// under the module's tag, without anything set up by the host.
+TEST_F(OplogStdServerTransferTest, TheExchangesAreTracedUnderTheModulesTag) {
+  start();
+  ASSERT_EQ(open(1, serverArgs()), 0);
+  ASSERT_EQ(writeSale(), 0);
+  ESTADOLOG s{};
+  ASSERT_EQ(transfer(&s), 0);
+  const auto trace = kx::testing::readLog(checkout_.path("logerros/trace.017"));
+  ASSERT_TRUE(trace.ok()) << trace.error;
+  const auto has = [&](const std::string& text) {
+    return std::any_of(trace.lines.begin(), trace.lines.end(),
+                       [&](const std::string& l) { return l.find(text) != std::string::npos; });
+  };
+  EXPECT_TRUE(has("[OLSD] Start ExecutaComando 1")) << "the hello";
+  EXPECT_TRUE(has("[OLSD]    Start EnviaComando tam="));
+  EXPECT_TRUE(has("[OLSD] Stop  "));
 }
 
 TEST_F(OplogStdServerTransferTest, AServerThatCannotBeReachedIsAFailedTarget) {

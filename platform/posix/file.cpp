@@ -216,6 +216,7 @@ bool seekFile(FileHandle h, std::int64_t distance, int method, std::int64_t* new
 bool fileSize(FileHandle h, std::uint64_t* size) {
   OpenFile file;
   if (!decode(h, &file)) return false;
+  if (const std::uint32_t fault = injectedFileFault(kxFileSize, nullptr, 0)) return fail(fault);
   struct stat st {};
   if (fstat(file.fd, &st) != 0) return failErrno(errno);
   *size = static_cast<std::uint64_t>(st.st_size);

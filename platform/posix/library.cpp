@@ -1,6 +1,7 @@
 #include "kx/platform/library.h"
 
 #include <dlfcn.h>
+#include <link.h>
 
 #include <cstring>
 #include <string>
@@ -9,6 +10,19 @@
 #include "kx/platform/path.h"
 
 namespace kx::platform {
+namespace {
+
+// A handle of the dynamic loader names one of its loaded objects; anything
+// else is refused before the loader would read it, as Windows refuses a
+// handle that is not a loaded module.
+bool isLoadedObject(LibraryHandle library) {
+  for (const link_map* object = _r_debug.r_map; object != nullptr; object = object->l_next) {
+    if (object == library) return true;
+  }
+  return false;
+}
+
+}  // namespace
 
 LibraryHandle loadLibrary(const char* path) {
   if (path == nullptr || *path == '\0') {
@@ -32,8 +46,16 @@ LibraryHandle loadLibrary(const char* path) {
   return handle;
 }
 
-void freeLibrary(LibraryHandle library) {
-  if (library != nullptr) dlclose(library);
+bool freeLibrary(LibraryHandle library) {
+  if (library == nullptr || !isLoadedObject(library)) {
+    setLastError(kErrInvalidHandle);
+    return false;
+  }
+  if (dlclose(library) != 0) {
+    setLastError(kErrInvalidHandle);
+    return false;
+  }
+  return true;
 }
 
 void* libraryProc(LibraryHandle library, const char* name) {

@@ -141,6 +141,10 @@ bool seekFile(FileHandle h, std::int64_t distance, int method, std::int64_t* new
 bool fileSize(FileHandle h, std::uint64_t* size) {
   LARGE_INTEGER value{};
   if (!usable(h)) return false;
+  if (const std::uint32_t fault = injectedFileFault(kxFileSize, nullptr, 0)) {
+    setLastError(fault);
+    return false;
+  }
   if (GetFileSizeEx(win32::toHandle(h), &value) == 0) return false;
   *size = static_cast<std::uint64_t>(value.QuadPart);
   return true;

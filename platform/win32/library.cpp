@@ -26,8 +26,12 @@ LibraryHandle loadLibrary(const char* path) {
               : LoadLibraryA(native.c_str());
 }
 
-void freeLibrary(LibraryHandle library) {
-  if (library != nullptr) FreeLibrary(static_cast<HMODULE>(library));
+bool freeLibrary(LibraryHandle library) {
+  if (library == nullptr) {
+    setLastError(kErrInvalidHandle);
+    return false;
+  }
+  return FreeLibrary(static_cast<HMODULE>(library)) != 0;
 }
 
 void* libraryProc(LibraryHandle library, const char* name) {

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "kx/storeaccess/wrappers.h"
+#include "kx/testing/file_faults.h"
 #include "scratch_folder.h"
 
 namespace {
@@ -45,6 +46,19 @@ TEST_F(FileCopyTest, MissingSourceLeavesTheTarget) {
   EXPECT_EQ(copy("missing", "dst"), 0);
   EXPECT_EQ(dir.read("dst"), "old");
   EXPECT_FALSE(dir.exists("dst.$$$"));
+}
+
+// The source's size is taken before anything is created: a source that will
+// not tell it leaves the temporary file (another copy's, maybe) alone.
+TEST_F(FileCopyTest, SourceWithoutASizeLeavesTheTemporaryFileAlone) {
+  dir.write("src", "new");
+  dir.write("dst", "old");
+  dir.write("dst.$$$", "another copy in progress");
+  kx::testing::FileFaults faults;
+  faults.failFileSizes(1);
+  EXPECT_EQ(copy("src", "dst"), 0);
+  EXPECT_EQ(dir.read("dst.$$$"), "another copy in progress");
+  EXPECT_EQ(dir.read("dst"), "old");
 }
 
 TEST_F(FileCopyTest, StaleTemporaryCopyIsOverwritten) {

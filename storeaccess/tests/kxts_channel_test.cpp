@@ -19,6 +19,8 @@ class ScriptSocket : public CSOCKET_BASE {
   std::vector<std::uint8_t> incoming;
   std::size_t readPos = 0;
   bool connected = true;
+  int failingSend = 0;  // the nth send that moves bytes fails (0: none)
+  int sends = 0;
 
   int Connect(const char*, int, const char*) override { return connected = true; }
   void Close() override { connected = false; }
@@ -37,6 +39,10 @@ class ScriptSocket : public CSOCKET_BASE {
   }
   int Send(const void* data, std::int32_t length) override {
     if (!connected) return 0;
+    if (length > 0 && ++sends == failingSend) {
+      SetLastError(10054);
+      return 0;
+    }
     const auto* p = static_cast<const std::uint8_t*>(data);
     sent.insert(sent.end(), p, p + length);
     return 1;
@@ -183,6 +189,26 @@ TEST_F(Channel, NegativeDataLengthFails) {
   std::int32_t room = 4;
   EXPECT_EQ(channel_.ExecutaComando(RFCMD_SIZE, nullptr, 0, answer, &room, 0), 0);
   EXPECT_FALSE(socket_.connected);
+}
+
+// The error text says which part of the request did not leave.
+TEST_F(Channel, AFailedSendNamesTheHeaderOrTheData) {
+  const struct {
+    int failingSend;
+    const char* error;
+  } cases[] = {{1, "Erro socket 10054 no envio do cab"},
+               {2, "Erro socket 10054 no envio de dados"}};
+  for (const auto& c : cases) {
+    ScriptSocket socket;
+    socket.failingSend = c.failingSend;
+    CKXTS_IOCALLSERV channel(&socket);
+    std::uint8_t data[5] = {1, 2, 3, 4, 5};
+    std::int32_t room = 0;
+    EXPECT_EQ(channel.ExecutaComando(RFCMD_OPEN, data, 5, nullptr, &room, 0), 0);
+    EXPECT_STREQ(channel.ErrorText(), c.error);
+    EXPECT_FALSE(socket.connected) << c.error;
+    EXPECT_EQ(socket.sent.size(), c.failingSend == 1 ? 0u : 16u) << c.error;
+  }
 }
 
 TEST_F(Channel, NothingIsSentWithoutAConnection) {

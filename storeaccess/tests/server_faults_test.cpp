@@ -106,6 +106,19 @@ TEST_F(ServerFaults, OpenAnsweredWithHandleZeroIsAFailure) {
   EXPECT_EQ(context_.HandlesInUse, 0);
 }
 
+// The server's own refusal code, whatever its sign, reaches the caller.
+TEST_F(ServerFaults, OpenPassesAPositiveResultOn) {
+  ASSERT_TRUE(Connect());
+  Put("a.txt", "mine");
+  server_->addFault(StoreFaultRule{StoreFault::kOpenResult, RFCMD_OPEN, 0, 1, 7});
+  std::int32_t h = -5;
+  EXPECT_EQ(StoreOpen(Remote("a.txt").c_str(), RFOPEN_READ, &h), 7);
+  EXPECT_EQ(h, -5);
+  EXPECT_EQ(context_.HandlesInUse, 0);
+  EXPECT_EQ(StoreExists(Remote("a.txt").c_str()), 1) << "the connection stays";
+  EXPECT_EQ(server_->connections(), 1);
+}
+
 TEST_F(ServerFaults, TheHundredthOpenFailsWithoutTouchingTheFile) {
   ASSERT_TRUE(Connect());
   std::vector<std::int32_t> handles;
@@ -187,6 +200,31 @@ TEST_F(ServerFaults, FindNextRefillThatBreaksItsLayoutEndsTheSearch) {
   EXPECT_EQ(loc->Vtbl->FindNext(loc, &data), 0);
   EXPECT_EQ(loc->Vtbl->FindNext(loc, &data), 0);
   EXPECT_STREQ(data.name, "n0") << "the record keeps the last good entry";
+}
+
+// A batch cut short after its count is how some servers say "no (more)
+// entries": the search ends, the connection and its open files stay.
+TEST_F(ServerFaults, AShortEmptyBatchEndsTheSearchOnly) {
+  Put("n0", "");
+  Put("n1", "");
+  Put("data", "12345");
+  server_->setFindBatchEntries(1);
+  server_->setShortEmptyBatch(true);
+  ASSERT_TRUE(Connect());
+  std::int32_t h = 0;
+  ASSERT_EQ(StoreOpen(Remote("data").c_str(), RFOPEN_READ, &h), 0);
+  CKXRF_BASE* loc = Location();
+  RFFINDDATA data{};
+  EXPECT_EQ(loc->Vtbl->FindFirst(loc, Remote("none*").c_str(), 63, &data), 0);
+  EXPECT_EQ(StoreSize(h), 5);
+  ASSERT_EQ(loc->Vtbl->FindFirst(loc, Remote("n*").c_str(), 63, &data), 1);
+  ASSERT_EQ(loc->Vtbl->FindNext(loc, &data), 1);
+  EXPECT_STREQ(data.name, "n1");
+  EXPECT_EQ(loc->Vtbl->FindNext(loc, &data), 0);
+  EXPECT_EQ(loc->Vtbl->FindNext(loc, &data), 0);
+  EXPECT_EQ(StoreSize(h), 5);
+  EXPECT_EQ(server_->connections(), 1);
+  EXPECT_EQ(loc->Vtbl->FindClose(loc, &data), 1);
 }
 
 TEST_F(ServerFaults, ProfileValueWithoutItsNulIsNoValue) {

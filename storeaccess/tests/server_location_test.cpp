@@ -182,10 +182,16 @@ TEST_F(ServerLocation, DisconnectOfANeverConnectedLocationSendsNothing) {
 }
 
 TEST_F(ServerLocation, HostsDifferingInCaseShareALocationButPortsDoNot) {
-  ASSERT_TRUE(Connect());
+  // A name the client cannot reach: the location is made all the same.
   const std::string port = std::to_string(server_->port());
-  EXPECT_EQ(StoreFindLocation(("kxts://127.0.0.1:" + port + "/x").c_str()), Location());
-  EXPECT_EQ(StoreFindLocation("kxts://127.0.0.1:1/x"), nullptr);
+  EXPECT_EQ(StoreConnect(("kxts://StoreHost:" + port).c_str()), 0);
+  ASSERT_EQ(context_.LocationCount, 1);
+  CKXRF_BASE* location = context_.Locations[0];
+  EXPECT_EQ(StoreFindLocation(("kxts://storehost:" + port + "/x").c_str()), location);
+  EXPECT_EQ(StoreFindLocation(("kxts://STOREHOST:" + port + "\\y").c_str()), location);
+  StoreConnect(("kxts://STOREHOST:" + port).c_str());
+  EXPECT_EQ(context_.LocationCount, 1) << "no second location for the same host";
+  EXPECT_EQ(StoreFindLocation("kxts://storehost:1/x"), nullptr);
 }
 
 TEST_F(ServerLocation, ScrambledAnswersAreAccepted) {

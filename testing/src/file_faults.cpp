@@ -46,6 +46,11 @@ void FileFaults::failFileTimes(int count, std::uint32_t error) {
   timeError_ = error;
 }
 
+void FileFaults::failFileSizes(int count, std::uint32_t error) {
+  sizeCount_ = count;
+  sizeError_ = error;
+}
+
 std::uint32_t FileFaults::decide(std::uint32_t operation, const char* path, std::uint32_t,
                                  std::uint32_t* moved) {
   switch (operation) {
@@ -81,6 +86,10 @@ std::uint32_t FileFaults::decide(std::uint32_t operation, const char* path, std:
       --timeCount_;
       ++failedFileTimes_;
       return timeError_;
+    case kxFileSize:
+      if (sizeCount_ == 0) return 0;
+      --sizeCount_;
+      return sizeError_;
     default:
       return 0;
   }

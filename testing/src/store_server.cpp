@@ -100,6 +100,16 @@ std::vector<std::uint16_t> StoreServer::commandLog() const {
   return log_;
 }
 
+std::vector<StoreRequest> StoreServer::requestLog() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return requestLog_;
+}
+
+void StoreServer::record(std::uint16_t command, const std::uint8_t* data, std::size_t length) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  requestLog_.push_back(StoreRequest{command, std::vector<std::uint8_t>(data, data + length)});
+}
+
 bool StoreServer::takeFault(std::uint16_t command, int number, StoreFaultRule* rule) {
   std::lock_guard<std::mutex> lock(mutex_);
   log_.push_back(command);
@@ -184,6 +194,7 @@ void StoreServer::serve(Connection* c) {
     const std::uint16_t nid = static_cast<std::uint16_t>(head[10] | head[11] << 8);
     const std::uint16_t command = static_cast<std::uint16_t>(head[12] | head[13] << 8);
     const int number = ++requests_;
+    if (recordRequests_) record(command, data.data(), data.size());
 
     StoreFaultRule rule{StoreFault::kSilence};
     const bool faulty = takeFault(command, number, &rule);
@@ -191,6 +202,7 @@ void StoreServer::serve(Connection* c) {
     store_server::Options options;
     options.findBatchEntries = findBatchEntries_;
     options.skipFileData = skipFileData_;
+    options.shortEmptyBatch = shortEmptyBatch_;
     store_server::execute(sandbox_, c, command, fault, options, &openFiles_);
     store_server::Outcome& outcome = c->outcome;
     if (command == 2 /* good-bye */) store_server::release(c, &openFiles_);

@@ -142,7 +142,7 @@ std::vector<std::uint8_t> findEntry(const fs::directory_entry& e, bool withoutNu
 }
 
 void findBatch(StoreServer::Connection* c, std::int32_t handle, int most,
-               const StoreFaultRule* fault, Bytes* out) {
+               const StoreFaultRule* fault, bool shortWhenEmpty, Bytes* out) {
   auto it = c->searches.find(handle);
   std::size_t count = 0;
   if (it != c->searches.end()) {
@@ -153,6 +153,7 @@ void findBatch(StoreServer::Connection* c, std::int32_t handle, int most,
   out->push_back(count > 0 ? 1 : 0);
   putInt32(out, handle);
   putUint16(out, static_cast<std::uint16_t>(announced));
+  if (count == 0 && shortWhenEmpty) return;
   putUint16(out, 0);
   if (count == 0) return;
   auto& s = it->second;
@@ -295,7 +296,7 @@ void execute(const std::string& sandbox, StoreServer::Connection* c, std::uint16
         c->files[handle] = StoreServer::Connection::OpenFile{f, p};
         ++*openFiles;
       }
-      putInt32(&o.data, result);
+      putInt32(&o.data, has(fault, StoreFault::kOpenResult) ? fault->value : result);
       putInt32(&o.data, has(fault, StoreFault::kZeroHandle) ? 0 : handle);
       return;
     }
@@ -463,13 +464,14 @@ void execute(const std::string& sandbox, StoreServer::Connection* c, std::uint16
       std::sort(search.entries.begin(), search.entries.end());
       const std::int32_t handle = c->nextSearch++;
       c->searches[handle] = std::move(search);
-      findBatch(c, handle, std::min<int>(most, findBatchEntries), fault, &o.data);
+      findBatch(c, handle, std::min<int>(most, findBatchEntries), fault, options.shortEmptyBatch,
+                &o.data);
       return;
     }
     case 20: {  // find next
       std::int32_t h = 0;
       if (!r.int32(&h)) return bad();
-      findBatch(c, h, findBatchEntries, fault, &o.data);
+      findBatch(c, h, findBatchEntries, fault, options.shortEmptyBatch, &o.data);
       return;
     }
     case 21: {  // find close

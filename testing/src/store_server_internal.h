@@ -90,6 +90,7 @@ bool sandboxPath(const std::string& sandbox, const std::string& remote, std::fil
 struct Options {
   int findBatchEntries = 202;
   bool skipFileData = false;
+  bool shortEmptyBatch = false;
 };
 void execute(const std::string& sandbox, StoreServer::Connection* connection, std::uint16_t command,
              const StoreFaultRule* fault, const Options& options, std::atomic<int>* openFiles);

@@ -186,6 +186,28 @@ TEST_F(SmallQueueTest, AFullQueueAnswersWackUntilItDrains) {
   EXPECT_EQ(printer.printed().back(), "B");
 }
 
+// Command 8 with no last coupon to cancel: ignored unless the printer is
+// set to refuse it.
+class RefusingCancelTest : public SimulatorTest {
+ protected:
+  RefusingCancelTest()
+      : SimulatorTest(sim::Options{
+            .dayOpen = true, .cancelLastWithoutCoupon = sim::CancelLastWithoutCoupon::kRefuse}) {}
+};
+
+TEST_F(SimulatorTest, ACancellationWithNoCouponIsIgnoredByDefault) {
+  exchange(block(1, 198, dotText(), 1));
+  exchange(block(2, 161, {2}, 2));
+  EXPECT_EQ(exchange(block(3, 8, {})), Bytes{0x06});
+  EXPECT_EQ(printer.value("CANCEL"), 0);
+}
+
+TEST_F(RefusingCancelTest, ACancellationWithNoCouponIsRefused) {
+  EXPECT_EQ(exchange(block(1, 8, {})), Bytes{0x15});
+  EXPECT_EQ(printer.lastError(), 79);
+  EXPECT_EQ(printer.timesRun(8), 0u);
+}
+
 TEST_F(SimulatorTest, TheJournalRecordsRegisterChanges) {
   exchange(block(1, 198, dotText(), 1));
   exchange(block(2, 161, {2}, 2));

@@ -3,6 +3,7 @@
 #include "config_dialog.h"
 #include "flatfiles_frame.h"
 #include "kx/module_entry.h"
+#include "kx/storeaccess/trace.h"
 
 namespace kx::data {
 namespace {
@@ -15,6 +16,8 @@ class FlatFiles final : public kx::module::Module {
   FlatFiles() : Module("flatfiles") {
     env_.traceTag = tag();
     env_.trace = traceTables;
+    // The store channel's steps, on the locations this module makes.
+    StoreSetTrace(tag(), kx::module::writeTraceLine);
   }
 
  protected:

@@ -10,8 +10,9 @@ TXTCLI::TXTCLI(TableEnv& env)
     : JoinedTable(env, {"CLIB", "cclib.txt", 27}),
       code_(env, {"CLIB", "cclib.txt", 27}),
       name_(env, {"CLIN", "cclin.txt", 45, true}),
-      data_(env, {"CLID", "cclid.txt", 68}),
-      codeCopy_(env, {"CLI2", "cclib2.txt", 37}) {}
+      // Refreshed only, never opened here: whatever tag their files carry.
+      data_(env, {nullptr, "cclid.txt", 68}),
+      codeCopy_(env, {nullptr, "cclib2.txt", 37}) {}
 
 bool TXTCLI::Abre(const char* folder, const char* secondFolder, int mode) {
   Fecha();

@@ -1,5 +1,7 @@
 // Products through DriverProc: reads by code, bar code, description and list,
 // special prices and promotions.
+#include <cstring>
+
 #include "flatfiles_fixture.h"
 
 namespace kx::data {
@@ -42,6 +44,35 @@ TEST_F(ProductTest, ReadByCodeExportsTheWholeLine) {
   EXPECT_STREQ(p.TEXTO, "TEXTO");
   for (int i = 0; i < 20; ++i) EXPECT_EQ(+p.PRECOS[i], 0.0);  // no plu03.txt
   EXPECT_EQ(host->errorText(), "Sem Informação Complementar");
+}
+
+// The product record as a front-end built elsewhere reads it: at its byte
+// offsets.
+TEST_F(ProductTest, TheProductRecordAtItsByteOffsets) {
+  void* plu = openObject(1);
+  Guarded record("REGPLU", 368);
+  ASSERT_EQ(host->read(plu, 0, POS_CHAVE, "123", &record), 0);
+  const auto* p = static_cast<const std::uint8_t*>(record.data());
+  const auto text = [p](std::size_t at) {
+    return std::string(reinterpret_cast<const char*>(p + at));
+  };
+  const auto f64 = [p](std::size_t at) {
+    double d = 0;
+    std::memcpy(&d, p + at, sizeof d);
+    return d;
+  };
+  EXPECT_EQ(text(0), "123");
+  EXPECT_EQ(text(8), "7891000100103");
+  EXPECT_EQ(text(22), "ARROZ TIPO 1");
+  EXPECT_DOUBLE_EQ(f64(63), 19.90);
+  EXPECT_DOUBLE_EQ(f64(71), 21.00);
+  EXPECT_DOUBLE_EQ(f64(79), 5.00);
+  EXPECT_EQ(p[87] | p[88] << 8, 7);
+  EXPECT_EQ(text(91), "KG");
+  EXPECT_EQ(p[94], 'T');
+  EXPECT_EQ(p[111], 1);
+  EXPECT_EQ(p[113], 1);
+  EXPECT_DOUBLE_EQ(f64(115), 1.234);
 }
 
 TEST_F(ProductTest, ReadByBarCode) {
@@ -164,6 +195,13 @@ TEST_F(ProductTest, PromotionsFollowTheDateOfEachLookup) {
 }
 
 TEST_F(ProductTest, MissingBaseFileRefusesTheOpen) {
+  std::remove(work.nativePath("plubase.txt").c_str());
+  ASSERT_FALSE(work.exists("plubase.txt"));
+  void* plu = openObject(1, DADOS_ERRO);
+  read(plu, 0, POS_CHAVE, "123", DADOS_NAO_ENCONTRADO);
+}
+
+TEST_F(ProductTest, EmptyBaseFileRefusesTheOpen) {
   work.write("plubase.txt", "");
   void* plu = openObject(1, DADOS_ERRO);
   read(plu, 0, POS_CHAVE, "123", DADOS_NAO_ENCONTRADO);

@@ -61,8 +61,9 @@ TEST_F(RefreshTest, LoadCheckComparesHeadersOnlyWhenSet) {
 TEST_F(RefreshTest, CustomersBringTheirCompanionFiles) {
   store.write("cclib.txt", TableText("CLIB", 16, {Line(27).number(0, 16, 1).put(16, "1")}).text());
   store.write("cclin.txt", TableText("CLIN", 35, {Line(45).put(0, "ANA").number(35, 8, 1)}).text());
-  store.write("cclid.txt", TableText("CLID", 16, {Line(68).number(0, 16, 1)}).text());
-  store.write("cclib2.txt", TableText("CLI2", 21, {Line(37).number(21, 16, 1)}).text());
+  // The companion files are not this module's tables: any tag is taken.
+  store.write("cclid.txt", TableText("DADO", 16, {Line(68).number(0, 16, 1)}).text());
+  store.write("cclib2.txt", TableText("CLIB", 21, {Line(37).number(21, 16, 1)}).text());
   void* customers = nullptr;
   ASSERT_EQ(host->create(4, &customers), 0);
   ASSERT_EQ(host->object(DrvDADOS_Atualiza, customers), 0);

@@ -42,6 +42,35 @@ class UserTest : public FlatFilesTest {
   }
 };
 
+// The user record as a front-end built elsewhere reads it: at its byte
+// offsets.
+TEST_F(UserTest, TheUserRecordAtItsByteOffsets) {
+  writeUsers(Form::kUsuj, work);
+  void* users = openObject(2);
+  Guarded record("REGUSU", 99, 0);
+  ASSERT_EQ(host->read(users, 0, POS_CHAVE, "12", &record), 0);
+  const auto* p = static_cast<const std::uint8_t*>(record.data());
+  const auto text = [p](std::size_t at) {
+    return std::string(reinterpret_cast<const char*>(p + at));
+  };
+  const auto i32 = [p](std::size_t at) {
+    return static_cast<std::uint32_t>(p[at] | p[at + 1] << 8 | p[at + 2] << 16 |
+                                      std::uint32_t{p[at + 3]} << 24);
+  };
+  EXPECT_EQ(text(0), "12");
+  EXPECT_EQ(text(9), "JOAO SOUZA");
+  EXPECT_EQ(i32(59), 2u);
+  EXPECT_EQ(i32(63), 0x1Fu);
+  EXPECT_EQ(i32(67), 0xA0u);
+  EXPECT_EQ(i32(71), 0xFFFFFFFFu);
+  EXPECT_EQ(p[75] | p[76] << 8, 2026);  // year, month, day, hour, minute, second
+  EXPECT_EQ(p[77], 12);
+  EXPECT_EQ(p[78], 17);
+  EXPECT_EQ(p[79], 9);
+  EXPECT_EQ(p[80], 30);
+  EXPECT_EQ(text(82), "OBS");
+}
+
 class UserForms : public UserTest, public ::testing::WithParamInterface<Form> {};
 
 TEST_P(UserForms, EveryFormExportsTheUserInClear) {

@@ -54,7 +54,9 @@ ShapeReport measureTable(KXHANDLE handle, const char* tag) {
   shape.headerLength = lineLength(bytes, got, nullptr);
   shape.keyLength = headerNumber(bytes + 4, 4);
   shape.headerCount = headerNumber(bytes + 8, 8);
-  if (std::memcmp(bytes, tag, 4) != 0 || shape.keyLength < 1 || shape.keyLength > 255 ||
+  // A table without a tag of its own takes whatever tag its file carries.
+  const bool tagged = tag != nullptr && tag[0] != '\0';
+  if ((tagged && std::memcmp(bytes, tag, 4) != 0) || shape.keyLength < 1 || shape.keyLength > 255 ||
       shape.headerCount < 1) {
     report.result = ShapeResult::kBadFormat;
     return report;

@@ -8,6 +8,7 @@
 
 #include "kx/module_entry.h"
 #include "kx/platform/dialog.h"
+#include "kx/storeaccess/trace.h"
 #include "log_format.h"
 #include "log_settings.h"
 #include "log_table.h"
@@ -28,7 +29,10 @@ class LogModule : public kx::module::Module {
         dialog_(dialog),
         mirrorKey_(mirrorKey),
         logs_(format, false),
-        mirrors_(format, true) {}
+        mirrors_(format, true) {
+    // The store channel's steps go to the trace log under the module's tag.
+    StoreSetTrace(tag, kx::module::writeTraceLine);
+  }
 
  protected:
   std::int32_t onLoad(std::uint32_t driverId) override;

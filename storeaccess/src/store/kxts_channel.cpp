@@ -187,12 +187,21 @@ int CKXTS_IOCALLSERV::SendRequest(const KxtsRequest& request) {
     return 0;
   }
   PrepareCab(request.command);
-  // Header and fixed fields leave in one block and the bulk right behind it,
-  // in a single send: no small segment waits for an acknowledgement.
+  // The header leaves on its own, so a failure tells which part did not go;
+  // the fixed fields and the bulk follow in one send (the socket does not
+  // hold small segments back).
   std::uint8_t frame[kTscabSize + kMaxFixed];
   {
     StoreTraceStep cabStep("SendCab", request_.NID, kTscabSize);
     chain_ = EncodeRequestCab(total, frame);
+    socket_->Purge();
+    socket_->SetSendTimeout(sendTimeout_);
+    if (socket_->Send(frame, static_cast<std::int32_t>(kTscabSize)) == 0) {
+      const std::int32_t error = socket_->GetLastError();
+      socket_->Close();
+      SetError("Erro socket %d no envio do cab", error);
+      return 0;
+    }
   }
   StoreTraceStep dataStep("SendDados", total);
   if (request.fixedLength > 0)
@@ -204,10 +213,10 @@ int CKXTS_IOCALLSERV::SendRequest(const KxtsRequest& request) {
     chain = FrameScramble(frame + kTscabSize, static_cast<std::size_t>(request.fixedLength), chain);
     FrameScramble(bulk, static_cast<std::size_t>(bulkLength), chain);
   }
-  socket_->Purge();
-  socket_->SetSendTimeout(sendTimeout_);
-  const int sent = socket_->SendPair(
-      frame, static_cast<std::int32_t>(kTscabSize) + request.fixedLength, bulk, bulkLength);
+  const int sent =
+      request.fixedLength == 0
+          ? (bulkLength == 0 || socket_->Send(bulk, bulkLength))
+          : socket_->SendPair(frame + kTscabSize, request.fixedLength, bulk, bulkLength);
   if (request_.Seed != 0) FrameUnscramble(bulk, static_cast<std::size_t>(bulkLength), chain);
   if (sent == 0) {
     const std::int32_t error = socket_->GetLastError();

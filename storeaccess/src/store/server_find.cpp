@@ -8,6 +8,9 @@
 namespace kx::store {
 namespace {
 
+// A shorter answer carries no entry: the server's way of saying "none (more)".
+constexpr std::int32_t kShortestBatch = 9;
+
 // A batch is taken only when every entry it announces came whole and each
 // name ends inside its field.
 bool BatchConsistent(const FindBatch& b) {
@@ -54,7 +57,7 @@ std::int32_t ServerLocation::FindFirst(const char* pattern, std::int32_t flags, 
   batch->received = Run(RFCMD_FINDFIRST, nullptr, 0, payload_.Data(),
                         static_cast<std::int32_t>(payload_.Length()), batch->data,
                         static_cast<std::int32_t>(kFindBatchRoom));
-  if (batch->received < 0) return 0;
+  if (batch->received < kShortestBatch) return 0;
   if (!BatchConsistent(*batch)) {
     Inconsistent();
     return 0;
@@ -79,9 +82,10 @@ std::int32_t ServerLocation::FindNext(RFFINDDATA* data) {
     batch->received = Run(RFCMD_FINDNEXT, request, 4, nullptr, 0, batch->data,
                           static_cast<std::int32_t>(kFindBatchRoom));
     batch->position = 0;
-    const bool consistent = batch->received >= 0 && BatchConsistent(*batch);
-    if (batch->received >= 0 && !consistent) Inconsistent();
-    if (!consistent || batch->received <= 8 || !batch->ok() || batch->count() == 0) {
+    const bool entries = batch->received >= kShortestBatch;
+    const bool consistent = entries && BatchConsistent(*batch);
+    if (entries && !consistent) Inconsistent();
+    if (!consistent || !batch->ok() || batch->count() == 0) {
       batch->data[0] = 0;
       batch->received = 0;
       return 0;

@@ -212,7 +212,8 @@ std::int32_t ServerLocation::Open(const char* path, std::int32_t mode, RFHANDLE*
     Inconsistent();
     return RFERR_GENERIC;
   }
-  if (result != 0) return result < 0 ? result : RFERR_GENERIC;
+  // The server's own answer, whatever it is, tells the caller why.
+  if (result != 0) return result;
   const RFHANDLE id = nextId_++;
   if (nextId_ == 0) nextId_ = 1;
   files_.push_back(OpenFile{id, remote});

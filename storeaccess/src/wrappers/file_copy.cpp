@@ -20,10 +20,10 @@ void* copyBuffer(std::uint32_t* size) {
   return nullptr;
 }
 
-// Streams all of `source` into `target`; true only when every byte arrived.
-bool copyContent(KXHANDLE source, KXHANDLE target, void* buffer, std::uint32_t size) {
-  std::uint64_t sourceSize = 0;
-  if (!platform::fileSize(source, &sourceSize)) return false;
+// Streams all of `source` into `target`; true only when all `sourceSize`
+// bytes arrived.
+bool copyContent(KXHANDLE source, std::uint64_t sourceSize, KXHANDLE target, void* buffer,
+                 std::uint32_t size) {
   for (;;) {
     const std::uint32_t got = FileRead(source, buffer, size);
     if (got == 0) break;
@@ -45,6 +45,14 @@ int FileCopy(const char* source, const char* target) {
     MemFree(buffer);
     return 0;
   }
+  // Without the source's size the copy could not be checked: nothing is
+  // created, so a copy in progress elsewhere keeps its temporary file.
+  std::uint64_t sourceSize = 0;
+  if (!platform::fileSize(in, &sourceSize)) {
+    FileClose(in);
+    MemFree(buffer);
+    return 0;
+  }
   // A stale copy left by an earlier attempt is simply overwritten.
   const std::string temporary = std::string(target) + ".$$$";
   KXHANDLE out = 0;
@@ -53,7 +61,7 @@ int FileCopy(const char* source, const char* target) {
     MemFree(buffer);
     return 0;
   }
-  bool ok = copyContent(in, out, buffer, size);
+  bool ok = copyContent(in, sourceSize, out, buffer, size);
   FileClose(out);
   // The source is closed first so a file can be copied onto itself.
   FileClose(in);

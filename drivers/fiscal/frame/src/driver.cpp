@@ -56,9 +56,13 @@ FiscalDriver::FiscalDriver(const DriverDescription& description)
 void FiscalDriver::readSettings() {
   KXAUX_SetSetupFileName(SETUPFILE_DEFAULT);
   const ProfileSection section(description_.section);
-  portSettings_ = section.getString(kKeyPort, description_.defaultPort);
+  portSettings_ =
+      section.getString(kKeyPort, description_.defaultPort, description_.portSettingsLength + 1);
   traceOn_ = section.getNumber(kKeyTrace, 0) != 0;
   readOwnSettings(section);
+  // The day state goes with the settings: whoever re-reads one sees the other
+  // as the files hold it now.
+  readDay();
 }
 
 void FiscalDriver::writeSettings() {
@@ -165,6 +169,9 @@ std::int32_t FiscalDriver::openDevice(const FISCAL_DADOSPDV* dados, OpenPurpose 
   }
   port_ = handle;
   logTrace("Porta aberta: %s", portSettings_.c_str());
+  // The host starts over with the identification on, whether or not the
+  // printer answers.
+  if (purpose == OpenPurpose::kHost) identification_ = 1;
   if (dados != nullptr) std::memcpy(&dadosPdv_, dados, kDadosPdvCopied);
 
   const std::int32_t r = initPrinter(purpose);
@@ -176,7 +183,6 @@ std::int32_t FiscalDriver::openDevice(const FISCAL_DADOSPDV* dados, OpenPurpose 
   if (purpose == OpenPurpose::kHost) {
     operatorCode_ = "1";
     if (description_.supervisorOneOnOpen) supervisorCode_ = "1";
-    identification_ = 1;
   }
   return 0;
 }
@@ -292,7 +298,6 @@ bool FiscalDriver::openForButton(kx::platform::DialogWindow& dialog) {
 
 std::int32_t FiscalDriver::onLoad(std::uint32_t) {
   readSettings();
-  readDay();
   return 1;
 }
 
@@ -336,10 +341,8 @@ std::int32_t FiscalDriver::DefineOpcao(std::uint16_t option, DRVPARAM data) {
       return namePayment(pointerParam<const FISCAL_NOMEPAGAMENTO>(data)) ? OPCAO_NOMEPAGAMENTO : 0;
     case OPCAO_IDENTIFICACAO: {
       const auto* flag = pointerParam<const std::int32_t>(data);
-      if (flag == nullptr) {
-        logError("OPCAO_IDENTIFICACAO sem valor");
-        return DRVRET_PARAMETRO;
-      }
+      // Without a value the flag stays as it is; the option is still known.
+      if (flag == nullptr) return OPCAO_IDENTIFICACAO;
       std::int32_t value = 0;
       std::memcpy(&value, flag, sizeof value);
       identification_ = value != 0 ? 1 : 0;

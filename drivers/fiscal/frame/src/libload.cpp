@@ -36,11 +36,7 @@ LIBHANDLE LibLoad(const char* fileName) {
   return accept(kx::platform::loadLibrary(fileName));
 }
 
-std::int32_t LibFree(LIBHANDLE library) {
-  if (library == nullptr) return 0;
-  kx::platform::freeLibrary(library);
-  return 1;
-}
+std::int32_t LibFree(LIBHANDLE library) { return kx::platform::freeLibrary(library) ? 1 : 0; }
 
 void* LibGetProc(LIBHANDLE library, const char* name) {
   if (library == nullptr || name == nullptr) return nullptr;

@@ -56,4 +56,11 @@ TEST(LibLoad, AMissingLibraryGivesNull) {
   EXPECT_EQ(kx::fiscal::LibGetProc(nullptr, "x"), nullptr);
 }
 
+// The platform's answer, not a constant: a handle that names no loaded
+// library is refused.
+TEST(LibFree, AnswersWhatThePlatformAnswers) {
+  int notALibrary[64] = {};
+  EXPECT_EQ(kx::fiscal::LibFree(static_cast<kx::fiscal::LIBHANDLE>(notALibrary)), 0);
+}
+
 }  // namespace

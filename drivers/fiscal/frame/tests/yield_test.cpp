@@ -4,7 +4,6 @@
 
 #include <optional>
 
-#include "kx/kxaux/time.h"
 #include "kx/testing/virtual_clock.h"
 
 namespace {
@@ -86,18 +85,23 @@ TEST_F(DrvYieldTest, AnOldDeadlineStaysExpiredAfterTheWrap) {
   EXPECT_EQ(DrvYield(countIdle, &deadline, 0), 1);
 }
 
-TEST_F(DrvYieldTest, WithoutACallbackItIsTheLibrarysYield) {
-  start(0xFFFFFF00u);
-  for (std::uint32_t span : {0u, 5u, 0x100u, 0x200u}) {
-    std::uint32_t ours = span;
-    std::uint32_t library = span;
-    EXPECT_EQ(DrvYield(nullptr, &ours, 1), KXAUX_Yield(&library, 1));
-    EXPECT_EQ(ours, library);
-    for (int step = 0; step < 4; ++step) {
-      EXPECT_EQ(DrvYield(nullptr, &ours, 0), KXAUX_Yield(&library, 0)) << span << " " << step;
-      clock->advance(0x90);
-    }
-  }
+// Without the host's callback the wait still arms and expires on its own
+// (the library's message pump takes the host's place).
+TEST_F(DrvYieldTest, WithoutACallbackTheWaitStillEndsOnTime) {
+  start(5000);
+  std::uint32_t deadline = 300;
+  EXPECT_EQ(DrvYield(nullptr, &deadline, 1), 0);
+  EXPECT_EQ(deadline, 5300u);
+  EXPECT_EQ(DrvYield(nullptr, &deadline, 0), 0);
+  clock->advance(300);
+  EXPECT_EQ(DrvYield(nullptr, &deadline, 0), 0) << "at the deadline it has not passed yet";
+  clock->advance(1);
+  EXPECT_EQ(DrvYield(nullptr, &deadline, 0), 1);
+  std::uint32_t none = 0;
+  EXPECT_EQ(DrvYield(nullptr, &none, 1), 0);
+  EXPECT_EQ(none, 0u);
+  clock->advance(0x7FFFFFFF);
+  EXPECT_EQ(DrvYield(nullptr, &none, 0), 0) << "no deadline never expires";
   EXPECT_EQ(idleCalls, 0);
 }
 

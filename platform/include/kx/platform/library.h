@@ -8,7 +8,8 @@ using LibraryHandle = void*;
 // Null (lastError kErrModNotFound) when it cannot be loaded. The path is a
 // Windows path resolved as in path.h.
 LibraryHandle loadLibrary(const char* path);
-void freeLibrary(LibraryHandle library);
+// False when the platform refuses (a null handle, one not loaded).
+bool freeLibrary(LibraryHandle library);
 void* libraryProc(LibraryHandle library, const char* name);
 
 // Keeps the module that holds `address` loaded until the process ends, whoever

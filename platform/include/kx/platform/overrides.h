@@ -47,6 +47,7 @@ enum KxFileOperation : std::uint32_t {
   kxFileRead = 1,
   kxFileWrite = 2,
   kxFileTime = 3,  // reading a file's last-write time
+  kxFileSize = 4,  // reading an open file's size
 };
 
 struct KxPlatformOverrides {
@@ -67,7 +68,7 @@ struct KxPlatformOverrides {
   // Dialogs: the backend that serves them now (a test's script), or null.
   const KxDialogBackend* (*dialogBackend)();
   // File faults on demand: asked before each file open (path), read and
-  // write (length) and before a file time is read; 0 lets the call run, a
+  // write (length) and before a file time or size is read; 0 lets the call run, a
   // WinError code makes it fail with that code. A failing write first moves *moved bytes (at most
   // length), as a disk that fills up part way does.
   std::uint32_t (*fileFault)(KxFileOperation operation, const char* path, std::uint32_t length,

@@ -30,6 +30,8 @@ class FileFaults {
   // The next `count` reads of a file's last-write time fail with `error`, as
   // on a share that will not tell.
   void failFileTimes(int count, std::uint32_t error = kx::platform::kErrAccessDenied);
+  // The next `count` reads of an open file's size fail with `error`.
+  void failFileSizes(int count, std::uint32_t error = kx::platform::kErrGenFailure);
 
   // Every write asked for while this object decides, failed or not.
   int writes() const { return writes_; }
@@ -54,6 +56,8 @@ class FileFaults {
   int timeCount_ = 0;
   std::uint32_t timeError_ = 0;
   int writes_ = 0;
+  int sizeCount_ = 0;
+  std::uint32_t sizeError_ = 0;
   int failedOpens_ = 0, failedWrites_ = 0, failedReads_ = 0, failedFileTimes_ = 0;
   FileFaults* previous_;
 };

@@ -38,6 +38,13 @@ enum class StoreFault {
   kWriteAnswer,     // WRITE answers the byte `value`
   kCutAnswer,       // the answer data is cut to `value` bytes (DataLen agrees)
   kFailAfterData,   // WRITE: `value` bytes reach the file, then the write fails (answer 0)
+  kOpenResult,      // OPEN answers the result `value` with the handle it would give
+};
+
+// One request as it reached the server, its data in clear.
+struct StoreRequest {
+  std::uint16_t command = 0;
+  std::vector<std::uint8_t> data;
 };
 
 struct StoreFaultRule {
@@ -71,10 +78,16 @@ class StoreServer {
   void setSkipFileData(bool on) { skipFileData_ = on; }
   // Most entries per find batch (the client's own limit still applies).
   void setFindBatchEntries(int n) { findBatchEntries_ = n; }
+  // A search with no (more) entries answers with a batch cut after its
+  // count (7 bytes), as servers that send no empty entry area do.
+  void setShortEmptyBatch(bool on) { shortEmptyBatch_ = on; }
+  // Keeps every request from now on, for requestLog().
+  void setRecordRequests(bool on) { recordRequests_ = on; }
 
   int requests() const { return requests_.load(); }
   int connections() const { return connections_.load(); }
   std::vector<std::uint16_t> commandLog() const;
+  std::vector<StoreRequest> requestLog() const;
   // Files the clients hold open right now, over all connections.
   int openFiles() const { return openFiles_.load(); }
 
@@ -85,6 +98,7 @@ class StoreServer {
   void acceptLoop();
   void serve(Connection* connection);
   bool takeFault(std::uint16_t command, int number, StoreFaultRule* rule);
+  void record(std::uint16_t command, const std::uint8_t* data, std::size_t length);
 
   std::string sandbox_;
   std::uint16_t port_ = 0;
@@ -94,6 +108,8 @@ class StoreServer {
   std::atomic<bool> scramble_{false};
   std::atomic<int> findBatchEntries_{202};
   std::atomic<bool> skipFileData_{false};
+  std::atomic<bool> shortEmptyBatch_{false};
+  std::atomic<bool> recordRequests_{false};
   std::atomic<int> requests_{0};
   std::atomic<int> connections_{0};
   std::atomic<int> openFiles_{0};
@@ -102,6 +118,7 @@ class StoreServer {
   bool listening_ = false;
   std::vector<StoreFaultRule> faults_;
   std::vector<std::uint16_t> log_;
+  std::vector<StoreRequest> requestLog_;
   std::vector<std::unique_ptr<Connection>> live_;
   std::vector<std::thread> threads_;
   std::thread acceptor_;

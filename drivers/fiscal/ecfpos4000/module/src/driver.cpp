@@ -23,6 +23,7 @@ fiscal::DriverDescription describe() {
   d.section = kSection;
   d.tag = "IT1";
   d.defaultPort = "COM1:9600,E,8,1";
+  d.portSettingsLength = 80;
   d.resultCaption = kCaption;
   d.info = {};
   fiscal::putText(d.info.Modelo, "Itautec V 1.00");
@@ -95,6 +96,7 @@ void Pos4000::readOwnSettings(const ProfileSection& s) {
       layerSettings_.modKx[i] = kx[i];
       layerSettings_.modEcf[i] = ecf[i];
     }
+    keepBasicPayments();
     return;
   }
   // The older form: one register per position, the value the modality.
@@ -115,6 +117,18 @@ void Pos4000::readOwnSettings(const ProfileSection& s) {
     ++entry;
   }
   // At most 20 entries come from the older form: the last ten stay unused.
+}
+
+// A table with no free entry gets cheque, card and voucher back on registers
+// 'b', 'c' and 'd', so the basic payments always reach a register.
+void Pos4000::keepBasicPayments() {
+  for (const std::int32_t v : layerSettings_.modKx) {
+    if (v == 0) return;
+  }
+  for (std::size_t i = 2; i <= 4; ++i) {
+    layerSettings_.modKx[i] = static_cast<std::int32_t>(256 * (i - 1));
+    layerSettings_.modEcf[i] = static_cast<std::int32_t>(i);
+  }
 }
 
 void Pos4000::writeOwnSettings(const ProfileSection& s) {
@@ -212,7 +226,9 @@ void Pos4000::runtimeInfo(FISCAL_INFODRIVER& info) {
   } else {
     info.Capacidades &= ~std::uint32_t{CAP_RECEBIMENTO};
   }
-  info.Cheque = portOpen() && layer_.canPrintCheque() ? 1 : 0;
+  // With the port closed only a model read before can tell; the printer is
+  // not asked.
+  info.Cheque = (portOpen() || layer_.model() != 0) && layer_.canPrintCheque() ? 1 : 0;
 }
 
 // Messages ---------------------------------------------------------------------------

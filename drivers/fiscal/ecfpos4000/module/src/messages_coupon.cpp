@@ -145,10 +145,10 @@ std::int32_t Pos4000::CancelaItemNumero(const FISCAL_ITEM* record) {
   if (!taken(layer_.run(cancelItemRequest(item.numItem), QueueWait::kNo))) return DRVRET_ERRO;
   lastCancelled_ = total - discount;
   eventItem(item, item.numItem == NUMITEM_ULTIMO ? itemCount_ : item.numItem, total, true);
-  if (item.numItem == NUMITEM_ULTIMO || item.numItem == itemCount_) {
-    lastItemKept_ = false;
-    owedDiscount_.reset();
-  }
+  // After any cancellation the host's "cancel the last item" has no item to
+  // name: the printer's last item may be the one just cancelled.
+  lastItemKept_ = false;
+  if (item.numItem == NUMITEM_ULTIMO || item.numItem == itemCount_) owedDiscount_.reset();
   return 0;
 }
 

@@ -13,8 +13,11 @@ std::int32_t Pos4000::AbreNaoFiscal(std::int32_t kind) {
 
   if (kind == NAOFISCAL_GERENCIAL) {
     if (pending < 0) return pending == -1 || pending == -2 ? 0 : DRVRET_ERRO;
-    const int state = docState(true);
-    if (state < 0 || state == TERMINAL_VENDAEMANDAMENTO) return DRVRET_ERRO;
+    // Only an open fiscal coupon stands in the way, whatever the day state
+    // says; the printer itself refuses what else it cannot interrupt.
+    if (docState(true) < 0) return DRVRET_ERRO;
+    const auto doc = layer_.readDocStateRecord();
+    if (!doc || doc->fiscalCoupon()) return DRVRET_ERRO;
     if (!taken(layer_.run(plainRequest(cmd::kCancelLastCoupon), QueueWait::kNo)))
       return DRVRET_ERRO;
     layer_.printHeader();
@@ -34,7 +37,7 @@ std::int32_t Pos4000::AbreNaoFiscal(std::int32_t kind) {
     if (!taken(layer_.run(openNonFiscalRequest(static_cast<std::uint8_t>(pending), "")))) {
       return DRVRET_ERRO;
     }
-    day_.pendingReport = 2;
+    // The mark still names the document just closed.
     eventDocument(9);
     return 0;
   }
@@ -71,7 +74,7 @@ std::int32_t Pos4000::AvancaLinhas(std::uint16_t lines, std::uint16_t mode) {
   if (layerSettings_.opcVinculado[0] == 0) return 0;
   const auto doc = layer_.readDocStateRecord();
   if (!doc || doc->state == 0) return 0;
-  if (!layer_.pendingLine().empty()) layer_.printLine("", IMP_FIMLINHA);
+  layer_.printLine("", IMP_FIMLINHA);
   if (mode != 2) layer_.feedLines(lines);
   return 0;
 }

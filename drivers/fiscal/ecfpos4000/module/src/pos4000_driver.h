@@ -74,6 +74,7 @@ class Pos4000 final : public fiscal::FiscalDriver {
   void readOwnSettings(const fiscal::ProfileSection& s) override;
   void writeOwnSettings(const fiscal::ProfileSection& s) override;
   void readOwnDayState(const fiscal::ProfileSection& s) override;
+  void keepBasicPayments();
   std::optional<std::int32_t> onFiscalMessage(const fiscal::Message& m) override;
   void runtimeInfo(FISCAL_INFODRIVER& info) override;
   void identificationEvent(FISCAL_EVENTO& event) override;

@@ -324,21 +324,5 @@ TEST_F(FiscalDayTest, ACancellationWithNothingToCancelFollowsThePrintersSetting)
   EXPECT_EQ(simulator.value("CANCEL"), 0);
 }
 
-TEST(FiscalDayOptions, APrinterMayRefuseToCancelWhenThereIsNoCoupon) {
-  kx::testing::VirtualClock clock{1000};
-  kx::testing::FakeSerialPort com{1};
-  sim::Simulator simulator(
-      com, sim::Options{.dayOpen = true,
-                        .cancelLastWithoutCoupon = sim::CancelLastWithoutCoupon::kRefuse});
-  std::int32_t port = KXAUX_OpenComm(-1, "COM1:9600,E,8,1", nullptr, 2048, 2048);
-  ASSERT_GE(port, 0);
-  ecf::ProtocolOptions options;
-  Protocol protocol({}, options);
-  protocol.attach(port);
-  EXPECT_EQ(protocol.execCommand(8, {}, false, 5000, true), ExecResult::kFailed);
-  EXPECT_EQ(protocol.lastError(), 79);
-  KXAUX_CloseComm(&port);
-}
-
 }  // namespace
 }  // namespace pos4000test

@@ -119,8 +119,9 @@ TEST_F(FrameMessages, OptionsAnswerTheirIdAndUnknownOnesZero) {
   std::int32_t off = 0;
   EXPECT_EQ(send(DrvFISCAL_DefineOpcao, OPCAO_IDENTIFICACAO, param(&off)), OPCAO_IDENTIFICACAO);
   EXPECT_EQ(query(ft::kIdentification), 0);
-  EXPECT_EQ(send(DrvFISCAL_DefineOpcao, OPCAO_IDENTIFICACAO, 0), DRVRET_PARAMETRO);
-  EXPECT_EQ(query(ft::kIdentification), 0);
+  EXPECT_EQ(send(DrvFISCAL_DefineOpcao, OPCAO_IDENTIFICACAO, 0), OPCAO_IDENTIFICACAO)
+      << "without a value the option is still answered";
+  EXPECT_EQ(query(ft::kIdentification), 0) << "and the flag is kept";
   EXPECT_EQ(send(DrvFISCAL_DefineOpcao, 9, param(&off)), 0);
   EXPECT_EQ(send(DrvFISCAL_DefineOpcao, OPCAO_NOMEPAGAMENTO, 0), 0) << "not offered by this driver";
   ASSERT_EQ(abre(), 0);

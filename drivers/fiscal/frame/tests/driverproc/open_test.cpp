@@ -96,6 +96,18 @@ TEST_F(Opening, OnlyASuccessfulOpeningStartsOverWithOperatorAndSupervisor1) {
   EXPECT_EQ(text(ft::kSupervisorName), "Bia");
 }
 
+// The identification is back on at every opening, even one whose printer
+// does not answer; the operator waits for a successful one.
+TEST_F(Opening, IdentificationIsBackOnBeforeThePrinterIsChecked) {
+  const std::int32_t off = 0;
+  ASSERT_EQ(send(DrvFISCAL_DefineOpcao, OPCAO_IDENTIFICACAO, param(&off)), OPCAO_IDENTIFICACAO);
+  ASSERT_EQ(send(DrvFISCAL_Operador, param("55"), 0), 0);
+  send(ft::kFailNextInit, 1);
+  ASSERT_EQ(abre(), DRVRET_NAOPRONTO);
+  EXPECT_EQ(query(ft::kIdentification), 1);
+  EXPECT_EQ(text(ft::kOperatorCode), "55");
+}
+
 TEST_F(Opening, TheWaitStepCallsTheHostBetweenPolls) {
   clock.setStepPerRead(1);
   const std::int32_t polls = send(ft::kWait, 500);

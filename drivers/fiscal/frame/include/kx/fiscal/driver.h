@@ -31,10 +31,11 @@ namespace kx::fiscal {
 using kx::module::Message;
 
 struct DriverDescription {
-  const char* section;        // the profile section, e.g. "ItautecPOS4000 V1.00"
-  const char* tag;            // the log tag, e.g. "IT1"
-  const char* defaultPort;    // PortaDeComunicacao's default, e.g. "COM1:9600,E,8,1"
-  const char* resultCaption;  // the result box's caption
+  const char* section;                     // the profile section, e.g. "ItautecPOS4000 V1.00"
+  const char* tag;                         // the log tag, e.g. "IT1"
+  const char* defaultPort;                 // PortaDeComunicacao's default, e.g. "COM1:9600,E,8,1"
+  std::uint32_t portSettingsLength = 255;  // PortaDeComunicacao is cut to this many characters
+  const char* resultCaption;               // the result box's caption
   // The driver's information record; the frame sets Tamanho.
   FISCAL_INFODRIVER info;
   // The driver's string table (its printer error texts); the result texts
