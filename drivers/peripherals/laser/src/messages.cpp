@@ -85,3 +85,5 @@ void Laser::take(std::uint8_t byte) {
 }
 
 }  // namespace kx::laser
+
+KX_MODULE_ENTRY(kx::laser::Laser)
