@@ -37,9 +37,9 @@ void ScaleDevice::answer() {
       link_.send(frame);
       break;
     case ScaleFault::kNoise: {
-      Bytes noisy{0x7F, 0x11, 0x5A};
-      noisy.insert(noisy.end(), frame.begin(), frame.end());
-      link_.send(noisy);
+      // Sent apart: the noise, then the frame right after it.
+      link_.send(Bytes{0x7F, 0x11, 0x5A});
+      link_.send(frame);
       break;
     }
     case ScaleFault::kEndless:
