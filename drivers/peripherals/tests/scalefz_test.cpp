@@ -1,6 +1,7 @@
 // scalefz.d32 through DriverProc against the simulated Filizola scale.
 #include <clocale>
 #include <cstring>
+#include <vector>
 
 #include "scale_fixture.h"
 
@@ -18,6 +19,7 @@ std::string fzIni(int model, const std::string& comm = "COM1:2400,N,8,1") {
 class ScaleFzTest : public ScaleTest {
  protected:
   void startModel(FilizolaScale::Model model) {
+    scale.reset();  // lets go of the port before the next scale takes it
     scale = std::make_unique<FilizolaScale>(com1, model);
     start("scalefz", fzIni(static_cast<int>(model)), "BalancaDeCaixa");
   }
@@ -71,6 +73,37 @@ TEST_F(ScaleFzTest, Bp15WeighingEndsStableAfterTenEqualReadingsAndStopsAsking) {
   send(DrvBALANCA_Habilita, 0);
   EXPECT_EQ(send(DrvBALANCA_Fecha), 0);
   EXPECT_FALSE(com1.isOpen());
+}
+
+TEST_F(ScaleFzTest, WholeWeighingOfEachModel) {
+  struct Case {
+    FilizolaScale::Model model;
+    std::vector<std::string> readings;  // a load that swings, then settles
+    double weight;
+  };
+  const Case cases[] = {
+      {FilizolaScale::Model::kBp15, {"IIIII", "00950", "01020", "IIIII", "01000"}, 1000},
+      {FilizolaScale::Model::kMf30, {"IIIIII", " 0.950", " 1.020", " 1.000"}, 1000},
+      {FilizolaScale::Model::kCsLine, {"IIIIII", " 2.480", " 2.500"}, 2500},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.model));
+    if (host) {
+      // What the last scale still sent is gone with the port's queues.
+      clock.advance(200);
+      com1.stopSending();
+      host->finish();
+      host.reset();
+    }
+    startModel(c.model);
+    scale->setReadings(c.readings);
+    openAndEnable();
+    const Answer a = pollUntilStable();
+    EXPECT_EQ(a.status, PESO_ESTAVEL);
+    EXPECT_EQ(a.weight, c.weight);
+    send(DrvBALANCA_Habilita, 0);
+    EXPECT_EQ(send(DrvBALANCA_Fecha), 0);
+  }
 }
 
 TEST_F(ScaleFzTest, ChangedReadingKeepsTheCountOfEqualOnes) {

@@ -15,6 +15,7 @@ std::string udcIni(const std::string& comm, bool udc30000) {
 class ScaleUdcTest : public ScaleTest {
  protected:
   void startScale(bool udc30000, const std::string& comm = "COM1:4800,N,7,2") {
+    scale.reset();  // lets go of the port before the next scale takes it
     scale = std::make_unique<UranoScale>(com1, udc30000);
     if (!udc30000) scale->watchRts(com1);
     start("scaleudc", udcIni(comm, udc30000), "BalancaDeCaixa");
