@@ -238,7 +238,9 @@ TEST_F(ScaleFzTest, OpeningsNestAndHabilitaAnswersThePreviousValue) {
 
   int someRecord = 0;
   const DRVPARAM pointer = param(&someRecord);
+  const std::uint32_t before = clock.now();
   EXPECT_EQ(send(DrvBALANCA_Habilita, pointer), 0);
+  EXPECT_LT(clock.now() - before, 50u);  // no request spins on a closed port
   EXPECT_EQ(send(DrvBALANCA_Habilita, 7), static_cast<std::int32_t>(pointer));
   EXPECT_EQ(send(DrvBALANCA_Habilita, 0), 7);
 

@@ -89,7 +89,8 @@ std::int32_t Scale9094::Habilita(DRVPARAM value) {
 }
 
 void Scale9094::sendEnq(const char* tracedAs) {
-  if (KXAUX_SendCommChar(port_.handle(), kEnq) != 0) {
+  // A closed port takes nothing: sending would only spin out its time-out.
+  if (port_.isOpen() && KXAUX_SendCommChar(port_.handle(), kEnq) != 0) {
     trace(tracedAs);
   } else {
     trace(tracedAs[0] == 'H' ? "ERRO EM SENDCOMMCHAR ENQ" : "ERRO EM Mandou ENQ");

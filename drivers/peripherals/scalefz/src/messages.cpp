@@ -77,7 +77,10 @@ std::int32_t ScaleFz::Habilita(DRVPARAM value) {
   return static_cast<std::int32_t>(before);
 }
 
-void ScaleFz::askWeight() { KXAUX_SendCommChar(port_.handle(), kEnq); }
+// A closed port takes no request: sending would only spin out its time-out.
+void ScaleFz::askWeight() {
+  if (port_.isOpen()) KXAUX_SendCommChar(port_.handle(), kEnq);
+}
 
 std::int32_t ScaleFz::LePeso(double* out) {
   if (enable_ != 0) {

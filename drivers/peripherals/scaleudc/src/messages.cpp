@@ -82,7 +82,9 @@ std::int32_t ScaleUdc::Habilita(DRVPARAM value) {
   return static_cast<std::int32_t>(before);
 }
 
+// A closed port takes no request: sending would only spin out its time-out.
 void ScaleUdc::askWeight() {
+  if (!port_.isOpen()) return;
   if (settings_.udc30000) {
     KXAUX_SendCommChar(port_.handle(), kEot);
     return;
