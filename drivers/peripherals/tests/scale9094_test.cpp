@@ -133,6 +133,45 @@ TEST_F(Scale9094Test, OpenCloseAndLimpaAreTraced) {
   }
 }
 
+TEST_F(Scale9094Test, StxFaultsEndInTheStateBefore) {
+  struct Case {
+    const char* name;
+    kx::testing::ScaleFault fault;
+  };
+  const Case cases[] = {
+      {"stall", kx::testing::ScaleFault::kStall},
+      {"endless", kx::testing::ScaleFault::kEndless},
+      {"silent", kx::testing::ScaleFault::kSilent},
+  };
+  startScale(ToledoScale::Mode::kStx, "UsaSTX=1\r\n", "01500");
+  EXPECT_EQ(poll().status, PESO_ZERO);  // the previous reading is set
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    // The answer to the last request goes with the port's queues.
+    clock.advance(400);
+    com1.stopSending();
+    send(DrvBALANCA_Limpa);
+    scale->planFaults({c.fault});
+    send(DrvBALANCA_Habilita, 1);
+    clock.advance(60);
+    const std::uint32_t before = clock.now();
+    double weight = -99;
+    EXPECT_EQ(send(DrvBALANCA_LePeso, param(&weight)), PESO_ZERO);
+    EXPECT_EQ(weight, 0);
+    EXPECT_LT(clock.now() - before, 700u);
+  }
+}
+
+TEST_F(Scale9094Test, RequestOnAClosedPortIsTracedAsNotSent) {
+  scale = std::make_unique<ToledoScale>(com1, ToledoScale::Mode::kStx);
+  start("scale9094", toledoIni("UsaSTX=1\r\n"), "BalancaDeCaixa");
+  EXPECT_EQ(send(DrvBALANCA_Habilita, 1), 0);
+  EXPECT_TRUE(traced("ERRO EM SENDCOMMCHAR ENQ"));
+  double weight = -99;
+  EXPECT_EQ(send(DrvBALANCA_LePeso, param(&weight)), PESO_ZERO);
+  EXPECT_EQ(weight, 0);
+}
+
 TEST_F(Scale9094Test, EndlessStreamWithoutCrEndsWithinABoundedTime) {
   startScale(ToledoScale::Mode::kContinuous, "");
   com1.send({0x0E});
