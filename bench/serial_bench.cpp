@@ -5,6 +5,7 @@
 // and the virtual clock, so the library alone costs less.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,7 @@
 #include "kx/kxaux.h"
 #include "kx/testing/fake_serial.h"
 #include "kx/testing/frame_device.h"
+#include "kx/testing/module_host.h"
 #include "kx/testing/virtual_clock.h"
 
 namespace {
@@ -94,6 +96,69 @@ void PlainBlockSendAndReceive(benchmark::State& state) {
   state.counters["cpu_share_pct"] = iterations > 0 ? cpu / iterations / wireSeconds * 100 : 0;
 }
 BENCHMARK(PlainBlockSendAndReceive)->Arg(16)->Arg(128)->Arg(512)->Unit(benchmark::kMicrosecond);
+
+// A scale or reader driver polled with nothing waiting, as the front-end
+// polls it between weighings and scans, against a raw non-blocking read of
+// the same fake port. The goal is at most twice the raw read (counter
+// ratio_to_raw). The staged module runs with its default settings.
+struct IdlePoll {
+  const char* module;
+  unsigned com;
+  const char* commString;
+  std::uint32_t message;
+};
+
+double rawReadSeconds(const IdlePoll& c) {
+  std::int32_t port = KXAUX_OpenComm(-1, c.commString, nullptr, 512, 128);
+  if (port < 0) return 0;
+  constexpr int kReads = 2000000;
+  std::int32_t sink = 0;
+  const auto start = std::chrono::steady_clock::now();
+  for (int i = 0; i < kReads; ++i) sink += KXAUX_GetCommChar(port);
+  const std::chrono::duration<double> spent = std::chrono::steady_clock::now() - start;
+  benchmark::DoNotOptimize(sink);
+  KXAUX_CloseComm(&port);
+  return spent.count() / kReads;
+}
+
+void DriverPollWithNothingWaiting(benchmark::State& state, IdlePoll c) {
+  kx::testing::VirtualClock clock(1000);
+  kx::testing::FakeSerialPort device(c.com);
+  const double raw = rawReadSeconds(c);
+  kx::testing::ModuleHost host(std::string(KX_BENCH_STAGE_DIR) + "/" + c.module + ".d32");
+  if (raw <= 0 || !host.start("Bench") || host.send(0x101) != 0) {
+    state.SkipWithError("no port or no module");
+    return;
+  }
+  host.send(0x10a, 1);
+  double weight = 0;
+  char code[200];
+  const bool scale = c.message == 0x10d;
+  const auto start = std::chrono::steady_clock::now();
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(scale ? host.send(c.message, kx::testing::param(&weight))
+                                   : host.send(c.message, 128, kx::testing::param(code)));
+    host.clearCalls();  // the host's record of calls would otherwise grow
+  }
+  const std::chrono::duration<double> spent = std::chrono::steady_clock::now() - start;
+  host.send(0x102);
+  host.finish();
+  const double iterations = static_cast<double>(state.iterations());
+  const double perCall = iterations > 0 ? spent.count() / iterations : 0;
+  state.counters["raw_ns"] = raw * 1e9;
+  state.counters["call_ns"] = perCall * 1e9;
+  state.counters["ratio_to_raw"] = perCall / raw;
+}
+BENCHMARK_CAPTURE(DriverPollWithNothingWaiting, scalefz_LePeso,
+                  IdlePoll{"scalefz", 4, "COM4:2400,N,8,1", 0x10d});
+BENCHMARK_CAPTURE(DriverPollWithNothingWaiting, scaleudc_LePeso,
+                  IdlePoll{"scaleudc", 1, "COM1:4800,N,7,2", 0x10d});
+BENCHMARK_CAPTURE(DriverPollWithNothingWaiting, scale9094_LePeso,
+                  IdlePoll{"scale9094", 1, "COM1:4800,E,7,2", 0x10d});
+BENCHMARK_CAPTURE(DriverPollWithNothingWaiting, cmc7_LeCodigo,
+                  IdlePoll{"cmc7", 2, "COM2:2400,N,7,2", 0x111});
+BENCHMARK_CAPTURE(DriverPollWithNothingWaiting, laser_LeCodigo,
+                  IdlePoll{"laser", 2, "COM2:9600,E,7,2", 0x111});
 
 }  // namespace
 

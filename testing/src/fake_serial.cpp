@@ -296,6 +296,7 @@ std::uint32_t FakeSerialPort::purge(std::uint32_t flags) {
 void FakeSerialPort::recordLines() {
   VirtualClock* clock = VirtualClock::current();
   lineChanges_.push_back(LineChange{clock != nullptr ? clock->now() : 0u, dtr_, rts_});
+  if (lineHandler_) lineHandler_(lineChanges_.back());
 }
 
 std::uint32_t FakeSerialPort::escape(std::uint32_t function) {

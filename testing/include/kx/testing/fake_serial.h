@@ -8,6 +8,7 @@
 #pragma once
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <vector>
 
 #include "kx/platform/serial.h"
@@ -58,6 +59,11 @@ class FakeSerialPort : public SerialLink {
     bool rts;
   };
   const std::vector<LineChange>& lineChanges() const { return lineChanges_; }
+  // Called with each change of the library's lines, as it happens (a
+  // device that is asked by a line pulse answers from here); null clears.
+  void onLineChange(std::function<void(const LineChange&)> handler) {
+    lineHandler_ = std::move(handler);
+  }
   const kx::platform::SerialConfig& config() const { return config_; }
   unsigned settingsCalls() const { return settingsCalls_; }
   const kx::platform::SerialTimeouts& timeouts() const { return timeouts_; }
@@ -135,6 +141,7 @@ class FakeSerialPort : public SerialLink {
   bool dtr_ = false;
   bool rts_ = false;
   std::vector<LineChange> lineChanges_;
+  std::function<void(const LineChange&)> lineHandler_;
   std::vector<Purge> purges_;
   bool stalled_ = false;
   unsigned failWriteIn_ = 0;

@@ -1,0 +1,29 @@
+// Numbers in scale frames. They are read by hand, not with the C library,
+// so the process locale never changes them ("1.500" is 1.5 under a
+// Portuguese locale too), and the value is the exact decimal the scale sent
+// (digits / 10^decimals), so equal texts give equal weights.
+//
+// Only plain decimals are numbers: digits with at most one '.', at most
+// kWeightDigits digits. Exponents, '+' signs, a '-' where none is allowed,
+// NULs and bytes above 0x7F make a frame of the wrong form.
+#pragma once
+#include <optional>
+#include <string_view>
+
+namespace kx::peripherals {
+
+inline constexpr int kWeightDigits = 9;
+
+enum class Sign { kNone, kMinusAllowed };
+enum class Rest {
+  kBlanks,    // the field holds the number and, at most, trailing blanks
+  kAnything,  // the number starts the text; what follows (a unit) is ignored
+};
+
+// The number in `text` after any leading blanks, or nothing.
+std::optional<double> readWeight(std::string_view text, Sign sign, Rest rest);
+
+// True when the frame holds a NUL or a byte above 0x7F: no scale sends those.
+bool hasForeignBytes(std::string_view text);
+
+}  // namespace kx::peripherals
