@@ -117,9 +117,15 @@ class Reader {
   }
   // The next accent weight among the weighed characters, -1 at the end.
   int nextAccent() {
+    if (pendingSecond_ != 0) {
+      pendingSecond_ = 0;
+      return 0;
+    }
     while (at_ < length_) {
       const Weight& w = table().weights[text_[at_++]];
-      if (w.primary != 0) return w.accent;
+      if (w.primary == 0) continue;
+      pendingSecond_ = w.second;
+      return w.accent;
     }
     return -1;
   }
