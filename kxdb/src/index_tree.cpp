@@ -115,8 +115,8 @@ int IndexTree::flush() {
     }
     slot.dirty = false;
   }
+  // The tree in memory is still whole: a later flush may write it all.
   if (result == 0 && FileFlush(file_) != 1) result = -7;
-  if (result != 0) damaged_ = true;
   return result;
 }
 

@@ -46,7 +46,10 @@ enum KxFileOperation : std::uint32_t {
   kxFileOpen = 0,
   kxFileRead = 1,
   kxFileWrite = 2,
-  kxFileTime = 3,  // reading a file's last-write time
+  kxFileTime = 3,    // reading a file's last-write time
+  kxFileSeek = 4,    // moving a file's position
+  kxFileFlush = 5,   // flushing a file to its disk
+  kxFileRename = 6,  // renaming or replacing a file (path: the source)
 };
 
 struct KxPlatformOverrides {
@@ -67,7 +70,7 @@ struct KxPlatformOverrides {
   // Dialogs: the backend that serves them now (a test's script), or null.
   const KxDialogBackend* (*dialogBackend)();
   // File faults on demand: asked before each file open (path), read and
-  // write (length) and before a file time is read; 0 lets the call run, a
+  // write (length), seek, flush and rename, and before a file time is read; 0 lets the call run, a
   // WinError code makes it fail with that code. A failing write first moves *moved bytes (at most
   // length), as a disk that fills up part way does.
   std::uint32_t (*fileFault)(KxFileOperation operation, const char* path, std::uint32_t length,
