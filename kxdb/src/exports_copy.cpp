@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "connection.h"
+#include "copy_commit.h"
 #include "export_guard.h"
 #include "kx/platform/fs.h"
 
@@ -37,6 +38,10 @@ struct CopyJob {
   std::string target;
   std::string temporary;
 };
+
+void cleanUp(const std::vector<CopyJob>& jobs) {
+  for (const CopyJob& job : jobs) FileDelete(job.temporary.c_str());
+}
 
 int copyOne(const CopyJob& job, std::vector<std::uint8_t>& buffer) {
   KXHANDLE out = 0;
@@ -93,9 +98,16 @@ int copyTable(Connection& c, const char* destination) {
     if (opened == 0) FileClose(probe);
     if (opened == RFERR_ACCESS) result = DB_ARQUIVO_BLOQUEADO;
   }
-  for (std::size_t i = 0; result == DB_OK && i < jobs.size(); ++i) {
-    if (!kx::platform::replaceFile(jobs[i].temporary.c_str(), jobs[i].target.c_str())) {
-      result = DB_ERRO_GRAVACAO;
+  if (result == DB_OK) {
+    Replacements replacements;
+    for (const CopyJob& job : jobs) replacements.emplace_back(job.temporary, job.target);
+    const std::string list = commitListFor(jobs[0].target);
+    if (!commitReplacements(list, replacements)) {
+      // A list written finishes the set at the next open; without one the
+      // targets are untouched and the copies go.
+      if (FileExists(list.c_str()) != 1) cleanUp(jobs);
+      flushTable(c);
+      return DB_ERRO_GRAVACAO;
     }
   }
   if (result != DB_OK) {

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "connection.h"
+#include "copy_commit.h"
 #include "crash_marker.h"
 #include "export_guard.h"
 #include "open_retry.h"
@@ -47,6 +48,8 @@ int openTable(Connection& c, const char* name, std::uint32_t flags) {
   if (c.table != 0) closeTable(c);
   const std::string path = filePath(c.directory, name, ".dat");
   c.openFlags = static_cast<std::uint16_t>(flags);
+  // A copy cut between its replacements is finished first.
+  if (!rollForward(commitListFor(path))) return DB_ERRO;
   KXHANDLE file = 0;
   int result = openWithRetry(path, flags, true, &file);
   if (result != DB_OK) return result;

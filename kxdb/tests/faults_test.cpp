@@ -152,5 +152,30 @@ TEST_F(FaultTest, CopyWritesTheWholeSetOrNothing) {
   EXPECT_EQ(check.entries.size(), 3u);
 }
 
+TEST_F(FaultTest, ACopyCutBetweenReplacementsIsFinishedByTheNextOpen) {
+  folder_.makeFolder("copia");
+  const std::string target = folder_.windows() + "copia\\";
+  ASSERT_EQ(DBASE_Copia(db_, target.c_str(), nullptr, nullptr), DB_OK);
+  const std::string oldTable = folder_.read("copia/produtos.dat");
+  ASSERT_EQ(insert({"D", 1, "1"}), DB_OK);
+  {
+    FileFaults faults;
+    faults.failRenames(1, 1);
+    EXPECT_EQ(DBASE_Copia(db_, target.c_str(), nullptr, nullptr), DB_ERRO_GRAVACAO);
+  }
+  // The table was replaced, its index not yet: the list names what is left.
+  EXPECT_NE(folder_.read("copia/produtos.dat"), oldTable);
+  EXPECT_TRUE(folder_.exists("copia/produtos.cpl"));
+  CONEXAO copy = 0;
+  ASSERT_EQ(DBASE_Conecta(&copy, target.c_str()), DB_OK);
+  ASSERT_EQ(DBASE_Abre(copy, "produtos", 0x02), DB_OK);
+  EXPECT_EQ(folder_.names("copia"), (std::vector<std::string>{"prodcod.idx", "produtos.dat"}));
+  ASSERT_EQ(DBASE_AssociaIndiceId(copy, "prodcod", 1, 0), DB_OK);
+  ASSERT_EQ(DBASE_IndiceAtualId(copy, 1), DB_OK);
+  std::vector<std::uint8_t> record(25);
+  EXPECT_EQ(DBASE_Le(copy, "D", record.data()), DB_OK);
+  DBASE_Desconecta(copy);
+}
+
 }  // namespace
 }  // namespace kx::kxdb::test
