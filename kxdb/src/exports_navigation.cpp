@@ -56,6 +56,12 @@ int walk(Connection& c, IndexTree* tree, void* buffer, Step step) {
 int positionOnCurrent(Connection& c, IndexTree* tree, bool* onEntry) {
   const Entry& entry = c.slots[c.current].entry;
   *onEntry = true;
+  // Mostly the cursor still stands where the last step left it.
+  Entry atCursor;
+  if (tree->current(&atCursor) == DB_OK && atCursor.record == entry.record &&
+      std::memcmp(atCursor.key.data(), entry.key.data(), tree->field().length) == 0) {
+    return DB_OK;
+  }
   int result = tree->locate(entry.record, entry.key.data());
   if (result != DB_NAO_ENCONTRADO) return result;
   *onEntry = false;
