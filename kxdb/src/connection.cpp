@@ -4,6 +4,7 @@
 
 #include "crash_marker.h"
 #include "keys.h"
+#include "kx/platform/fs.h"
 
 namespace kx::kxdb {
 
@@ -75,6 +76,12 @@ std::string filePath(const std::string& directory, const std::string& name, cons
     if (c == '.') hasExtension = true;
   }
   return directory + name + (hasExtension ? "" : extension);
+}
+
+bool flushFolderOf(const std::string& path) {
+  const std::size_t slash = path.find_last_of('\\');
+  const std::string folder = slash == std::string::npos ? "." : path.substr(0, slash + 1);
+  return platform::flushDirectory(folder.c_str());
 }
 
 void recountRecords(Connection& c) {

@@ -72,6 +72,8 @@ bool& reindexMode();
 // A file's path: directory, name, and the extension when the name has none.
 std::string filePath(const std::string& directory, const std::string& name, const char* extension);
 bool nameFits(const char* name);
+// Flushes the folder that holds `path`, so files made or renamed in it stay.
+bool flushFolderOf(const std::string& path);
 
 void recountRecords(Connection& c);
 int readRecord(Connection& c, std::int32_t number, std::uint8_t* buffer);

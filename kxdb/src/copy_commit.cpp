@@ -1,5 +1,6 @@
 #include "copy_commit.h"
 
+#include "connection.h"
 #include "kx/platform/fs.h"
 #include "kx/storeaccess/wrappers.h"
 
@@ -58,11 +59,12 @@ bool commitReplacements(const std::string& listPath, const Replacements& replace
   bool written = FileWrite(file, text.data(), static_cast<std::uint32_t>(text.size())) == 1 &&
                  FileFlush(file) == 1;
   FileClose(file);
+  written = written && flushFolderOf(listPath);
   if (!written) {
     FileDelete(listPath.c_str());
     return false;
   }
-  if (!replaceAll(replacements)) return false;
+  if (!replaceAll(replacements) || !flushFolderOf(listPath)) return false;
   FileDelete(listPath.c_str());
   return true;
 }

@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "connection.h"
+
 namespace kx::kxdb {
 
 namespace {
@@ -65,7 +67,8 @@ std::unique_ptr<CrashMarker> CrashMarker::take(const std::string& path,
   KXHANDLE file = 0;
   if (FileOpenOrCreate(1, &file, path.c_str(), kHeldMode) != 0) return nullptr;
   std::unique_ptr<CrashMarker> marker(new CrashMarker(path, file));
-  if (!marker->update(indexes)) {
+  // The marker must be on disk, its name too, before any index changes.
+  if (!marker->update(indexes) || !flushFolderOf(path)) {
     marker->release();
     return nullptr;
   }

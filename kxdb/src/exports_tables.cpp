@@ -109,7 +109,7 @@ int createTable(Connection& c, const char* name, const ESTRUTURA* structure, std
   layout.dataOffset = static_cast<std::uint16_t>(start[44] | (start[45] << 8));
   layout.fields = fields;
   if (FileWrite(file, start.data(), static_cast<std::uint32_t>(start.size())) != 1 ||
-      FileFlush(file) != 1) {
+      FileFlush(file) != 1 || !flushFolderOf(path)) {
     FileClose(file);
     FileDelete(path.c_str());
     return DB_ERRO;

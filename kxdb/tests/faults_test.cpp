@@ -177,5 +177,20 @@ TEST_F(FaultTest, ACopyCutBetweenReplacementsIsFinishedByTheNextOpen) {
   DBASE_Desconecta(copy);
 }
 
+TEST_F(FaultTest, NoIndexChangesBeforeTheMarkerIsOnDisk) {
+  ASSERT_EQ(DBASE_Flush(db_), DB_OK);
+  const std::string index = folder_.read("prodcod.idx");
+  for (int skip : {0, 1}) {
+    FileFaults faults;
+    // The marker's own flush, then its folder's.
+    faults.failFlushes(1, skip);
+    EXPECT_EQ(insert({"N", 1, "1"}), DB_ERRO_GRAVACAO) << skip;
+  }
+  EXPECT_EQ(DBASE_NRegistros(db_), 3);
+  EXPECT_FALSE(found("N"));
+  ASSERT_EQ(DBASE_Flush(db_), DB_OK);
+  EXPECT_EQ(folder_.read("prodcod.idx"), index);
+}
+
 }  // namespace
 }  // namespace kx::kxdb::test

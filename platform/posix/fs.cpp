@@ -226,6 +226,16 @@ bool createDirectory(const char* path) {
   return true;
 }
 
+bool flushDirectory(const char* path) {
+  std::string native;
+  if (!nativePath(path, &native)) return false;
+  UniqueFd folder(open(native.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!folder.valid()) return failErrno(errno, &native);
+  if (const std::uint32_t fault = injectedFileFault(kxFileFlush, path, 0)) return fail(fault);
+  if (fsync(folder.get()) != 0) return failErrno(errno, &native);
+  return true;
+}
+
 bool removeDirectory(const char* path) {
   std::string native;
   if (!nativePath(path, &native)) return false;

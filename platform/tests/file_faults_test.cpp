@@ -92,6 +92,11 @@ TEST(FileFaults, SeeksFlushesAndRenamesFailAfterTheOnesSkipped) {
     EXPECT_EQ(faults.failedSeeks() + faults.failedFlushes() + faults.failedRenames(), 3);
   }
   EXPECT_TRUE(replaceFile(path.c_str(), moved.c_str()));
+  EXPECT_TRUE(flushDirectory(dir.path("").c_str()));
+  kx::testing::FileFaults faults;
+  faults.failFlushes(1);
+  EXPECT_FALSE(flushDirectory(dir.path("").c_str()));
+  EXPECT_FALSE(flushDirectory(dir.path("absent").c_str()));
 }
 
 }  // namespace

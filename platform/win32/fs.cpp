@@ -85,6 +85,16 @@ bool createDirectory(const char* path) {
   return CreateDirectoryA(native.c_str(), nullptr) != 0;
 }
 
+bool flushDirectory(const char* path) {
+  std::string native;
+  if (!nativePath(path, &native)) return false;
+  if (const std::uint32_t fault = injectedFileFault(kxFileFlush, path, 0)) {
+    setLastError(fault);
+    return false;
+  }
+  return true;
+}
+
 bool removeDirectory(const char* path) {
   std::string native;
   if (!nativePath(path, &native)) return false;
