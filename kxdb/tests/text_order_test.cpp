@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "kx/platform/text_compare.h"
 #include "text_order.h"
 
 namespace kx::kxdb::test {
@@ -12,6 +13,9 @@ struct TextCase {
   const char* a;
   const char* b;
   int order;
+  // Where wine's lstrcmpiA (which the Windows build of the tests runs
+  // against) answers otherwise: how. Those cases are not checked there.
+  const char* wine = nullptr;
 };
 
 int compare(const char* a, const char* b) {
@@ -46,10 +50,29 @@ TEST(TextOrder, Cases) {
       {"\xf1", "o", -1},  // ñ sorts with n
       {"Jos\xe9", "JOSE", 1},
       {"S\xc3O PAULO", "SAO PAULO", 1},
+      {"a b", "ab", -1},
+      {"a-b", "ab", 1},
+      {"a'b", "a-b", -1},
+      {"abc1", "ABC10", -1},
+      {"_", "a", -1},
+      {".", "0", -1},
+      {"#", "%", -1},
+      {"(", "+", -1},
+      {"ARROZ 5KG", "ARROZ 1KG", 1},
+      {"P\xc3O", "PAO", 1},
+      {"\xd1", "N", 1},
+      {"\xfc", "U", 1},
+      {"caf\xe9", "cafe", 1},
+      {"caf\xe9", "cafes", -1},
   };
   for (const TextCase& c : cases) {
     EXPECT_EQ(compare(c.a, c.b), c.order) << c.a << " / " << c.b;
     EXPECT_EQ(compare(c.b, c.a), -c.order) << c.b << " / " << c.a;
+    int system = 0;
+    if (c.wine == nullptr && kx::platform::systemCompareTextNoCase(c.a, c.b, &system)) {
+      EXPECT_EQ((system > 0) - (system < 0), c.order)
+          << "the system's order: " << c.a << " / " << c.b;
+    }
   }
 }
 
