@@ -192,6 +192,7 @@ bool writeFile(FileHandle h, const void* data, std::uint32_t length, std::uint32
 bool seekFile(FileHandle h, std::int64_t distance, int method, std::int64_t* newPosition) {
   OpenFile file;
   if (!decode(h, &file)) return false;
+  if (const std::uint32_t fault = injectedFileFault(kxFileSeek, nullptr, 0)) return fail(fault);
   std::int64_t base = 0;
   if (method == 1) {
     const off_t current = lseek(file.fd, 0, SEEK_CUR);
@@ -235,6 +236,7 @@ bool setEndOfFile(FileHandle h) {
 bool flushFile(FileHandle h) {
   OpenFile file;
   if (!decode(h, &file, kAccessWrite)) return false;
+  if (const std::uint32_t fault = injectedFileFault(kxFileFlush, nullptr, 0)) return fail(fault);
   if (fsync(file.fd) != 0) return failErrno(errno);
   return true;
 }

@@ -11,6 +11,7 @@
 
 #include "attributes.h"
 #include "errno_map.h"
+#include "file_faults.h"
 #include "kx/platform/errors.h"
 #include "kx/platform/path.h"
 #include "share_lock.h"
@@ -165,6 +166,7 @@ bool moveFile(const char* from, const char* to) {
   std::string source;
   std::string target;
   if (!nativePath(from, &source) || !nativePath(to, &target)) return false;
+  if (const std::uint32_t fault = injectedFileFault(kxFileRename, from, 0)) return fail(fault);
   struct stat st {};
   if (lstat(source.c_str(), &st) != 0) return failErrno(errno, &source);
   if (target == source) {
@@ -186,6 +188,7 @@ bool replaceFile(const char* source, const char* target) {
   std::string from;
   std::string to;
   if (!nativePath(source, &from) || !nativePath(target, &to)) return false;
+  if (const std::uint32_t fault = injectedFileFault(kxFileRename, source, 0)) return fail(fault);
   struct stat fromSt {};
   if (lstat(from.c_str(), &fromSt) != 0) return failErrno(errno, &from);
   if (S_ISDIR(fromSt.st_mode)) return fail(kErrAccessDenied);
@@ -220,6 +223,16 @@ bool createDirectory(const char* path) {
   if (mkdir(native.c_str(), 0777) != 0) {
     return errno == ENOENT ? fail(kErrPathNotFound) : failErrno(errno, &native);
   }
+  return true;
+}
+
+bool flushDirectory(const char* path) {
+  std::string native;
+  if (!nativePath(path, &native)) return false;
+  UniqueFd folder(open(native.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!folder.valid()) return failErrno(errno, &native);
+  if (const std::uint32_t fault = injectedFileFault(kxFileFlush, path, 0)) return fail(fault);
+  if (fsync(folder.get()) != 0) return failErrno(errno, &native);
   return true;
 }
 

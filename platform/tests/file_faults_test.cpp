@@ -6,6 +6,7 @@
 
 #include "kx/platform/errors.h"
 #include "kx/platform/file.h"
+#include "kx/platform/fs.h"
 #include "kx/testing/file_faults.h"
 #include "temp_folder.h"
 
@@ -58,6 +59,44 @@ TEST(FileFaults, AWriteMovesPartThenFailsAsOnAFullDisk) {
     EXPECT_EQ(std::string(buffer, done), "firstseco!");
   }
   closeFile(h);
+}
+
+}  // namespace
+}  // namespace kx::platform
+
+namespace kx::platform {
+namespace {
+
+TEST(FileFaults, SeeksFlushesAndRenamesFailAfterTheOnesSkipped) {
+  testing::TempFolder dir;
+  const std::string path = dir.path("f");
+  const std::string moved = dir.path("g");
+  const FileHandle h = openFile(path.c_str(), RW, SRW, Disposition::kCreateAlways);
+  ASSERT_NE(h, kInvalidFile);
+  {
+    kx::testing::FileFaults faults;
+    faults.failSeeks(1, 1);
+    faults.failFlushes(1, 0, kErrDiskFull);
+    faults.failRenames(1);
+    std::int64_t at = 0;
+    EXPECT_TRUE(seekFile(h, 0, 0, &at));
+    EXPECT_FALSE(seekFile(h, 0, 0, &at));
+    EXPECT_EQ(lastError(), kErrGenFailure);
+    EXPECT_TRUE(seekFile(h, 0, 0, &at));
+    EXPECT_FALSE(flushFile(h));
+    EXPECT_EQ(lastError(), kErrDiskFull);
+    EXPECT_TRUE(flushFile(h));
+    closeFile(h);
+    EXPECT_FALSE(moveFile(path.c_str(), moved.c_str()));
+    EXPECT_EQ(lastError(), kErrSharingViolation);
+    EXPECT_EQ(faults.failedSeeks() + faults.failedFlushes() + faults.failedRenames(), 3);
+  }
+  EXPECT_TRUE(replaceFile(path.c_str(), moved.c_str()));
+  EXPECT_TRUE(flushDirectory(dir.path("").c_str()));
+  kx::testing::FileFaults faults;
+  faults.failFlushes(1);
+  EXPECT_FALSE(flushDirectory(dir.path("").c_str()));
+  EXPECT_FALSE(flushDirectory(dir.path("absent").c_str()));
 }
 
 }  // namespace

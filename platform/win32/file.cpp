@@ -112,6 +112,10 @@ bool writeFile(FileHandle h, const void* data, std::uint32_t length, std::uint32
 
 bool seekFile(FileHandle h, std::int64_t distance, int method, std::int64_t* newPosition) {
   if (!usable(h)) return false;
+  if (const std::uint32_t fault = injectedFileFault(kxFileSeek, nullptr, 0)) {
+    setLastError(fault);
+    return false;
+  }
   DWORD moveMethod = 0;
   switch (method) {
     case 0:
@@ -152,7 +156,14 @@ bool fileSize(FileHandle h, std::uint64_t* size) {
 
 bool setEndOfFile(FileHandle h) { return usable(h) && SetEndOfFile(win32::toHandle(h)) != 0; }
 
-bool flushFile(FileHandle h) { return usable(h) && FlushFileBuffers(win32::toHandle(h)) != 0; }
+bool flushFile(FileHandle h) {
+  if (!usable(h)) return false;
+  if (const std::uint32_t fault = injectedFileFault(kxFileFlush, nullptr, 0)) {
+    setLastError(fault);
+    return false;
+  }
+  return FlushFileBuffers(win32::toHandle(h)) != 0;
+}
 
 bool fileLastWriteTime(FileHandle h, CalendarTime* utc) {
   FILETIME written{};

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "file_faults.h"
 #include "kx/platform/errors.h"
 #include "kx/platform/path.h"
 #include "temp_name_native.h"
@@ -50,6 +51,10 @@ bool deleteFile(const char* path) {
 bool moveFile(const char* from, const char* to) {
   std::string source, target;
   if (!nativePath(from, &source) || !nativePath(to, &target)) return false;
+  if (const std::uint32_t fault = injectedFileFault(kxFileRename, from, 0)) {
+    setLastError(fault);
+    return false;
+  }
   return MoveFileA(source.c_str(), target.c_str()) != 0;
 }
 
@@ -60,6 +65,10 @@ bool moveFile(const char* from, const char* to) {
 bool replaceFile(const char* source, const char* target) {
   std::string from, to;
   if (!nativePath(source, &from) || !nativePath(target, &to)) return false;
+  if (const std::uint32_t fault = injectedFileFault(kxFileRename, source, 0)) {
+    setLastError(fault);
+    return false;
+  }
   const DWORD targetAttributes = GetFileAttributesA(to.c_str());
   if (targetAttributes != INVALID_FILE_ATTRIBUTES &&
       (targetAttributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY)) != 0) {
@@ -74,6 +83,16 @@ bool createDirectory(const char* path) {
   std::string native;
   if (!nativePath(path, &native)) return false;
   return CreateDirectoryA(native.c_str(), nullptr) != 0;
+}
+
+bool flushDirectory(const char* path) {
+  std::string native;
+  if (!nativePath(path, &native)) return false;
+  if (const std::uint32_t fault = injectedFileFault(kxFileFlush, path, 0)) {
+    setLastError(fault);
+    return false;
+  }
+  return true;
 }
 
 bool removeDirectory(const char* path) {

@@ -41,6 +41,29 @@ void FileFaults::failReads(int count, int skip, std::uint32_t error) {
   readError_ = error;
 }
 
+std::uint32_t FileFaults::Countdown::next() {
+  if (count == 0) return 0;
+  if (skip > 0) {
+    --skip;
+    return 0;
+  }
+  --count;
+  ++failed;
+  return error;
+}
+
+void FileFaults::failSeeks(int count, int skip, std::uint32_t error) {
+  seeks_ = {skip, count, seeks_.failed, error};
+}
+
+void FileFaults::failFlushes(int count, int skip, std::uint32_t error) {
+  flushes_ = {skip, count, flushes_.failed, error};
+}
+
+void FileFaults::failRenames(int count, int skip, std::uint32_t error) {
+  renames_ = {skip, count, renames_.failed, error};
+}
+
 void FileFaults::failFileTimes(int count, std::uint32_t error) {
   timeCount_ = count;
   timeError_ = error;
@@ -90,6 +113,12 @@ std::uint32_t FileFaults::decide(std::uint32_t operation, const char* path, std:
       if (sizeCount_ == 0) return 0;
       --sizeCount_;
       return sizeError_;
+    case kxFileSeek:
+      return seeks_.next();
+    case kxFileFlush:
+      return flushes_.next();
+    case kxFileRename:
+      return renames_.next();
     default:
       return 0;
   }

@@ -31,6 +31,9 @@ bool moveFile(const char* from, const char* to);
 bool replaceFile(const char* source, const char* target);
 
 bool createDirectory(const char* path);
+// Makes the folder's entries (files created, renamed or deleted in it) reach
+// the disk. Windows journals them itself and answers true.
+bool flushDirectory(const char* path);
 bool removeDirectory(const char* path);
 
 // GetFullPathName: resolves against the current directory, removes "." and

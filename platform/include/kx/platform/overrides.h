@@ -46,8 +46,11 @@ enum KxFileOperation : std::uint32_t {
   kxFileOpen = 0,
   kxFileRead = 1,
   kxFileWrite = 2,
-  kxFileTime = 3,  // reading a file's last-write time
-  kxFileSize = 4,  // reading an open file's size
+  kxFileTime = 3,    // reading a file's last-write time
+  kxFileSize = 4,    // reading an open file's size
+  kxFileSeek = 5,    // moving a file's position
+  kxFileFlush = 6,   // flushing a file to its disk
+  kxFileRename = 7,  // renaming or replacing a file (path: the source)
 };
 
 struct KxPlatformOverrides {
@@ -68,9 +71,10 @@ struct KxPlatformOverrides {
   // Dialogs: the backend that serves them now (a test's script), or null.
   const KxDialogBackend* (*dialogBackend)();
   // File faults on demand: asked before each file open (path), read and
-  // write (length) and before a file time or size is read; 0 lets the call run, a
-  // WinError code makes it fail with that code. A failing write first moves *moved bytes (at most
-  // length), as a disk that fills up part way does.
+  // write (length), seek, flush and rename, and before a file time or size is
+  // read; 0 lets the call run, a WinError code makes it fail with that code. A
+  // failing write first moves *moved bytes (at most length), as a disk that
+  // fills up part way does.
   std::uint32_t (*fileFault)(KxFileOperation operation, const char* path, std::uint32_t length,
                              std::uint32_t* moved);
   // Windows: where every copy of the platform keeps the receiver of

@@ -35,10 +35,21 @@ class FileFaults {
 
   // Every write asked for while this object decides, failed or not.
   int writes() const { return writes_; }
+
+  // After `skip` more, the next `count` seeks, flushes or renames (and
+  // replacements) fail with `error`.
+  void failSeeks(int count, int skip = 0, std::uint32_t error = kx::platform::kErrGenFailure);
+  void failFlushes(int count, int skip = 0, std::uint32_t error = kx::platform::kErrGenFailure);
+  void failRenames(int count, int skip = 0,
+                   std::uint32_t error = kx::platform::kErrSharingViolation);
+
   int failedOpens() const { return failedOpens_; }
   int failedWrites() const { return failedWrites_; }
   int failedReads() const { return failedReads_; }
   int failedFileTimes() const { return failedFileTimes_; }
+  int failedSeeks() const { return seeks_.failed; }
+  int failedFlushes() const { return flushes_.failed; }
+  int failedRenames() const { return renames_.failed; }
 
   // Used by the platform seam.
   std::uint32_t decide(std::uint32_t operation, const char* path, std::uint32_t length,
@@ -46,6 +57,12 @@ class FileFaults {
   static FileFaults* current();
 
  private:
+  // Calls of one kind: let `skip` pass, fail the next `count`.
+  struct Countdown {
+    int skip = 0, count = 0, failed = 0;
+    std::uint32_t error = 0;
+    std::uint32_t next();
+  };
   std::string openPart_;
   int openCount_ = 0;
   std::uint32_t openError_ = 0;
@@ -59,6 +76,7 @@ class FileFaults {
   int sizeCount_ = 0;
   std::uint32_t sizeError_ = 0;
   int failedOpens_ = 0, failedWrites_ = 0, failedReads_ = 0, failedFileTimes_ = 0;
+  Countdown seeks_, flushes_, renames_;
   FileFaults* previous_;
 };
 

@@ -1,0 +1,198 @@
+// Reading and walking: by key or record number, in the current order.
+#include <cstring>
+#include <vector>
+
+#include "connection.h"
+#include "export_guard.h"
+
+using namespace kx::kxdb;
+
+namespace {
+
+// Reads record `number`; a record read (live, or deleted where `keepDeleted`)
+// becomes current, its index entries are refreshed and it goes to `buffer`.
+int takeRecord(Connection& c, std::int32_t number, void* buffer, bool keepDeleted) {
+  std::vector<std::uint8_t> record(c.layout.recordLength);
+  int result = readRecord(c, number, record.data());
+  if (result != DB_OK && !(keepDeleted && result == DB_REGISTRO_EXCLUIDO)) return result;
+  std::array<Entry, kMaxIndexes> entries;
+  for (int i = 0; i < kMaxIndexes; ++i) entries[i] = c.slots[i].entry;
+  recordEntries(c, number, record.data(), false, &entries);
+  for (int i = 0; i < kMaxIndexes; ++i) c.slots[i].entry = entries[i];
+  c.currentRecord = number;
+  c.hasCurrent = true;
+  if (buffer != nullptr) std::memcpy(buffer, record.data(), record.size());
+  return result;
+}
+
+IndexTree* currentTree(Connection& c) { return c.current < 0 ? nullptr : treeOf(c, c.current); }
+
+std::array<std::uint8_t, kMaxKeyLength> keyOf(Connection& c, const void* value) {
+  std::array<std::uint8_t, kMaxKeyLength> key{};
+  buildKey(keyFieldOf(c, c.slots[c.current].field), value, key.data());
+  return key;
+}
+
+std::int32_t recordNumber(const void* key) {
+  std::int32_t number = 0;
+  if (key != nullptr) std::memcpy(&number, key, sizeof number);
+  return number;
+}
+
+// Steps the index with `step` until a live record is read.
+template <typename Step>
+int walk(Connection& c, IndexTree* tree, void* buffer, Step step) {
+  for (;;) {
+    Entry entry;
+    int result = step(tree, &entry);
+    if (result != DB_OK) return result;
+    result = takeRecord(c, static_cast<std::int32_t>(entry.record), buffer, false);
+    if (result != DB_REGISTRO_EXCLUIDO) return result;
+  }
+}
+
+// Puts the index cursor back on the current record's entry; false when the
+// entry is gone and the cursor stands on the first greater one instead.
+int positionOnCurrent(Connection& c, IndexTree* tree, bool* onEntry) {
+  const Entry& entry = c.slots[c.current].entry;
+  *onEntry = true;
+  // Mostly the cursor still stands where the last step left it.
+  Entry atCursor;
+  if (tree->current(&atCursor) == DB_OK && atCursor.record == entry.record &&
+      std::memcmp(atCursor.key.data(), entry.key.data(), tree->field().length) == 0) {
+    return DB_OK;
+  }
+  int result = tree->locate(entry.record, entry.key.data());
+  if (result != DB_NAO_ENCONTRADO) return result;
+  *onEntry = false;
+  Entry found;
+  return tree->searchEqualOrGreater(entry.key.data(), &found);
+}
+
+}  // namespace
+
+KXDB_API std::int32_t KXDB_CALL DBASE_Le(CONEXAO conexao, const void* chave, void* registro) {
+  return withTable(conexao, [&](Connection& c) -> std::int32_t {
+    if (chave == nullptr) return DB_ERRO;
+    recountRecords(c);
+    IndexTree* tree = currentTree(c);
+    if (tree == nullptr) return takeRecord(c, recordNumber(chave), registro, true);
+    Entry entry;
+    int result = tree->exactSearch(keyOf(c, chave).data(), &entry);
+    if (result != DB_OK) return result;
+    return takeRecord(c, static_cast<std::int32_t>(entry.record), registro, false);
+  });
+}
+
+KXDB_API std::int32_t KXDB_CALL DBASE_Localiza(CONEXAO conexao, const void* chave, void* registro) {
+  return withTable(conexao, [&](Connection& c) -> std::int32_t {
+    if (chave == nullptr) return DB_ERRO;
+    recountRecords(c);
+    IndexTree* tree = currentTree(c);
+    if (tree == nullptr) return takeRecord(c, recordNumber(chave), registro, true);
+    Entry entry;
+    int result = tree->searchEqualOrGreater(keyOf(c, chave).data(), &entry);
+    if (result != DB_OK) return result;
+    return takeRecord(c, static_cast<std::int32_t>(entry.record), registro, false);
+  });
+}
+
+KXDB_API std::int32_t KXDB_CALL DBASE_Existe(CONEXAO conexao, const void* chave) {
+  return withTable(conexao, [&](Connection& c) -> std::int32_t {
+    if (chave == nullptr) return DB_ERRO;
+    recountRecords(c);
+    IndexTree* tree = currentTree(c);
+    if (tree == nullptr) {
+      std::int32_t number = recordNumber(chave);
+      return number >= 0 && number < c.recordCount ? DB_OK : DB_NAO_ENCONTRADO;
+    }
+    Entry entry;
+    return tree->exactSearch(keyOf(c, chave).data(), &entry);
+  });
+}
+
+KXDB_API std::int32_t KXDB_CALL DBASE_Posiciona(CONEXAO conexao, POSICAO* posicao, void* registro) {
+  return withTable(conexao, [&](Connection& c) -> std::int32_t {
+    if (posicao == nullptr) return DB_ERRO;
+    IndexTree* tree = currentTree(c);
+    // A saved position is an index entry: without an index there is none.
+    if (tree == nullptr) return DB_CAMPO_INVALIDO;
+    const std::uint16_t length = tree->field().length;
+    if (registro == nullptr) {
+      const Entry& entry = c.slots[c.current].entry;
+      posicao->registro = static_cast<std::int32_t>(entry.record);
+      std::memset(posicao->chave, 0, sizeof posicao->chave);
+      std::memcpy(posicao->chave, entry.key.data(), length);
+      return DB_OK;
+    }
+    std::array<std::uint8_t, kMaxKeyLength> key{};
+    std::memcpy(key.data(), posicao->chave, length);
+    int result = tree->locate(static_cast<std::uint32_t>(posicao->registro), key.data());
+    if (result != DB_OK) return result;
+    recountRecords(c);
+    return takeRecord(c, posicao->registro, registro, false);
+  });
+}
+
+KXDB_API std::int32_t KXDB_CALL DBASE_Primeiro(CONEXAO conexao, void* registro) {
+  return withTable(conexao, [&](Connection& c) -> std::int32_t {
+    recountRecords(c);
+    IndexTree* tree = currentTree(c);
+    if (tree == nullptr) return takeRecord(c, 0, registro, true);
+    int result = tree->first();
+    if (result != DB_OK) return result;
+    return walk(c, tree, registro, [](IndexTree* t, Entry* e) { return t->next(e); });
+  });
+}
+
+KXDB_API std::int32_t KXDB_CALL DBASE_Ultimo(CONEXAO conexao, void* registro) {
+  return withTable(conexao, [&](Connection& c) -> std::int32_t {
+    recountRecords(c);
+    IndexTree* tree = currentTree(c);
+    if (tree == nullptr) return takeRecord(c, c.recordCount - 1, registro, true);
+    int result = tree->last();
+    if (result != DB_OK) return result;
+    return walk(c, tree, registro, [](IndexTree* t, Entry* e) { return t->previous(e); });
+  });
+}
+
+KXDB_API std::int32_t KXDB_CALL DBASE_Proximo(CONEXAO conexao, void* registro) {
+  return withTable(conexao, [&](Connection& c) -> std::int32_t {
+    recountRecords(c);
+    IndexTree* tree = currentTree(c);
+    if (tree == nullptr) return takeRecord(c, c.currentRecord + 1, registro, true);
+    bool onEntry = true;
+    if (c.hasCurrent) {
+      int result = positionOnCurrent(c, tree, &onEntry);
+      if (result != DB_OK) return result;
+    }
+    if (!onEntry) {
+      // The current entry is gone: the first greater one is the next.
+      bool first = true;
+      return walk(c, tree, registro, [&first](IndexTree* t, Entry* e) {
+        if (!first) return t->next(e);
+        first = false;
+        return t->current(e);
+      });
+    }
+    return walk(c, tree, registro, [](IndexTree* t, Entry* e) { return t->next(e); });
+  });
+}
+
+KXDB_API std::int32_t KXDB_CALL DBASE_Anterior(CONEXAO conexao, void* registro) {
+  return withTable(conexao, [&](Connection& c) -> std::int32_t {
+    recountRecords(c);
+    IndexTree* tree = currentTree(c);
+    if (tree == nullptr) {
+      if (c.currentRecord <= 0) return DB_FIM_ARQUIVO;
+      return takeRecord(c, c.currentRecord - 1, registro, true);
+    }
+    if (c.hasCurrent) {
+      bool onEntry = true;
+      int result = positionOnCurrent(c, tree, &onEntry);
+      if (result == DB_NAO_ENCONTRADO) result = tree->last();
+      if (result != DB_OK) return result;
+    }
+    return walk(c, tree, registro, [](IndexTree* t, Entry* e) { return t->previous(e); });
+  });
+}
