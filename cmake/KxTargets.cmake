@@ -100,6 +100,51 @@ function(kx_add_shared_library target)
   endif()
 endfunction()
 
+# A library's export table, from its list (one row per export: the name, then
+# the argument bytes of a stdcall function or "cdecl"; '#' rows are comments):
+# - the Linux version script, so nothing else leaks out;
+# - on Windows, the .def file and the list the built DLL is checked against.
+#   On 32-bit Windows a stdcall export is named as the front-end links it:
+#   "_Name@bytes"; the import library keeps the compiler's own symbol
+#   ("Name@bytes", the part before "==") so our modules link against it too.
+#   C-convention functions are plain. 64-bit Windows has no decoration.
+# Sets <dll>_EXPORT_MAP, _DEF and _EXPECTED (paths in the binary folder) and
+# <dll>_EXPORT_NAMES (the names as the DLL must export them).
+function(kx_export_table dll exports_file)
+  file(STRINGS ${exports_file} rows REGEX "^[A-Za-z]")
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${exports_file})
+  set(map "{\n  global:\n")
+  set(def "LIBRARY ${dll}.dll\nEXPORTS\n")
+  set(expected "")
+  set(names "")
+  foreach(row IN LISTS rows)
+    if(NOT row MATCHES "^([A-Za-z0-9_]+)[ \t]+([0-9]+|cdecl)")
+      message(FATAL_ERROR "${exports_file}: cannot read \"${row}\"")
+    endif()
+    set(name ${CMAKE_MATCH_1})
+    set(bytes ${CMAKE_MATCH_2})
+    string(APPEND map "    ${name};\n")
+    if(WIN32 AND CMAKE_SIZEOF_VOID_P EQUAL 4 AND NOT bytes STREQUAL "cdecl")
+      string(APPEND def "  ${name}@${bytes} == _${name}@${bytes}\n")
+      set(exported "_${name}@${bytes}")
+    else()
+      string(APPEND def "  ${name}\n")
+      set(exported "${name}")
+    endif()
+    string(APPEND expected "${exported}\n")
+    list(APPEND names "${exported}")
+  endforeach()
+  string(APPEND map "  local: *;\n};\n")
+  set(base ${CMAKE_CURRENT_BINARY_DIR}/${dll})
+  kx_write_if_changed(${base}.map "${map}")
+  kx_write_if_changed(${base}.def "${def}")
+  kx_write_if_changed(${base}.expected "${expected}")
+  set(${dll}_EXPORT_MAP ${base}.map PARENT_SCOPE)
+  set(${dll}_EXPORT_DEF ${base}.def PARENT_SCOPE)
+  set(${dll}_EXPORT_EXPECTED ${base}.expected PARENT_SCOPE)
+  set(${dll}_EXPORT_NAMES "${names}" PARENT_SCOPE)
+endfunction()
+
 # Registers a CTest test (run on the build host) that reads the built DLL's
 # export table and compares it with `expected`.
 function(kx_check_exports target expected)
