@@ -204,10 +204,36 @@ endfunction()
 
 # A GoogleTest program. On Linux each test case is its own CTest test; under an
 # emulator (wine) one CTest test per program keeps process starts few.
+# Every test program reuses one precompiled GoogleTest header: parsing it is
+# over half of what a test source costs to compile. Made with the test
+# programs' own flags (position-independent as an executable is), so each of
+# them can take it. Not in the optimised builds: there GCC 12 then reports
+# overruns inside libstdc++'s string code that cannot happen.
+set(KX_GTEST_PCH ON)
+if(CMAKE_BUILD_TYPE MATCHES "Rel")
+  set(KX_GTEST_PCH OFF)
+endif()
+function(kx_gtest_pch)
+  if(TARGET kx_gtest_pch OR NOT KX_GTEST_PCH)
+    return()
+  endif()
+  add_library(kx_gtest_pch OBJECT ${PROJECT_SOURCE_DIR}/cmake/gtest_pch.cpp)
+  target_link_libraries(kx_gtest_pch PRIVATE kx_options GTest::gtest)
+  target_precompile_headers(kx_gtest_pch PRIVATE <gtest/gtest.h>)
+  if(NOT WIN32)
+    set_target_properties(kx_gtest_pch PROPERTIES POSITION_INDEPENDENT_CODE OFF)
+    target_compile_options(kx_gtest_pch PRIVATE -fPIE)
+  endif()
+endfunction()
+
 function(kx_add_test name)
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  kx_gtest_pch()
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE kx_options kx_testkit ${ARG_LIBS} GTest::gtest GTest::gtest_main)
+  if(KX_GTEST_PCH)
+    target_precompile_headers(${name} REUSE_FROM kx_gtest_pch)
+  endif()
   set_target_properties(${name} PROPERTIES ENABLE_EXPORTS ON)
   if(CMAKE_CROSSCOMPILING)
     add_test(NAME ${name} COMMAND ${name})
