@@ -1,6 +1,7 @@
 // A scale driver against its simulated scale on a fake COM port.
 #pragma once
 #include <algorithm>
+#include <memory>
 #include <string>
 
 #include "driver_fixture.h"
@@ -36,6 +37,28 @@ class ScaleTest : public DriverTest {
   static std::size_t countOf(const kx::testing::Bytes& wire, std::uint8_t byte) {
     return static_cast<std::size_t>(std::count(wire.begin(), wire.end(), byte));
   }
+};
+
+// A driver whose simulated `Device` answers on COM1.
+template <typename Device>
+class ScaleOnCom1Test : public ScaleTest {
+ protected:
+  void openAndEnable() {
+    ASSERT_EQ(send(DrvBALANCA_Abre), 0);
+    send(DrvBALANCA_Habilita, 1);
+  }
+  // Lets earlier answers end (`quietMs`), starts over and asks for
+  // `reading` once.
+  void askAfresh(const std::string& reading, std::uint32_t quietMs) {
+    clock.advance(quietMs);
+    com1.stopSending();
+    send(DrvBALANCA_Limpa);
+    scale->setReading(reading);
+    send(DrvBALANCA_Habilita, 1);
+  }
+
+  kx::testing::FakeSerialPort com1{1};
+  std::unique_ptr<Device> scale;
 };
 
 }  // namespace peripherals_test

@@ -16,28 +16,14 @@ std::string fzIni(int model, const std::string& comm = "COM1:2400,N,8,1") {
          "\r\n";
 }
 
-class ScaleFzTest : public ScaleTest {
+class ScaleFzTest : public ScaleOnCom1Test<FilizolaScale> {
  protected:
   void startModel(FilizolaScale::Model model) {
     scale.reset();  // lets go of the port before the next scale takes it
     scale = std::make_unique<FilizolaScale>(com1, model);
     start("scalefz", fzIni(static_cast<int>(model)), "BalancaDeCaixa");
   }
-  void openAndEnable() {
-    ASSERT_EQ(send(DrvBALANCA_Abre), 0);
-    send(DrvBALANCA_Habilita, 1);
-  }
-  // Lets earlier answers end, starts over and asks for `reading` once.
-  void askAfresh(const std::string& reading) {
-    clock.advance(200);
-    com1.stopSending();
-    send(DrvBALANCA_Limpa);
-    scale->setReading(reading);
-    send(DrvBALANCA_Habilita, 1);
-  }
-
-  kx::testing::FakeSerialPort com1{1};
-  std::unique_ptr<FilizolaScale> scale;
+  void askAfresh(const std::string& reading) { ScaleOnCom1Test::askAfresh(reading, 200); }
 };
 
 TEST_F(ScaleFzTest, Bp15WeighingEndsStableAfterTenEqualReadingsAndStopsAsking) {

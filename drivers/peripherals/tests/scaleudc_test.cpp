@@ -12,7 +12,7 @@ std::string udcIni(const std::string& comm, bool udc30000) {
          "\r\nVersao30000=" + (udc30000 ? "1" : "0") + "\r\n";
 }
 
-class ScaleUdcTest : public ScaleTest {
+class ScaleUdcTest : public ScaleOnCom1Test<UranoScale> {
  protected:
   void startScale(bool udc30000, const std::string& comm = "COM1:4800,N,7,2") {
     scale.reset();  // lets go of the port before the next scale takes it
@@ -20,20 +20,7 @@ class ScaleUdcTest : public ScaleTest {
     if (!udc30000) scale->watchRts(com1);
     start("scaleudc", udcIni(comm, udc30000), "BalancaDeCaixa");
   }
-  void openAndEnable() {
-    ASSERT_EQ(send(DrvBALANCA_Abre), 0);
-    send(DrvBALANCA_Habilita, 1);
-  }
-  void askAfresh(const std::string& reading) {
-    clock.advance(400);
-    com1.stopSending();
-    send(DrvBALANCA_Limpa);
-    scale->setReading(reading);
-    send(DrvBALANCA_Habilita, 1);
-  }
-
-  kx::testing::FakeSerialPort com1{1};
-  std::unique_ptr<UranoScale> scale;
+  void askAfresh(const std::string& reading) { ScaleOnCom1Test::askAfresh(reading, 400); }
 };
 
 TEST_F(ScaleUdcTest, RtsPulseAsksAndTenEqualReadingsMakeTheWeightStable) {
