@@ -18,12 +18,13 @@ std::string fzIni(int model, const std::string& comm = "COM1:2400,N,8,1") {
 
 class ScaleFzTest : public ScaleOnCom1Test<FilizolaScale> {
  protected:
+  ScaleFzTest() : ScaleOnCom1Test(200) {}
+
   void startModel(FilizolaScale::Model model) {
     scale.reset();  // lets go of the port before the next scale takes it
     scale = std::make_unique<FilizolaScale>(com1, model);
     start("scalefz", fzIni(static_cast<int>(model)), "BalancaDeCaixa");
   }
-  void askAfresh(const std::string& reading) { ScaleOnCom1Test::askAfresh(reading, 200); }
 };
 
 TEST_F(ScaleFzTest, Bp15WeighingEndsStableAfterTenEqualReadingsAndStopsAsking) {
@@ -254,12 +255,7 @@ TEST_F(ScaleFzTest, MalformedPortSettingAnswersMinusFourWithATraceLine) {
 
 // Every fault of the scale ends in an answer, within a bounded time.
 TEST_F(ScaleFzTest, FaultyFramesEndInTheirAnswerWithinABoundedTime) {
-  struct Case {
-    const char* name;
-    ScaleFault fault;
-    std::int32_t status;
-  };
-  const Case cases[] = {
+  const FaultCase cases[] = {
       {"noise", ScaleFault::kNoise, -1},
       {"stall", ScaleFault::kStall, PESO_ZERO},  // dropped, state unchanged
       {"endless", ScaleFault::kEndless, PESO_ZERO},
@@ -269,17 +265,8 @@ TEST_F(ScaleFzTest, FaultyFramesEndInTheirAnswerWithinABoundedTime) {
   startModel(FilizolaScale::Model::kBp15);
   scale->setReading("01500");
   openAndEnable();
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    scale->planFaults({c.fault});
-    askAfresh("01500");
-    clock.advance(80);
-    const std::uint32_t before = clock.now();
-    double weight = -99;
-    EXPECT_EQ(send(DrvBALANCA_LePeso, param(&weight)), c.status);
-    // 128 bytes at 2400 baud and the 200 ms time-out at most.
-    EXPECT_LT(clock.now() - before, 800u);
-  }
+  // 128 bytes at 2400 baud and the 200 ms time-out at most.
+  expectFaultsAnswered(cases, "01500", 80, 800u);
 }
 
 TEST_F(ScaleFzTest, WeightsReadTheSameUnderACommaLocale) {
