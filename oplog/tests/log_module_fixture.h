@@ -22,6 +22,7 @@
 #include "kx/oplog/record_fields.h"
 #include "kx/testing/checkout_fixture.h"
 #include "kx/testing/day_file_reader.h"
+#include "kx/testing/dialog_script.h"
 #include "kx/testing/file_faults.h"
 #include "kx/testing/module_host.h"
 #include "kx/testing/temp_folder.h"
@@ -189,6 +190,27 @@ class LogModuleTest : public ::testing::Test {
   }
   static kx::testing::DayFileContents linesOf(const std::string& nativePath) {
     return kx::testing::readDayFile(nativePath);
+  }
+
+  // Dialog 1 through DM_CONFIGURE: it shows `title` and each box of `shown`
+  // as ticked or not; clicking the boxes of `clicks` and Ok answers 1, and
+  // korvanix.ini then holds each of `stored`.
+  void expectDialogStores(const std::string& title,
+                          const std::vector<std::pair<std::int32_t, bool>>& shown,
+                          const std::vector<std::int32_t>& clicks,
+                          const std::vector<std::string>& stored) {
+    kx::testing::DialogScript script;
+    script.on(1, [&](kx::testing::ScriptedDialog& d) {
+      EXPECT_EQ(d.title(), title);
+      for (const auto& [box, ticked] : shown) EXPECT_EQ(d.checked(box), ticked) << "box " << box;
+      for (const std::int32_t box : clicks) d.click(box);
+      d.click(kx::platform::kIdOk);
+    });
+    EXPECT_EQ(send(1, DM_CONFIGURE, 0x00120034), 1);
+    const std::string ini = checkout_.readFile("korvanix.ini");
+    for (const std::string& line : stored) {
+      EXPECT_NE(ini.find(line), std::string::npos) << ini;
+    }
   }
 
   // The messages every log module answers alike: Abre without a block, a

@@ -40,19 +40,8 @@ TEST_F(OplogBoTest, RegisterZeroWritesTheFalteiroFileAndItsMirror) {
 
 TEST_F(OplogBoTest, ConfigurationDialogShowsAndStoresTheSettings) {
   start();
-  DialogScript script;
-  script.on(1, [](ScriptedDialog& d) {
-    EXPECT_EQ(d.title(), "Gravação de Log Formato Retaguarda de Loja");
-    EXPECT_FALSE(d.checked(102));
-    EXPECT_FALSE(d.checked(103));
-    d.click(102);
-    d.click(103);
-    d.click(kx::platform::kIdOk);
-  });
-  EXPECT_EQ(send(1, DM_CONFIGURE, 0x00120034), 1);
-  const std::string ini = checkout_.readFile("korvanix.ini");
-  EXPECT_NE(ini.find("UsaBarras=1"), std::string::npos) << ini;
-  EXPECT_NE(ini.find("Espelhar=1"), std::string::npos) << ini;
+  expectDialogStores("Gravação de Log Formato Retaguarda de Loja", {{102, false}, {103, false}},
+                     {102, 103}, {"UsaBarras=1", "Espelhar=1"});
 
   // The new settings hold at once: bar-code sale lines, and the mirror.
   ASSERT_EQ(open(), 0);

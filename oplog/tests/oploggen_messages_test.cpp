@@ -41,21 +41,8 @@ TEST_F(OplogGenTest, NeverMirrors) {
 
 TEST_F(OplogGenTest, ConfigurationDialogShowsAndStoresTheSettings) {
   start("UsaContador=1\r\n");
-  DialogScript script;
-  script.on(1, [](ScriptedDialog& d) {
-    EXPECT_EQ(d.title(), "Gravação de Log Formato Genérico");
-    EXPECT_FALSE(d.checked(101));
-    EXPECT_FALSE(d.checked(102));
-    EXPECT_TRUE(d.checked(103));
-    d.click(101);
-    d.click(102);
-    d.click(kx::platform::kIdOk);
-  });
-  EXPECT_EQ(send(1, DM_CONFIGURE, 0x00120034), 1);
-  const std::string ini = checkout_.readFile("korvanix.ini");
-  EXPECT_NE(ini.find("SemAuditoria=1"), std::string::npos) << ini;
-  EXPECT_NE(ini.find("UsaCodigoInterno=1"), std::string::npos) << ini;
-  EXPECT_NE(ini.find("UsaContador=1"), std::string::npos) << ini;
+  expectDialogStores("Gravação de Log Formato Genérico", {{101, false}, {102, false}, {103, true}},
+                     {101, 102}, {"SemAuditoria=1", "UsaCodigoInterno=1", "UsaContador=1"});
 }
 
 TEST_F(OplogGenTest, CancelarKeepsTheStoredSettings) {
