@@ -5,14 +5,12 @@
 #include "kx/testing/file_faults.h"
 #include "log_line_reader.h"
 #include "log_module_fixture.h"
-#include "record_filler.h"
 
 namespace kx::oplog::testing {
 namespace {
 
 using kx::testing::FileFaults;
 
-const std::string kDay = "caixa001/26121700.log";
 const std::string kMirror = "$aixa001/26121700.log";
 
 // The counter of each whole line.
@@ -33,19 +31,11 @@ TEST_F(OplogBoTest, ATypeFourRecordGoesInWholeOrNotAtAll) {
   start();
   ASSERT_EQ(open(), 0);
   ASSERT_EQ(writeSale(), 0);
-  const std::string before = logs_.read(kDay);
   REGLOG record;
   fillTraceable(record, 4);
   const REGLOG given = record;
-  for (const std::uint32_t moved : {0u, 60u, 102u, 250u}) {
-    SCOPED_TRACE("write stops after " + std::to_string(moved) + " bytes");
-    FileFaults faults;
-    faults.failWrites(1, moved);
-    EXPECT_EQ(write(1, record), -1);
-    EXPECT_EQ(faults.failedWrites(), 1);
-    expectTypeFourAsGiven(record, given);
-    EXPECT_EQ(logs_.read(kDay), before);
-  }
+  expectTornWritesRefused(record, {0u, 60u, 102u, 250u},
+                          [&] { expectTypeFourAsGiven(record, given); });
   ASSERT_EQ(write(1, record), 0);
   ASSERT_EQ(writeSale(), 0);
   const auto day = linesOf(logFile("caixa001", "261217"));
@@ -125,7 +115,7 @@ TEST_F(OplogBoTest, TornTailsAreCutInTheDayFileAndTheMirror) {
   const std::string whole = "02" + std::string(12, '0') + "0001" + std::string(82, '0') + "\r\n";
   logs_.makeFolder("caixa001");
   logs_.makeFolder("$aixa001");
-  logs_.write(kDay, whole + "0220261217");
+  logs_.write(kTodaysLog, whole + "0220261217");
   logs_.write(kMirror, whole + whole + "02202612171030000");
   start("Espelhar=1\r\n");
   ASSERT_EQ(open(), 0);

@@ -1,12 +1,10 @@
 // oplogbo's lines as they reach the day file: a golden line for every
 // mapped record type, with and without bar codes, written by hand from the
 // back-office layout, and what the module leaves in the caller's record.
-#include <functional>
 #include <span>
 #include <vector>
 
 #include "log_module_fixture.h"
-#include "record_filler.h"
 
 namespace kx::oplog::testing {
 namespace {
@@ -23,10 +21,8 @@ std::string header(const char* type, int counter) {
 
 // A whole expected line: the header, the body from position 23, and the
 // zeros the line was filled with.
-std::string expected(const char* type, int counter, const std::string& body) {
-  std::string line = header(type, counter) + body;
-  if (line.size() < kLength) line.append(kLength - line.size(), '0');
-  return line;
+std::string expected(const char* type, const std::string& body, std::size_t counter) {
+  return zeroFilled(header(type, static_cast<int>(counter)) + body, kLength);
 }
 
 // A text left-aligned in `width` blanks.
@@ -35,11 +31,6 @@ std::string left(const char* text, std::size_t width) {
   field.resize(width, ' ');
   return field;
 }
-
-struct Golden {
-  int given;
-  std::vector<std::pair<const char*, std::string>> lines;  // written type, body
-};
 
 // The sale amount at 220 written net: 220.25 - 144 x 236.25 + 144 x 228.25.
 const std::string kNetAmount = "-000093175";
@@ -247,21 +238,11 @@ const Golden kBarcodeGolden[] = {
        "0000020425"}}},
 };
 
-void writeGoldens(std::span<const Golden> goldens, std::vector<std::string>& want,
-                  const std::function<int(REGLOG&)>& write) {
-  for (const Golden& g : goldens) {
-    REGLOG record;
-    fillTraceable(record, g.given);
-    const REGLOG before = record;
-    ASSERT_EQ(write(record), 0) << "type " << g.given;
-    EXPECT_EQ(record.Type, g.given) << "the given type is put back";
-    EXPECT_EQ(recordDouble(record, 220), recordDouble(before, 220));
-    EXPECT_EQ(recordDouble(record, 252), recordDouble(before, 252));
-    EXPECT_EQ(record.Number1, before.Number1);
-    for (const auto& [type, body] : g.lines) {
-      want.push_back(expected(type, static_cast<int>(want.size()) + 1, body));
-    }
-  }
+// The sale amounts, the number and the type go back as given.
+void expectAsGiven(const REGLOG& written, const REGLOG& given) {
+  EXPECT_EQ(recordDouble(written, 220), recordDouble(given, 220));
+  EXPECT_EQ(recordDouble(written, 252), recordDouble(given, 252));
+  EXPECT_EQ(written.Number1, given.Number1);
 }
 
 TEST_F(OplogBoTest, EveryMappedTypeWritesItsGoldenLines) {
@@ -270,15 +251,12 @@ TEST_F(OplogBoTest, EveryMappedTypeWritesItsGoldenLines) {
     start(barcodes ? "UsaBarras=1\r\n" : "");
     ASSERT_EQ(open(), 0);
     std::vector<std::string> want;
-    writeGoldens(barcodes ? std::span<const Golden>(kBarcodeGolden) : kGolden, want,
-                 [&](REGLOG& r) { return write(1, r); });
+    ASSERT_NO_FATAL_FAILURE(
+        writeGoldens(barcodes ? std::span<const Golden>(kBarcodeGolden) : kGolden, want, expected,
+                     expectAsGiven));
     const auto day = linesOf(logFile("caixa001", "261217"));
-    ASSERT_TRUE(day.ok()) << day.error;
-    ASSERT_EQ(day.lines.size(), want.size());
-    for (std::size_t i = 0; i < want.size(); ++i) {
-      EXPECT_EQ(day.lines[i].text, want[i]) << "line " << i + 1;
-      EXPECT_EQ(day.lines[i].position, i * 102);
-    }
+    ASSERT_NO_FATAL_FAILURE(expectLines(day, want));
+    for (std::size_t i = 0; i < want.size(); ++i) EXPECT_EQ(day.lines[i].position, i * 102);
     ASSERT_EQ(send(1, DrvLOG_Fecha), 0);
     std::filesystem::remove_all(logs_.nativePath("caixa001"));
   }
@@ -287,15 +265,10 @@ TEST_F(OplogBoTest, EveryMappedTypeWritesItsGoldenLines) {
 TEST_F(OplogBoTest, TypesOutsideTheMapWriteNothing) {
   start();
   ASSERT_EQ(open(), 0);
-  for (const int type :
-       {0, 8, 10, 13, 15, 16, 17, 21, 22, 23, 24, 27, 28, 29, 30, 31, 32, 41, -4}) {
-    REGLOG record;
-    fillTraceable(record, type);
-    EXPECT_EQ(write(1, record), 0) << "type " << type;
-    EXPECT_EQ(record.Type, type);
-    EXPECT_EQ(recordInt(record, 576), 576) << "type " << type;
-  }
-  EXPECT_TRUE(linesOf(logFile("caixa001", "261217")).lines.empty());
+  expectNoLinesFor({0, 8, 10, 13, 15, 16, 17, 21, 22, 23, 24, 27, 28, 29, 30, 31, 32, 41, -4},
+                   [](const REGLOG& record) {
+                     EXPECT_EQ(recordInt(record, 576), 576) << "type " << record.Type;
+                   });
 }
 
 TEST_F(OplogBoTest, AnOpeningRecordLeaves200AndItsNumber) {

@@ -11,22 +11,13 @@ using kx::testing::ScriptedDialog;
 
 TEST_F(OplogBoTest, AnswersTheLogMessages) {
   start();
-  EXPECT_EQ(send(1, DrvLOG_Abre, 0), -12);
-  EXPECT_EQ(send(1, DrvLOG_Flush), -1) << "no log for the id";
-  logs_.makeFolder("caixa001");
-  logs_.write("caixa001/26121700.log", "junk\r\n");
-  ASSERT_EQ(open(), 0);
-  ASSERT_EQ(writeSale(), 0);
-  EXPECT_EQ(send(1, DrvLOG_Flush), 0);
-  EXPECT_EQ(send(1, DrvLOG_Valida), 0);
-  EXPECT_EQ(send(1, 0x1FF), 0);
+  ASSERT_NO_FATAL_FAILURE(expectTheCommonMessages());
   const ESTADOLOG s = state();
   EXPECT_EQ(s.Register, 1u);
   EXPECT_EQ(s.Time.minute, 30);
 
-  ESTADOLOG t{};
-  ASSERT_EQ(send(1, DrvLOG_Transfere, param(&t)), 0);
-  EXPECT_EQ(second_.read("caixa001/26121700.log"), logs_.read("caixa001/26121700.log"));
+  ESTADOLOG t;
+  ASSERT_NO_FATAL_FAILURE(expectTransfer(t));
 
   ESTADOLOG purge{};
   purge.LastTransferred = REGDATA{2026, 12, 1};
@@ -49,19 +40,8 @@ TEST_F(OplogBoTest, RegisterZeroWritesTheFalteiroFileAndItsMirror) {
 
 TEST_F(OplogBoTest, ConfigurationDialogShowsAndStoresTheSettings) {
   start();
-  DialogScript script;
-  script.on(1, [](ScriptedDialog& d) {
-    EXPECT_EQ(d.title(), "Gravação de Log Formato Retaguarda de Loja");
-    EXPECT_FALSE(d.checked(102));
-    EXPECT_FALSE(d.checked(103));
-    d.click(102);
-    d.click(103);
-    d.click(kx::platform::kIdOk);
-  });
-  EXPECT_EQ(send(1, DM_CONFIGURE, 0x00120034), 1);
-  const std::string ini = checkout_.readFile("korvanix.ini");
-  EXPECT_NE(ini.find("UsaBarras=1"), std::string::npos) << ini;
-  EXPECT_NE(ini.find("Espelhar=1"), std::string::npos) << ini;
+  expectDialogStores("Gravação de Log Formato Retaguarda de Loja", {{102, false}, {103, false}},
+                     {102, 103}, {"UsaBarras=1", "Espelhar=1"});
 
   // The new settings hold at once: bar-code sale lines, and the mirror.
   ASSERT_EQ(open(), 0);

@@ -4,14 +4,11 @@
 #include "kx/testing/file_faults.h"
 #include "log_line_reader.h"
 #include "log_module_fixture.h"
-#include "record_filler.h"
 
 namespace kx::oplog::testing {
 namespace {
 
 using kx::testing::FileFaults;
-
-const std::string kDay = "caixa001/26121700.log";
 
 // The counter of each whole line.
 std::vector<int> countersOf(const kx::testing::DayFileContents& day) {
@@ -24,18 +21,9 @@ TEST_F(OplogGenTest, ATypeFourRecordGoesInWholeOrNotAtAll) {
   start("UsaContador=1\r\n");
   ASSERT_EQ(open(), 0);
   ASSERT_EQ(writeSale(), 0);
-  const std::string before = logs_.read(kDay);
   REGLOG record;
   fillTraceable(record, 4);
-  for (const std::uint32_t moved : {0u, 50u, 91u, 120u}) {
-    SCOPED_TRACE("write stops after " + std::to_string(moved) + " bytes");
-    FileFaults faults;
-    faults.failWrites(1, moved);
-    EXPECT_EQ(write(1, record), -1);
-    EXPECT_EQ(faults.failedWrites(), 1);
-    EXPECT_EQ(record.Type, 4);
-    EXPECT_EQ(logs_.read(kDay), before);
-  }
+  expectTornWritesRefused(record, {0u, 50u, 91u, 120u}, [&] { EXPECT_EQ(record.Type, 4); });
   ASSERT_EQ(write(1, record), 0);
   ASSERT_EQ(writeSale(), 0);
   const auto day = linesOf(logFile("caixa001", "261217"));
@@ -59,7 +47,7 @@ TEST_F(OplogGenTest, ATornTailIsCutBeforeTheNextRecord) {
   // A process that died inside a write left part of a counted line.
   const std::string whole = std::string(83, '0') + "000001\r\n";
   logs_.makeFolder("caixa001");
-  logs_.write(kDay, whole + std::string(83, '0') + "0000");
+  logs_.write(kTodaysLog, whole + std::string(83, '0') + "0000");
   start("UsaContador=1\r\n");
   ASSERT_EQ(open(), 0);
   auto record = saleRecord(1);

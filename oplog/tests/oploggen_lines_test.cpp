@@ -4,7 +4,6 @@
 #include <vector>
 
 #include "log_module_fixture.h"
-#include "record_filler.h"
 
 namespace kx::oplog::testing {
 namespace {
@@ -24,16 +23,9 @@ std::string header(const char* type) {
 
 // A whole expected line: the header, the body from position 24, and the
 // zeros the line was filled with.
-std::string expected(const char* type, const std::string& body) {
-  std::string line = header(type) + body;
-  if (line.size() < kLength) line.append(kLength - line.size(), '0');
-  return line;
+std::string expected(const char* type, const std::string& body, std::size_t /*lineNumber*/) {
+  return zeroFilled(header(type) + body, kLength);
 }
-
-struct Golden {
-  int given;
-  std::vector<std::pair<const char*, std::string>> lines;  // written type, body
-};
 
 // B: the operator text left-aligned in blanks.
 const std::string kType7Body = std::string(
@@ -166,13 +158,7 @@ TEST_F(OplogGenTest, EveryMappedTypeWritesItsGoldenLines) {
   start();
   ASSERT_EQ(open(), 0);
   std::vector<std::string> want;
-  for (const Golden& g : kGolden) {
-    REGLOG record;
-    fillTraceable(record, g.given);
-    ASSERT_EQ(write(1, record), 0) << "type " << g.given;
-    EXPECT_EQ(record.Type, g.given) << "the given type is put back";
-    for (const auto& [type, body] : g.lines) want.push_back(expected(type, body));
-  }
+  ASSERT_NO_FATAL_FAILURE(writeGoldens(kGolden, want, expected));
   // Type 13's fields lie over the header and overwrite it.
   REGLOG record;
   fillTraceable(record, 13);
@@ -184,26 +170,18 @@ TEST_F(OplogGenTest, EveryMappedTypeWritesItsGoldenLines) {
                  std::string(39, '0'));
 
   const auto day = linesOf(logFile("caixa001", "261217"));
-  ASSERT_TRUE(day.ok()) << day.error;
-  ASSERT_EQ(day.lines.size(), want.size());
-  for (std::size_t i = 0; i < want.size(); ++i) {
-    EXPECT_EQ(day.lines[i].text, want[i]) << "line " << i + 1;
-    EXPECT_EQ(day.lines[i].text.size(), kLength);
-  }
+  ASSERT_NO_FATAL_FAILURE(expectLines(day, want));
+  for (const auto& line : day.lines) EXPECT_EQ(line.text.size(), kLength);
 }
 
 TEST_F(OplogGenTest, TypesOutsideTheMapWriteNothingAndKeepTheirNumber) {
   start();
   ASSERT_EQ(open(), 0);
-  for (const int type : {0, 8, 15, 16, 21, 24, 25, 26, 27, 28, 29, 30, 31, 32, 39, 40, -1}) {
-    REGLOG record;
-    fillTraceable(record, type);
-    EXPECT_EQ(write(1, record), 0) << "type " << type;
-    EXPECT_EQ(record.Type, type);
-    EXPECT_EQ(record.Position, 0) << "the record is still completed";
-    EXPECT_EQ(record.Day, 17);
-  }
-  EXPECT_TRUE(linesOf(logFile("caixa001", "261217")).lines.empty());
+  expectNoLinesFor({0, 8, 15, 16, 21, 24, 25, 26, 27, 28, 29, 30, 31, 32, 39, 40, -1},
+                   [](const REGLOG& record) {
+                     EXPECT_EQ(record.Position, 0) << "the record is still completed";
+                     EXPECT_EQ(record.Day, 17);
+                   });
 }
 
 TEST_F(OplogGenTest, MappedTypesWithoutFieldsLeaveTheirMappedNumber) {

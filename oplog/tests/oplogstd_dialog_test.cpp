@@ -10,21 +10,8 @@ using kx::testing::ScriptedDialog;
 
 TEST_F(OplogStdTest, ConfigurationDialogShowsAndStoresTheSettings) {
   start("UsaCodigoInterno=1\r\nCriptografar=0\r\nEspelhar=0\r\n");
-  DialogScript script;
-  script.on(1, [](ScriptedDialog& d) {
-    EXPECT_EQ(d.title(), "Gravação de Log Padrão Korvanix");
-    EXPECT_TRUE(d.checked(101));
-    EXPECT_FALSE(d.checked(102));
-    EXPECT_FALSE(d.checked(103));
-    d.click(102);
-    d.click(103);
-    d.click(kx::platform::kIdOk);
-  });
-  EXPECT_EQ(send(1, DM_CONFIGURE, 0x00120034), 1);
-  const std::string ini = checkout_.readFile("korvanix.ini");
-  EXPECT_NE(ini.find("UsaCodigoInterno=1"), std::string::npos) << ini;
-  EXPECT_NE(ini.find("Criptografar=1"), std::string::npos) << ini;
-  EXPECT_NE(ini.find("Espelhar=1"), std::string::npos) << ini;
+  expectDialogStores("Gravação de Log Padrão Korvanix", {{101, true}, {102, false}, {103, false}},
+                     {102, 103}, {"UsaCodigoInterno=1", "Criptografar=1", "Espelhar=1"});
 
   // The new settings hold at once: scrambled lines, and the mirror.
   ASSERT_EQ(open(), 0);

@@ -10,15 +10,14 @@ std::string toledoIni(const std::string& extra, const std::string& comm = "COM1:
   return "[ToledoCaixa]\r\nPortaDeComunicacao=" + comm + "\r\n" + extra;
 }
 
-class Scale9094Test : public ScaleTest {
+class Scale9094Test : public ScaleOnCom1Test<ToledoScale> {
  protected:
   void startScale(ToledoScale::Mode mode, const std::string& extra,
                   const std::string& reading = "") {
     scale = std::make_unique<ToledoScale>(com1, mode);
     if (!reading.empty()) scale->setReading(reading);
     start("scale9094", toledoIni(extra), "BalancaDeCaixa");
-    ASSERT_EQ(send(DrvBALANCA_Abre), 0);
-    send(DrvBALANCA_Habilita, 1);
+    openAndEnable();
   }
   // One frame of `reading` sent unasked, then one LePeso.
   Answer frame(const std::string& reading) {
@@ -26,9 +25,6 @@ class Scale9094Test : public ScaleTest {
     scale->sendOnce();
     return poll(60);
   }
-
-  kx::testing::FakeSerialPort com1{1};
-  std::unique_ptr<ToledoScale> scale;
 };
 
 TEST_F(Scale9094Test, ContinuousWeighingNeedsFourRepeatsAndKeepsTheOldWeightOnAChange) {

@@ -16,28 +16,15 @@ std::string fzIni(int model, const std::string& comm = "COM1:2400,N,8,1") {
          "\r\n";
 }
 
-class ScaleFzTest : public ScaleTest {
+class ScaleFzTest : public ScaleOnCom1Test<FilizolaScale> {
  protected:
+  ScaleFzTest() : ScaleOnCom1Test(200) {}
+
   void startModel(FilizolaScale::Model model) {
     scale.reset();  // lets go of the port before the next scale takes it
     scale = std::make_unique<FilizolaScale>(com1, model);
     start("scalefz", fzIni(static_cast<int>(model)), "BalancaDeCaixa");
   }
-  void openAndEnable() {
-    ASSERT_EQ(send(DrvBALANCA_Abre), 0);
-    send(DrvBALANCA_Habilita, 1);
-  }
-  // Lets earlier answers end, starts over and asks for `reading` once.
-  void askAfresh(const std::string& reading) {
-    clock.advance(200);
-    com1.stopSending();
-    send(DrvBALANCA_Limpa);
-    scale->setReading(reading);
-    send(DrvBALANCA_Habilita, 1);
-  }
-
-  kx::testing::FakeSerialPort com1{1};
-  std::unique_ptr<FilizolaScale> scale;
 };
 
 TEST_F(ScaleFzTest, Bp15WeighingEndsStableAfterTenEqualReadingsAndStopsAsking) {
@@ -268,12 +255,7 @@ TEST_F(ScaleFzTest, MalformedPortSettingAnswersMinusFourWithATraceLine) {
 
 // Every fault of the scale ends in an answer, within a bounded time.
 TEST_F(ScaleFzTest, FaultyFramesEndInTheirAnswerWithinABoundedTime) {
-  struct Case {
-    const char* name;
-    ScaleFault fault;
-    std::int32_t status;
-  };
-  const Case cases[] = {
+  const FaultCase cases[] = {
       {"noise", ScaleFault::kNoise, -1},
       {"stall", ScaleFault::kStall, PESO_ZERO},  // dropped, state unchanged
       {"endless", ScaleFault::kEndless, PESO_ZERO},
@@ -283,17 +265,8 @@ TEST_F(ScaleFzTest, FaultyFramesEndInTheirAnswerWithinABoundedTime) {
   startModel(FilizolaScale::Model::kBp15);
   scale->setReading("01500");
   openAndEnable();
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    scale->planFaults({c.fault});
-    askAfresh("01500");
-    clock.advance(80);
-    const std::uint32_t before = clock.now();
-    double weight = -99;
-    EXPECT_EQ(send(DrvBALANCA_LePeso, param(&weight)), c.status);
-    // 128 bytes at 2400 baud and the 200 ms time-out at most.
-    EXPECT_LT(clock.now() - before, 800u);
-  }
+  // 128 bytes at 2400 baud and the 200 ms time-out at most.
+  expectFaultsAnswered(cases, "01500", 80, 800u);
 }
 
 TEST_F(ScaleFzTest, WeightsReadTheSameUnderACommaLocale) {

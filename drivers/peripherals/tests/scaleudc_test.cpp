@@ -12,28 +12,16 @@ std::string udcIni(const std::string& comm, bool udc30000) {
          "\r\nVersao30000=" + (udc30000 ? "1" : "0") + "\r\n";
 }
 
-class ScaleUdcTest : public ScaleTest {
+class ScaleUdcTest : public ScaleOnCom1Test<UranoScale> {
  protected:
+  ScaleUdcTest() : ScaleOnCom1Test(400) {}
+
   void startScale(bool udc30000, const std::string& comm = "COM1:4800,N,7,2") {
     scale.reset();  // lets go of the port before the next scale takes it
     scale = std::make_unique<UranoScale>(com1, udc30000);
     if (!udc30000) scale->watchRts(com1);
     start("scaleudc", udcIni(comm, udc30000), "BalancaDeCaixa");
   }
-  void openAndEnable() {
-    ASSERT_EQ(send(DrvBALANCA_Abre), 0);
-    send(DrvBALANCA_Habilita, 1);
-  }
-  void askAfresh(const std::string& reading) {
-    clock.advance(400);
-    com1.stopSending();
-    send(DrvBALANCA_Limpa);
-    scale->setReading(reading);
-    send(DrvBALANCA_Habilita, 1);
-  }
-
-  kx::testing::FakeSerialPort com1{1};
-  std::unique_ptr<UranoScale> scale;
 };
 
 TEST_F(ScaleUdcTest, RtsPulseAsksAndTenEqualReadingsMakeTheWeightStable) {
@@ -156,12 +144,7 @@ TEST_F(ScaleUdcTest, ClosedPortAnswersMinusOneAndStoresNothing) {
 }
 
 TEST_F(ScaleUdcTest, FaultyLinesEndInTheirAnswerWithinABoundedTime) {
-  struct Case {
-    const char* name;
-    ScaleFault fault;
-    std::int32_t status;
-  };
-  const Case cases[] = {
+  const FaultCase cases[] = {
       {"noise", ScaleFault::kNoise, -1},
       {"stall", ScaleFault::kStall, PESO_ZERO},
       {"endless", ScaleFault::kEndless, PESO_ZERO},
@@ -170,17 +153,8 @@ TEST_F(ScaleUdcTest, FaultyLinesEndInTheirAnswerWithinABoundedTime) {
   };
   startScale(false);
   openAndEnable();
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    scale->planFaults({c.fault});
-    askAfresh("01500");
-    clock.advance(100);
-    const std::uint32_t before = clock.now();
-    double weight = -99;
-    EXPECT_EQ(send(DrvBALANCA_LePeso, param(&weight)), c.status);
-    // 128 bytes at 4800 baud, 11 bits each, and the 300 ms time-out at most.
-    EXPECT_LT(clock.now() - before, 700u);
-  }
+  // 128 bytes at 4800 baud, 11 bits each, and the 300 ms time-out at most.
+  expectFaultsAnswered(cases, "01500", 100, 700u);
 }
 
 TEST_F(ScaleUdcTest, ScaleAtOtherLineSettingsIsNeverStable) {

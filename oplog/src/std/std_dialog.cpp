@@ -2,6 +2,7 @@
 
 #include <iterator>
 
+#include "settings_dialog.h"
 #include "std_settings.h"
 
 namespace kx::oplog::stdlog {
@@ -17,14 +18,14 @@ constexpr std::int32_t kMirrorBox = kSettingKeys[kMirror].box;
 constexpr DialogControl kControls[] = {
     {-1, ControlKind::kStatic, "Controlador de Gravação de Log de Operações do Terminal de Venda.",
      8, 6, 224, 8, kx::platform::kCtlCenter},
-    {-1, ControlKind::kStatic, "Formato Padrão Korvanix", 8, 16, 224, 8, kx::platform::kCtlCenter},
+    formatLine("Formato Padrão Korvanix"),
     {kInternalCodeBox, ControlKind::kCheckBox, "&Gravar Código Interno nos Registros de Venda", 16,
      32, 208, 10, kx::platform::kCtlGroup | kx::platform::kCtlTabStop},
     {kScrambleBox, ControlKind::kCheckBox, "Gerar &Log Criptografado", 16, 46, 208, 10,
      kx::platform::kCtlTabStop},
     {kMirrorBox, ControlKind::kCheckBox, "Efetuar &Espelhamento de LOG", 16, 60, 208, 10,
      kx::platform::kCtlTabStop},
-    {-1, ControlKind::kStatic, "Versão 1.12D", 8, 82, 100, 8, 0},
+    versionLine("Versão 1.12D"),
     {kx::platform::kIdOk, ControlKind::kDefaultButton, "Ok", 182, 78, 50, 14,
      kx::platform::kCtlGroup | kx::platform::kCtlTabStop},
 };

@@ -24,14 +24,11 @@ class Cmc7 final : public peripherals::ReaderDriver<kEntryWidth> {
   Cmc7() : ReaderDriver("CMC7", 2048, 2048) {}
 
   Settings& settings() { return settings_; }
-  void readSettings();
-  void writeSettings();
+  void readSettings() override;
+  void writeSettings() override;
 
  protected:
-  std::int32_t onLoad(std::uint32_t driverId) override;
   std::int32_t onConfigure(std::uint32_t driverId, DRVPARAM parentWindow) override;
-  std::int32_t onInstall(std::uint32_t driverId) override;
-  std::optional<std::int32_t> onMessage(const module::Message& m) override;
 
   std::string commString() const override { return settings_.commString; }
   void poll() override;

@@ -2,7 +2,7 @@
 #include <array>
 
 #include "cmc7.h"
-#include "kx/peripherals/port_dialog.h"
+#include "kx/peripherals/line_dialog.h"
 
 namespace kx::cmc7 {
 namespace {
@@ -12,50 +12,37 @@ using namespace kx::peripherals;
 
 enum : std::int32_t { kLineRadio = 160, kBlockRadio = 161 };
 
-constexpr auto kControls = [] {
-  std::array<DialogControl, std::size(kLineControls) + 6> all{};
-  std::size_t i = 0;
-  for (const DialogControl& c : kLineControls) all[i++] = c;
-  all[i++] = {kLineRadio, ControlKind::kRadioButton, "Texto terminado por CR/&LF", 130, 10, 120,
-              10,         kCtlGroup | kCtlTabStop};
-  all[i++] = {kBlockRadio, ControlKind::kRadioButton, "&STX-Dados-ETX-LRC", 130, 22, 120, 10, 0};
-  all[i++] = {kAboutButton, ControlKind::kButton,   "&Sobre...", 130, 70, 50,
-              14,           kCtlGroup | kCtlTabStop};
-  all[i++] = {kIdOk, ControlKind::kDefaultButton, "OK", 60, 92, 50, 14, kCtlGroup | kCtlTabStop};
-  all[i++] = {kIdCancel, ControlKind::kButton, "Cancelar", 120, 92, 50, 14, kCtlTabStop};
-  all[i++] = {206, ControlKind::kGroupBox, " Protocolo ", 125, 0, 135, 36, 0};
-  return all;
-}();
+constexpr auto kControls = lineDialogControls(
+    std::array<DialogControl, 3>{{
+        {kLineRadio, ControlKind::kRadioButton, "Texto terminado por CR/&LF", 130, 10, 120, 10,
+         kCtlGroup | kCtlTabStop},
+        {kBlockRadio, ControlKind::kRadioButton, "&STX-Dados-ETX-LRC", 130, 22, 120, 10, 0},
+        kLineAbout,
+    }},
+    std::array<DialogControl, 1>{{
+        {206, ControlKind::kGroupBox, " Protocolo ", 125, 0, 135, 36, 0},
+    }});
 const DialogTemplate kConfigTemplate = {1,   "Leitora CMC-7",  270,
                                         112, kControls.data(), kControls.size()};
 
-class ConfigDialog final : public DialogHandler {
+class ConfigDialog final : public LineDialog {
  public:
-  explicit ConfigDialog(Cmc7& driver) : driver_(driver) {}
+  explicit ConfigDialog(Cmc7& driver)
+      : LineDialog(driver, "Driver da Leitora CMC-7"), driver_(driver) {}
 
   void onInit(DialogWindow& d) override {
     fillPortFields(d, driver_.settings().commString, kAllBauds, true);
     d.checkRadio(kLineRadio, kBlockRadio,
                  driver_.settings().protocol == 1 ? kLineRadio : kBlockRadio);
   }
-  void onCommand(DialogWindow& d, std::int32_t id, std::int32_t notification) override {
-    if (id == kIdOk) {
-      Settings& s = driver_.settings();
-      s.commString = portFieldsText(d, s.commString, true);
-      s.protocol = d.isChecked(kLineRadio) ? 1 : 2;
-      driver_.writeSettings();
-      d.end(1);
-    } else if (id == kIdCancel) {
-      d.end(0);
-    } else if (id == kDataBitsCombo && notification == kNotifySelChange) {
-      dataBitsChanged(d);
-    } else if (id == kAboutButton) {
-      showAbout(d, "Driver da Leitora CMC-7");
-    }
-  }
-  void trace(const char* line) noexcept override { driver_.trace(line); }
 
  private:
+  void takeFields(DialogWindow& d) override {
+    Settings& s = driver_.settings();
+    s.commString = portFieldsText(d, s.commString, true);
+    s.protocol = d.isChecked(kLineRadio) ? 1 : 2;
+  }
+
   Cmc7& driver_;
 };
 
@@ -64,7 +51,7 @@ class ConfigDialog final : public DialogHandler {
 std::int32_t Cmc7::onConfigure(std::uint32_t, DRVPARAM parentWindow) {
   readSettings();
   ConfigDialog dialog(*this);
-  return runDialog(kConfigTemplate, dialog, module::ownerWindow(parentWindow)) == 1 ? 1 : 0;
+  return dialog.run(kConfigTemplate, parentWindow);
 }
 
 }  // namespace kx::cmc7

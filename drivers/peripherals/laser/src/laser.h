@@ -24,18 +24,17 @@ class Laser final : public peripherals::ReaderDriver<kEntryWidth> {
   Laser() : ReaderDriver("LASER", 512, 128) {}
 
   Settings& settings() { return settings_; }
-  void readSettings();
-  void writeSettings();
+  void readSettings() override;
+  void writeSettings() override;
 
  protected:
-  std::int32_t onLoad(std::uint32_t driverId) override;
   std::int32_t onConfigure(std::uint32_t driverId, DRVPARAM parentWindow) override;
-  std::int32_t onInstall(std::uint32_t driverId) override;
   std::int32_t onRemove(std::uint32_t driverId) override;
-  std::optional<std::int32_t> onMessage(const module::Message& m) override;
 
   std::string commString() const override { return settings_.commString; }
   void poll() override;
+  std::int32_t Consulta(std::int32_t* out) override;
+  std::int32_t Le() override { return LEITORA_SEMDADOS; }
   void dropPartial() override {
     code_.clear();
     foreign_ = false;

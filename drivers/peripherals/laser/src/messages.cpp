@@ -24,41 +24,14 @@ void Laser::writeSettings() {
   section_.writeNumber("CharCR", settings_.charCr);
 }
 
-std::int32_t Laser::onLoad(std::uint32_t) {
-  readSettings();
-  return 1;
-}
-
-std::int32_t Laser::onInstall(std::uint32_t) {
-  writeSettings();
-  return 1;
-}
-
 std::int32_t Laser::onRemove(std::uint32_t) {
   section_.erase();
   return 1;
 }
 
-std::optional<std::int32_t> Laser::onMessage(const module::Message& m) {
-  switch (m.message) {
-    case DrvLEITORA_Abre:
-      return Abre();
-    case DrvLEITORA_Fecha:
-      return Fecha();
-    case DrvLEITORA_Habilita:
-      return Habilita(m.p1);
-    case DrvLEITORA_Consulta:
-      if (auto* out = module::pointerParam<std::int32_t>(m.p1)) *out = 0;
-      return 0;
-    case DrvLEITORA_Le:
-      return LEITORA_SEMDADOS;
-    case DrvLEITORA_Limpa:
-      return Limpa();
-    case DrvLEITORA_LeCodigo:
-      return LeCodigo(m.p1, module::pointerParam<char>(m.p2));
-    default:
-      return 0;
-  }
+std::int32_t Laser::Consulta(std::int32_t* out) {
+  if (out != nullptr) *out = 0;
+  return 0;
 }
 
 void Laser::poll() {

@@ -25,8 +25,8 @@ constexpr std::size_t kFewestDigits = 5;
 void Scale9094::readFrame() {
   const std::uint8_t terminator = mode() == Mode::kStx ? kEtx : kCr;
   const peripherals::ScaleFrame frame =
-      peripherals::readScaleFrame(port_.handle(), terminator, kByteTimeoutMs);
-  if (!frame.complete() || enable_ == 0 || frame.text.size() < kShortest) return;
+      peripherals::readScaleFrame(port().handle(), terminator, kByteTimeoutMs);
+  if (!frame.complete() || !isEnabled() || frame.text.size() < kShortest) return;
   if (peripherals::hasForeignBytes(frame.text)) return;  // line noise
   switch (mode()) {
     case Mode::kDefault:

@@ -25,72 +25,33 @@ Mode Scale9094::mode() const {
   return settings_.ignoraProtocolo ? Mode::kDigits : Mode::kDefault;
 }
 
-std::int32_t Scale9094::onLoad(std::uint32_t) {
-  readSettings();
-  return 1;
-}
-
-std::int32_t Scale9094::onInstall(std::uint32_t) {
-  writeSettings();
-  return 1;
-}
-
-std::optional<std::int32_t> Scale9094::onMessage(const module::Message& m) {
-  switch (m.message) {
-    case DrvBALANCA_Abre:
-      return Abre();
-    case DrvBALANCA_Fecha:
-      return Fecha();
-    case DrvBALANCA_Habilita:
-      return Habilita(m.p1);
-    case DrvBALANCA_Reservado10B:
-      return 0;
-    case DrvBALANCA_Consulta:
-      if (auto* out = module::pointerParam<std::int32_t>(m.p1)) *out = 0;
-      return 0;
-    case DrvBALANCA_LePeso:
-      return LePeso(module::pointerParam<double>(m.p1));
-    case DrvBALANCA_Limpa:
-      return Limpa();
-    default:
-      return 0;
-  }
-}
-
 std::int32_t Scale9094::Abre() {
-  if (port_.join()) return 0;
+  if (port().join()) return 0;
   trace("Fechou Comm");
-  if (!port_.openFresh(settings_.commString, 512, 128, *this)) return DRVRET_NAOPRONTO;
-  port_.purge();
+  if (!port().openFresh(settings_.commString, 512, 128, *this)) return DRVRET_NAOPRONTO;
+  port().purge();
   trace("Abriu Comm");
   return 0;
 }
 
 std::int32_t Scale9094::Fecha() {
-  if (port_.release()) trace("Fechou Comm");
+  if (port().release()) trace("Fechou Comm");
   return 0;
 }
 
-std::int32_t Scale9094::Habilita(DRVPARAM value) {
-  const std::uint32_t before = enable_;
-  enable_ = static_cast<std::uint32_t>(value);
-  if (enable_ != 0) {
-    status_ = PESO_ZERO;
-    counter_ = 0;
-    threshold_ = 4;
-    if (settings_.usaStx) {
-      threshold_ = 2;
-      sendEnq("HABILITA Mandou ENQ");
-    }
-  } else {
-    trace("DESABILITOU");
+void Scale9094::enabled() {
+  status_ = PESO_ZERO;
+  counter_ = 0;
+  threshold_ = 4;
+  if (settings_.usaStx) {
+    threshold_ = 2;
+    sendEnq("HABILITA Mandou ENQ");
   }
-  return static_cast<std::int32_t>(before);
 }
 
 void Scale9094::sendEnq(const char* tracedAs) {
   // A closed port takes nothing: sending would only spin out its time-out.
-  if (port_.isOpen() && KXAUX_SendCommChar(port_.handle(), kEnq) != 0) {
+  if (port().isOpen() && KXAUX_SendCommChar(port().handle(), kEnq) != 0) {
     trace(tracedAs);
   } else {
     trace(tracedAs[0] == 'H' ? "ERRO EM SENDCOMMCHAR ENQ" : "ERRO EM Mandou ENQ");
@@ -108,7 +69,7 @@ std::int32_t Scale9094::Limpa() {
   stable_ = 0;
   status_ = PESO_ZERO;
   counter_ = 0;
-  port_.purge();
+  port().purge();
   trace("exec_DrvBALANCA_Limpa()");
   return 0;
 }

@@ -8,10 +8,9 @@
 #include <cstdint>
 #include <string>
 
-#include "kx/module_entry.h"
 #include "kx/peripherals/balanca.h"
+#include "kx/peripherals/scale_driver.h"
 #include "kx/peripherals/settings.h"
-#include "kx/peripherals/shared_port.h"
 
 namespace kx::scale9094 {
 
@@ -27,27 +26,26 @@ struct Settings {
 
 enum class Mode { kDefault = 0, kStx = 1, kDigits = 2 };
 
-class Scale9094 final : public module::Module {
+class Scale9094 final : public peripherals::ScaleDriver {
  public:
-  Scale9094() : Module("TLD") {}
+  Scale9094() : ScaleDriver("TLD") {}
 
   Settings& settings() { return settings_; }
-  void readSettings();
-  void writeSettings();
+  void readSettings() override;
+  void writeSettings() override;
 
  protected:
-  std::int32_t onLoad(std::uint32_t driverId) override;
   std::int32_t onConfigure(std::uint32_t driverId, DRVPARAM parentWindow) override;
-  std::int32_t onInstall(std::uint32_t driverId) override;
-  std::optional<std::int32_t> onMessage(const module::Message& m) override;
+
+  std::int32_t Abre() override;
+  std::int32_t Fecha() override;
+  std::int32_t LePeso(double* out) override;
+  std::int32_t Limpa() override;
+  void enabled() override;
+  void disabled() override { trace("DESABILITOU"); }
 
  private:
   Mode mode() const;
-  std::int32_t Abre();
-  std::int32_t Fecha();
-  std::int32_t Habilita(DRVPARAM value);
-  std::int32_t LePeso(double* out);
-  std::int32_t Limpa();
   void readFrame();
   void takeContinuous(const std::string& text);
   void takeStx(const std::string& text);
@@ -59,8 +57,6 @@ class Scale9094 final : public module::Module {
 
   peripherals::SettingsSection section_{kSection};
   Settings settings_;
-  peripherals::SharedPort port_;
-  std::uint32_t enable_ = 0;
   double current_ = 0;
   double stable_ = 0;                 // what DrvBALANCA_LePeso reports
   std::array<double, 3> previous_{};  // one per mode

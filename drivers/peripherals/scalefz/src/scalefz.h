@@ -5,10 +5,8 @@
 #include <cstdint>
 #include <string>
 
-#include "kx/module_entry.h"
 #include "kx/peripherals/settings.h"
-#include "kx/peripherals/shared_port.h"
-#include "kx/peripherals/steady_weight.h"
+#include "kx/peripherals/steady_scale_driver.h"
 
 namespace kx::scalefz {
 
@@ -25,33 +23,25 @@ struct Settings {
 // Applies one complete frame (its stored bytes) to the reading.
 void parseFrame(const std::string& text, std::uint32_t model, peripherals::ScaleReading& reading);
 
-class ScaleFz final : public module::Module {
+class ScaleFz final : public peripherals::SteadyScaleDriver {
  public:
-  ScaleFz() : Module("SCFZ") {}
+  ScaleFz() : SteadyScaleDriver("SCFZ") {}
 
   Settings& settings() { return settings_; }
-  void readSettings();
-  void writeSettings();
+  void readSettings() override;
+  void writeSettings() override;
 
  protected:
-  std::int32_t onLoad(std::uint32_t driverId) override;
   std::int32_t onConfigure(std::uint32_t driverId, DRVPARAM parentWindow) override;
-  std::int32_t onInstall(std::uint32_t driverId) override;
-  std::optional<std::int32_t> onMessage(const module::Message& m) override;
+
+  std::string portSettings() const override { return settings_.commString; }
+  void askWeight() override;
+  void parse(const std::string& text) override { parseFrame(text, settings_.model, reading()); }
+  std::int32_t LePeso(double* out) override;
 
  private:
-  std::int32_t Abre();
-  std::int32_t Fecha();
-  std::int32_t Habilita(DRVPARAM value);
-  std::int32_t LePeso(double* out);
-  std::int32_t Limpa();
-  void askWeight();
-
   peripherals::SettingsSection section_{kSection};
   Settings settings_;
-  peripherals::SharedPort port_;
-  std::uint32_t enable_ = 0;
-  peripherals::ScaleReading reading_;
 };
 
 }  // namespace kx::scalefz

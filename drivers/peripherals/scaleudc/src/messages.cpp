@@ -31,85 +31,25 @@ void ScaleUdc::writeSettings() {
   section_.writeNumber("Versao30000", settings_.udc30000 ? 1 : 0);
 }
 
-std::int32_t ScaleUdc::onLoad(std::uint32_t) {
-  readSettings();
-  return 1;
-}
-
-std::int32_t ScaleUdc::onInstall(std::uint32_t) {
-  writeSettings();
-  return 1;
-}
-
-std::optional<std::int32_t> ScaleUdc::onMessage(const module::Message& m) {
-  switch (m.message) {
-    case DrvBALANCA_Abre:
-      return Abre();
-    case DrvBALANCA_Fecha:
-      port_.release();
-      return 0;
-    case DrvBALANCA_Habilita:
-      return Habilita(m.p1);
-    case DrvBALANCA_Reservado10B:
-      return 0;
-    case DrvBALANCA_Consulta:
-      if (auto* out = module::pointerParam<std::int32_t>(m.p1)) *out = 0;
-      return 0;
-    case DrvBALANCA_LePeso:
-      return LePeso(module::pointerParam<double>(m.p1));
-    case DrvBALANCA_Limpa:
-      return Limpa();
-    default:
-      return 0;
-  }
-}
-
-std::int32_t ScaleUdc::Abre() {
-  if (port_.join()) return 0;
-  if (!port_.openFresh(portSettings(settings_), 512, 128, *this)) return DRVRET_NAOPRONTO;
-  reading_.reset();
-  return 0;
-}
-
-std::int32_t ScaleUdc::Habilita(DRVPARAM value) {
-  const std::uint32_t before = enable_;
-  enable_ = static_cast<std::uint32_t>(value);
-  if (enable_ != 0) {
-    reading_.status = PESO_ZERO;
-    reading_.counter = 0;
-    askWeight();
-  }
-  return static_cast<std::int32_t>(before);
-}
-
 // A closed port takes no request: sending would only spin out its time-out.
 void ScaleUdc::askWeight() {
-  if (!port_.isOpen()) return;
+  if (!port().isOpen()) return;
   if (settings_.udc30000) {
-    KXAUX_SendCommChar(port_.handle(), kEot);
+    KXAUX_SendCommChar(port().handle(), kEot);
     return;
   }
-  KXAUX_SetCommDtrRts(port_.handle(), -1, 0);
+  KXAUX_SetCommDtrRts(port().handle(), -1, 0);
   KXAUX_Wait(kRtsPulseMs);
-  KXAUX_SetCommDtrRts(port_.handle(), -1, 1);
+  KXAUX_SetCommDtrRts(port().handle(), -1, 1);
 }
 
+// A frame that arrives while disabled is still taken off the port.
 std::int32_t ScaleUdc::LePeso(double* out) {
-  if (!port_.isOpen()) return -1;
+  if (!port().isOpen()) return -1;
   const peripherals::ScaleFrame frame =
-      peripherals::readScaleFrame(port_.handle(), kLf, kByteTimeoutMs);
-  if (frame.complete() && enable_ != 0) {
-    parseFrame(frame.text, settings_.udc30000, reading_);
-    if (reading_.status != PESO_ESTAVEL) askWeight();
-  }
-  if (out != nullptr) *out = reading_.current;
-  return reading_.status;
-}
-
-std::int32_t ScaleUdc::Limpa() {
-  reading_.reset();
-  port_.purge();
-  return 0;
+      peripherals::readScaleFrame(port().handle(), kLf, kByteTimeoutMs);
+  if (frame.complete() && isEnabled()) take(frame.text);
+  return report(out);
 }
 
 }  // namespace kx::scaleudc

@@ -5,10 +5,8 @@
 #include <cstdint>
 #include <string>
 
-#include "kx/module_entry.h"
 #include "kx/peripherals/settings.h"
-#include "kx/peripherals/shared_port.h"
-#include "kx/peripherals/steady_weight.h"
+#include "kx/peripherals/steady_scale_driver.h"
 
 namespace kx::scaleudc {
 
@@ -26,33 +24,26 @@ std::string portSettings(const Settings& s);
 // Applies one complete line (its stored bytes) to the reading.
 void parseFrame(const std::string& text, bool udc30000, peripherals::ScaleReading& reading);
 
-class ScaleUdc final : public module::Module {
+class ScaleUdc final : public peripherals::SteadyScaleDriver {
  public:
-  ScaleUdc() : Module("SCUDC") {}
+  ScaleUdc() : SteadyScaleDriver("SCUDC") {}
 
   Settings& settings() { return settings_; }
-  void readSettings();
-  void writeSettings();
+  void readSettings() override;
+  void writeSettings() override;
   void flushSettings() { section_.flush(); }
 
  protected:
-  std::int32_t onLoad(std::uint32_t driverId) override;
   std::int32_t onConfigure(std::uint32_t driverId, DRVPARAM parentWindow) override;
-  std::int32_t onInstall(std::uint32_t driverId) override;
-  std::optional<std::int32_t> onMessage(const module::Message& m) override;
+
+  std::string portSettings() const override { return scaleudc::portSettings(settings_); }
+  void askWeight() override;
+  void parse(const std::string& text) override { parseFrame(text, settings_.udc30000, reading()); }
+  std::int32_t LePeso(double* out) override;
 
  private:
-  std::int32_t Abre();
-  std::int32_t Habilita(DRVPARAM value);
-  std::int32_t LePeso(double* out);
-  std::int32_t Limpa();
-  void askWeight();
-
   peripherals::SettingsSection section_{kSection};
   Settings settings_;
-  peripherals::SharedPort port_;
-  std::uint32_t enable_ = 0;
-  peripherals::ScaleReading reading_;
 };
 
 }  // namespace kx::scaleudc

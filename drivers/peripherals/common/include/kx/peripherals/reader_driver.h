@@ -1,14 +1,17 @@
 // What the CMC-7 and bar-code reader drivers share: the port and its
 // openings, the enable value and the queue of reads, and the messages that
-// work on them. A driver adds how its port is polled.
+// work on them. A driver adds how its port is polled and, where it answers
+// them otherwise, DrvLEITORA_Consulta and DrvLEITORA_Le.
 #pragma once
 #include <cstdint>
 #include <cstring>
 #include <memory>
 #include <new>
+#include <optional>
 #include <string>
 
 #include "kx/module_entry.h"
+#include "kx/peripherals/configured_driver.h"
 #include "kx/peripherals/leitora.h"
 #include "kx/peripherals/read_ring.h"
 #include "kx/peripherals/shared_port.h"
@@ -16,13 +19,34 @@
 namespace kx::peripherals {
 
 template <std::size_t Width>
-class ReaderDriver : public module::Module {
+class ReaderDriver : public ConfiguredDriver {
  public:
   using Ring = ReadRing<Width>;
 
  protected:
   ReaderDriver(const char* tag, std::uint32_t inQueue, std::uint32_t outQueue)
-      : Module(tag), inQueue_(inQueue), outQueue_(outQueue) {}
+      : ConfiguredDriver(tag), inQueue_(inQueue), outQueue_(outQueue) {}
+
+  std::optional<std::int32_t> onMessage(const module::Message& m) override {
+    switch (m.message) {
+      case DrvLEITORA_Abre:
+        return Abre();
+      case DrvLEITORA_Fecha:
+        return Fecha();
+      case DrvLEITORA_Habilita:
+        return Habilita(m.p1);
+      case DrvLEITORA_Consulta:
+        return Consulta(module::pointerParam<std::int32_t>(m.p1));
+      case DrvLEITORA_Le:
+        return Le();
+      case DrvLEITORA_Limpa:
+        return Limpa();
+      case DrvLEITORA_LeCodigo:
+        return LeCodigo(m.p1, module::pointerParam<char>(m.p2));
+      default:
+        return 0;
+    }
+  }
 
   // The settings the port is opened with.
   virtual std::string commString() const = 0;
@@ -30,6 +54,9 @@ class ReaderDriver : public module::Module {
   virtual void poll() = 0;
   // Forgets a read still being received (enable, disable, Limpa).
   virtual void dropPartial() {}
+  // By default both answer 0 and write nothing.
+  virtual std::int32_t Consulta(std::int32_t* /*out*/) { return 0; }
+  virtual std::int32_t Le() { return 0; }
 
   std::int32_t Abre() {
     if (port_.join()) return 0;
