@@ -159,12 +159,19 @@ endfunction()
 
 # A GoogleTest program. On Linux each test case is its own CTest test; under an
 # emulator (wine) one CTest test per program keeps process starts few.
+# DISPLAY: the program shows real windows and looks at them; under wine it
+# runs with the X11 driver on an Xvfb display, in a prefix of its own
+# (scripts/wine-x11-run), not on the shared prefix's null driver.
 function(kx_add_test name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "DISPLAY" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE kx_options kx_testkit ${ARG_LIBS} GTest::gtest GTest::gtest_main)
   set_target_properties(${name} PROPERTIES ENABLE_EXPORTS ON)
-  if(CMAKE_CROSSCOMPILING)
+  if(CMAKE_CROSSCOMPILING AND ARG_DISPLAY AND KX_WINE_ENVIRONMENT)
+    add_test(NAME ${name} COMMAND ${PROJECT_SOURCE_DIR}/scripts/wine-x11-run $<TARGET_FILE:${name}>)
+    set_tests_properties(${name} PROPERTIES ENVIRONMENT "${KX_WINE_ENVIRONMENT}" LABELS display
+                         TIMEOUT 300)
+  elseif(CMAKE_CROSSCOMPILING)
     add_test(NAME ${name} COMMAND ${name})
     kx_emulated_test_properties(${name})
   else()
