@@ -202,8 +202,6 @@ function(kx_test_sources out)
   set(${out} ${sources} PARENT_SCOPE)
 endfunction()
 
-# A GoogleTest program. On Linux each test case is its own CTest test; under an
-# emulator (wine) one CTest test per program keeps process starts few.
 # Every test program reuses one precompiled GoogleTest header: parsing it is
 # over half of what a test source costs to compile. Made with the test
 # programs' own flags (position-independent as an executable is), so each of
@@ -226,8 +224,13 @@ function(kx_gtest_pch)
   endif()
 endfunction()
 
+# A GoogleTest program. On Linux each test case is its own CTest test; under an
+# emulator (wine) one CTest test per program keeps process starts few.
+# DISPLAY: the program shows real windows and looks at them; under wine it
+# runs with the X11 driver on an Xvfb display, in a prefix of its own
+# (scripts/wine-x11-run), not on the shared prefix's null driver.
 function(kx_add_test name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "DISPLAY" "" "SOURCES;LIBS" ${ARGN})
   kx_gtest_pch()
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE kx_options kx_testkit ${ARG_LIBS} GTest::gtest GTest::gtest_main)
@@ -235,7 +238,11 @@ function(kx_add_test name)
     target_precompile_headers(${name} REUSE_FROM kx_gtest_pch)
   endif()
   set_target_properties(${name} PROPERTIES ENABLE_EXPORTS ON)
-  if(CMAKE_CROSSCOMPILING)
+  if(CMAKE_CROSSCOMPILING AND ARG_DISPLAY AND KX_WINE_ENVIRONMENT)
+    add_test(NAME ${name} COMMAND ${PROJECT_SOURCE_DIR}/scripts/wine-x11-run $<TARGET_FILE:${name}>)
+    set_tests_properties(${name} PROPERTIES ENVIRONMENT "${KX_WINE_ENVIRONMENT}" LABELS display
+                         TIMEOUT 300)
+  elseif(CMAKE_CROSSCOMPILING)
     add_test(NAME ${name} COMMAND ${name})
     kx_emulated_test_properties(${name})
   else()

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <functional>
 #include <random>
+#include <thread>
 
 #include "kx/testing/child_process.h"
 #include "log_module_fixture.h"
@@ -36,6 +37,8 @@ class KilledWriterTest : public LogModuleTest {
  protected:
   using LogModuleTest::LogModuleTest;
 
+  static constexpr std::uintmax_t kOvershoot = 4096;
+
   static std::uintmax_t sizeOf(const std::string& path) {
     std::error_code e;
     const auto n = std::filesystem::file_size(path, e);
@@ -62,6 +65,12 @@ class KilledWriterTest : public LogModuleTest {
         const ABRELOG block = openBlock(args);
         if (module.send(DrvLOG_Abre, param(&block)) != 0) return 3;
         for (int n = 1;; ++n) {
+          // Far enough past where it should die: a writer the parent is slow
+          // to kill (a loaded machine) writes no more, so the day's lines
+          // stay within what the line counters hold.
+          if (sizeOf(day) >= stopAt + kOvershoot) {
+            for (;;) std::this_thread::yield();
+          }
           auto record = plan.record(n);
           if (module.send(DrvLOG_Grava, param(record.get())) != 0) return 4;
           module.clearCalls();

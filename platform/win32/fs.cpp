@@ -92,6 +92,14 @@ bool flushDirectory(const char* path) {
     setLastError(fault);
     return false;
   }
+  // NTFS journals a folder's entries and replacements are written through,
+  // so a folder needs no flush of its own; but it must be there.
+  const DWORD attributes = GetFileAttributesA(native.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) return false;
+  if ((attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+    setLastError(ERROR_DIRECTORY);
+    return false;
+  }
   return true;
 }
 
