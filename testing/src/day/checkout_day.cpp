@@ -15,6 +15,7 @@
 #include "kx/testing/day/fiscal_station.h"
 #include "kx/testing/day/log_station.h"
 #include "kx/testing/day/product_station.h"
+#include "kx/testing/day/scale_station.h"
 #include "kx/testing/fiscal_records.h"
 
 namespace kx::testing::day {
@@ -32,7 +33,7 @@ struct Purchase {
   ProductIndex index;
   std::string key;
   bool nearest;
-  double quantity;
+  double quantity;  // 0: what the scale weighed
   const char* how;  // for the step's title
 };
 
@@ -42,6 +43,7 @@ const std::vector<Purchase>& purchases() {
       {ProductIndex::kBarCode, "7891000200209", false, 2, "by bar code"},
       {ProductIndex::kDescription, "OLEO", true, 1, "by description, nearest"},
       {ProductIndex::kCode, "500", false, 1, "by code"},
+      {ProductIndex::kCode, "420", false, 0, "by code, weighed"},
       {ProductIndex::kCode, "310", false, 1, "by code"},  // sold, then cancelled
   };
   return list;
@@ -64,6 +66,7 @@ class Day {
       : folder_(folder),
         log_(folder + "oplogstd.d32"),
         products_(folder + "flatfiles.d32"),
+        scale_(folder + "scalefz.d32"),
         printer_(folder + "ecfpos4000.d32") {}
 
   std::vector<Step> steps();
@@ -90,10 +93,12 @@ class Day {
   // Destroyed in reverse: the printer is closed first, the log last.
   LogStation log_;
   ProductStation products_;
+  ScaleStation scale_;
   FiscalStation printer_;
   std::vector<std::pair<std::string, REGPLU>> found_;
   std::vector<Sold> coupon_;
   std::string couponNumber_;
+  double weighed_ = 0;  // kilograms
 };
 
 void Day::logged(Outcome& outcome, const std::string& label, REGLOG record) {
@@ -131,11 +136,13 @@ Outcome Day::sell(const Purchase& purchase) {
   Outcome outcome = products_.find(purchase.index, purchase.key, purchase.nearest, &product);
   if (!outcome.ok) return outcome;
   found_.emplace_back(std::string(purchase.how) + " \"" + purchase.key + "\"", product);
+  const double quantity = purchase.quantity != 0 ? purchase.quantity : weighed_;
+  if (quantity == 0) return Outcome::failed("nothing weighed for \"" + purchase.key + "\"");
 
   // The product's discount percentage comes off every unit.
   const double discount = cents(product.PRECO * product.DESCONTO / 100);
   HostItem item(text(product.DESCR, sizeof product.DESCR),
-                text(product.CODIGO, sizeof product.CODIGO), purchase.quantity, product.PRECO,
+                text(product.CODIGO, sizeof product.CODIGO), quantity, product.PRECO,
                 static_cast<char>(product.SITTRIB), discount);
   item.unit = text(product.UNIDADE, sizeof product.UNIDADE);
   item.ean = text(product.EAN, sizeof product.EAN);
@@ -146,9 +153,9 @@ Outcome Day::sell(const Purchase& purchase) {
     failed.details = outcome.details;
     return failed;
   }
-  const double total = cents(purchase.quantity * (product.PRECO - discount));
+  const double total = cents(quantity * (product.PRECO - discount));
   coupon_.push_back({product, total});
-  outcome.answer = "0; sold " + amountText(purchase.quantity) + " x " + amountText(product.PRECO) +
+  outcome.answer = "0; sold " + amountText(quantity) + " x " + amountText(product.PRECO) +
                    (discount != 0 ? " - " + amountText(discount) + " discount" : "") + " = " +
                    amountText(total);
 
@@ -157,9 +164,9 @@ Outcome Day::sell(const Purchase& purchase) {
   setRecordInt(record, 144, static_cast<std::int32_t>(coupon_.size()));
   setRecordDouble(record, 220, total);
   setRecordText(record, 129, std::string(1, item.record.Aliquota), 2);
-  setRecordDouble(record, 228, purchase.quantity);
+  setRecordDouble(record, 228, quantity);
   setRecordDouble(record, 236, product.PRECO);
-  setRecordDouble(record, 204, cents(discount * purchase.quantity));
+  setRecordDouble(record, 204, cents(discount * quantity));
   logged(outcome, "item " + std::to_string(coupon_.size()) + " " + item.name, record);
   return outcome;
 }
@@ -285,6 +292,9 @@ std::vector<Step> Day::steps() {
          return outcome;
        }},
       {"printer", "estado", [this] { return printer_.state(TERMINAL_ABERTO); }},
+      {"scale", "load scalefz.d32, open and enable it", [this] { return scale_.start(); }},
+      {"scale", "weigh until the load settles", [this] { return scale_.weigh(&weighed_); }},
+      {"scale", "disable and close it", [this] { return scale_.stop(); }},
       {"printer", "abre cupom",
        [this] {
          Outcome outcome = printer_.send(DrvFISCAL_AbreCupom);

@@ -1,6 +1,6 @@
 // The checkout day through the staged modules: the printer is the simulator
-// on a fake COM1, the products the shipped sample table, everything on the
-// virtual clock.
+// on a fake COM1, the scale a Filizola on a fake COM2, the products the
+// shipped sample table, everything on the virtual clock.
 #include "kx/testing/day/checkout_day.h"
 
 #include <gtest/gtest.h>
@@ -17,6 +17,7 @@
 #include "kx/testing/day_file_reader.h"
 #include "kx/testing/fake_serial.h"
 #include "kx/testing/pos4000_simulator.h"
+#include "kx/testing/scale_devices.h"
 #include "kx/testing/virtual_clock.h"
 
 namespace {
@@ -29,8 +30,9 @@ CheckoutSetup checkoutSetup() {
   CheckoutSetup setup;
   setup.korvanixIni =
       "[ItautecPOS4000 V1.00]\r\nPortaDeComunicacao=COM1:9600,E,8,1\r\n"
+      "[FilizolaCaixa]\r\nPortaDeComunicacao=COM2:9600,N,8,1\r\nModelo=1\r\n"
       "[LogTerminal01]\r\nCriptografar=1\r\n";
-  setup.stagedFiles = {"ecfpos4000.d32", "flatfiles.d32", "oplogstd.d32"};
+  setup.stagedFiles = {"ecfpos4000.d32", "flatfiles.d32", "scalefz.d32", "oplogstd.d32"};
   return setup;
 }
 
@@ -42,6 +44,8 @@ std::string fileBytes(const std::filesystem::path& path) {
 class CheckoutDayTest : public ::testing::Test {
  protected:
   explicit CheckoutDayTest(sim::Options options = {}) : printer(com1, std::move(options)) {
+    // Two kilograms of bananas laid on the plate: the load swings, then settles.
+    scale.setReadings({"IIIII", "01950", "02000"});
     for (const auto& entry : std::filesystem::directory_iterator(KX_SAMPLE_PRODUCTS_DIR)) {
       const std::string name = entry.path().filename().string();
       if (name.ends_with(".txt")) checkout.writeFile("dados/" + name, fileBytes(entry.path()));
@@ -71,6 +75,8 @@ class CheckoutDayTest : public ::testing::Test {
   kx::testing::VirtualClock clock;
   kx::testing::FakeSerialPort com1{1};
   sim::Simulator printer;
+  kx::testing::FakeSerialPort com2{2};
+  kx::testing::FilizolaScale scale{com2, kx::testing::FilizolaScale::Model::kBp15};
   CheckoutFixture checkout{checkoutSetup()};
   std::ostringstream out;
 };
@@ -82,12 +88,12 @@ TEST_F(CheckoutDayTest, AWholeDayPassesAndLeavesItsTraces) {
 
   // The printer: five items sold (the grand total counts each whole, the
   // cancelled one too), the receipt, one reading and the reduction.
-  EXPECT_EQ(printer.value("GT"), grandTotal + 2490 + 2 * 899 + 749 + 1390 + 899);
+  EXPECT_EQ(printer.value("GT"), grandTotal + 2490 + 2 * 899 + 749 + 1390 + 2 * 549 + 899);
   EXPECT_EQ(printer.value("CRZ"), reductions + 1);
   EXPECT_FALSE(printer.dayOpen());
   EXPECT_EQ(printer.timesRun(160), 1u) << "one reading X";
   for (const char* item : {"ARROZ TIPO 1 5KG", "FEIJAO CARIOCA 1KG", "OLEO DE SOJA 900ML",
-                           "CAFE TORRADO 500G", "REFRIGERANTE COLA 2L"}) {
+                           "CAFE TORRADO 500G", "BANANA PRATA", "REFRIGERANTE COLA 2L"}) {
     EXPECT_EQ(printedWith(item), 1u) << item;
   }
   EXPECT_EQ(printedWith("COMPROVANTE DE PAGAMENTO COM CARTAO"), 1u);
@@ -104,10 +110,16 @@ TEST_F(CheckoutDayTest, AWholeDayPassesAndLeavesItsTraces) {
       << text;
   EXPECT_NE(text.find("sold 1,00 x 7,49 - 0,75 discount = 6,74"), std::string::npos) << text;
 
+  // The scale: polled until the load settled, and that weight sold.
+  EXPECT_NE(text.find("weigh until the load settles: 0; stable at 2000 g"), std::string::npos)
+      << text;
+  EXPECT_NE(text.find("sold 2,00 x 5,49 = 10,98"), std::string::npos) << text;
+  EXPECT_FALSE(com2.isOpen());
+
   // The log: one scrambled line per operation, in the day's order, read
   // back here by a reader of its own.
-  EXPECT_EQ(logTypes(), (std::vector<std::string>{"01", "03", "09", "09", "09", "09", "09", "26",
-                                                  "14", "18", "18", "02", "15", "25", "04"}));
+  EXPECT_EQ(logTypes(), (std::vector<std::string>{"01", "03", "09", "09", "09", "09", "09", "09",
+                                                  "26", "14", "18", "18", "02", "15", "25", "04"}));
   EXPECT_NE(text.find("| register 001/000 | "), std::string::npos) << text;
   EXPECT_NE(text.find(" | 61=205 144=3 220=6,74 129=02 236=7,49 228=1,00 204=0,75"),
             std::string::npos)

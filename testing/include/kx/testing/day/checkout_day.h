@@ -7,6 +7,8 @@
 //             reading X, the reduction Z
 //   products  flatfiles.d32 on the folder "dados": every item looked up by
 //             code, bar code or description before it is sold
+//   scale     scalefz.d32: opened, enabled and polled until the load
+//             settles; that weight of a product sold by weight is sold
 //   log       oplogstd.d32: every operation written as a record, the day file
 //             checked and read back decoded
 //
