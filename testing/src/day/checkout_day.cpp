@@ -15,6 +15,7 @@
 #include "kx/testing/day/fiscal_station.h"
 #include "kx/testing/day/log_station.h"
 #include "kx/testing/day/product_station.h"
+#include "kx/testing/day/reader_station.h"
 #include "kx/testing/day/scale_station.h"
 #include "kx/testing/fiscal_records.h"
 
@@ -31,7 +32,7 @@ constexpr const char* kOperator = "1";
 // One item of the coupon: what to look up, how many to sell.
 struct Purchase {
   ProductIndex index;
-  std::string key;
+  std::string key;  // empty: what the scanner read
   bool nearest;
   double quantity;  // 0: what the scale weighed
   const char* how;  // for the step's title
@@ -40,7 +41,7 @@ struct Purchase {
 const std::vector<Purchase>& purchases() {
   static const std::vector<Purchase> list = {
       {ProductIndex::kCode, "101", false, 1, "by code"},
-      {ProductIndex::kBarCode, "7891000200209", false, 2, "by bar code"},
+      {ProductIndex::kBarCode, "", false, 2, "by bar code, scanned"},
       {ProductIndex::kDescription, "OLEO", true, 1, "by description, nearest"},
       {ProductIndex::kCode, "500", false, 1, "by code"},
       {ProductIndex::kCode, "420", false, 0, "by code, weighed"},
@@ -67,6 +68,7 @@ class Day {
         log_(folder + "oplogstd.d32"),
         products_(folder + "flatfiles.d32"),
         scale_(folder + "scalefz.d32"),
+        reader_(folder + "laser.d32"),
         printer_(folder + "ecfpos4000.d32") {}
 
   std::vector<Step> steps();
@@ -94,11 +96,13 @@ class Day {
   LogStation log_;
   ProductStation products_;
   ScaleStation scale_;
+  ReaderStation reader_;
   FiscalStation printer_;
   std::vector<std::pair<std::string, REGPLU>> found_;
   std::vector<Sold> coupon_;
   std::string couponNumber_;
   double weighed_ = 0;  // kilograms
+  std::string scanned_;
 };
 
 void Day::logged(Outcome& outcome, const std::string& label, REGLOG record) {
@@ -133,11 +137,13 @@ Step Day::printerStep(std::string title, std::uint32_t message, std::string labe
 
 Outcome Day::sell(const Purchase& purchase) {
   REGPLU product{};
-  Outcome outcome = products_.find(purchase.index, purchase.key, purchase.nearest, &product);
+  const std::string key = purchase.key.empty() ? scanned_ : purchase.key;
+  if (key.empty()) return Outcome::failed("no code scanned");
+  Outcome outcome = products_.find(purchase.index, key, purchase.nearest, &product);
   if (!outcome.ok) return outcome;
-  found_.emplace_back(std::string(purchase.how) + " \"" + purchase.key + "\"", product);
+  found_.emplace_back(std::string(purchase.how) + " \"" + key + "\"", product);
   const double quantity = purchase.quantity != 0 ? purchase.quantity : weighed_;
-  if (quantity == 0) return Outcome::failed("nothing weighed for \"" + purchase.key + "\"");
+  if (quantity == 0) return Outcome::failed("nothing weighed for \"" + key + "\"");
 
   // The product's discount percentage comes off every unit.
   const double discount = cents(product.PRECO * product.DESCONTO / 100);
@@ -295,6 +301,9 @@ std::vector<Step> Day::steps() {
       {"scale", "load scalefz.d32, open and enable it", [this] { return scale_.start(); }},
       {"scale", "weigh until the load settles", [this] { return scale_.weigh(&weighed_); }},
       {"scale", "disable and close it", [this] { return scale_.stop(); }},
+      {"reader", "load laser.d32, open and enable it", [this] { return reader_.start(); }},
+      {"reader", "scan a bar code", [this] { return reader_.read(&scanned_); }},
+      {"reader", "disable and close it", [this] { return reader_.stop(); }},
       {"printer", "abre cupom",
        [this] {
          Outcome outcome = printer_.send(DrvFISCAL_AbreCupom);
@@ -311,7 +320,8 @@ std::vector<Step> Day::steps() {
   };
   for (const Purchase& purchase : purchases()) {
     steps.push_back({"products",
-                     "find " + std::string(purchase.how) + " \"" + purchase.key + "\" and sell it",
+                     "find " + std::string(purchase.how) +
+                         (purchase.key.empty() ? "" : " \"" + purchase.key + "\"") + " and sell it",
                      [this, &purchase] { return sell(purchase); }});
   }
   steps.push_back({"printer", "cancel the last item", [this] { return cancelLastItem(); }});

@@ -1,6 +1,7 @@
 // The checkout day through the staged modules: the printer is the simulator
-// on a fake COM1, the scale a Filizola on a fake COM2, the products the
-// shipped sample table, everything on the virtual clock.
+// on a fake COM1, the scale a Filizola on a fake COM2, the bar-code scanner
+// on a fake COM3, the products the shipped sample table, everything on the
+// virtual clock.
 #include "kx/testing/day/checkout_day.h"
 
 #include <gtest/gtest.h>
@@ -17,6 +18,7 @@
 #include "kx/testing/day_file_reader.h"
 #include "kx/testing/fake_serial.h"
 #include "kx/testing/pos4000_simulator.h"
+#include "kx/testing/reader_devices.h"
 #include "kx/testing/scale_devices.h"
 #include "kx/testing/virtual_clock.h"
 
@@ -31,8 +33,10 @@ CheckoutSetup checkoutSetup() {
   setup.korvanixIni =
       "[ItautecPOS4000 V1.00]\r\nPortaDeComunicacao=COM1:9600,E,8,1\r\n"
       "[FilizolaCaixa]\r\nPortaDeComunicacao=COM2:9600,N,8,1\r\nModelo=1\r\n"
+      "[LeitoraLaser]\r\nPortaDeComunicacao=COM3:9600,N,8,1\r\nSoNumero=1\r\n"
       "[LogTerminal01]\r\nCriptografar=1\r\n";
-  setup.stagedFiles = {"ecfpos4000.d32", "flatfiles.d32", "scalefz.d32", "oplogstd.d32"};
+  setup.stagedFiles = {"ecfpos4000.d32", "flatfiles.d32", "scalefz.d32", "laser.d32",
+                       "oplogstd.d32"};
   return setup;
 }
 
@@ -46,6 +50,7 @@ class CheckoutDayTest : public ::testing::Test {
   explicit CheckoutDayTest(sim::Options options = {}) : printer(com1, std::move(options)) {
     // Two kilograms of bananas laid on the plate: the load swings, then settles.
     scale.setReadings({"IIIII", "01950", "02000"});
+    scanEverySecond();
     for (const auto& entry : std::filesystem::directory_iterator(KX_SAMPLE_PRODUCTS_DIR)) {
       const std::string name = entry.path().filename().string();
       if (name.ends_with(".txt")) checkout.writeFile("dados/" + name, fileBytes(entry.path()));
@@ -72,11 +77,22 @@ class CheckoutDayTest : public ::testing::Test {
     return types;
   }
 
+  // The scanner reads the beans' code once a second while its port is open,
+  // as a cashier passes the pack until it beeps.
+  void scanEverySecond() {
+    clock.at(clock.now() + 1000, [this] {
+      if (com3.isOpen()) scanner.scan("7891000200209");
+      scanEverySecond();
+    });
+  }
+
   kx::testing::VirtualClock clock;
   kx::testing::FakeSerialPort com1{1};
   sim::Simulator printer;
   kx::testing::FakeSerialPort com2{2};
   kx::testing::FilizolaScale scale{com2, kx::testing::FilizolaScale::Model::kBp15};
+  kx::testing::FakeSerialPort com3{3};
+  kx::testing::BarcodeScanner scanner{com3};
   CheckoutFixture checkout{checkoutSetup()};
   std::ostringstream out;
 };
@@ -101,7 +117,10 @@ TEST_F(CheckoutDayTest, AWholeDayPassesAndLeavesItsTraces) {
   // The products as the table gives them: the promotion and the discount
   // applied, each found by the index its step names.
   const std::string text = out.str();
-  EXPECT_NE(text.find("by bar code \"7891000200209\": 102 | 7891000200209 | FEIJAO CARIOCA 1KG"),
+  EXPECT_NE(text.find("scan a bar code: lecodigo 13 \"7891000200209\""), std::string::npos) << text;
+  EXPECT_FALSE(com3.isOpen());
+  EXPECT_NE(text.find("by bar code, scanned \"7891000200209\": 102 | 7891000200209 | "
+                      "FEIJAO CARIOCA 1KG"),
             std::string::npos)
       << text;
   EXPECT_NE(text.find("by description, nearest \"OLEO\": 205 |"), std::string::npos) << text;
@@ -178,7 +197,7 @@ INSTANTIATE_TEST_SUITE_P(
                                          "PLU100130000000120261217080000\r\n"
                                          "78910001001030000101\r\n");
                     },
-                    "(products: find by bar code \"7891000200209\" and sell it): -11",
+                    "(products: find by bar code, scanned and sell it): -11",
                     "cancel the last item"}),
     [](const auto& info) { return std::string(info.param.name); });
 

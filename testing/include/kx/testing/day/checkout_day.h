@@ -9,6 +9,7 @@
 //             code, bar code or description before it is sold
 //   scale     scalefz.d32: opened, enabled and polled until the load
 //             settles; that weight of a product sold by weight is sold
+//   reader    laser.d32: a bar code scanned, then looked up and sold
 //   log       oplogstd.d32: every operation written as a record, the day file
 //             checked and read back decoded
 //
