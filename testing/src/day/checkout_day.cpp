@@ -6,12 +6,14 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <vector>
 
 #include "kx/fiscal/messages.h"
 #include "kx/fiscal/records.h"
 #include "kx/oplog/record_fields.h"
+#include "kx/testing/day/counted_lines.h"
 #include "kx/testing/day/fiscal_station.h"
 #include "kx/testing/day/log_station.h"
 #include "kx/testing/day/product_station.h"
@@ -66,6 +68,8 @@ class Day {
   explicit Day(const std::string& folder)
       : folder_(folder),
         log_(folder + "oplogstd.d32"),
+        genLog_(folder + "oploggen.d32"),
+        boLog_(folder + "oplogbo.d32"),
         products_(folder + "flatfiles.d32"),
         scale_(folder + "scalefz.d32"),
         reader_(folder + "laser.d32"),
@@ -82,6 +86,8 @@ class Day {
 
   // Writes the record and notes it under the step; a refused record fails it.
   void logged(Outcome& outcome, const std::string& label, REGLOG record);
+  Outcome startLog(LogStation& log, const std::string& subfolder);
+  Outcome checkLog(LogStation& log, const std::string& subfolder, CountedLayout layout);
   Step printerStep(std::string title, std::uint32_t message, std::string label,
                    std::int32_t logType);
   Outcome sell(const Purchase& purchase);
@@ -94,6 +100,10 @@ class Day {
   std::string folder_;
   // Destroyed in reverse: the printer is closed first, the log last.
   LogStation log_;
+  // The same operations in the generic and back-office layouts; they name
+  // their day files as oplogstd does, so each has a folder of its own.
+  LogStation genLog_;
+  LogStation boLog_;
   ProductStation products_;
   ScaleStation scale_;
   ReaderStation reader_;
@@ -111,6 +121,15 @@ void Day::logged(Outcome& outcome, const std::string& label, REGLOG record) {
   // has just ended.
   setRecordText(record, 112, kOperator, 17);
   if (!couponNumber_.empty()) setRecordInt(record, 4, std::stoi(couponNumber_));
+  for (LogStation* other : {&genLog_, &boLog_}) {
+    REGLOG copy = record;
+    const Outcome written = other->write(label, copy);
+    if (!written.ok) {
+      outcome.ok = false;
+      outcome.answer += "; " + written.answer;
+      return;
+    }
+  }
   const Outcome written = log_.write(label, record);
   if (!written.ok) {
     outcome.ok = false;
@@ -118,6 +137,19 @@ void Day::logged(Outcome& outcome, const std::string& label, REGLOG record) {
     return;
   }
   outcome.detail(written.answer + ": " + label);
+}
+
+Outcome Day::startLog(LogStation& log, const std::string& subfolder) {
+  std::error_code error;
+  std::filesystem::create_directories(folder_ + subfolder, error);
+  if (error) return Outcome::failed("cannot make " + folder_ + subfolder + ": " + error.message());
+  return log.start(windowsForm(folder_ + subfolder), kRegister);
+}
+
+Outcome Day::checkLog(LogStation& log, const std::string& subfolder, CountedLayout layout) {
+  if (const Outcome closed = log.close(); !closed.ok) return closed;
+  if (log.written().empty()) return Outcome::failed("no record written");
+  return checkCountedLines(folder_ + subfolder + log.written().front().dayFile, layout);
 }
 
 double Day::read(std::int32_t type, Outcome* why) {
@@ -279,6 +311,8 @@ std::vector<Step> Day::steps() {
   std::vector<Step> steps = {
       {"log", "open the log of register 1",
        [this] { return log_.start(windowsForm(folder_), kRegister); }},
+      {"log", "open oploggen.d32's log in loggen", [this] { return startLog(genLog_, "loggen/"); }},
+      {"log", "open oplogbo.d32's log in logbo", [this] { return startLog(boLog_, "logbo/"); }},
       {"products", "open the product table",
        [this] { return products_.start(windowsForm(folder_ + "dados/")); }},
       {"printer", "load ecfpos4000.d32", [this] { return printer_.start(); }},
@@ -335,6 +369,10 @@ std::vector<Step> Day::steps() {
   steps.push_back({"log", "close the log", [this] { return log_.close(); }});
   steps.push_back({"log", "read the day file back, decoded",
                    [this] { return readBack(folder_, log_.written()); }});
+  steps.push_back({"log", "close oploggen.d32's log and check its lines",
+                   [this] { return checkLog(genLog_, "loggen/", CountedLayout::kGeneric); }});
+  steps.push_back({"log", "close oplogbo.d32's log and check its lines",
+                   [this] { return checkLog(boLog_, "logbo/", CountedLayout::kBackOffice); }});
   return steps;
 }
 

@@ -34,9 +34,10 @@ CheckoutSetup checkoutSetup() {
       "[ItautecPOS4000 V1.00]\r\nPortaDeComunicacao=COM1:9600,E,8,1\r\n"
       "[FilizolaCaixa]\r\nPortaDeComunicacao=COM2:9600,N,8,1\r\nModelo=1\r\n"
       "[LeitoraLaser]\r\nPortaDeComunicacao=COM3:9600,N,8,1\r\nSoNumero=1\r\n"
-      "[LogTerminal01]\r\nCriptografar=1\r\n";
+      "[LogTerminal01]\r\nCriptografar=1\r\n"
+      "[LogTerminal]\r\nUsaContador=1\r\n[LogTerminalKXLOJA]\r\nUsaContador=1\r\n";
   setup.stagedFiles = {"ecfpos4000.d32", "flatfiles.d32", "scalefz.d32", "laser.d32",
-                       "oplogstd.d32"};
+                       "oplogstd.d32",   "oploggen.d32",  "oplogbo.d32"};
   return setup;
 }
 
@@ -84,6 +85,27 @@ class CheckoutDayTest : public ::testing::Test {
       if (com3.isOpen()) scanner.scan("7891000200209");
       scanEverySecond();
     });
+  }
+
+  // The counters of the lines in today's day file of register 1 below
+  // `folder`, each read `width` digits at `at`.
+  std::vector<std::string> counters(const std::string& folder, std::size_t at, std::size_t width) {
+    std::vector<std::string> found;
+    for (const auto& entry :
+         std::filesystem::directory_iterator(checkout.path(folder + "/caixa001"))) {
+      const kx::testing::DayFileContents day = kx::testing::readDayFile(entry.path().string());
+      EXPECT_TRUE(day.ok()) << day.error;
+      for (const auto& line : day.lines) found.push_back(line.text.substr(at, width));
+    }
+    return found;
+  }
+  static std::vector<std::string> numbered(std::size_t count, int width) {
+    std::vector<std::string> numbers;
+    for (std::size_t i = 1; i <= count; ++i) {
+      std::string n = std::to_string(i);
+      numbers.push_back(std::string(width - n.size(), '0') + n);
+    }
+    return numbers;
   }
 
   kx::testing::VirtualClock clock;
@@ -140,6 +162,16 @@ TEST_F(CheckoutDayTest, AWholeDayPassesAndLeavesItsTraces) {
   EXPECT_EQ(logTypes(), (std::vector<std::string>{"01", "03", "09", "09", "09", "09", "09", "09",
                                                   "26", "14", "18", "18", "02", "15", "25", "04"}));
   EXPECT_NE(text.find("| register 001/000 | "), std::string::npos) << text;
+
+  // The same operations in the generic and back-office layouts, each line
+  // counted by its number.
+  const std::vector<std::string> generic = counters("loggen", 83, 6);
+  EXPECT_GE(generic.size(), 10u);
+  EXPECT_EQ(generic, numbered(generic.size(), 6));
+  const std::vector<std::string> backOffice = counters("logbo", 14, 4);
+  EXPECT_GE(backOffice.size(), 10u);
+  EXPECT_EQ(backOffice, numbered(backOffice.size(), 4));
+  EXPECT_NE(text.find("close oploggen.d32's log and check its lines: "), std::string::npos);
   EXPECT_NE(text.find(" | 61=205 144=3 220=6,74 129=02 236=7,49 228=1,00 204=0,75"),
             std::string::npos)
       << text;
@@ -178,7 +210,7 @@ INSTANTIATE_TEST_SUITE_P(
                     [](CheckoutFixture& checkout) {
                       std::filesystem::remove(checkout.path("dados/plubase.txt"));
                     },
-                    "FAILED at step 2 (products: open the product table): DrvDADOS_Abre "
+                    "FAILED at step 4 (products: open the product table): DrvDADOS_Abre "
                     "answered -1",
                     "load ecfpos4000.d32"},
         FailureCase{"DayAlreadyOpen",
@@ -187,7 +219,7 @@ INSTANTIATE_TEST_SUITE_P(
                       options.dayOpen = true;
                       return options;
                     }(),
-                    nullptr, "FAILED at step 6 (printer: abrecaixa (open the day)): -4 (Erro",
+                    nullptr, "FAILED at step 8 (printer: abrecaixa (open the day)): -4 (Erro",
                     "abre cupom"},
         FailureCase{"ProductMissing",
                     {},

@@ -12,6 +12,8 @@
 //   reader    laser.d32: a bar code scanned, then looked up and sold
 //   log       oplogstd.d32: every operation written as a record, the day file
 //             checked and read back decoded
+//             oploggen.d32 and oplogbo.d32: the same operations, each in a
+//             log folder of its own, every line whole and counted
 //
 // The folder holds the modules, kxaux32.dll and a korvanix.ini that points
 // each driver at its device (the printer's COM port at a simulator); the
