@@ -72,7 +72,8 @@ class Day {
         boLog_(folder + "oplogbo.d32"),
         products_(folder + "flatfiles.d32"),
         scale_(folder + "scalefz.d32"),
-        reader_(folder + "laser.d32"),
+        reader_(folder + "laser.d32", "LeitoraDeBarras"),
+        cheques_(folder + "cmc7.d32", "CMC7"),
         printer_(folder + "ecfpos4000.d32") {}
 
   std::vector<Step> steps();
@@ -107,12 +108,14 @@ class Day {
   ProductStation products_;
   ScaleStation scale_;
   ReaderStation reader_;
+  ReaderStation cheques_;
   FiscalStation printer_;
   std::vector<std::pair<std::string, REGPLU>> found_;
   std::vector<Sold> coupon_;
   std::string couponNumber_;
   double weighed_ = 0;  // kilograms
   std::string scanned_;
+  std::string cheque_;  // the CMC-7 line of the cheque
 };
 
 void Day::logged(Outcome& outcome, const std::string& label, REGLOG record) {
@@ -338,6 +341,9 @@ std::vector<Step> Day::steps() {
       {"reader", "load laser.d32, open and enable it", [this] { return reader_.start(); }},
       {"reader", "scan a bar code", [this] { return reader_.read(&scanned_); }},
       {"reader", "disable and close it", [this] { return reader_.stop(); }},
+      {"reader", "load cmc7.d32, open and enable it", [this] { return cheques_.start(); }},
+      {"reader", "read a cheque's CMC-7 line", [this] { return cheques_.read(&cheque_); }},
+      {"reader", "disable and close it", [this] { return cheques_.stop(); }},
       {"printer", "abre cupom",
        [this] {
          Outcome outcome = printer_.send(DrvFISCAL_AbreCupom);

@@ -12,8 +12,8 @@ ReaderStation::~ReaderStation() {
 
 Outcome ReaderStation::start() {
   if (!host_.loaded()) return Outcome::failed(host_.error());
-  if (!host_.start("LeitoraDeBarras")) {
-    return Outcome::failed("DM_LOAD/DM_OPEN LeitoraDeBarras refused");
+  if (!host_.start(classKey_.c_str())) {
+    return Outcome::failed("DM_LOAD/DM_OPEN " + classKey_ + " refused");
   }
   started_ = true;
   if (const std::int32_t answer = host_.send(DrvLEITORA_Abre); answer != 0) {

@@ -34,10 +34,11 @@ CheckoutSetup checkoutSetup() {
       "[ItautecPOS4000 V1.00]\r\nPortaDeComunicacao=COM1:9600,E,8,1\r\n"
       "[FilizolaCaixa]\r\nPortaDeComunicacao=COM2:9600,N,8,1\r\nModelo=1\r\n"
       "[LeitoraLaser]\r\nPortaDeComunicacao=COM3:9600,N,8,1\r\nSoNumero=1\r\n"
+      "[CMC7]\r\nPortaDeComunicacao=COM4:9600,N,8,1\r\nProtocolo=1\r\n"
       "[LogTerminal01]\r\nCriptografar=1\r\n"
       "[LogTerminal]\r\nUsaContador=1\r\n[LogTerminalKXLOJA]\r\nUsaContador=1\r\n";
-  setup.stagedFiles = {"ecfpos4000.d32", "flatfiles.d32", "scalefz.d32", "laser.d32",
-                       "oplogstd.d32",   "oploggen.d32",  "oplogbo.d32"};
+  setup.stagedFiles = {"ecfpos4000.d32", "flatfiles.d32", "scalefz.d32",  "laser.d32",
+                       "cmc7.d32",       "oplogstd.d32",  "oploggen.d32", "oplogbo.d32"};
   return setup;
 }
 
@@ -79,10 +80,11 @@ class CheckoutDayTest : public ::testing::Test {
   }
 
   // The scanner reads the beans' code once a second while its port is open,
-  // as a cashier passes the pack until it beeps.
+  // as a cashier passes the pack until it beeps; the cheque reader likewise.
   void scanEverySecond() {
     clock.at(clock.now() + 1000, [this] {
       if (com3.isOpen()) scanner.scan("7891000200209");
+      if (com4.isOpen()) cheques.read(kCheque);
       scanEverySecond();
     });
   }
@@ -115,6 +117,9 @@ class CheckoutDayTest : public ::testing::Test {
   kx::testing::FilizolaScale scale{com2, kx::testing::FilizolaScale::Model::kBp15};
   kx::testing::FakeSerialPort com3{3};
   kx::testing::BarcodeScanner scanner{com3};
+  static constexpr const char* kCheque = "<00100123<0180000015>812345678901:";
+  kx::testing::FakeSerialPort com4{4};
+  kx::testing::Cmc7Reader cheques{com4, kx::testing::Cmc7Reader::Protocol::kLine};
   CheckoutFixture checkout{checkoutSetup()};
   std::ostringstream out;
 };
@@ -141,6 +146,11 @@ TEST_F(CheckoutDayTest, AWholeDayPassesAndLeavesItsTraces) {
   const std::string text = out.str();
   EXPECT_NE(text.find("scan a bar code: lecodigo 13 \"7891000200209\""), std::string::npos) << text;
   EXPECT_FALSE(com3.isOpen());
+  EXPECT_NE(
+      text.find("read a cheque's CMC-7 line: lecodigo 34 \"<00100123<0180000015>812345678901:\""),
+      std::string::npos)
+      << text;
+  EXPECT_FALSE(com4.isOpen());
   EXPECT_NE(text.find("by bar code, scanned \"7891000200209\": 102 | 7891000200209 | "
                       "FEIJAO CARIOCA 1KG"),
             std::string::npos)

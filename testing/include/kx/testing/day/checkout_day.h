@@ -10,6 +10,7 @@
 //   scale     scalefz.d32: opened, enabled and polled until the load
 //             settles; that weight of a product sold by weight is sold
 //   reader    laser.d32: a bar code scanned, then looked up and sold
+//             cmc7.d32: one cheque's CMC-7 line read
 //   log       oplogstd.d32: every operation written as a record, the day file
 //             checked and read back decoded
 //             oploggen.d32 and oplogbo.d32: the same operations, each in a

@@ -1,9 +1,11 @@
-// The bar-code scanner of the checkout day: a reader driver module opened as
-// the front-end opens it (class "LeitoraDeBarras"), enabled, and asked for a
-// code until one has been read; the products station looks that code up.
+// A reader of the checkout day: a reader driver module opened as the
+// front-end opens it (the bar-code scanner as class "LeitoraDeBarras", the
+// cheque reader as "CMC7"), enabled, and asked for a code until one has been
+// read; the products station looks a bar code up.
 #pragma once
 #include <cstdint>
 #include <string>
+#include <utility>
 
 #include "kx/testing/day/steps.h"
 #include "kx/testing/module_host.h"
@@ -12,7 +14,8 @@ namespace kx::testing::day {
 
 class ReaderStation {
  public:
-  explicit ReaderStation(const std::string& modulePath) : host_(modulePath) {}
+  ReaderStation(const std::string& modulePath, std::string classKey)
+      : host_(modulePath), classKey_(std::move(classKey)) {}
   // Disables and closes the reader when still open, then DM_CLOSE, DM_FREE.
   ~ReaderStation();
   ReaderStation(const ReaderStation&) = delete;
@@ -28,6 +31,7 @@ class ReaderStation {
 
  private:
   ModuleHost host_;
+  std::string classKey_;
   bool started_ = false;
   bool open_ = false;
 };
