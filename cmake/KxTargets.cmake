@@ -202,6 +202,8 @@ function(kx_test_sources out)
   set(${out} ${sources} PARENT_SCOPE)
 endfunction()
 
+option(KX_CTEST_PER_CASE "On Linux, one CTest test per GoogleTest case" OFF)
+
 # Every test program reuses one precompiled GoogleTest header: parsing it is
 # over half of what a test source costs to compile. Made with the test
 # programs' own flags (position-independent as an executable is), so each of
@@ -224,8 +226,9 @@ function(kx_gtest_pch)
   endif()
 endfunction()
 
-# A GoogleTest program. On Linux each test case is its own CTest test; under an
-# emulator (wine) one CTest test per program keeps process starts few.
+# A GoogleTest program: one CTest test per program, as process starts are what
+# a test run costs most (a sanitizer start, a wine start); with
+# KX_CTEST_PER_CASE on Linux, one CTest test per test case instead.
 # DISPLAY: the program shows real windows and looks at them; under wine it
 # runs with the X11 driver on an Xvfb display, in a prefix of its own
 # (scripts/wine-x11-run), not on the shared prefix's null driver.
@@ -245,10 +248,13 @@ function(kx_add_test name)
   elseif(CMAKE_CROSSCOMPILING)
     add_test(NAME ${name} COMMAND ${name})
     kx_emulated_test_properties(${name})
-  else()
+  elseif(KX_CTEST_PER_CASE)
     include(GoogleTest)
     gtest_discover_tests(${name} DISCOVERY_TIMEOUT 30
       PROPERTIES ENVIRONMENT "KX_STAGE_DIR=${KX_STAGE_DIR}")
+  else()
+    add_test(NAME ${name} COMMAND ${name})
+    set_tests_properties(${name} PROPERTIES ENVIRONMENT "KX_STAGE_DIR=${KX_STAGE_DIR}")
   endif()
 endfunction()
 
