@@ -15,6 +15,7 @@
 #include "kx/oplog/record_fields.h"
 #include "kx/testing/day/counted_lines.h"
 #include "kx/testing/day/fiscal_station.h"
+#include "kx/testing/day/lane.h"
 #include "kx/testing/day/log_station.h"
 #include "kx/testing/day/product_station.h"
 #include "kx/testing/day/reader_station.h"
@@ -392,10 +393,21 @@ void Day::showProducts(std::ostream& out) const {
 
 }  // namespace
 
-int runCheckoutDay(const std::string& folder, std::ostream& out) {
+int runCheckoutDay(const std::string& folder, std::ostream& out, Lanes withLanes) {
   out << "A day at the checkout in " << folder << "\n\n";
+  // The lanes outlive the steps, which refer to them.
+  std::vector<std::unique_ptr<Lane>> lanes;
+  if (withLanes == Lanes::kAll) lanes = makeLanes(folder);
   auto day = std::make_unique<Day>(folder);
-  const int result = runSteps(day->steps(), out);
+  std::vector<Step> steps;
+  for (const auto& lane : lanes) {
+    for (Step& step : lane->opening()) steps.push_back(std::move(step));
+  }
+  for (Step& step : day->steps()) steps.push_back(std::move(step));
+  for (const auto& lane : lanes) {
+    for (Step& step : lane->steps()) steps.push_back(std::move(step));
+  }
+  const int result = runSteps(steps, out);
   day->showProducts(out);
   out.flush();
   return result;

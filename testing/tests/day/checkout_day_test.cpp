@@ -59,7 +59,9 @@ class CheckoutDayTest : public ::testing::Test {
     }
   }
 
-  int runDay() { return kx::testing::day::runCheckoutDay(checkout.folder(), out); }
+  int runDay() {
+    return kx::testing::day::runCheckoutDay(checkout.folder(), out, kx::testing::day::Lanes::kNone);
+  }
   std::size_t printedWith(const std::string& text) const {
     std::size_t n = 0;
     for (const auto& line : printer.printed()) n += line.find(text) != std::string::npos;

@@ -20,16 +20,20 @@
 // each driver at its device (the printer's COM port at a simulator); the
 // devices are outside: a simulator on a pseudo-terminal, or in a test one
 // on a fake port. A module of a new class joins the day with a station of
-// its own (kx/testing/day/*_station.h) and its steps in checkout_day.cpp.
+// its own (kx/testing/day/*_station.h) and its steps in checkout_day.cpp;
+// a module of a class the main checkout does not use joins as a lane.
 #pragma once
 #include <ostream>
 #include <string>
 
 namespace kx::testing::day {
 
+enum class Lanes { kNone, kAll };
+
 // Runs the day in the checkout folder (native path, ending in '/'), writing
 // each step and its answer, then the products found. 0 when the whole day
-// passed, 1 at the first step that failed.
-int runCheckoutDay(const std::string& folder, std::ostream& out);
+// passed, 1 at the first step that failed. With kAll the lanes
+// (kx/testing/day/lane.h) join it; with kNone only the main checkout runs.
+int runCheckoutDay(const std::string& folder, std::ostream& out, Lanes lanes = Lanes::kAll);
 
 }  // namespace kx::testing::day
