@@ -1,0 +1,19 @@
+// The fifteen device classes the installer lists, in the list's order.
+#pragma once
+#include <array>
+#include <cstdint>
+
+namespace kx::devsetup {
+
+struct DeviceClass {
+  const char* key;          // the class key: kxdrv.inf section, `Drivers` and `Descricao` key
+  const char* title;        // the list text (Windows-1252)
+  const char* description;  // shown for the selected class (Windows-1252)
+  std::uint32_t code;       // carried, not used by the installer
+  std::int32_t picture;     // index among the class pictures
+};
+
+inline constexpr std::size_t kDeviceClassCount = 15;
+extern const std::array<DeviceClass, kDeviceClassCount> DeviceClassTable;
+
+}  // namespace kx::devsetup

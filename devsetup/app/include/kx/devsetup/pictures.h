@@ -1,0 +1,15 @@
+// The installer's pictures, drawn at start: the program icon, the list's
+// check mark and the fourteen class pictures (32 x 32 each).
+#pragma once
+#include <wx/bitmap.h>
+#include <wx/icon.h>
+
+namespace kx::devsetup {
+
+inline constexpr int kClassPictureCount = 14;
+
+wxBitmap classPicture(int index);
+wxBitmap checkMarkPicture();
+wxIcon programIcon();
+
+}  // namespace kx::devsetup
