@@ -29,10 +29,10 @@ class InstallerLane final : public Lane {
 
   std::vector<Step> opening() override {
     std::vector<Step> steps;
-    steps.push_back({"installer", "load the driver manager", [this] { return load(); }});
+    steps.push_back({"devsetup", "load the driver manager", [this] { return load(); }});
     for (const char* key : kClasses) {
       steps.push_back(
-          {"installer", std::string("install ") + key, [this, key] { return install(key); }});
+          {"devsetup", std::string("install ") + key, [this, key] { return install(key); }});
     }
     return steps;
   }
