@@ -7,6 +7,7 @@
 #include "fake_journal.h"
 #include "kx/devsetup/cp1252.h"
 #include "kx/devsetup/device_classes.h"
+#include "screenshot.h"
 #include "window_support.h"
 
 namespace kx::devsetup::test {
@@ -74,6 +75,20 @@ TEST_F(AddDriverDialog, FailedInstallKeepsTheDialogOpen) {
   dialog->ProcessWindowEvent(ok);
   EXPECT_TRUE(dialog->IsShown());
   EXPECT_EQ(setupValue("Drivers", "Gaveta"), "");
+}
+
+TEST_F(AddDriverDialog, LooksAsItsReferences) {
+  {
+    Shown dialog(new NovoDriver(nullptr, gaveta()));
+    dialog->Fill();
+    EXPECT_EQ(compareWithReference(&*dialog, "dialog_no_driver"), "");
+  }
+  make("[Drivers]\r\n",
+       "[Gaveta]\r\n001=fakedrv,Gaveta serial\r\n002=fakeerase,Gaveta USB\r\n"
+       "003=fakestat,Gaveta da impressora\r\n");
+  Shown dialog(new NovoDriver(nullptr, gaveta()));
+  dialog->Fill();
+  EXPECT_EQ(compareWithReference(&*dialog, "dialog_several"), "");
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "kx/devsetup/cp1252.h"
 #include "kx/devsetup/prompt.h"
 #include "kx/driverproc.h"
+#include "screenshot.h"
 #include "window_support.h"
 
 namespace kx::devsetup::test {
@@ -192,6 +193,18 @@ TEST_F(MainWindow, ClosingTheDialogEndsItAsCancelled) {
     EXPECT_EQ(dynamic_cast<NovoDriver*>(window), nullptr);
   }
   EXPECT_EQ(text(&*frame, 1008), fromCp1252("Não Instalado"));
+}
+
+TEST_F(MainWindow, LooksAsItsReferences) {
+  {
+    Shown frame(new devsetupFrm());
+    EXPECT_EQ(compareWithReference(&*frame, "main_nothing_installed"), "");
+  }
+  make(
+      "[Drivers]\r\nImpressoraDeCupom=fakedrv.d32\r\nBalancaDeCaixa=scalefz.d32\r\n"
+      "[Descricao]\r\nImpressoraDeCupom=Impressora de teste\r\n");
+  Shown frame(new devsetupFrm());
+  EXPECT_EQ(compareWithReference(&*frame, "main_some_installed"), "");
 }
 
 }  // namespace
