@@ -196,5 +196,21 @@ TEST_F(DriverManager, AllHandlesInUseRefusesQuietly) {
   EXPECT_TRUE(errorLines().empty());
 }
 
+// Setup files as technicians leave them: sections and keys in another case,
+// blank and junk lines, blanks around the value.
+TEST_F(DriverManager, SetupFileInAnotherCaseOrWithJunkStillOpens) {
+  const char* files[] = {
+      "[drivers]\r\ngaveta=fakedrv.d32\r\n",
+      "junk\r\n\r\n[DRIVERS]\r\n; comment\r\n\r\nGAVETA = fakedrv.d32 \r\nlixo\r\n",
+      "[Drivers]\nGaveta=FAKEDRV.D32\n",
+  };
+  for (const char* file : files) {
+    make(file);
+    const std::int32_t handle = KXDRV_OpenDriver("Gaveta");
+    EXPECT_NE(handle, 0) << file;
+    KXDRV_CloseDriver(handle);
+  }
+}
+
 }  // namespace
 }  // namespace kx::devsetup::test
