@@ -9,6 +9,7 @@
 #include "kx/testing/fake_registry.h"
 #include "kx/testing/fake_serial.h"
 #include "kx/testing/file_faults.h"
+#include "kx/testing/process_starts.h"
 #include "kx/testing/virtual_clock.h"
 
 namespace {
@@ -77,6 +78,13 @@ std::uint32_t fileFault(KxFileOperation operation, const char* path, std::uint32
   return f != nullptr ? f->decide(operation, path, length, moved) : 0;
 }
 
+KxProcess* startProcess(const char* commandLine, const char* workingFolder, std::uint32_t show,
+                        std::uint32_t* error) {
+  kx::testing::ProcessStarts* p = kx::testing::ProcessStarts::current();
+  *error = 0;
+  return p != nullptr ? p->start(commandLine, workingFolder, show, error) : nullptr;
+}
+
 const KxPlatformOverrides table = {sizeof(KxPlatformOverrides),
                                    tickCount,
                                    sleepMs,
@@ -88,7 +96,8 @@ const KxPlatformOverrides table = {sizeof(KxPlatformOverrides),
                                    openSerial,
                                    dialogBackend,
                                    fileFault,
-                                   messageDispatcher};
+                                   messageDispatcher,
+                                   startProcess};
 
 }  // namespace
 

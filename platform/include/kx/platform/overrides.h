@@ -42,6 +42,22 @@ struct KxSerialPort {
   const KxSerialPortOps* ops;
 };
 
+// A started program supplied through the seam, as the ports above: every
+// operation answers 0 or a WinError code.
+struct KxProcess;
+struct KxProcessOps {
+  std::size_t size;  // sizeof(KxProcessOps) of the provider
+  // Waits up to `milliseconds` (0xFFFFFFFF: no limit): 0 and *exitCode when the
+  // program ended, kErrTimeout while it runs.
+  std::uint32_t (*wait)(KxProcess* process, std::uint32_t milliseconds, std::uint32_t* exitCode);
+  std::uint32_t (*terminate)(KxProcess* process, std::uint32_t exitCode);
+  // Releases the object; the program runs on.
+  void (*close)(KxProcess* process);
+};
+struct KxProcess {
+  const KxProcessOps* ops;
+};
+
 enum KxFileOperation : std::uint32_t {
   kxFileOpen = 0,
   kxFileRead = 1,
@@ -82,6 +98,11 @@ struct KxPlatformOverrides {
   // message pump reaches the one the program set. POSIX shares its whole
   // queue state another way and does not ask.
   kx::platform::MessageDispatcher* (*messageDispatcher)();
+  // Starts a program (command line in the Windows form, working folder or
+  // null, kx::platform::ProcessShow). A process, or null with *error set (the
+  // start fails with it), or null with *error 0: start it for real.
+  KxProcess* (*startProcess)(const char* commandLine, const char* workingFolder, std::uint32_t show,
+                             std::uint32_t* error);
 };
 
 using KxPlatformOverridesProc = const KxPlatformOverrides* (*)();
