@@ -8,6 +8,7 @@
 #include "connection.h"
 #include "export_guard.h"
 #include "kx/platform/fs.h"
+#include "pack_journal.h"
 #include "progress_window.h"
 
 using namespace kx::kxdb;
@@ -90,13 +91,23 @@ int pack(Connection& c, void* owner, const char* text) {
     const std::int32_t count = c.recordCount;
     Progress progress(owner, text, count);
     std::int32_t kept = 0;
+    std::unique_ptr<PackJournal> journal;
     for (std::int32_t i = 0; i < count && result == DB_OK; ++i) {
       int read = readRecord(c, i, record.data());
       if (read == DB_OK) {
         if (i != kept) {
           const std::uint8_t firstByte = record[0];
-          result = writeRecord(c, kept, record.data(), false);
-          if (result == DB_OK) result = writeFirstByte(c, i, firstByte | 0x80);
+          if (!journal) {
+            journal = PackJournal::begin(
+                PackJournal::pathFor(filePath(c.directory, c.tableName, ".dat")));
+            if (!journal) result = DB_ERRO_GRAVACAO;
+          }
+          if (result == DB_OK && !journal->note(i, kept)) result = DB_ERRO_GRAVACAO;
+          if (result == DB_OK) result = writeRecord(c, kept, record.data(), false);
+          if (result == DB_OK) {
+            result = writeFirstByte(c, i, firstByte | 0x80);
+            if (result != DB_OK) journal->leave();
+          }
         }
         if (result == DB_OK) {
           int inserted = insertKeys(c, kept, record.data());
@@ -114,6 +125,7 @@ int pack(Connection& c, void* owner, const char* text) {
         result = DB_ERRO_GRAVACAO;
       }
     }
+    if (journal) journal->finish();
   }
   recountRecords(c);
   int flushed = flushTable(c);

@@ -114,6 +114,23 @@ TEST_F(MaintenanceTest, APackThatFailsHalfWayLeavesEveryRecordOnce) {
   EXPECT_EQ(liveCodes(), (std::vector<std::string>{"B", "C", "D", "E"}));
 }
 
+// The old copy of a record moved by a pack could not be marked: the pack's
+// journal stays, and the next open marks it.
+TEST_F(MaintenanceTest, AMovedRecordWhoseOldCopyCannotBeMarkedIsMarkedAtTheNextOpen) {
+  fill({{"A", 1, "1"}, {"B", 1, "2"}, {"C", 1, "3"}});
+  deleteRecord(0);
+  {
+    FileFaults faults;
+    // The journal note and the record at its new place go through.
+    faults.failWrites(1, 0, 2);
+    EXPECT_EQ(DBASE_Compacta(db_, nullptr, nullptr), DB_ERRO_GRAVACAO);
+  }
+  EXPECT_TRUE(folder_.exists("produtos.pkj"));
+  ASSERT_EQ(DBASE_Abre(db_, "produtos", 2), DB_OK);
+  EXPECT_FALSE(folder_.exists("produtos.pkj"));
+  EXPECT_EQ(liveCodes(), (std::vector<std::string>{"B", "C"}));
+}
+
 TEST_F(MaintenanceTest, ReindexShowsTheProgressInStepsOfTen) {
   for (int i = 0; i < 1000; ++i) {
     ASSERT_EQ(insert({"P" + std::to_string(i), i, std::to_string(i)}), DB_OK);
