@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "kx/data/datobj.h"
+#include "kx/data/table_fields.h"
 #include "kx/data/dbf_forms.h"
 #include "kx/kxdb.h"
 

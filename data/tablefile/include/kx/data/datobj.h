@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "kx/data/frame.h"
+#include "kx/data/table_fields.h"
 #include "kx/kxdb.h"
 
 namespace kx::data {
@@ -117,10 +118,5 @@ class DATOBJ : public DataObject {
   std::string directory_;
   bool open_ = false;
 };
-
-// The bytes a field takes in a record.
-std::uint16_t fieldWidth(const CAMPO& field);
-// The offset of field `n` in a record of `structure`.
-std::size_t fieldOffset(const ESTRUTURA& structure, std::size_t n);
 
 }  // namespace kx::data
