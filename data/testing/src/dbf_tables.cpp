@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "kx/data/table_fields.h"
 #include "kx/data/dbf_forms.h"
+#include "kx/data/table_fields.h"
 #include "kx/kxdb.h"
 
 namespace kx::data::testing {
