@@ -11,6 +11,7 @@
 #include "copy_commit.h"
 #include "export_guard.h"
 #include "kx/platform/fs.h"
+#include "progress_window.h"
 
 using namespace kx::kxdb;
 
@@ -43,7 +44,7 @@ void cleanUp(const std::vector<CopyJob>& jobs) {
   for (const CopyJob& job : jobs) FileDelete(job.temporary.c_str());
 }
 
-int copyOne(const CopyJob& job, std::vector<std::uint8_t>& buffer) {
+int copyOne(const CopyJob& job, std::vector<std::uint8_t>& buffer, Progress& progress) {
   KXHANDLE out = 0;
   int opened = FileOpenOrCreate(1, &out, job.temporary.c_str(), kExclusiveMode);
   if (opened == RFERR_ACCESS) return DB_ARQUIVO_BLOQUEADO;
@@ -61,6 +62,7 @@ int copyOne(const CopyJob& job, std::vector<std::uint8_t>& buffer) {
     }
     if (FileWrite(out, buffer.data(), got) != 1) result = DB_ERRO_GRAVACAO;
     copied += got;
+    if (result == DB_OK && !progress.step(copied / kCopyBuffer)) result = DB_CANCELADO;
   }
   if (result == DB_OK && (FileSize(out) != size || FileFlush(out) != 1)) {
     result = DB_ERRO_GRAVACAO;
@@ -70,7 +72,7 @@ int copyOne(const CopyJob& job, std::vector<std::uint8_t>& buffer) {
   return result;
 }
 
-int copyTable(Connection& c, const char* destination) {
+int copyTable(Connection& c, const char* destination, void* owner, const char* text) {
   std::string target = destination != nullptr ? destination : "";
   if (upper(target) == upper(c.directory)) return DB_OK;
   if (!target.empty() && target.back() != '\\') target += '\\';
@@ -90,7 +92,12 @@ int copyTable(Connection& c, const char* destination) {
   for (CopyJob& job : jobs) job.temporary = job.target + ".$$$";
 
   std::size_t done = 0;
-  for (; done < jobs.size() && result == DB_OK; ++done) result = copyOne(jobs[done], buffer);
+  {
+    Progress progress(owner, text, 0);
+    for (; done < jobs.size() && result == DB_OK; ++done) {
+      result = copyOne(jobs[done], buffer, progress);
+    }
+  }
   // A target another program holds cannot be replaced: nothing is.
   for (std::size_t i = 0; result == DB_OK && i < jobs.size(); ++i) {
     KXHANDLE probe = 0;
@@ -119,7 +126,7 @@ int copyTable(Connection& c, const char* destination) {
 
 }  // namespace
 
-KXDB_API std::int32_t KXDB_CALL DBASE_Copia(CONEXAO conexao, const char* destino, void*,
-                                            const char*) {
-  return withTable(conexao, [&](Connection& c) { return copyTable(c, destino); });
+KXDB_API std::int32_t KXDB_CALL DBASE_Copia(CONEXAO conexao, const char* destino, void* dono,
+                                            const char* texto) {
+  return withTable(conexao, [&](Connection& c) { return copyTable(c, destino, dono, texto); });
 }

@@ -69,6 +69,54 @@ int positionOnCurrent(Connection& c, IndexTree* tree, bool* onEntry) {
   return tree->searchEqualOrGreater(entry.key.data(), &found);
 }
 
+enum class Direction { kForward, kBackward };
+
+int stepIndex(IndexTree* tree, Entry* entry, Direction direction) {
+  return direction == Direction::kForward ? tree->next(entry) : tree->previous(entry);
+}
+
+// DBASE_Primeiro and DBASE_Ultimo: the first live record from one end.
+int walkFromEnd(Connection& c, void* buffer, Direction direction) {
+  const bool forward = direction == Direction::kForward;
+  recountRecords(c);
+  IndexTree* tree = currentTree(c);
+  if (tree == nullptr) return takeRecord(c, forward ? 0 : c.recordCount - 1, buffer, true);
+  int result = forward ? tree->first() : tree->last();
+  if (result != DB_OK) return result;
+  return walk(c, tree, buffer,
+              [direction](IndexTree* t, Entry* e) { return stepIndex(t, e, direction); });
+}
+
+// DBASE_Proximo and DBASE_Anterior: the next live record from the current
+// one, which may have gone from the index since it was read.
+int walkFromCurrent(Connection& c, void* buffer, Direction direction) {
+  const bool forward = direction == Direction::kForward;
+  recountRecords(c);
+  IndexTree* tree = currentTree(c);
+  if (tree == nullptr) {
+    if (!forward && c.currentRecord <= 0) return DB_FIM_ARQUIVO;
+    return takeRecord(c, c.currentRecord + (forward ? 1 : -1), buffer, true);
+  }
+  bool onEntry = true;
+  if (c.hasCurrent) {
+    int result = positionOnCurrent(c, tree, &onEntry);
+    // Gone, and no greater entry either: the previous one is the last.
+    if (!forward && result == DB_NAO_ENCONTRADO) result = tree->last();
+    if (result != DB_OK) return result;
+  }
+  if (forward && !onEntry) {
+    // The current entry is gone: the first greater one is the next.
+    bool first = true;
+    return walk(c, tree, buffer, [&first](IndexTree* t, Entry* e) {
+      if (!first) return t->next(e);
+      first = false;
+      return t->current(e);
+    });
+  }
+  return walk(c, tree, buffer,
+              [direction](IndexTree* t, Entry* e) { return stepIndex(t, e, direction); });
+}
+
 }  // namespace
 
 KXDB_API std::int32_t KXDB_CALL DBASE_Le(CONEXAO conexao, const void* chave, void* registro) {
@@ -135,64 +183,21 @@ KXDB_API std::int32_t KXDB_CALL DBASE_Posiciona(CONEXAO conexao, POSICAO* posica
 }
 
 KXDB_API std::int32_t KXDB_CALL DBASE_Primeiro(CONEXAO conexao, void* registro) {
-  return withTable(conexao, [&](Connection& c) -> std::int32_t {
-    recountRecords(c);
-    IndexTree* tree = currentTree(c);
-    if (tree == nullptr) return takeRecord(c, 0, registro, true);
-    int result = tree->first();
-    if (result != DB_OK) return result;
-    return walk(c, tree, registro, [](IndexTree* t, Entry* e) { return t->next(e); });
-  });
+  return withTable(conexao,
+                   [&](Connection& c) { return walkFromEnd(c, registro, Direction::kForward); });
 }
 
 KXDB_API std::int32_t KXDB_CALL DBASE_Ultimo(CONEXAO conexao, void* registro) {
-  return withTable(conexao, [&](Connection& c) -> std::int32_t {
-    recountRecords(c);
-    IndexTree* tree = currentTree(c);
-    if (tree == nullptr) return takeRecord(c, c.recordCount - 1, registro, true);
-    int result = tree->last();
-    if (result != DB_OK) return result;
-    return walk(c, tree, registro, [](IndexTree* t, Entry* e) { return t->previous(e); });
-  });
+  return withTable(conexao,
+                   [&](Connection& c) { return walkFromEnd(c, registro, Direction::kBackward); });
 }
 
 KXDB_API std::int32_t KXDB_CALL DBASE_Proximo(CONEXAO conexao, void* registro) {
-  return withTable(conexao, [&](Connection& c) -> std::int32_t {
-    recountRecords(c);
-    IndexTree* tree = currentTree(c);
-    if (tree == nullptr) return takeRecord(c, c.currentRecord + 1, registro, true);
-    bool onEntry = true;
-    if (c.hasCurrent) {
-      int result = positionOnCurrent(c, tree, &onEntry);
-      if (result != DB_OK) return result;
-    }
-    if (!onEntry) {
-      // The current entry is gone: the first greater one is the next.
-      bool first = true;
-      return walk(c, tree, registro, [&first](IndexTree* t, Entry* e) {
-        if (!first) return t->next(e);
-        first = false;
-        return t->current(e);
-      });
-    }
-    return walk(c, tree, registro, [](IndexTree* t, Entry* e) { return t->next(e); });
-  });
+  return withTable(
+      conexao, [&](Connection& c) { return walkFromCurrent(c, registro, Direction::kForward); });
 }
 
 KXDB_API std::int32_t KXDB_CALL DBASE_Anterior(CONEXAO conexao, void* registro) {
-  return withTable(conexao, [&](Connection& c) -> std::int32_t {
-    recountRecords(c);
-    IndexTree* tree = currentTree(c);
-    if (tree == nullptr) {
-      if (c.currentRecord <= 0) return DB_FIM_ARQUIVO;
-      return takeRecord(c, c.currentRecord - 1, registro, true);
-    }
-    if (c.hasCurrent) {
-      bool onEntry = true;
-      int result = positionOnCurrent(c, tree, &onEntry);
-      if (result == DB_NAO_ENCONTRADO) result = tree->last();
-      if (result != DB_OK) return result;
-    }
-    return walk(c, tree, registro, [](IndexTree* t, Entry* e) { return t->previous(e); });
-  });
+  return withTable(
+      conexao, [&](Connection& c) { return walkFromCurrent(c, registro, Direction::kBackward); });
 }

@@ -8,6 +8,7 @@
 #include "crash_marker.h"
 #include "export_guard.h"
 #include "open_retry.h"
+#include "pack_journal.h"
 #include "table_rebuild.h"
 
 using namespace kx::kxdb;
@@ -76,6 +77,13 @@ int openTable(Connection& c, const char* name, std::uint32_t flags) {
   c.currentRecord = 0;
   c.hasCurrent = false;
   recountRecords(c);
+  // A pack killed halfway is finished first: the indexes are rebuilt from
+  // the records it leaves.
+  result = PackJournal::recover(c, PackJournal::pathFor(path));
+  if (result != DB_OK) {
+    closeTable(c);
+    return result;
+  }
   std::vector<MarkedIndex> orphaned;
   const std::string markerPath = CrashMarker::pathFor(path);
   if (CrashMarker::orphaned(markerPath, &orphaned)) {

@@ -4,7 +4,7 @@
 #include <cctype>
 #include <memory>
 
-#include "kx/platform/clock.h"
+#include "wait_window.h"
 
 namespace kx::kxdb {
 
@@ -15,23 +15,6 @@ constexpr std::uint32_t kFlagExclusive = 0x10;
 constexpr std::uint32_t kFlagDenyWrite = 0x20;
 constexpr std::uint32_t kFlagCreate = 0x1000;
 constexpr std::uint32_t kFlagNoWait = 0x80000000u;
-
-class HeadlessWait : public LockWait {
- public:
-  void begin(const std::string&) override { start_ = platform::tickCount(); }
-  bool poll() override {
-    if (platform::tickDiff(platform::tickCount(), start_) >=
-        static_cast<std::int32_t>(kHeadlessWaitBoundMs)) {
-      return false;
-    }
-    platform::sleepMs(kRetryPauseMs);
-    return true;
-  }
-  void end() override {}
-
- private:
-  std::uint32_t start_ = 0;
-};
 
 int openMode(std::uint32_t flags) {
   int mode = (flags & kFlagsWrite) != 0 ? (RFOPEN_READ | RFOPEN_WRITE) : RFOPEN_READ;
@@ -62,7 +45,7 @@ int openWithRetry(const std::string& path, std::uint32_t flags, bool mayGiveUpAt
       break;
     }
     if (!wait) {
-      wait = std::make_unique<HeadlessWait>();
+      wait = makeWindowWait();
       std::string text = "[0000] " + path;
       std::transform(text.begin(), text.end(), text.begin(),
                      [](unsigned char c) { return static_cast<char>(std::tolower(c)); });

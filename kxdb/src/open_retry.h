@@ -19,7 +19,8 @@ class LockWait {
   virtual void end() = 0;
 };
 
-// Without a window: a pause between tries, and -9 once the bound has passed.
+// A pause between tries; a wait that no operator can give up (no window on
+// a screen) answers -9 once the bound has passed.
 inline constexpr std::uint32_t kRetryPauseMs = 50;
 inline constexpr std::uint32_t kHeadlessWaitBoundMs = 30000;
 

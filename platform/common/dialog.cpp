@@ -59,6 +59,13 @@ std::int32_t DialogWindow::findItem(std::int32_t id, const char* text) {
 
 void DialogHandler::trace(const char*) noexcept {}
 
+bool dialogsHaveScreen() {
+  if (auto provider = overrideOf(&KxPlatformOverrides::dialogBackend)) {
+    if (provider() != nullptr) return true;
+  }
+  return nativeDialogsHaveScreen();
+}
+
 std::intptr_t runDialog(const DialogTemplate& dialogTemplate, DialogHandler& handler,
                         WindowHandle parent) {
   return backend().runDialog(&dialogTemplate, &handler, parent);

@@ -6,5 +6,6 @@
 namespace kx::platform {
 
 const KxDialogBackend& nativeDialogBackend();
+bool nativeDialogsHaveScreen();
 
 }  // namespace kx::platform

@@ -80,4 +80,9 @@ const KxDialogBackend headless = {runDialogHeadless, messageBoxHeadless, openMod
 
 const KxDialogBackend& nativeDialogBackend() { return headless; }
 
+WindowHandle focusWindow() { return nullptr; }
+WindowHandle topLevelOf(WindowHandle window) { return window; }
+void enableWindow(WindowHandle, bool) {}
+bool nativeDialogsHaveScreen() { return false; }
+
 }  // namespace kx::platform

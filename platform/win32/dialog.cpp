@@ -378,4 +378,17 @@ const KxDialogBackend win32Backend = {runDialogWin32, messageBoxWin32, openModel
 
 const KxDialogBackend& nativeDialogBackend() { return win32Backend; }
 
+WindowHandle focusWindow() { return GetFocus(); }
+
+WindowHandle topLevelOf(WindowHandle window) {
+  if (window == nullptr) return nullptr;
+  return GetAncestor(static_cast<HWND>(window), GA_ROOT);
+}
+
+void enableWindow(WindowHandle window, bool enabled) {
+  if (window != nullptr) EnableWindow(static_cast<HWND>(window), enabled ? TRUE : FALSE);
+}
+
+bool nativeDialogsHaveScreen() { return true; }
+
 }  // namespace kx::platform

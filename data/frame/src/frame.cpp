@@ -140,7 +140,7 @@ std::int32_t DataFrame::onObject(std::uint32_t message, REQDADOS* request, DRVPA
       return fileDate(*object, request->DataArquivo);
     case DrvDADOS_Faixa: {
       const KeyText key(*request);
-      return object->range(key.text, reinterpret_cast<const char*>(p2)) ? DADOS_OK : DADOS_ERRO;
+      return range(*object, key.text, reinterpret_cast<const char*>(p2));
     }
     case DrvDADOS_ConfereValor:
       return checkValue(*object, reinterpret_cast<const char*>(p2));

@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include "../table_fixture.h"
+#include "kx/platform/messages.h"
 #include "kx/testing/child_process.h"
+#include "kx/testing/dialog_script.h"
 #include "kx/testing/virtual_clock.h"
 
 namespace kx::kxdb::test {
@@ -50,6 +52,48 @@ TEST_F(LockWaitTest, AWaitWithoutAWindowEndsAtItsBound) {
   EXPECT_LE(clock.now() - start, 30100u);
   // Free again: the open goes through.
   EXPECT_EQ(DBASE_Abre(db_, "produtos", 0x02 | DB_COMPARTILHADO), DB_OK);
+}
+
+// The wait window comes after the first second, counts the time waited and
+// gives the wait up on Cancel.
+TEST_F(LockWaitTest, CancellingTheWaitWindowGivesUp) {
+  VirtualClock clock;
+  const std::uint32_t start = clock.now();
+  std::vector<std::string> elapsed;
+  std::uint32_t shownAt = 0;
+  kx::testing::DialogScript script;
+  script.onModeless(2, [&](kx::testing::ScriptedDialog& d, int pump) {
+    if (pump == 1) shownAt = clock.now() - start;
+    if (elapsed.empty() || elapsed.back() != d.text(101)) elapsed.push_back(d.text(101));
+    if (d.text(101) == "01:15") d.click(2);
+  });
+  int result = 0;
+  ASSERT_TRUE(
+      withChildHolding([&] { return holdExclusive(); },
+                       [&] { result = DBASE_Abre(db_, "produtos", 0x02 | DB_COMPARTILHADO); }));
+  EXPECT_EQ(result, DB_ARQUIVO_BLOQUEADO);
+  EXPECT_GE(shownAt, 1000u);
+  EXPECT_LT(shownAt, 1100u);
+  ASSERT_EQ(elapsed.size(), 75u);
+  EXPECT_EQ(elapsed.front(), "00:01");
+  EXPECT_EQ(elapsed[59], "01:00");
+  ASSERT_EQ(script.showings(2).size(), 1u);
+  const std::string text = script.showings(2)[0]->initial(104)->text;
+  EXPECT_EQ(text.substr(0, 7), "[0000] ");
+  EXPECT_NE(text.find("produtos"), std::string::npos);
+}
+
+TEST_F(LockWaitTest, AQuitMessageEndsTheWait) {
+  VirtualClock clock;
+  int result = 0;
+  ASSERT_TRUE(withChildHolding([&] { return holdExclusive(); },
+                               [&] {
+                                 kx::platform::postQuitMessage(0);
+                                 result = DBASE_Abre(db_, "produtos", 0x02 | DB_COMPARTILHADO);
+                               }));
+  EXPECT_EQ(result, DB_ARQUIVO_BLOQUEADO);
+  kx::platform::Message m;
+  EXPECT_FALSE(kx::platform::peekMessage(&m, true));
 }
 
 TEST_F(LockWaitTest, AMarkerLeftByADeadWriterIsRefusedToAReader) {

@@ -2,6 +2,7 @@
 // here, one line each.
 #include "kx/testing/day/lane.h"
 
+#include "kx/testing/day/dbfdata_lane.h"
 #include "kx/testing/day/installer_lane.h"
 
 namespace kx::testing::day {
@@ -9,6 +10,7 @@ namespace kx::testing::day {
 std::vector<std::unique_ptr<Lane>> makeLanes(const std::string& folder) {
   std::vector<std::unique_ptr<Lane>> lanes;
   lanes.push_back(makeInstallerLane(folder));
+  lanes.push_back(makeDbfDataLane(folder, folder + "tabelas/"));
   return lanes;
 }
 

@@ -179,6 +179,16 @@ std::intptr_t runDialog(const DialogTemplate& dialogTemplate, DialogHandler& han
 std::int32_t messageBox(WindowHandle parent, const char* text, const char* caption,
                         std::uint32_t flags);
 
+// The window that holds the keyboard focus, and the top-level window it
+// belongs to; null without a screen.
+WindowHandle focusWindow();
+WindowHandle topLevelOf(WindowHandle window);
+// Enables or disables a window for the operator's input (null: nothing).
+void enableWindow(WindowHandle window, bool enabled);
+// False where no operator can answer a dialog: no screen, and no test
+// script serving the dialogs.
+bool dialogsHaveScreen();
+
 // A modeless dialog: it stays up while its owner works, and its messages are
 // served only when the owner pumps them.
 class ModelessDialog {

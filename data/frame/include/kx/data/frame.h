@@ -73,6 +73,10 @@ class DataFrame {
   virtual std::int32_t checkValue(DataObject& object, const char* text) {
     return object.checkValue(text);
   }
+  // 0x10C: a module without ranges answers its own refusal.
+  virtual std::int32_t range(DataObject& object, const char* lower, const char* upper) {
+    return object.range(lower, upper) ? DADOS_OK : DADOS_ERRO;
+  }
   virtual std::int32_t fileDate(DataObject& object, REGDATAARQUIVO* out) {
     return out != nullptr && object.fileDate(folders_, out) ? DADOS_OK : DADOS_ERRO;
   }
