@@ -368,7 +368,8 @@ struct Simulator::Impl {
     }
     paid += amount;
     journal.push_back({JournalEntry::Kind::kPayment, digits(reg, 2), amount});
-    if (paid >= subtotal()) {
+    // A zero payment after others ends the coupon with what was paid.
+    if (paid >= subtotal() || amount == 0) {
       state = 'O';
       receiptAllowed = true;
       journal.push_back({JournalEntry::Kind::kDocument, "FIM CUPOM", subtotal()});
@@ -388,8 +389,12 @@ struct Simulator::Impl {
     char date[16];
     std::snprintf(date, sizeof date, "%02u/%02u/%02u", wall.day, wall.month, wall.year % 100);
     switch (letter) {
-      case 'R':
-        return data({statusText(busyNow)});
+      case 'R': {
+        // A status read reports the error letter once.
+        Reply status = data({statusText(busyNow)});
+        if (!busyNow) error = 'K';
+        return status;
+      }
       case 'V':
         return data({digits(gtStart, 16), digits(gt, 16), digits(gross, 16),
                      digits(cancellations, 14), digits(0, 14), digits(discounts, 14), digits(0, 14),

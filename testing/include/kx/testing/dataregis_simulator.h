@@ -18,8 +18,8 @@
 // - A frame with a bad checksum gets no answer (the driver tries again).
 // - Status: five letters, the state ('A' closed, 'O' open, 'V' selling, 'F'
 //   paying, 'R' a report or receipt open), paper 'S', '0', the drawer sensor
-//   ('S' open, 'N' closed) and the error letter, kept until the next command
-//   the printer takes.
+//   ('S' open, 'N' closed) and the error letter of the last command refused,
+//   reported by the next status read and then cleared.
 // - While it prints, every command but 'R' is refused (0x06).
 // - A reading X ('G') leaves its report open for 'j' lines; a closed coupon
 //   takes 'J' lines as its linked receipt; 'K' or 'k' ends either. A report
