@@ -194,6 +194,10 @@ struct Simulator::Impl {
     frames.push_back(frame);
     Frame& kept = frames.back();
     if (!checksumOk) return;
+    if (silentLeft > 0) {
+      --silentLeft;
+      return;
+    }
     if (frame.repeat) {
       kept.reply = lastReply.byte;
       reply(lastReply);
@@ -240,6 +244,7 @@ struct Simulator::Impl {
     if (fault) {
       switch (fault->kind) {
         case FaultKind::kAnswerLost:
+          silentLeft = fault->times > 0 ? fault->times - 1 : 0;
           return;
         case FaultKind::kBadAnswerByte:
           link.send({0x07, kCr}, kReplyMs);
@@ -565,6 +570,7 @@ struct Simulator::Impl {
   bool repeatFirst = false;
   bool cut = false;
   unsigned cutLeft = 0;
+  unsigned silentLeft = 0;
 
   std::vector<Armed> armed;
   std::map<char, unsigned> seen;
