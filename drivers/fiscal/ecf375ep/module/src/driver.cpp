@@ -110,12 +110,18 @@ bool Dataregis::saveDay(bool open) {
 
 // The port and the printer ----------------------------------------------------------
 
-std::int32_t Dataregis::initPrinter(OpenPurpose) {
+std::int32_t Dataregis::initPrinter(OpenPurpose purpose) {
   settings_.trace = traceOn();
   protocol_.attach(port());
   layer_.forgetTotals();
-  forgetCoupon();
-  prepared_.reset();
+  // Only the host starting over forgets its coupon and report; a reopen
+  // after the configuration dialog or a probe keeps them.
+  const bool hostStarts = purpose == OpenPurpose::kHost;
+  if (hostStarts) {
+    forgetCoupon();
+    prepared_.reset();
+    unsureItem_.clear();
+  }
   if (!protocol_.readStatus(true) || !layer_.readTaxTotals() || !layer_.readUnits() ||
       !layer_.readTotals(true)) {
     logError("Impressora nao responde em %s (erro %d)", portSettings().c_str(),
@@ -123,6 +129,7 @@ std::int32_t Dataregis::initPrinter(OpenPurpose) {
     protocol_.detach();
     return DRVRET_NAOPRONTO;
   }
+  if (!hostStarts) return 0;
   if (protocol_.sendCommand('K', {}, 2)) {
     reportMark_ = 0;
     textCommand_ = 0;
