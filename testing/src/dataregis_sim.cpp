@@ -439,7 +439,8 @@ struct Simulator::Impl {
         return data({"01UN", "02KG", "03LT", "04MT"});
       case 'C':
         if (state != 'V' && state != 'F') return refuse('N');
-        return data({"S", digits(subtotal(), 14)});
+        // While paying, what is left to pay.
+        return data({"S", digits(state == 'F' ? subtotal() - paid : subtotal(), 14)});
       case 'G':
         if (state == 'V' || state == 'F') return refuse('N');
         endReport();
@@ -628,6 +629,8 @@ unsigned Simulator::timesRun(char letter) const {
   const auto it = impl_->runs.find(letter);
   return it == impl_->runs.end() ? 0 : it->second;
 }
+
+unsigned Simulator::newFrames() const { return impl_->seenAny; }
 
 char Simulator::state() const { return impl_->state; }
 char Simulator::errorLetter() const { return impl_->error; }

@@ -21,6 +21,8 @@
 //   ('S' open, 'N' closed) and the error letter of the last command refused,
 //   reported by the next status read and then cleared.
 // - While it prints, every command but 'R' is refused (0x06).
+// - 'C' answers the coupon's total while items are sold and what is left to
+//   pay once payments began.
 // - A reading X ('G') leaves its report open for 'j' lines; a closed coupon
 //   takes 'J' lines as its linked receipt; 'K' or 'k' ends either. A report
 //   left open is ended by the next command that opens a document.
@@ -105,6 +107,9 @@ class Simulator {
   std::size_t count(JournalEntry::Kind kind, const std::string& text = {}) const;
   const std::vector<Frame>& received() const;
   unsigned timesRun(char letter) const;
+  // New frames so far (not repeats), the count a kAnyCommand fault's
+  // occurrence is matched against.
+  unsigned newFrames() const;
   char state() const;
   char errorLetter() const;
   bool dayOpen() const;

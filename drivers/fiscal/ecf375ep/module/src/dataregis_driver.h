@@ -23,6 +23,9 @@ inline constexpr const char* kSection = "DataregisFiscal4";
 struct CloseProgress {
   bool active = false;
   std::size_t paymentsDone = 0;
+  double paid = 0;
+  double discount = 0;
+  bool unsurePayment = false;
   bool remainderSettled = false;
 };
 
@@ -101,6 +104,9 @@ class Dataregis final : public fiscal::FiscalDriver {
   // Whether the printer holds an item or payment sent without an answer:
   // the open coupon's total from 'C' against what the driver counted.
   std::optional<double> printerSubtotal();
+  // Whether the payment the close is at was taken: the printer's state and
+  // what is left to pay. Nothing when the printer cannot tell.
+  std::optional<bool> paymentTaken(double amount, double discount);
 
   // Events (events.cpp).
   void eventOpening();
@@ -138,6 +144,8 @@ class Dataregis final : public fiscal::FiscalDriver {
   // The item line of a sale whose answer was lost and whose fate the
   // printer could not tell.
   std::string unsureItem_;
+  // A cancellation of the last item whose answer was lost.
+  bool unsureCancel_ = false;
   int drawer_ = 0;
   FISCAL_EVENTO closeEvent_{};
   FISCAL_EVENTO couponHeader_{};

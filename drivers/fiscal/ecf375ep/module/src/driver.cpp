@@ -174,6 +174,8 @@ void Dataregis::forgetCoupon() {
   lastItemTotal_ = 0;
   couponOpen_ = false;
   close_ = {};
+  unsureItem_.clear();
+  unsureCancel_ = false;
 }
 
 // Messages ---------------------------------------------------------------------------

@@ -30,16 +30,34 @@ std::optional<double> Dataregis::printerSubtotal() {
   return layer_.subtotal();
 }
 
+std::optional<bool> Dataregis::paymentTaken(double amount, double discount) {
+  if (!protocol_.readStatus(true) || protocol_.status().busy) return std::nullopt;
+  const char state = protocol_.status().state;
+  if (state != 'V' && state != 'F') return true;  // the coupon ended: everything was paid
+  if (state == 'V') return close_.paid == 0 ? std::optional<bool>(false) : std::nullopt;
+  const auto rest = layer_.subtotal();
+  if (!rest) return std::nullopt;
+  const double before = runningTotal_ - close_.discount - close_.paid;
+  if (same(*rest, before - discount - amount)) return true;
+  if (same(*rest, before) && close_.paid > 0) return false;
+  return std::nullopt;
+}
+
 std::int32_t Dataregis::AbreCupom(const FISCAL_CUPOM* coupon) {
-  const unsigned long code = std::strtoul(operatorCode().c_str(), nullptr, 10);
-  char data[16];
-  std::snprintf(data, sizeof data, "%010lu", code % 10000000000UL);
+  const unsigned long long code = std::strtoull(operatorCode().c_str(), nullptr, 10);
+  char data[24];
+  std::snprintf(data, sizeof data, "%010llu", code % 10000000000ULL);
   if (!protocol_.exec('O', data)) {
     if (protocol_.lastError() == 'Z') {
       saveDay(false);
       return DRVRET_BLOQUEADO;
     }
-    return DRVRET_ERRO;
+    // An opening whose answer was lost: a coupon open with nothing sold is
+    // the one asked for.
+    const auto sub = protocol_.outcome() == kOutcomeNoAnswer || protocol_.lastError() == 'N'
+                         ? printerSubtotal()
+                         : std::nullopt;
+    if (!sub || !same(*sub, 0) || protocol_.status().state != 'V') return DRVRET_ERRO;
   }
   forgetCoupon();
   layer_.forgetTotals();
@@ -127,7 +145,28 @@ std::int32_t Dataregis::CancelaItem(double* out) {
   if (eventsInstalled()) return DRVRET_BLOQUEADO;
   if (out != nullptr) *out = 0;
   if (itemCount_ == 0 || lastItemTotal_ == 0) return DRVRET_BLOQUEADO;
-  if (!protocol_.exec('B')) return DRVRET_BLOQUEADO;
+  // A cancellation whose answer was lost may have run: the printer's
+  // subtotal tells, so the host's retry never cancels a second item.
+  const auto ran = [&]() -> std::optional<bool> {
+    const auto sub = printerSubtotal();
+    if (!sub) return std::nullopt;
+    if (same(*sub, runningTotal_ - lastItemTotal_)) return true;
+    if (same(*sub, runningTotal_)) return false;
+    return std::nullopt;
+  };
+  bool done = false;
+  if (unsureCancel_) {
+    const auto before = ran();
+    if (!before) return DRVRET_BLOQUEADO;
+    done = *before;
+    unsureCancel_ = false;
+  }
+  if (!done && !protocol_.exec('B')) {
+    if (protocol_.outcome() != kOutcomeNoAnswer) return DRVRET_BLOQUEADO;
+    const auto after = ran();
+    if (!after) unsureCancel_ = true;
+    if (!after || !*after) return DRVRET_BLOQUEADO;
+  }
   layer_.forgetTotals();
   if (out != nullptr) *out = lastItemTotal_;
   runningTotal_ -= lastItemTotal_;
@@ -228,11 +267,28 @@ std::int32_t Dataregis::FechaCupom(const FISCAL_VENDA* record) {
       command += *discount + "D";
       letter = 'c';
     }
-    if (!protocol_.exec(letter, command)) {
-      logTrace("FECHAMENTO: Nao Mandou!");
-      return DRVRET_ERRO;
+    const double discount = letter == 'c' ? sale.desconto : 0;
+    // A payment sent before without an answer is asked about, not sent again.
+    std::optional<bool> taken;
+    if (close_.unsurePayment) {
+      taken = paymentTaken(p.valor, discount);
+      if (!taken) return DRVRET_ERRO;
+      close_.unsurePayment = false;
+    }
+    if (!taken || !*taken) {
+      taken = protocol_.exec(letter, command);
+      if (!*taken && protocol_.outcome() == kOutcomeNoAnswer) {
+        taken = paymentTaken(p.valor, discount);
+        if (!taken) close_.unsurePayment = true;
+      }
+      if (!taken || !*taken) {
+        logTrace("FECHAMENTO: Nao Mandou!");
+        return DRVRET_ERRO;
+      }
     }
     close_.paymentsDone = i + 1;
+    close_.paid += p.valor;
+    close_.discount += discount;
     layer_.forgetTotals();
     eventPayment(p);
   }
