@@ -64,6 +64,7 @@ class Dataregis final : public fiscal::FiscalDriver {
   void configCommand(platform::DialogWindow& dialog, std::int32_t id,
                      std::int32_t notification) override;
   void configBeforeSearch(platform::DialogWindow& dialog) override { configReadBack(dialog); }
+  void searchPort(platform::DialogWindow& dialog);
 
  private:
   // Messages (messages_*.cpp).

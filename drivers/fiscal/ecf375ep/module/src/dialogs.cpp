@@ -1,5 +1,6 @@
 // The driver's dialogs: configuration (1) and about (7); the receipts
 // dialog (11) is the frame's.
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 
@@ -45,7 +46,40 @@ constexpr DialogControl kAboutControls[] = {
 constexpr DialogTemplate kAboutTemplate = {7,  "Sobre o Device Driver", 220,
                                            62, kAboutControls,          std::size(kAboutControls)};
 
+constexpr std::int32_t kSearchButton = 103;
+constexpr std::int32_t kLastSearchPort = 7;
+constexpr const char* kAttention = "Atenção";
+
 }  // namespace
+
+// Every port from COM1 to COM7 with the whole opening and a status read;
+// the first that answers is kept.
+void Dataregis::searchPort(DialogWindow& d) {
+  settingsFromDialog(d);
+  const std::string before = portSettings();
+  const std::size_t colon = before.find(':');
+  const std::string rest = colon == std::string::npos ? std::string() : before.substr(colon);
+  d.setBusy(true);
+  for (int com = 1; com <= kLastSearchPort; ++com) {
+    setPortSettings("COM" + std::to_string(com) + rest);
+    const bool found =
+        openDevice(nullptr, fiscal::OpenPurpose::kProbe) == 0 && protocol_.readStatus(true);
+    closePort();
+    if (found) {
+      d.setBusy(false);
+      fiscal::FillPortCombo(d, fiscal::kPortCombo, portSettings());
+      char text[64];
+      std::snprintf(text, sizeof text, "Impressora Encontrada na COM%d: !", com);
+      d.messageBox(text, kAttention, kMbOk | kMbIconInformation);
+      return;
+    }
+  }
+  d.setBusy(false);
+  setPortSettings(before);
+  d.messageBox(
+      "Impressora Não Encontrada. Verifique se o Equipamento EstaLigado e Conectado Corretamente",
+      kAttention, kMbOk | kMbIconWarning);
+}
 
 const DialogTemplate& Dataregis::configTemplate() const { return kConfigTemplate; }
 const DialogTemplate& Dataregis::aboutTemplate() const { return kAboutTemplate; }
@@ -74,8 +108,11 @@ void Dataregis::configReadBack(DialogWindow& d) {
   if (timeOut > 0) settings_.timeOut = static_cast<std::uint32_t>(timeOut);
 }
 
-void Dataregis::configCommand(DialogWindow& d, std::int32_t id, std::int32_t) {
+void Dataregis::configCommand(DialogWindow& d, std::int32_t id, std::int32_t notification) {
   switch (id) {
+    case kSearchButton:
+      if (notification == kNotifyClicked) searchPort(d);
+      return;
     case 110:
       d.enable(107, d.isChecked(110));
       return;

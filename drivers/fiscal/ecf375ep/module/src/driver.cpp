@@ -34,7 +34,7 @@ fiscal::DriverDescription describe() {
   d.info.Parametro2 = 0;
   d.info.Parametro3 = 15;
   d.lastSearchPort = 7;
-  d.searchButton = 103;
+  d.searchButton = 0;  // the driver's own search: its texts differ
   d.inQueue = kHostQueue;
   d.outQueue = kHostQueue;
   d.acceptsEvents = true;

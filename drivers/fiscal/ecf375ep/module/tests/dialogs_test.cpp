@@ -94,6 +94,39 @@ TEST_F(DialogsTest, AZeroPauseIsNotTakenAndCancelStoresNothing) {
   EXPECT_EQ(stored("TimeOut"), "150");
 }
 
+TEST_F(DialogsTest, TheSearchFindsThePrinterAndKeepsItsPort) {
+  checkout->writeFile("korvanix.ini",
+                      "[DataregisFiscal4]\r\nPortaDeComunicacao=COM5:9600,N,8,1\r\n");
+  std::string combo;
+  EXPECT_EQ(configure([&](ScriptedDialog& d) {
+              d.click(103);
+              combo = d.text(101);
+              d.click(kIdOk);
+            }),
+            1);
+  ASSERT_FALSE(script.messageBoxes().empty());
+  EXPECT_EQ(script.messageBoxes().back().text, "Impressora Encontrada na COM1: !");
+  EXPECT_EQ(script.messageBoxes().back().caption, "Atenção");
+  EXPECT_EQ(combo, "COM1");
+  EXPECT_EQ(stored("PortaDeComunicacao"), "COM1:9600,N,8,1");
+}
+
+TEST_F(DialogsTest, TheSearchWithoutAPrinterKeepsThePortChosen) {
+  com1.setOpenError(2);  // no printer on any port
+  checkout->writeFile("korvanix.ini",
+                      "[DataregisFiscal4]\r\nPortaDeComunicacao=COM5:9600,N,8,1\r\n");
+  EXPECT_EQ(configure([&](ScriptedDialog& d) {
+              d.click(103);
+              d.click(kIdOk);
+            }),
+            1);
+  ASSERT_FALSE(script.messageBoxes().empty());
+  EXPECT_EQ(script.messageBoxes().back().text,
+            "Impressora Não Encontrada. Verifique se o Equipamento EstaLigado e Conectado "
+            "Corretamente");
+  EXPECT_EQ(stored("PortaDeComunicacao"), "COM5:9600,N,8,1");
+}
+
 TEST_F(DialogsTest, ConfiguringMidDayKeepsTheDayAndTheOpenCoupon) {
   openDay();
   ASSERT_EQ(send(DrvFISCAL_AbreCupom), 0);
