@@ -38,6 +38,7 @@ fiscal::DriverDescription describe() {
   d.inQueue = kHostQueue;
   d.outQueue = kHostQueue;
   d.acceptsEvents = true;
+  d.supervisorOneOnOpen = true;
   d.strings = kPrinterErrorTexts;
   return d;
 }
