@@ -187,6 +187,21 @@ std::int32_t FiscalDriver::openDevice(const FISCAL_DADOSPDV* dados, OpenPurpose 
   return 0;
 }
 
+std::int32_t FiscalDriver::reopenPort(std::uint32_t inQueue, std::uint32_t outQueue) {
+  if (portOpen()) KXAUX_CloseComm(&port_);
+  port_ = -1;
+  DCB dcb{};
+  const std::int32_t handle = KXAUX_OpenComm(-1, portSettings_.c_str(), &dcb, inQueue, outQueue);
+  if (handle < 0) {
+    logError("Porta nao reaberta: %s (%d)", portSettings_.c_str(), handle);
+    return -1;
+  }
+  port_ = handle;
+  KXAUX_FlushComm(port_, 1);
+  KXAUX_FlushComm(port_, 0);
+  return port_;
+}
+
 FiscalDriver::~FiscalDriver() {
   if (portOpen()) KXAUX_CloseComm(&port_);
 }

@@ -133,6 +133,11 @@ class FiscalDriver : public kx::module::Module, public LinePrinter {
   std::int32_t openDevice(const FISCAL_DADOSPDV* dados, OpenPurpose purpose);
   // Closes the port (the count is left alone).
   void closePort();
+  // Closes the port and opens it again with the settings and these queue
+  // sizes, without the printer's check: a protocol that gives up on a
+  // wedged line starts over on a fresh handle. The new handle, or -1 (the
+  // port then stays closed).
+  std::int32_t reopenPort(std::uint32_t inQueue, std::uint32_t outQueue);
   std::int32_t Configura(DRVPARAM parentWindow);
 
   // The result box of the configuration dialogs: nothing for 0, else the
