@@ -206,7 +206,10 @@ void Simulator::Impl::onRequest() {
   if (Armed* a = fault(FaultKind::kError, command)) {
     outcome.error = a->fault.error;
   } else {
-    outcome = printer.run(request.command, request.data);
+    // The end mark is the frame's, not the command's data.
+    std::vector<std::uint8_t> data = request.data;
+    if (DataSize(request.command) < 0 && request.command != 213) data.pop_back();
+    outcome = printer.run(request.command, data);
   }
   if (outcome.error == 0) {
     busyUntil = nowTick() + printer.options.busyMs + outcome.busyMs;
