@@ -5,6 +5,7 @@
 
 #include "fs345_driver.h"
 #include "kx/daruma/print_table.h"
+#include "kx/daruma/shared.h"
 #include "kx/fiscal/host_text.h"
 #include "kx/kxaux/comm.h"
 #include "kx/module_entry.h"
@@ -35,7 +36,7 @@ fiscal::DriverDescription describe() {
   d.info.Parametro2 = 6;
   d.info.Parametro3 = 8;
   d.lastSearchPort = 7;
-  d.searchButton = 109;
+  d.searchButton = 0;  // the Daruma search of configCommand
   d.inQueue = kQueueSize;
   d.outQueue = kQueueSize;
   d.supervisorOneOnOpen = true;
@@ -88,18 +89,14 @@ void Fs345::writeOwnSettings(const ProfileSection& s) {
 }
 
 void Fs345::readOwnDayState(const ProfileSection& s) {
-  nOrdemInicial_ = s.getNumber("NOrdemInicial", 0);
-  nReducoes_ = s.getNumber("NReducoes", 0);
-  const std::string gt = s.getString("GTInicial", "");
-  gtInicial_ = gt.empty() ? 0 : std::round(std::strtod(gt.c_str(), nullptr) * 100) / 100;
+  const daruma::DayState day = daruma::ReadDayState(s);
+  nOrdemInicial_ = day.nOrdemInicial;
+  nReducoes_ = day.nReducoes;
+  gtInicial_ = day.gtInicial;
 }
 
 bool Fs345::saveDay(bool open) {
-  char gt[64];
-  std::snprintf(gt, sizeof gt, "%.2lf", gtInicial_);
-  return writeDayState(open, {{"GTInicial", gt},
-                              {"NOrdemInicial", std::to_string(nOrdemInicial_)},
-                              {"NReducoes", std::to_string(nReducoes_)}});
+  return writeDayState(open, daruma::DayKeys({open, gtInicial_, nOrdemInicial_, nReducoes_}));
 }
 
 // The port and the printer ------------------------------------------------------

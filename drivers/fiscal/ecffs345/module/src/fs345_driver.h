@@ -13,6 +13,7 @@
 #include "kx/ecffs345/link.h"
 #include "kx/fiscal/driver.h"
 #include "kx/fiscal/host_records.h"
+#include "kx/fiscal/printer_buttons.h"
 #include "kx/platform/string_table.h"
 
 namespace kx::ecffs345 {
@@ -62,6 +63,7 @@ class Fs345 final : public fiscal::FiscalDriver {
   void configReadBack(platform::DialogWindow& dialog) override;
   void configCommand(platform::DialogWindow& dialog, std::int32_t id,
                      std::int32_t notification) override;
+  void configBeforeSearch(platform::DialogWindow& dialog) override { configReadBack(dialog); }
 
  private:
   // Messages (messages_*.cpp).
@@ -90,6 +92,8 @@ class Fs345 final : public fiscal::FiscalDriver {
   std::int32_t CalculaItem(FISCAL_ITEM* item);
 
   bool saveDay(bool open);
+  // The information list of dialog 5; false when the printer does not answer.
+  bool fillInfo(platform::DialogWindow& dialog);
   // A host request refused before any I/O.
   std::int32_t refuse(const char* why);
   // Did the printer run the document-changing command whose answer was
@@ -123,6 +127,7 @@ class Fs345 final : public fiscal::FiscalDriver {
   std::int32_t context_ = kContextNone;
   CloseProgress close_;
   std::array<std::string, 5> paymentNames_;
+  fiscal::MemoryDates memoryDates_;
 };
 
 }  // namespace kx::ecffs345

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "fs345_driver.h"
+#include "kx/daruma/shared.h"
 #include "kx/fiscal/host_text.h"
 #include "kx/kxaux/comm.h"
 #include "kx/kxaux/dates.h"
@@ -158,14 +159,9 @@ std::int32_t Fs345::LeRegistrador(const FISCAL_REGISTRADOR* host) {
 }
 
 std::int32_t Fs345::LeAliquota(std::uint16_t index, double* out) {
-  if (index < 1 || index > 20) return DRVRET_PARAMETRO;
-  double value = 0;
-  if (index <= 16) {
-    if (!commands_.readTaxRates()) return DRVRET_ERRO;
-    value = std::round(commands_.taxRates()[index - 1u]) / 100.0;
-  }
-  if (out != nullptr) std::memcpy(out, &value, sizeof value);
-  return 0;
+  return daruma::LeAliquota(index, out, [this]() -> const std::array<std::uint32_t, 16>* {
+    return commands_.readTaxRates() ? &commands_.taxRates() : nullptr;
+  });
 }
 
 }  // namespace kx::ecffs345
