@@ -27,9 +27,15 @@ std::int32_t Fs345::AbreNaoFiscal(std::int32_t kind) {
     char amount[32];
     std::snprintf(amount, sizeof amount, "%012lld", std::llround(firstPaymentAmount_ * 100));
     commands_.dropCaches();
-    return link_.command(kCmdLinkedReceipt, std::string(data) + amount, kLinkedReceiptMs)
-               ? 0
-               : DRVRET_ERRO;
+    if (link_.command(kCmdLinkedReceipt, std::string(data) + amount, kLinkedReceiptMs)) return 0;
+    // Opened although its answer was lost: a non-fiscal document is open.
+    const int error = link_.errorCode();
+    if (error == kErrUnknown && link_.status() && link_.statusBit(3, 8)) {
+      link_.setErrorCode(kNoError);
+      return 0;
+    }
+    link_.setErrorCode(error);
+    return DRVRET_ERRO;
   }
   return LeituraX(true);
 }
@@ -40,7 +46,15 @@ std::int32_t Fs345::FechaNaoFiscal() {
   bool ok = true;
   if (!commands_.pendingLine().empty()) ok = commands_.printLine(nullptr, 0, printingSkipped());
   context_ = kContextNone;
-  ok = link_.command(kCmdEndDocument, std::string_view{}, kEndDocumentMs) && ok;
+  if (!link_.command(kCmdEndDocument, std::string_view{}, kEndDocumentMs)) {
+    // Ended although its answer was lost, or the host's retry of an end the
+    // printer made: no document is open any more.
+    const int error = link_.errorCode();
+    const bool ended = (error == kErrUnknown || error == 12) && link_.status() &&
+                       !link_.statusBit(3, 8) && !link_.statusBit(3, 4);
+    link_.setErrorCode(ended ? kNoError : error);
+    ok = ok && ended;
+  }
   return ok ? 0 : DRVRET_ERRO;
 }
 
