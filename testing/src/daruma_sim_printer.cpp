@@ -225,6 +225,7 @@ Outcome Printer::endCoupon(const std::string& data) {
     if (end == std::string::npos) break;
     start = end + 2;
   }
+  printed.push_back("TOTAL " + std::to_string(total / 100) + "," + Zeros(total % 100, 2));
   note("CUPOM " + std::to_string(coo) + " " + std::to_string(total));
   doc = Doc::kNone;
   lastWasCoupon = true;
@@ -250,6 +251,7 @@ Outcome Printer::reduction(const std::string& data) {
   discounts = 0;
   dayStartGt = gt;
   lastWasCoupon = false;
+  printed.push_back("REDUCAO Z " + std::to_string(crz));
   note("REDUCAOZ " + std::to_string(crz));
   return {0, {}, 1000};
 }
@@ -329,6 +331,7 @@ Outcome Printer::run(std::uint8_t command, const std::vector<std::uint8_t>& byte
         return fail(kErrSyntax);
       }
       ++coo;
+      printed.push_back("LEITURA DA MEMORIA FISCAL");
       note("LEITURAMF " + data.substr(1));
       return {0, {}, 500};
     case 212:
