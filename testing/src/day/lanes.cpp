@@ -3,6 +3,7 @@
 #include "kx/testing/day/lane.h"
 
 #include "kx/testing/day/dbfdata_lane.h"
+#include "kx/testing/day/fs345_lane.h"
 #include "kx/testing/day/installer_lane.h"
 
 namespace kx::testing::day {
@@ -11,6 +12,7 @@ std::vector<std::unique_ptr<Lane>> makeLanes(const std::string& folder) {
   std::vector<std::unique_ptr<Lane>> lanes;
   lanes.push_back(makeInstallerLane(folder));
   lanes.push_back(makeDbfDataLane(folder, folder + "tabelas/"));
+  lanes.push_back(makeFs345Lane(folder));
   return lanes;
 }
 

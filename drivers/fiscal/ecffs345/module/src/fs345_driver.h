@@ -1,0 +1,133 @@
+// ecffs345.d32: the Daruma FS-345 driver on the fiscal frame. The frame
+// answers the common messages; this class answers the fiscal day on the
+// printer's commands and keeps what the day needs between messages: the
+// open coupon, how far its close got, the linked-receipt context and the
+// day state.
+#pragma once
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "kx/ecffs345/commands.h"
+#include "kx/ecffs345/link.h"
+#include "kx/fiscal/driver.h"
+#include "kx/fiscal/host_records.h"
+#include "kx/fiscal/printer_buttons.h"
+#include "kx/platform/string_table.h"
+
+namespace kx::ecffs345 {
+
+inline constexpr const char* kSection = "Daruma FS-345";
+inline constexpr const char* kCaption = "Resposta Daruma";
+
+extern const platform::StringTable kErrorTexts;
+
+// The linked-receipt context.
+enum : std::int32_t { kContextNone = 0, kContextReadingX = -1, kContextReduced = -2 };
+
+// How far the close of the open coupon got on the printer, so a retry goes
+// on from there and never repeats what the printer took.
+struct CloseProgress {
+  bool active = false;
+  std::uint32_t documentNumber = 0;
+  bool totalled = false;
+  std::size_t paymentsDone = 0;
+};
+
+class Fs345 final : public fiscal::FiscalDriver {
+ public:
+  Fs345();
+  ~Fs345() override;
+
+  std::int32_t initPrinter(fiscal::OpenPurpose purpose) override;
+  void closingPort() override;
+  std::int32_t printLine(const char* text, std::uint32_t flags) override;
+  std::string errorText() override;
+
+  Commands& commands() { return commands_; }
+  Link& link() { return link_; }
+
+ protected:
+  void readOwnSettings(const fiscal::ProfileSection& s) override;
+  void writeOwnSettings(const fiscal::ProfileSection& s) override;
+  void readOwnDayState(const fiscal::ProfileSection& s) override;
+  std::optional<std::int32_t> onFiscalMessage(const fiscal::Message& m) override;
+  void runtimeInfo(FISCAL_INFODRIVER& info) override;
+  bool namePayment(const FISCAL_NOMEPAGAMENTO* name) override;
+  bool receiptsOff() const override { return tipoVinculado_ == 0; }
+
+  const platform::DialogTemplate& configTemplate() const override;
+  const platform::DialogTemplate& aboutTemplate() const override;
+  void configInit(platform::DialogWindow& dialog) override;
+  void configReadBack(platform::DialogWindow& dialog) override;
+  void configCommand(platform::DialogWindow& dialog, std::int32_t id,
+                     std::int32_t notification) override;
+  void configBeforeSearch(platform::DialogWindow& dialog) override { configReadBack(dialog); }
+
+ private:
+  // Messages (messages_*.cpp).
+  std::int32_t Operador(const char* code, const char* name);
+  std::int32_t Estado();
+  std::int32_t TemPapel();
+  std::int32_t AbreCaixa(DRVPARAM p1);
+  std::int32_t ReducaoZ();
+  std::int32_t LeituraX(bool keepOpen);
+  std::int32_t LeituraXSePronto(std::uint16_t check);
+  std::int32_t LeituraMF(const char* start, const char* end);
+  std::int32_t EstadoDia();
+  std::int32_t AbreCupom(const FISCAL_CUPOM* coupon);
+  std::int32_t VendeItem(const FISCAL_ITEM* item);
+  std::int32_t CancelaItem(double* out);
+  std::int32_t CancelaItemNumero(const FISCAL_ITEM* item);
+  std::int32_t CancelaCupom(double* out);
+  std::int32_t FechaCupom(const FISCAL_VENDA* sale);
+  std::int32_t AbreNaoFiscal(std::int32_t kind);
+  std::int32_t FechaNaoFiscal();
+  std::int32_t Gaveta(std::uint16_t mode);
+  std::int32_t LeRegistrador(const FISCAL_REGISTRADOR* reg);
+  std::int32_t LeAliquota(std::uint16_t index, double* out);
+  std::int32_t HorarioVerao(DRVPARAM mode);
+  std::int32_t LeDataHora(REGTEMPO* out);
+  std::int32_t CalculaItem(FISCAL_ITEM* item);
+
+  bool saveDay(bool open);
+  // The information list of dialog 5; false when the printer does not answer.
+  bool fillInfo(platform::DialogWindow& dialog);
+  // A host request refused before any I/O.
+  std::int32_t refuse(const char* why);
+  // Did the printer run the document-changing command whose answer was
+  // lost? Read back from the coupon answer.
+  bool itemTaken(std::size_t itemsBefore, double subtotalBefore);
+  bool printingSkipped() const { return tipoVinculado_ == 0 || context_ == kContextReduced; }
+
+  // Settings.
+  bool gaveta_ = false;
+  bool invertida_ = false;
+  bool cheque_ = true;
+  bool vendeEan_ = false;
+  std::uint16_t tipoVinculado_ = 1;
+  std::array<std::int32_t, 20> formasPgto_{};
+
+  // Day state.
+  std::uint32_t nOrdemInicial_ = 0;
+  std::uint32_t nReducoes_ = 0;
+  double gtInicial_ = 0;
+
+  Link link_;
+  Commands commands_;
+
+  // The open coupon.
+  std::string cpf_;
+  std::string salesperson_;
+  std::int32_t itemCount_ = 0;
+  double lastItemValue_ = 0;
+  char firstPaymentLetter_ = 0;
+  double firstPaymentAmount_ = 0;
+  std::int32_t context_ = kContextNone;
+  CloseProgress close_;
+  std::array<std::string, 5> paymentNames_;
+  fiscal::MemoryDates memoryDates_;
+};
+
+}  // namespace kx::ecffs345
