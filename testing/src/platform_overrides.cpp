@@ -9,6 +9,7 @@
 #include "kx/testing/fake_registry.h"
 #include "kx/testing/fake_serial.h"
 #include "kx/testing/file_faults.h"
+#include "kx/testing/keyboard_controller.h"
 #include "kx/testing/virtual_clock.h"
 
 namespace {
@@ -77,6 +78,9 @@ std::uint32_t fileFault(KxFileOperation operation, const char* path, std::uint32
   return f != nullptr ? f->decide(operation, path, length, moved) : 0;
 }
 
+// The keyboard controller's ports reach the fake controller while one lives.
+KxPortIo* portIo() { return kx::testing::FakeKeyboardController::route(); }
+
 const KxPlatformOverrides table = {sizeof(KxPlatformOverrides),
                                    tickCount,
                                    sleepMs,
@@ -88,7 +92,8 @@ const KxPlatformOverrides table = {sizeof(KxPlatformOverrides),
                                    openSerial,
                                    dialogBackend,
                                    fileFault,
-                                   messageDispatcher};
+                                   messageDispatcher,
+                                   portIo};
 
 }  // namespace
 

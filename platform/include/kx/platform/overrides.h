@@ -42,6 +42,19 @@ struct KxSerialPort {
   const KxSerialPortOps* ops;
 };
 
+// The PC's I/O ports supplied through the seam (a simulated controller).
+// access answers 0 when the ports may be used, else a WinError code.
+struct KxPortIo;
+struct KxPortIoOps {
+  std::size_t size;  // sizeof(KxPortIoOps) of the provider
+  std::uint32_t (*access)(KxPortIo* ports);
+  std::uint8_t (*read)(KxPortIo* ports, std::uint16_t port);
+  void (*write)(KxPortIo* ports, std::uint16_t port, std::uint8_t value);
+};
+struct KxPortIo {
+  const KxPortIoOps* ops;
+};
+
 enum KxFileOperation : std::uint32_t {
   kxFileOpen = 0,
   kxFileRead = 1,
@@ -82,6 +95,9 @@ struct KxPlatformOverrides {
   // message pump reaches the one the program set. POSIX shares its whole
   // queue state another way and does not ask.
   kx::platform::MessageDispatcher* (*messageDispatcher)();
+  // The I/O ports served now (a test's simulated keyboard controller), or
+  // null for the machine's own.
+  KxPortIo* (*portIo)();
 };
 
 using KxPlatformOverridesProc = const KxPlatformOverrides* (*)();
