@@ -51,7 +51,7 @@ std::uint32_t probeNativePorts() {
   (void)inDx(0x64);
   probing = 0;
   RemoveVectoredExceptionHandler(handler);
-  return faulted != 0 ? kErrAccessDenied : 0;
+  return faulted != 0 ? static_cast<std::uint32_t>(kErrAccessDenied) : 0u;
 }
 
 std::uint8_t nativeReadPort(std::uint16_t port) { return inDx(port); }
