@@ -9,6 +9,7 @@
 #include "kx/testing/fake_registry.h"
 #include "kx/testing/fake_serial.h"
 #include "kx/testing/file_faults.h"
+#include "kx/testing/input_system.h"
 #include "kx/testing/keyboard_controller.h"
 #include "kx/testing/virtual_clock.h"
 
@@ -81,6 +82,9 @@ std::uint32_t fileFault(KxFileOperation operation, const char* path, std::uint32
 // The keyboard controller's ports reach the fake controller while one lives.
 KxPortIo* portIo() { return kx::testing::FakeKeyboardController::route(); }
 
+// The keyboard is the simulated input system's while one lives.
+const KxKeyboardSystem* keyboardSystem() { return kx::testing::SimulatedInput::route(); }
+
 const KxPlatformOverrides table = {sizeof(KxPlatformOverrides),
                                    tickCount,
                                    sleepMs,
@@ -93,7 +97,8 @@ const KxPlatformOverrides table = {sizeof(KxPlatformOverrides),
                                    dialogBackend,
                                    fileFault,
                                    messageDispatcher,
-                                   portIo};
+                                   portIo,
+                                   keyboardSystem};
 
 }  // namespace
 
