@@ -77,9 +77,10 @@ std::int32_t messageBox(WindowHandle parent, const char* text, const char* capti
 }
 
 ModelessDialog::ModelessDialog(const DialogTemplate& dialogTemplate, DialogHandler& handler,
-                               WindowHandle parent) {
+                               WindowHandle parent, std::uint32_t placement) {
   backend_ = &backend();
-  window_ = backend_->openModeless(&dialogTemplate, &handler, parent);
+  if ((placement & kModelessOwnerless) != 0) parent = nullptr;
+  window_ = backend_->openModeless(&dialogTemplate, &handler, parent, placement, &seen_);
 }
 
 ModelessDialog::~ModelessDialog() {

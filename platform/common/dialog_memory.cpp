@@ -152,8 +152,13 @@ std::uint32_t MemoryDialog::getText(std::int32_t id, char* buffer, std::uint32_t
   return copyTerminated(c->text, buffer, size);
 }
 
+void MemoryDialogHost::textShown(MemoryDialog&, std::int32_t, const std::string&) {}
+
 void MemoryDialog::setText(std::int32_t id, const char* text) {
-  if (MemoryControl* c = find(id)) c->text = text != nullptr ? text : "";
+  if (MemoryControl* c = find(id)) {
+    c->text = text != nullptr ? text : "";
+    host_.textShown(*this, id, c->text);
+  }
 }
 
 void MemoryDialog::setTitle(const char* text) { title_ = text != nullptr ? text : ""; }

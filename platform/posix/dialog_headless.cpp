@@ -58,8 +58,13 @@ std::int32_t messageBoxHeadless(void*, const char*, const char*, std::uint32_t f
 }
 
 // A modeless dialog stays up, untouched, until its owner closes it.
-DialogWindow* openModelessHeadless(const DialogTemplate* t, DialogHandler* handler, void*) {
-  traceNoDisplay(*t, *handler);
+DialogWindow* openModelessHeadless(const DialogTemplate* t, DialogHandler* handler, void*,
+                                   std::uint32_t, bool* seen) {
+  char line[256];
+  std::snprintf(line, sizeof line, "Dialogo %d \"%s\" sem tela: aberto sem ser visto", t->id,
+                t->title != nullptr ? t->title : "");
+  handler->trace(line);
+  *seen = false;
   auto dialog = std::make_unique<MemoryDialog>(*t, *handler, host);
   dialog->init();
   return dialog.release();

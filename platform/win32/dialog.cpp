@@ -340,13 +340,18 @@ std::int32_t messageBoxWin32(void* parent, const char* text, const char* caption
   return MessageBoxW(static_cast<HWND>(parent), wide(text).c_str(), wide(caption).c_str(), flags);
 }
 
-DialogWindow* openModelessWin32(const DialogTemplate* t, DialogHandler* handler, void* parent) {
+DialogWindow* openModelessWin32(const DialogTemplate* t, DialogHandler* handler, void* parent,
+                                std::uint32_t placement, bool* seen) {
   const TemplateWriter laidOut = layOut(*t, true);
   auto dialog = std::make_unique<Win32Dialog>(*t, *handler, true);
   HWND hwnd =
       CreateDialogIndirectParamW(thisModule(), laidOut.data(), static_cast<HWND>(parent),
                                  &Win32Dialog::proc, reinterpret_cast<LPARAM>(dialog.get()));
   if (hwnd == nullptr) return nullptr;
+  if ((placement & kModelessTopmost) != 0) {
+    SetWindowPos(hwnd, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_SHOWWINDOW);
+  }
+  *seen = true;
   return dialog.release();
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <memory>
 
 namespace kx::testing {
@@ -18,7 +19,11 @@ DialogScript* installed = nullptr;
 
 class ScriptHost final : public kx::platform::MemoryDialogHost {
  public:
-  explicit ScriptHost(DialogScript& script) : script_(script) {}
+  explicit ScriptHost(DialogScript& script, std::size_t slot = SIZE_MAX)
+      : script_(script), slot_(slot) {}
+  void textShown(MemoryDialog&, std::int32_t id, const std::string& text) override {
+    if (slot_ != SIZE_MAX) script_.recordText(slot_, id, text);
+  }
   std::int32_t messageBox(MemoryDialog& owner, const char* text, const char* caption,
                           std::uint32_t flags) override {
     return script_.box(owner.dialogTemplate().id, text, caption, flags);
@@ -30,6 +35,7 @@ class ScriptHost final : public kx::platform::MemoryDialogHost {
 
  private:
   DialogScript& script_;
+  std::size_t slot_;
 };
 
 void expectDone(const std::string& why, const char* action, std::int32_t id) {
@@ -49,8 +55,10 @@ std::intptr_t seamRun(const DialogTemplate* t, DialogHandler* handler, void*) {
 std::int32_t seamBox(void*, const char* text, const char* caption, std::uint32_t flags) {
   return installed->box(0, text, caption, flags);
 }
-DialogWindow* seamOpen(const DialogTemplate* t, DialogHandler* handler, void*) {
-  return installed->openModeless(*t, *handler);
+DialogWindow* seamOpen(const DialogTemplate* t, DialogHandler* handler, void* parent,
+                       std::uint32_t placement, bool* seen) {
+  *seen = true;
+  return installed->openModeless(*t, *handler, parent != nullptr, placement);
 }
 bool seamPump(DialogWindow* window) { return installed->pumpModeless(window); }
 void seamClose(DialogWindow* window) { installed->closeModeless(window); }
@@ -88,11 +96,11 @@ const MemoryControl* ShownDialog::final(std::int32_t controlId) const {
 }
 
 struct DialogScript::Modeless {
-  Modeless(const DialogTemplate& t, DialogHandler& handler, DialogScript& script)
-      : host(script), dialog(t, handler, host) {}
+  Modeless(const DialogTemplate& t, DialogHandler& handler, DialogScript& script, std::size_t slot)
+      : host(script, slot), dialog(t, handler, host), slot(slot) {}
   ScriptHost host;
   MemoryDialog dialog;
-  std::size_t slot = 0;
+  std::size_t slot;
   ModelessSteps steps;
   int pumps = 0;
 };
@@ -190,12 +198,14 @@ std::int32_t DialogScript::box(std::int32_t owner, const char* text, const char*
   return answer;
 }
 
-DialogWindow* DialogScript::openModeless(const DialogTemplate& t, DialogHandler& handler) {
-  auto m = std::make_unique<Modeless>(t, handler, *this);
-  m->slot = shown_.size();
+DialogWindow* DialogScript::openModeless(const DialogTemplate& t, DialogHandler& handler,
+                                         bool owned, std::uint32_t placement) {
+  auto m = std::make_unique<Modeless>(t, handler, *this, shown_.size());
   shown_.push_back({});
   shown_[m->slot].id = t.id;
   shown_[m->slot].modeless = true;
+  shown_[m->slot].owned = owned;
+  shown_[m->slot].placement = placement;
   auto queued = modelessSteps_.find(t.id);
   if (queued != modelessSteps_.end() && !queued->second.empty()) {
     m->steps = std::move(queued->second.front());
@@ -220,6 +230,10 @@ bool DialogScript::pumpModeless(DialogWindow* window) {
     return !m->dialog.ended();
   }
   return false;
+}
+
+void DialogScript::recordText(std::size_t slot, std::int32_t control, const std::string& text) {
+  if (slot < shown_.size()) shown_[slot].texts.push_back({control, text});
 }
 
 void DialogScript::closeModeless(DialogWindow* window) {

@@ -10,6 +10,8 @@
 #include "kx/testing/fake_serial.h"
 #include "kx/testing/file_faults.h"
 #include "kx/testing/process_starts.h"
+#include "kx/testing/input_system.h"
+#include "kx/testing/keyboard_controller.h"
 #include "kx/testing/virtual_clock.h"
 
 namespace {
@@ -84,6 +86,11 @@ KxProcess* startProcess(const char* commandLine, const char* workingFolder, std:
   *error = 0;
   return p != nullptr ? p->start(commandLine, workingFolder, show, error) : nullptr;
 }
+// The keyboard controller's ports reach the fake controller while one lives.
+KxPortIo* portIo() { return kx::testing::FakeKeyboardController::route(); }
+
+// The keyboard is the simulated input system's while one lives.
+const KxKeyboardSystem* keyboardSystem() { return kx::testing::SimulatedInput::route(); }
 
 const KxPlatformOverrides table = {sizeof(KxPlatformOverrides),
                                    tickCount,
@@ -97,7 +104,9 @@ const KxPlatformOverrides table = {sizeof(KxPlatformOverrides),
                                    dialogBackend,
                                    fileFault,
                                    messageDispatcher,
-                                   startProcess};
+                                   startProcess,
+                                   portIo,
+                                   keyboardSystem};
 
 }  // namespace
 

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "../win.h"
 #include "kx/platform/dialog.h"
 
 namespace {
@@ -23,8 +24,7 @@ constexpr DialogControl kControls[] = {
     {1, ControlKind::kDefaultButton, "OK", 5, 100, 40, 14, kCtlGroup | kCtlTabStop},
     {2, ControlKind::kButton, "Cancelar", 50, 100, 40, 14, kCtlTabStop},
 };
-constexpr DialogTemplate kTemplate = {1, "Configuração", 180, 120, kControls,
-                                      std::size(kControls)};
+constexpr DialogTemplate kTemplate = {1, "Configuração", 180, 120, kControls, std::size(kControls)};
 
 constexpr std::int32_t kCheck = 900;
 
@@ -106,6 +106,29 @@ TEST(Win32Dialog, AModelessDialogServesItsMessagesWhenPumped) {
   EXPECT_TRUE(dialog.pump());
   dialog.window()->postCommand(kIdCancel);
   EXPECT_FALSE(dialog.pump());
+}
+
+// A display window: above every other window and owned by none, even when
+// its caller names a parent; what the handler sets is on the screen.
+TEST(Win32Dialog, ATopmostOwnerlessModelessDialogStandsOnItsOwn) {
+  HWND owner = CreateWindowExW(0, L"STATIC", L"dono", WS_OVERLAPPED, 0, 0, 50, 50, nullptr, nullptr,
+                               nullptr, nullptr);
+  ASSERT_NE(owner, nullptr);
+  Modeless handler;
+  {
+    ModelessDialog dialog(kTemplate, handler, owner, kModelessTopmost | kModelessOwnerless);
+    ASSERT_TRUE(dialog.shown());
+    EXPECT_TRUE(dialog.seen());
+    HWND window = static_cast<HWND>(dialog.window()->handle());
+    EXPECT_NE(GetWindowLongW(window, GWL_EXSTYLE) & WS_EX_TOPMOST, 0);
+    EXPECT_EQ(GetWindow(window, GW_OWNER), nullptr);
+    EXPECT_TRUE(IsWindowVisible(window));
+    dialog.window()->setText(111, "Preço");
+    wchar_t shown[32] = {};
+    GetDlgItemTextW(window, 111, shown, 32);
+    EXPECT_EQ(std::wstring(shown), L"Preço");
+  }
+  DestroyWindow(owner);
 }
 
 }  // namespace

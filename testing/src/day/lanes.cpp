@@ -3,6 +3,7 @@
 #include "kx/testing/day/lane.h"
 
 #include "kx/testing/day/dbfdata_lane.h"
+#include "kx/testing/day/display_lane.h"
 #include "kx/testing/day/fs345_lane.h"
 #include "kx/testing/day/installer_lane.h"
 
@@ -13,6 +14,7 @@ std::vector<std::unique_ptr<Lane>> makeLanes(const std::string& folder) {
   lanes.push_back(makeInstallerLane(folder));
   lanes.push_back(makeDbfDataLane(folder, folder + "tabelas/"));
   lanes.push_back(makeFs345Lane(folder));
+  lanes.push_back(makeDisplayLane(folder));
   return lanes;
 }
 

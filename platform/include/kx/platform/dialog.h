@@ -188,12 +188,18 @@ void enableWindow(WindowHandle window, bool enabled);
 // False where no operator can answer a dialog: no screen, and no test
 // script serving the dialogs.
 bool dialogsHaveScreen();
+// How a modeless dialog stands among the windows.
+enum : std::uint32_t {
+  kModelessTopmost = 0x01,    // above every window that is not topmost itself
+  kModelessOwnerless = 0x02,  // a window of its own: the parent is ignored
+};
 
 // A modeless dialog: it stays up while its owner works, and its messages are
 // served only when the owner pumps them.
 class ModelessDialog {
  public:
-  ModelessDialog(const DialogTemplate& dialogTemplate, DialogHandler& handler, WindowHandle parent);
+  ModelessDialog(const DialogTemplate& dialogTemplate, DialogHandler& handler, WindowHandle parent,
+                 std::uint32_t placement = 0);
   ~ModelessDialog();  // closes the dialog if it is still up
   ModelessDialog(const ModelessDialog&) = delete;
   ModelessDialog& operator=(const ModelessDialog&) = delete;
@@ -202,12 +208,16 @@ class ModelessDialog {
   bool shown() const { return window_ != nullptr; }
   // Null when it was not shown.
   DialogWindow* window() const { return window_; }
+  // False when it is up but nobody can see it (no display: the headless
+  // backend keeps it in memory).
+  bool seen() const { return window_ != nullptr && seen_; }
   // Serves every waiting message of the dialog; false once it has ended.
   bool pump();
 
  private:
   DialogWindow* window_ = nullptr;
   const KxDialogBackend* backend_ = nullptr;
+  bool seen_ = false;
 };
 
 }  // namespace kx::platform
@@ -221,9 +231,11 @@ struct KxDialogBackend {
   std::int32_t (*messageBox)(void* parent, const char* text, const char* caption,
                              std::uint32_t flags);
   // A modeless dialog: its window (null when not shown), served by pump
-  // (false once ended) and closed by close.
+  // (false once ended) and closed by close. `placement`: kModeless* bits;
+  // *seen tells whether it is on a screen.
   kx::platform::DialogWindow* (*openModeless)(const kx::platform::DialogTemplate* dialogTemplate,
-                                              kx::platform::DialogHandler* handler, void* parent);
+                                              kx::platform::DialogHandler* handler, void* parent,
+                                              std::uint32_t placement, bool* seen);
   bool (*pumpModeless)(kx::platform::DialogWindow* window);
   void (*closeModeless)(kx::platform::DialogWindow* window);
 };

@@ -21,6 +21,8 @@ class MemoryDialogHost {
                                   std::uint32_t flags) = 0;
   virtual std::intptr_t runChild(MemoryDialog& owner, const DialogTemplate& child,
                                  DialogHandler& handler) = 0;
+  // A control's text was set (a script records what a dialog showed).
+  virtual void textShown(MemoryDialog& owner, std::int32_t id, const std::string& text);
 
  protected:
   ~MemoryDialogHost() = default;

@@ -11,6 +11,7 @@
 #include "kx/platform/dialog.h"
 #include "kx/platform/file.h"
 #include "kx/platform/font.h"
+#include "kx/platform/keyboard.h"
 #include "kx/platform/messages.h"
 #include "kx/platform/serial.h"
 
@@ -56,6 +57,32 @@ struct KxProcessOps {
 };
 struct KxProcess {
   const KxProcessOps* ops;
+// The PC's I/O ports supplied through the seam (a simulated controller).
+// access answers 0 when the ports may be used, else a WinError code.
+struct KxPortIo;
+struct KxPortIoOps {
+  std::size_t size;  // sizeof(KxPortIoOps) of the provider
+  std::uint32_t (*access)(KxPortIo* ports);
+  std::uint8_t (*read)(KxPortIo* ports, std::uint16_t port);
+  void (*write)(KxPortIo* ports, std::uint16_t port, std::uint8_t value);
+};
+struct KxPortIo {
+  const KxPortIoOps* ops;
+};
+
+// The keyboard supplied through the seam (a simulated input system): the
+// calls of keyboard.h, with the same meanings. installHook answers null with
+// *error set on failure.
+struct KxKeyboardSystem {
+  std::size_t size;  // sizeof(KxKeyboardSystem) of the provider
+  void* (*installHook)(kx::platform::KeyboardHookProc proc, void* instance, std::uint32_t* error);
+  bool (*removeHook)(void* hook);
+  std::intptr_t (*callNextHook)(void* hook, int code, std::uintptr_t wParam, std::intptr_t lParam);
+  bool (*getState)(std::uint8_t* state);
+  bool (*setState)(const std::uint8_t* state);
+  void (*synthesize)(std::uint8_t virtualKey, std::uint8_t scanCode, std::uint32_t flags);
+  std::uint32_t (*mapVirtualKey)(std::uint32_t code, std::uint32_t mapType);
+  std::int16_t (*vkKeyScan)(char ch);
 };
 
 enum KxFileOperation : std::uint32_t {
@@ -103,6 +130,11 @@ struct KxPlatformOverrides {
   // start fails with it), or null with *error 0: start it for real.
   KxProcess* (*startProcess)(const char* commandLine, const char* workingFolder, std::uint32_t show,
                              std::uint32_t* error);
+  // The I/O ports served now (a test's simulated keyboard controller), or
+  // null for the machine's own.
+  KxPortIo* (*portIo)();
+  // The keyboard served now (a test's simulated input system), or null.
+  const KxKeyboardSystem* (*keyboardSystem)();
 };
 
 using KxPlatformOverridesProc = const KxPlatformOverrides* (*)();

@@ -64,10 +64,20 @@ struct ShownMessageBox {
   std::int32_t answer = 0;
 };
 
+// A text a dialog's code set in one of its controls.
+struct ShownText {
+  std::int32_t control = 0;
+  std::string text;
+};
+
 struct ShownDialog {
   std::int32_t id = 0;
   std::string title;  // as it was when it ended
   bool modeless = false;
+  std::uint32_t placement = 0;  // a modeless dialog's kModeless* bits
+  bool owned = false;           // shown with a parent window
+  // Every text set while it was up, in order.
+  std::vector<ShownText> texts;
   bool planned = true;
   bool ended = false;
   std::intptr_t result = 0;
@@ -115,7 +125,9 @@ class DialogScript {
                     std::int32_t owner);
   std::int32_t box(std::int32_t owner, const char* text, const char* caption, std::uint32_t flags);
   kx::platform::DialogWindow* openModeless(const kx::platform::DialogTemplate& t,
-                                           kx::platform::DialogHandler& handler);
+                                           kx::platform::DialogHandler& handler, bool owned,
+                                           std::uint32_t placement);
+  void recordText(std::size_t slot, std::int32_t control, const std::string& text);
   bool pumpModeless(kx::platform::DialogWindow* window);
   void closeModeless(kx::platform::DialogWindow* window);
 
