@@ -105,7 +105,7 @@ std::int32_t pollUntilAnswer(Call call, int boundMs = 3000) {
 }
 
 class TefSockTest : public ::testing::Test {
- protected:
+ public:
   static constexpr const char* kEstablishment = "00000123";
 
   TefSockTest()
@@ -137,12 +137,14 @@ class TefSockTest : public ::testing::Test {
                           static_cast<std::uint16_t>(payload.size()), "CAMPO008");
   }
   // The transaction reply's payload length, polled for; *payload gets it.
+  // A reply expected to be dropped is polled for boundMs only.
   std::int32_t receiveTransaction(std::string* payload = nullptr, std::int16_t* code = nullptr,
-                                  std::int16_t* value = nullptr, std::uint16_t size = 512) {
+                                  std::int16_t* value = nullptr, std::uint16_t size = 512,
+                                  int boundMs = 3000) {
     std::string buffer(size, '\0');
     std::int16_t c = -1, v = -1;
     const std::int32_t r =
-        pollUntilAnswer([&] { return lib().recebeTrn(buffer.data(), size, &c, &v); }, 1500);
+        pollUntilAnswer([&] { return lib().recebeTrn(buffer.data(), size, &c, &v); }, boundMs);
     if (payload != nullptr && r > 0) *payload = buffer.substr(0, static_cast<std::size_t>(r));
     if (code != nullptr) *code = c;
     if (value != nullptr) *value = v;
@@ -164,6 +166,9 @@ class TefSockTest : public ::testing::Test {
   CurrentFolder cwd_;
   std::unique_ptr<Library> library_;
 };
+
+// How long a reply that should be dropped is polled for.
+inline constexpr int kDropPollMs = 300;
 
 inline std::string le32(std::uint32_t v) {
   return std::string{static_cast<char>(v), static_cast<char>(v >> 8), static_cast<char>(v >> 16),

@@ -108,7 +108,7 @@ TEST_F(TefSockTest, AReplyLongerThanTheBufferIsDropped) {
   ASSERT_EQ(connect(), 0);
   server().addReply(SiTefReply{0, 0, std::string(40, 'r')});
   ASSERT_EQ(sendTransaction(), 0);
-  EXPECT_EQ(receiveTransaction(nullptr, nullptr, nullptr, 39), 0);
+  EXPECT_EQ(receiveTransaction(nullptr, nullptr, nullptr, 39, kDropPollMs), 0);
   ASSERT_EQ(sendTransaction(), 0);
   EXPECT_EQ(receiveTransaction(nullptr, nullptr, nullptr, 6), 6) << "the next reply is read whole";
 }
