@@ -226,7 +226,7 @@ void SiTefServer::serve(Connection* c) {
         problems_.push_back("sequence " + std::to_string(request.sequence) + " after " +
                             std::to_string(lastSequence_));
       if (request.type != 2) lastSequence_ = request.sequence;
-      log_.push_back(request);
+      if (keepLog_) log_.push_back(request);
     }
     const int number = ++requests_;
     {

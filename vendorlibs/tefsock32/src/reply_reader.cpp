@@ -12,6 +12,10 @@ namespace plat = kx::platform;
 // Reads what has arrived, without waiting. -1 the connection ended or
 // failed; otherwise the bytes read (0: none yet).
 std::int32_t readArrived(plat::SocketHandle socket, std::uint8_t* into, std::size_t length) {
+  // One look whether anything (bytes or the end) has come: a caller polls
+  // far more often than replies arrive.
+  const int ready = plat::socketWaitRead(socket, 0);
+  if (ready <= 0) return ready;
   return plat::socketRecv(socket, into, length, 0, false);
 }
 

@@ -76,6 +76,8 @@ class SiTefServer {
   // its flag on).
   void setScrambled(bool on) { scrambled_ = on; }
   void addReply(SiTefReply reply);
+  // Off: requests are checked and counted but not kept (long benchmark runs).
+  void setKeepLog(bool on) { keepLog_ = on; }
   void addFault(const SiTefFaultRule& rule);
   // While on, nothing listens on the port: connects are refused.
   void refuseConnections(bool refuse);
@@ -104,6 +106,7 @@ class SiTefServer {
   std::atomic<bool> stop_{false};
   std::atomic<bool> refuse_{false};
   std::atomic<bool> scrambled_{false};
+  std::atomic<bool> keepLog_{true};
   std::atomic<int> requests_{0};
   std::atomic<int> connections_{0};
   mutable std::mutex mutex_;
