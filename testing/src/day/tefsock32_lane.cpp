@@ -1,8 +1,10 @@
 #include "kx/testing/day/tefsock32_lane.h"
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <thread>
 
 #include "kx/platform/environment.h"
@@ -64,10 +66,16 @@ class TefSock32Lane : public Lane {
     // The sequence-number file goes to the checkout folder; the settings
     // file beside it names the stand-in's port and is read from the
     // current folder at the connect.
+    // TEMP is read when the library is loaded; the day's own TEMP comes back
+    // right after.
+    const char* dayTemp = std::getenv("TEMP");
+    const std::optional<std::string> savedTemp =
+        dayTemp != nullptr ? std::optional<std::string>(dayTemp) : std::nullopt;
     plat::setEnvironment("TEMP", plat::windowsForm(folder_).c_str());
     std::ofstream(folder_ + "tefsock32.ini", std::ios::binary)
         << "[tefsock32]\r\nPORTA_SITEF=" << server_.port() << "\r\nTIMEOUT_CONEXAO=5\r\n";
     library_ = plat::loadLibrary((folder_ + "tefsock32.dll").c_str());
+    plat::setEnvironment("TEMP", savedTemp ? savedTemp->c_str() : nullptr);
     if (library_ == nullptr) return Outcome::failed("tefsock32.dll does not load");
     conecta_ = proc<decltype(&ConectaSiTef)>("ConectaSiTef");
     enviaTrn_ = proc<decltype(&EnviaTrnSiTef)>("EnviaTrnSiTef");

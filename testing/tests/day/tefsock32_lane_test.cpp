@@ -19,6 +19,7 @@ TEST(TefSock32Lane, ExchangesATransactionItsEndAndItsUndo) {
   std::filesystem::copy_file(std::filesystem::path(stage) / "tefsock32.dll",
                              checkout.nativePath("tefsock32.dll"));
   const std::filesystem::path saved = std::filesystem::current_path();
+  const std::string temp = std::getenv("TEMP") != nullptr ? std::getenv("TEMP") : "";
   {
     auto lane = kx::testing::day::makeTefSock32Lane(checkout.native() + "/");
     std::ostringstream out;
@@ -26,6 +27,8 @@ TEST(TefSock32Lane, ExchangesATransactionItsEndAndItsUndo) {
     EXPECT_NE(out.str().find("undo sequence number"), std::string::npos) << out.str();
   }
   EXPECT_EQ(std::filesystem::current_path(), saved);
+  EXPECT_EQ(temp, std::getenv("TEMP") != nullptr ? std::getenv("TEMP") : "")
+      << "the day's TEMP is back";
   EXPECT_TRUE(checkout.exists("tefsock32.Nid")) << "the number is kept in the folder";
 }
 

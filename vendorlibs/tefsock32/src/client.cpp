@@ -37,9 +37,19 @@ Client& client() {
 
 Client::~Client() { disconnect(); }
 
-void Client::reloadSequence() {
-  store_.locate();
-  current_ = store_.read();
+void Client::reloadSequence(bool locate) {
+  if (locate) {
+    store_.locate();
+    current_ = store_.read();
+    return;
+  }
+  // A thread's notice may come between a transaction and its reply: a file
+  // that holds no number (TEMP unusable, a write that failed) must not make
+  // the reply's number unknown, and a number taken while the file was read
+  // wins over what was read.
+  std::int32_t seen = current_;
+  const std::int32_t stored = store_.read();
+  if (stored >= 0) current_.compare_exchange_strong(seen, stored);
 }
 
 std::int32_t Client::connect(const char* host, const char* establishment, std::uint16_t terminal,
@@ -81,11 +91,12 @@ void Client::disconnect() {
 }
 
 std::uint8_t Client::nextSequence() {
+  const std::int32_t current = current_;
   const std::uint32_t base =
-      current_ >= 0 ? static_cast<std::uint32_t>(current_) : unixSeconds() & 0xFF;
+      current >= 0 ? static_cast<std::uint32_t>(current) : unixSeconds() & 0xFF;
   const auto next = static_cast<std::uint8_t>(base + 1);
-  current_ = next;
   store_.write(next);
+  current_ = next;
   return next;
 }
 
@@ -194,7 +205,8 @@ std::int32_t Client::receiveTransaction(char* buffer, std::uint16_t size, std::i
   if (r != 1) return r;
   const std::uint8_t* f = reply_.data();
   const std::uint16_t length = GetUint16(f + kOffPayloadLength);
-  if (current_ < 0 || f[kOffSequence] != static_cast<std::uint8_t>(current_)) return 0;
+  const std::int32_t current = current_;
+  if (current < 0 || f[kOffSequence] != static_cast<std::uint8_t>(current)) return 0;
   if (length > size || (buffer == nullptr && length != 0)) return 0;
   if (code != nullptr)
     *code = f[kOffFunction] == kFunctionSpecial ? kSpecialCode : std::int16_t{f[kOffType]};
@@ -207,7 +219,8 @@ std::int32_t Client::receiveEnd() {
   if (!connected()) return -1;
   const std::int32_t r = receive(otherReply_);
   if (r != 1) return r;
-  return current_ >= 0 && reply_[kOffSequence] == static_cast<std::uint8_t>(current_) ? 1 : 0;
+  const std::int32_t current = current_;
+  return current >= 0 && reply_[kOffSequence] == static_cast<std::uint8_t>(current) ? 1 : 0;
 }
 
 std::int32_t Client::receiveUndo() {

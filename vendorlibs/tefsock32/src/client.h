@@ -2,6 +2,7 @@
 // the caller's terminal, establishment code and scramble choice, the current
 // sequence number and the replies collected so far.
 #pragma once
+#include <atomic>
 #include <cstdint>
 #include <vector>
 
@@ -43,9 +44,13 @@ class Client {
   std::int32_t receiveEnd();
   std::int32_t receiveUndo();
 
-  // The platform's notice of a process or thread coming or going: the
-  // sequence number is read again from its file.
-  void reloadSequence();
+  // The platform's notices of the process and its threads coming and going:
+  // the sequence number is read again from its file. The file's path is
+  // built from TEMP only when the library is loaded into the process: a
+  // thread's notice runs on that thread, beside a call the caller may be
+  // making, and must not rebuild what that call is using; nor may it forget
+  // a number the file could not keep.
+  void reloadSequence(bool locate);
 
  private:
   bool connected() const { return socket_ != kx::platform::kInvalidSocket; }
@@ -61,7 +66,7 @@ class Client {
   std::uint16_t terminal_ = 0;
   bool scramble_ = false;
   char establishment_[8] = {};
-  std::int32_t current_ = -1;
+  std::atomic<std::int32_t> current_{-1};
   SequenceStore store_;
   ReplyReader transactionReply_;
   ReplyReader otherReply_;  // end-of-transaction and undo replies
