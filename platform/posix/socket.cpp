@@ -2,6 +2,7 @@
 
 #include <arpa/inet.h>
 #include <fcntl.h>
+#include <netdb.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
@@ -118,6 +119,29 @@ void socketsCleanup() {
 
 std::int32_t socketError() { return lastSocketError; }
 void setSocketError(std::int32_t code) { lastSocketError = code; }
+
+bool resolveIpv4(const char* host, std::uint32_t* ipv4) {
+  if (host == nullptr || *host == '\0') {
+    lastSocketError = kSockInvalidArgument;
+    return false;
+  }
+  in_addr dotted{};
+  if (::inet_pton(AF_INET, host, &dotted) == 1) {
+    *ipv4 = ntohl(dotted.s_addr);
+    return true;
+  }
+  addrinfo hints{};
+  hints.ai_family = AF_INET;
+  hints.ai_socktype = SOCK_STREAM;
+  addrinfo* found = nullptr;
+  if (::getaddrinfo(host, nullptr, &hints, &found) != 0 || found == nullptr) {
+    lastSocketError = kSockHostNotFound;
+    return false;
+  }
+  *ipv4 = ntohl(reinterpret_cast<const sockaddr_in*>(found->ai_addr)->sin_addr.s_addr);
+  ::freeaddrinfo(found);
+  return true;
+}
 
 SocketHandle tcpConnect(std::uint32_t ipv4, std::uint16_t port, std::uint32_t timeoutMs) {
   const int fd = newStreamSocket();

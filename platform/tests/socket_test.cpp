@@ -88,3 +88,19 @@ TEST(Socket, SendIntoAFullPipeGivesUpAtItsBound) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Socket, ResolvesDottedAddressesAndNames) {
+  std::uint32_t ip = 0;
+  ASSERT_TRUE(plat::resolveIpv4("10.1.2.3", &ip));
+  EXPECT_EQ(ip, 0x0A010203u);
+  ip = 0;
+  ASSERT_TRUE(plat::resolveIpv4("localhost", &ip));
+  EXPECT_EQ(ip >> 24, 127u);
+  EXPECT_FALSE(plat::resolveIpv4("", &ip));
+  EXPECT_FALSE(plat::resolveIpv4(nullptr, &ip));
+  EXPECT_FALSE(plat::resolveIpv4("nosuchhost.invalid", &ip));
+}
+
+}  // namespace

@@ -8,6 +8,7 @@
 #include "win.h"
 
 #include <winsock2.h>
+#include <ws2tcpip.h>
 
 #include <atomic>
 
@@ -133,6 +134,30 @@ void socketsCleanup() {
 
 std::int32_t socketError() { return WSAGetLastError(); }
 void setSocketError(std::int32_t code) { WSASetLastError(code); }
+
+bool resolveIpv4(const char* host, std::uint32_t* ipv4) {
+  ensureStarted();
+  if (host == nullptr || *host == '\0') {
+    fail(kSockInvalidArgument);
+    return false;
+  }
+  const unsigned long dotted = ::inet_addr(host);
+  if (dotted != INADDR_NONE) {
+    *ipv4 = ntohl(dotted);
+    return true;
+  }
+  addrinfo hints{};
+  hints.ai_family = AF_INET;
+  hints.ai_socktype = SOCK_STREAM;
+  addrinfo* found = nullptr;
+  if (::getaddrinfo(host, nullptr, &hints, &found) != 0 || found == nullptr) {
+    fail(kSockHostNotFound);
+    return false;
+  }
+  *ipv4 = ntohl(reinterpret_cast<const sockaddr_in*>(found->ai_addr)->sin_addr.s_addr);
+  ::freeaddrinfo(found);
+  return true;
+}
 
 SocketHandle tcpConnect(std::uint32_t ipv4, std::uint16_t port, std::uint32_t timeoutMs) {
   const SOCKET s = newStreamSocket();

@@ -86,6 +86,8 @@ std::uint32_t FileFaults::decide(std::uint32_t operation, const char* path, std:
       return 0;
     case kxFileWrite:
       ++writes_;
+      // What a process that died at this moment would leave behind.
+      if (writeWatcher_) writeWatcher_();
       if (writeCount_ == 0) return 0;
       if (writeSkip_ > 0) {
         --writeSkip_;

@@ -6,6 +6,7 @@
 #include "kx/testing/day/display_lane.h"
 #include "kx/testing/day/fs345_lane.h"
 #include "kx/testing/day/installer_lane.h"
+#include "kx/testing/day/tefsock32_lane.h"
 
 namespace kx::testing::day {
 
@@ -15,6 +16,7 @@ std::vector<std::unique_ptr<Lane>> makeLanes(const std::string& folder) {
   lanes.push_back(makeDbfDataLane(folder, folder + "tabelas/"));
   lanes.push_back(makeFs345Lane(folder));
   lanes.push_back(makeDisplayLane(folder));
+  lanes.push_back(makeTefSock32Lane(folder));
   return lanes;
 }
 

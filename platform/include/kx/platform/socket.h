@@ -30,6 +30,7 @@ enum SocketError : std::int32_t {
   kSockTimedOut = 10060,         // WSAETIMEDOUT
   kSockConnRefused = 10061,      // WSAECONNREFUSED
   kSockHostUnreachable = 10065,  // WSAEHOSTUNREACH
+  kSockHostNotFound = 11001,     // WSAHOST_NOT_FOUND
   kSockNotInitialised = 10093,   // WSANOTINITIALISED
 };
 
@@ -43,6 +44,11 @@ void setSocketError(std::int32_t code);
 
 // An IPv4 address in host byte order: 127.0.0.1 is 0x7F000001.
 inline constexpr std::uint32_t kLoopbackIpv4 = 0x7F000001u;
+
+// The IPv4 address of `host`: a dotted address as written, else the first
+// address a name lookup gives (getaddrinfo). False (socketError() set) when the name is
+// empty or cannot be resolved.
+bool resolveIpv4(const char* host, std::uint32_t* ipv4);
 
 // Connects a TCP stream within timeoutMs; the new socket has Nagle's delay
 // off. kInvalidSocket and socketError() on failure (kSockTimedOut when the

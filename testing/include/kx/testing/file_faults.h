@@ -2,6 +2,7 @@
 // test process (loaded modules too).
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "kx/platform/errors.h"
@@ -35,6 +36,9 @@ class FileFaults {
 
   // Every write asked for while this object decides, failed or not.
   int writes() const { return writes_; }
+  // Called before each write is decided: a test looks at the files as a
+  // crash at that moment would leave them.
+  void watchWrites(std::function<void()> watcher) { writeWatcher_ = std::move(watcher); }
 
   // After `skip` more, the next `count` seeks, flushes or renames (and
   // replacements) fail with `error`.
@@ -73,6 +77,7 @@ class FileFaults {
   int timeCount_ = 0;
   std::uint32_t timeError_ = 0;
   int writes_ = 0;
+  std::function<void()> writeWatcher_;
   int sizeCount_ = 0;
   std::uint32_t sizeError_ = 0;
   int failedOpens_ = 0, failedWrites_ = 0, failedReads_ = 0, failedFileTimes_ = 0;

@@ -1,0 +1,162 @@
+// A SiTef transaction through tefsock32.dll against the SiTef server
+// stand-in, the caller polling RecebeTrnSiTef without pause, beside a raw TCP
+// round trip of the same bytes (a bare peer that reads a frame by its length
+// word and answers as many bytes).
+//
+// Goal: the transaction at most 1.5x the raw round trip. Each transaction
+// also stores its sequence number (a new file put in place of the old one);
+// Arg(0) shows the exchange without it.
+#include <benchmark/benchmark.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "kx/platform/environment.h"
+#include "kx/platform/library.h"
+#include "kx/platform/path.h"
+#include "kx/platform/socket.h"
+#include "kx/tefsock32/api.h"
+#include "kx/testing/sitef_server.h"
+
+namespace {
+
+namespace plat = kx::platform;
+namespace fs = std::filesystem;
+
+constexpr const char* kPayload = "VALOR=2590|PARCELAS=1|CARTAO=4111111111111111";
+
+bool RecvAll(plat::SocketHandle s, void* p, std::size_t n) {
+  auto* out = static_cast<std::uint8_t*>(p);
+  std::size_t got = 0;
+  while (got < n) {
+    const std::int32_t r = plat::socketRecv(s, out + got, n - got, 5000, false);
+    if (r <= 0) return false;
+    got += static_cast<std::size_t>(r);
+  }
+  return true;
+}
+
+class RawPeer {
+ public:
+  RawPeer() {
+    listener_ = plat::tcpListen(plat::kLoopbackIpv4, 0, &port_);
+    thread_ = std::thread([this] { Serve(); });
+    client_ = plat::tcpConnect(plat::kLoopbackIpv4, port_, 1000);
+  }
+  ~RawPeer() {
+    plat::socketClose(client_);
+    thread_.join();
+    plat::socketClose(listener_);
+  }
+  void RoundTrip(const std::vector<std::uint8_t>& frame, std::vector<std::uint8_t>* answer) {
+    plat::socketSend(client_, frame.data(), frame.size(), nullptr, 0, 5000);
+    RecvAll(client_, answer->data(), frame.size());
+  }
+
+ private:
+  void Serve() {
+    const plat::SocketHandle s = plat::tcpAccept(listener_, 5000);
+    std::vector<std::uint8_t> frame(70000);
+    for (;;) {
+      if (!RecvAll(s, frame.data(), 2)) break;
+      const std::size_t length = frame[0] | frame[1] << 8;
+      if (!RecvAll(s, frame.data() + 2, length)) break;
+      plat::socketSend(s, frame.data(), length + 2, nullptr, 0, 5000);
+    }
+    plat::socketClose(s);
+  }
+  plat::SocketHandle listener_ = plat::kInvalidSocket, client_ = plat::kInvalidSocket;
+  std::uint16_t port_ = 0;
+  std::thread thread_;
+};
+
+// The library loaded from the stage, its settings and TEMP in a scratch
+// folder in memory where the machine offers one.
+class ClientSetup {
+ public:
+  // withNumberFile false: TEMP names no usable folder, so no number is
+  // stored and the figure is the exchange alone.
+  explicit ClientSetup(bool withNumberFile) {
+    const fs::path base =
+        fs::is_directory("/dev/shm") ? fs::path("/dev/shm") : fs::temp_directory_path();
+    dir_ = base / ("kxbench-sitef-" + std::to_string(std::random_device{}()));
+    fs::create_directories(dir_);
+    server_.setKeepLog(false);
+    std::ofstream(dir_ / "tefsock32.ini")
+        << "[tefsock32]\r\nPORTA_SITEF=" << server_.port() << "\r\n";
+    const std::string temp = plat::windowsForm(dir_.string());
+    plat::setEnvironment("TEMP",
+                         withNumberFile ? temp.c_str() : (temp + std::string(300, 'x')).c_str());
+    saved_ = fs::current_path();
+    fs::current_path(dir_);
+    library_ = plat::loadLibrary((std::string(KX_BENCH_STAGE_DIR) + "/tefsock32.dll").c_str());
+    conecta = Proc<decltype(&ConectaSiTef)>("ConectaSiTef");
+    enviaTrn = Proc<decltype(&EnviaTrnSiTef)>("EnviaTrnSiTef");
+    recebeTrn = Proc<decltype(&RecebeTrnSiTef)>("RecebeTrnSiTef");
+    desconecta = Proc<decltype(&DesconectaSiTef)>("DesconectaSiTef");
+  }
+  ~ClientSetup() {
+    if (desconecta != nullptr) desconecta();
+    plat::freeLibrary(library_);
+    fs::current_path(saved_);
+    fs::remove_all(dir_);
+  }
+  bool Ready() const { return conecta != nullptr && enviaTrn && recebeTrn && desconecta; }
+
+  decltype(&ConectaSiTef) conecta = nullptr;
+  decltype(&EnviaTrnSiTef) enviaTrn = nullptr;
+  decltype(&RecebeTrnSiTef) recebeTrn = nullptr;
+  decltype(&DesconectaSiTef) desconecta = nullptr;
+
+ private:
+  template <typename T>
+  T Proc(const char* name) {
+    return library_ != nullptr ? reinterpret_cast<T>(plat::libraryProc(library_, name)) : nullptr;
+  }
+  fs::path dir_, saved_;
+  kx::testing::SiTefServer server_;
+  plat::LibraryHandle library_ = nullptr;
+};
+
+void BM_RawTransactionRoundTrip(benchmark::State& state) {
+  RawPeer peer;
+  const std::string payload = kPayload;
+  std::vector<std::uint8_t> frame(32 + payload.size()), answer(frame.size());
+  frame[0] = static_cast<std::uint8_t>(frame.size() - 2);
+  for (auto _ : state) peer.RoundTrip(frame, &answer);
+}
+BENCHMARK(BM_RawTransactionRoundTrip)->UseRealTime();
+
+void BM_TefSockTransaction(benchmark::State& state) {
+  ClientSetup client(state.range(0) != 0);
+  if (!client.Ready() || client.conecta("127.0.0.1", "00000123", 1, 0) != 0) {
+    state.SkipWithError("tefsock32.dll does not load or connect");
+    return;
+  }
+  std::string payload = kPayload;
+  char reply[256];
+  std::int16_t code = 0, value = 0;
+  for (auto _ : state) {
+    client.enviaTrn(3, 2590, 1, payload.data(), static_cast<std::uint16_t>(payload.size()),
+                    "CAIXA001");
+    std::int32_t got = 0;
+    while ((got = client.recebeTrn(reply, sizeof reply, &code, &value)) == 0) {
+    }
+    if (got < 0) {
+      state.SkipWithError("the exchange failed");
+      break;
+    }
+  }
+}
+// Argument 1: the sequence number stored in TEMP at every transaction, as
+// always; 0: no number file (the exchange alone).
+BENCHMARK(BM_TefSockTransaction)->Arg(1)->Arg(0)->UseRealTime();
+
+}  // namespace
+
+BENCHMARK_MAIN();
