@@ -45,8 +45,9 @@ class ConvDataTest : public ::testing::Test {
   // the exchange files of this test (and no activation program).
   void settings(const std::string& lines) {
     host.reset();
-    setup.write("korvanix.ini", "[Convenio Padrao]\r\nEPArquivoTX=" + tx + "\r\nEPArquivoRX=" + rx +
-                                    "\r\nEPComandoAtivacao=\r\n" + lines);
+    // The settings given win: the first of two equal keys counts.
+    setup.write("korvanix.ini", "[Convenio Padrao]\r\n" + lines + "EPArquivoTX=" + tx +
+                                    "\r\nEPArquivoRX=" + rx + "\r\nEPComandoAtivacao=\r\n");
     host = std::make_unique<DataHost>(modulePath());
     EXPECT_TRUE(host->loaded());
     EXPECT_EQ(host->folders(work.windows(), store.windows()), 0);
