@@ -44,8 +44,14 @@ std::string ePharmaItem(const std::string& ean, int quantity, long value1, long 
          zeros(value2, 7) + zeros(value3, 7) + std::string(10, '0') + padRight(text, 8);
 }
 
-EPharmaFake::EPharmaFake(std::string requestFile, std::string answerFile)
-    : requestFile_(std::move(requestFile)), answerFile_(std::move(answerFile)) {}
+std::string vidaLinkItem(const std::string& ean, int quantity, const long (&values)[6]) {
+  std::string line = zeros(std::atoll(ean.c_str()), 13) + zeros(quantity, 2);
+  for (long value : values) line += zeros(value, 7);
+  return line;
+}
+
+EPharmaFake::EPharmaFake(std::string requestFile, std::string answerFile, Service service)
+    : service_(service), requestFile_(std::move(requestFile)), answerFile_(std::move(answerFile)) {}
 
 EPharmaFake::~EPharmaFake() {
   if (half_ != kp::kInvalidFile) kp::closeFile(half_);
@@ -107,14 +113,24 @@ void EPharmaFake::answer(const std::string& request) {
   if (step.fault == PbmScriptAnswer::Fault::kWrongSequence) ++sequence;
   // The function as the request carried it, cut to the answer's 2 digits.
   const std::string function = request.size() >= 6 ? request.substr(4, 2) : "00";
-  std::string first = zeros(sequence % 10000, 4) + function + (step.ok ? "OK" : "NO") +
-                      padRight(step.message, 40) + padRight(step.number, 7) +
-                      padRight(step.authorization, 12);
+  std::string first =
+      zeros(sequence % 10000, 4) + function + (step.ok ? "OK" : "NO") + padRight(step.message, 40);
+  if (service_ == Service::kEPharma) {
+    first += padRight(step.number, 7) + padRight(step.authorization, 12);
+  } else if (function == "12") {
+    first += padRight(step.authorization, 12) + padRight("CONVENIO X", 14) + "00000001" +
+             padRight("NOME DO CLIENTE", 30) + padRight("PLANO", 40) + "1";
+  } else if (function == "13") {
+    first += "0000000" + padRight(step.authorization, 12);
+  }
   if (step.fault == PbmScriptAnswer::Fault::kShortFirstLine) first = first.substr(0, 7);
   if (step.fault == PbmScriptAnswer::Fault::kFirstLine48) first = first.substr(0, 48);
   std::string bytes = first + "\r\n";
   for (const std::string& item : step.items) bytes += item + "\r\n";
-  if (function == "03") bytes += step.coupon + "\r\n" + step.closingTail + "\r\n";
+  if (service_ == Service::kEPharma && function == "03") {
+    bytes += step.coupon + "\r\n" + step.closingTail + "\r\n";
+  }
+  if (service_ == Service::kVidaLink && function == "13") bytes += step.coupon + "\r\n";
 
   switch (step.fault) {
     case PbmScriptAnswer::Fault::kLate:

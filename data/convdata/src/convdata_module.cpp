@@ -15,6 +15,7 @@
 #include "kx/storeaccess/trace.h"
 #include "line_buffer.h"
 #include "settings.h"
+#include "vidalink_client.h"
 #include "voucher.h"
 
 namespace kx::data {
@@ -41,6 +42,14 @@ class ConvData final : public kx::module::Module {
   }
   std::int32_t onFree(std::uint32_t) override {
     frame_.destroyAll();
+    // The module may stay loaded after its last free (the store layer pins
+    // code whose locations a front-end context still holds): the next load
+    // starts with no selection and clients made from its own settings.
+    epharma_.reset();
+    vidalink_.reset();
+    selection_ = 0;
+    checkoutNumber_ = 0;
+    voucher_.clear();
     return 1;
   }
   std::int32_t onConfigure(std::uint32_t, DRVPARAM parent) override {
@@ -121,7 +130,8 @@ class ConvData final : public kx::module::Module {
       if (!epharma_) epharma_ = std::make_unique<EPharmaClient>(pbmHost_, settings_, program_);
       return epharma_.get();
     }
-    return nullptr;  // the VidaLink client is not part of this module yet
+    if (!vidalink_) vidalink_ = VidaLinkClient::make(pbmHost_, settings_, checkoutNumber_);
+    return vidalink_.get();
   }
 
   std::int32_t pbm(const kx::module::Message& m) {
@@ -195,6 +205,7 @@ class ConvData final : public kx::module::Module {
   PbmHost pbmHost_;
   EPharmaProgram program_;
   std::unique_ptr<EPharmaClient> epharma_;
+  std::unique_ptr<VidaLinkClient> vidalink_;
 };
 
 }  // namespace

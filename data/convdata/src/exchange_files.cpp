@@ -75,8 +75,7 @@ bool writeWhole(const std::string& path, const std::string& bytes) {
                          kp::Disposition::kCreateAlways));
   std::uint32_t done = 0;
   return file.valid() &&
-         kp::writeFile(file.get(), bytes.data(), static_cast<std::uint32_t>(bytes.size()),
-                       &done) &&
+         kp::writeFile(file.get(), bytes.data(), static_cast<std::uint32_t>(bytes.size()), &done) &&
          done == bytes.size() && file.close();
 }
 

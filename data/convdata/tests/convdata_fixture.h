@@ -50,7 +50,7 @@ class ConvDataTest : public ::testing::Test {
                                     "\r\nEPArquivoRX=" + rx + "\r\nEPComandoAtivacao=\r\n");
     host = std::make_unique<DataHost>(modulePath());
     EXPECT_TRUE(host->loaded());
-    EXPECT_EQ(host->folders(work.windows(), store.windows()), 0);
+    EXPECT_EQ(host->folders(work.windows(), store.windows(), storeContext), 0);
     fake = std::make_unique<kx::testing::EPharmaFake>(tx, rx);
     host->moduleHost().onIdle([this] {
       if (fake) fake->serve();
@@ -143,6 +143,7 @@ class ConvDataTest : public ::testing::Test {
   std::unique_ptr<DataHost> host;
   std::unique_ptr<kx::testing::EPharmaFake> fake;
   std::function<void()> onIdle;
+  KXRFCONTEXT* storeContext = nullptr;  // the front-end's, when it has one
 };
 
 }  // namespace kx::data

@@ -1,4 +1,5 @@
-// A stand-in for the outside e-Pharma program: it takes the request file
+// A stand-in for the outside e-Pharma program (or the VidaLink process
+// behind a checkout's exchange folders): it takes the request file
 // (deleting it) and writes the answer file, following a script of answers
 // and faults. It works through the platform layer, so share modes apply as
 // they would between two programs. serve() is one look at the folder: tests
@@ -6,7 +7,9 @@
 // epharmafake program calls it in a loop on the real clock.
 #pragma once
 #include <cstdint>
+#include <cstdio>
 #include <deque>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -41,10 +44,14 @@ struct PbmScriptAnswer {
 std::string ePharmaItem(const std::string& ean, int quantity, long value1, long value2, long value3,
                         const std::string& text);
 
+// A VidaLink item line: EAN, quantity and six values in cents.
+std::string vidaLinkItem(const std::string& ean, int quantity, const long (&values)[6]);
+
 class EPharmaFake {
  public:
+  enum class Service { kEPharma, kVidaLink };
   // Paths in the platform's Windows form.
-  EPharmaFake(std::string requestFile, std::string answerFile);
+  EPharmaFake(std::string requestFile, std::string answerFile, Service service = Service::kEPharma);
   ~EPharmaFake();
   EPharmaFake(const EPharmaFake&) = delete;
   EPharmaFake& operator=(const EPharmaFake&) = delete;
@@ -63,6 +70,7 @@ class EPharmaFake {
   void answer(const std::string& request);
   bool write(const std::string& bytes);
 
+  Service service_;
   std::string requestFile_;
   std::string answerFile_;
   std::deque<PbmScriptAnswer> script_;
@@ -75,4 +83,16 @@ class EPharmaFake {
   bool lateWaiting_ = false;
 };
 
+}  // namespace kx::testing
+
+namespace kx::testing {
+// The VidaLink process of checkout `checkout` under `folder` (Windows form,
+// with its backslash): pdv-NN\envio\x.txt to pdv-NN\resposta\x.txt.
+inline std::unique_ptr<EPharmaFake> makeVidaLinkFake(const std::string& folder, int checkout) {
+  char pdv[16];
+  std::snprintf(pdv, sizeof pdv, "pdv-%02d\\", checkout);
+  return std::make_unique<EPharmaFake>(folder + pdv + "envio\\x.txt",
+                                       folder + pdv + "resposta\\x.txt",
+                                       EPharmaFake::Service::kVidaLink);
+}
 }  // namespace kx::testing
