@@ -2,11 +2,13 @@
 // here, one line each.
 #include "kx/testing/day/lane.h"
 
+#include "kx/testing/day/convdata_lane.h"
+
 namespace kx::testing::day {
 
 std::vector<std::unique_ptr<Lane>> makeLanes(const std::string& folder) {
   std::vector<std::unique_ptr<Lane>> lanes;
-  (void)folder;
+  lanes.push_back(makeConvdataLane(folder));
   return lanes;
 }
 
