@@ -46,14 +46,14 @@ class ConvdataLane final : public Lane {
   }
 
   std::vector<Step> steps() override {
-    return {{"agreements", "convdata.d32: load, folders and the agreement tables",
+    return {{"agreement", "convdata.d32: load, folders and the agreement tables",
              [this] { return start(); }},
-            {"agreements", "a company by its code", [this] { return company(); }},
-            {"agreements", "an employee of the company", [this] { return employee(); }},
-            {"agreements", "the voucher the employee signs", [this] { return voucher(); }},
-            {"agreements", "e-Pharma: activation starts the e-Pharma program",
+            {"agreement", "a company by its code", [this] { return company(); }},
+            {"agreement", "an employee of the company", [this] { return employee(); }},
+            {"agreement", "the voucher the employee signs", [this] { return voucher(); }},
+            {"agreement", "e-Pharma: activation starts the e-Pharma program",
              [this] { return activate(); }},
-            {"agreements", "e-Pharma: authorization of a card", [this] { return authorize(); }}};
+            {"agreement", "e-Pharma: authorization of a card", [this] { return authorize(); }}};
   }
 
  private:
