@@ -51,7 +51,7 @@ bool writeReplacing(const std::string& path, const std::string& bytes) {
     std::uint32_t done = 0;
     ok = file.valid() &&
          kp::writeFile(file.get(), bytes.data(), static_cast<std::uint32_t>(bytes.size()), &done) &&
-         done == bytes.size() && kp::flushFile(file.get()) && file.close();
+         done == bytes.size() && file.close();
   }
   ok = ok && kp::replaceFile(temporary.c_str(), path.c_str());
   if (!ok) kp::deleteFile(temporary.c_str());
