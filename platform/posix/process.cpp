@@ -16,6 +16,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "errno_map.h"
@@ -136,9 +137,12 @@ bool resolveProgram(const std::string& program, std::string* native, std::uint32
   while (start <= folders.size()) {
     std::size_t end = folders.find(':', start);
     if (end == std::string::npos) end = folders.size();
-    std::string folder = folders.substr(start, end - start);
-    if (folder.empty()) folder = ".";
-    const std::string candidate = folder + "/" + program;
+    // An empty entry is the current folder. Built by appending: GCC 12 at -O2
+    // warns wrongly about overlapping copies in the assignments.
+    const std::string_view folder(folders.data() + start, end - start);
+    std::string candidate(folder.empty() ? std::string_view(".") : folder);
+    candidate.push_back('/');
+    candidate.append(program);
     if (isRunnableFile(candidate)) {
       *native = candidate;
       return true;

@@ -2,6 +2,7 @@
 // here, one line each.
 #include "kx/testing/day/lane.h"
 
+#include "kx/testing/day/convdata_lane.h"
 #include "kx/testing/day/dbfdata_lane.h"
 #include "kx/testing/day/display_lane.h"
 #include "kx/testing/day/fs345_lane.h"
@@ -17,6 +18,7 @@ std::vector<std::unique_ptr<Lane>> makeLanes(const std::string& folder) {
   lanes.push_back(makeFs345Lane(folder));
   lanes.push_back(makeDisplayLane(folder));
   lanes.push_back(makeTefSock32Lane(folder));
+  lanes.push_back(makeConvdataLane(folder));
   return lanes;
 }
 

@@ -80,6 +80,9 @@ class DataFrame {
   virtual std::int32_t fileDate(DataObject& object, REGDATAARQUIVO* out) {
     return out != nullptr && object.fileDate(folders_, out) ? DADOS_OK : DADOS_ERRO;
   }
+  // For a module's own messages on objects: the object the request names,
+  // only when it is one of ours (null otherwise).
+  DataObject* objectOf(const REQDADOS* request) const { return find(request); }
 
  private:
   std::int32_t setFolders(const DIRDADOS* block);
