@@ -57,6 +57,8 @@ struct KxProcessOps {
 };
 struct KxProcess {
   const KxProcessOps* ops;
+};
+
 // The PC's I/O ports supplied through the seam (a simulated controller).
 // access answers 0 when the ports may be used, else a WinError code.
 struct KxPortIo;
