@@ -127,7 +127,8 @@ std::string tempPath() {
 
 std::string windowsFolder() {
   std::string path;
-  if (!fillString(&path, [](DWORD size, char* buffer) { return GetWindowsDirectoryA(buffer, size); })) {
+  if (!fillString(&path,
+                  [](DWORD size, char* buffer) { return GetWindowsDirectoryA(buffer, size); })) {
     return std::string();
   }
   if (path.empty() || path.back() != '\\') path.push_back('\\');

@@ -25,9 +25,8 @@ std::string currentDrive() {
 bool writeCallLog(const char* function, std::int32_t result) {
   namespace p = kx::platform;
   const std::string path = currentDrive() + "\\tmp\\SC5000.txt";
-  const p::FileHandle file =
-      p::openFile(path.c_str(), p::kAccessAppend, p::kShareRead | p::kShareWrite,
-                  p::Disposition::kOpenAlways);
+  const p::FileHandle file = p::openFile(
+      path.c_str(), p::kAccessAppend, p::kShareRead | p::kShareWrite, p::Disposition::kOpenAlways);
   if (file == p::kInvalidFile) return false;
   const p::CalendarTime now = p::localTime();
   char line[96];

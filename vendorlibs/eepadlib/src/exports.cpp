@@ -96,7 +96,8 @@ KX_EXPORT void KX_STDCALL SEConfigDedicado(std::int32_t, std::int32_t, char* ret
   eepad().begin(ret);
 }
 
-KX_EXPORT void KX_STDCALL SEFullConfigDedicado(std::int32_t, std::int32_t, std::int32_t, char* ret) {
+KX_EXPORT void KX_STDCALL SEFullConfigDedicado(std::int32_t, std::int32_t, std::int32_t,
+                                               char* ret) {
   eepad().begin(ret);
 }
 

@@ -55,9 +55,8 @@ TEST(Sitpin32Binding, EveryCallIsExportedUnderItsPlainName) {
   Sitpin32 lib;
   for (const char* name :
        {"SESolicitaTrilha1_2", "SESolicitaTrilhas", "SEObtemTrilha1_2", "SESolicitaSenhaDedicado",
-        "SESolicitaSenhaProprietaria", "SEObtemSenha", "SEObtemSenhaProprietaria",
-        "SESolicitaConf", "SEObtemConf", "SEMsgPadrao", "SEConfigDedicado",
-        "SEFullConfigDedicado", "SEFinalizar"}) {
+        "SESolicitaSenhaProprietaria", "SEObtemSenha", "SEObtemSenhaProprietaria", "SESolicitaConf",
+        "SEObtemConf", "SEMsgPadrao", "SEConfigDedicado", "SEFullConfigDedicado", "SEFinalizar"}) {
     EXPECT_NE(lib.proc<void*>(name), nullptr) << name;
   }
 }

@@ -35,8 +35,8 @@ TEST_F(Sitpin32Test, PadResultsBecomeTwoDigitCodes) {
   struct Case {
     std::int16_t result;
     const char* code;
-  } cases[] = {{0, "00"},   {-4, "09"},   {-13, "13"},  {200, "98"}, {-305, "05"},
-               {-100, "98"}, {37, "37"},  {-44, "44"},  {150, "50"}, {-1, "01"}};
+  } cases[] = {{0, "00"},    {-4, "09"}, {-13, "13"}, {200, "98"}, {-305, "05"},
+               {-100, "98"}, {37, "37"}, {-44, "44"}, {150, "50"}, {-1, "01"}};
   for (const Case& c : cases) {
     pad->script.result[kPpOpen] = c.result;
     EXPECT_EQ(lib.text("SEMsgPadrao", "X"), c.code) << c.result;
@@ -116,7 +116,9 @@ TEST_F(Sitpin32Test, ChipReadBuildsTrack1FromTheOutputs) {
   setFill(&pad->script.bufferD, "DD");
   std::string t1, t2;
   ASSERT_EQ(lib.tracks(&t1, &t2), "00");
-  EXPECT_EQ(t1, "^DD^\x04" "EE:00012;00345;006;00003;CCC");
+  EXPECT_EQ(t1,
+            "^DD^\x04"
+            "EE:00012;00345;006;00003;CCC");
 }
 
 TEST_F(Sitpin32Test, FullUnterminatedBuffersAreReadWithinTheirSizes) {

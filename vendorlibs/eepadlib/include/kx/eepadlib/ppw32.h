@@ -23,11 +23,11 @@ struct PP_CARDREQ {
   std::uint16_t Reserved1;  // 0
   PumpProc Pump;
   std::uint16_t TrackMode;
-  const char* Filler;  // "00000000"
-  char* Track1;        // buffer A, kTrack1Size
-  char* Track2;        // buffer B, kTrack2Size
-  char* BufferC;       // kBufferCSize
-  char* BufferD;       // kBufferDSize
+  const char* Filler;       // "00000000"
+  char* Track1;             // buffer A, kTrack1Size
+  char* Track2;             // buffer B, kTrack2Size
+  char* BufferC;            // kBufferCSize
+  char* BufferD;            // kBufferDSize
   std::uint32_t Reserved2;  // 0
   std::uint16_t CardKind;   // out: 0 or 1 = magnetic
   std::uint16_t Number36;   // out

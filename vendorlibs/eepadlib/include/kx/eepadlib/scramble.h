@@ -27,7 +27,8 @@ inline void unscrambleBlock(std::uint8_t* bytes, std::size_t count) {
   std::uint8_t previous = kBlockSeed;
   for (std::size_t i = 0; i < count; ++i) {
     const std::uint8_t scrambled = bytes[i];
-    bytes[i] = static_cast<std::uint8_t>(static_cast<std::uint8_t>(scrambled - kBlockStep) ^ previous);
+    bytes[i] =
+        static_cast<std::uint8_t>(static_cast<std::uint8_t>(scrambled - kBlockStep) ^ previous);
     previous = scrambled;
   }
 }
@@ -59,8 +60,8 @@ inline std::string unscrambleLogLine(std::string_view line) {
   for (char& c : out) {
     const int s = static_cast<unsigned char>(c);
     if (s < kLogFirst || s >= kLogFirst + kLogRange) continue;
-    const int b =
-        kLogFirst + ((s - kLogFirst) - (previous - kLogFirst) - kLogStep + 3 * kLogRange) % kLogRange;
+    const int b = kLogFirst +
+                  ((s - kLogFirst) - (previous - kLogFirst) - kLogStep + 3 * kLogRange) % kLogRange;
     c = static_cast<char>(b);
     previous = s;
   }
