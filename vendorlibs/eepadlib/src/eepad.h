@@ -85,8 +85,8 @@ class Eepad {
   std::uint16_t trackMode_ = 0;
   bool abort_ = false;
   StoredText<kCardTextSize> cardText_;
-  StoredText<kKeyFieldSize> keyField_;
   StoredText<kDisplaySize> display_;
+  StoredText<kKeyFieldSize> keyField_;
 };
 
 // The one state of this process.
