@@ -123,3 +123,23 @@ TEST(Sitpin32Abort, SEFinalizarFromAMessageHandlerStopsTheWait) {
 
 }  // namespace
 }  // namespace eepad_test
+
+namespace eepad_test {
+namespace {
+
+// The fallback load by plain name must not run a ppw32.dll that sits in the
+// current folder.
+TEST(Sitpin32Binding, APadLibraryInTheCurrentFolderIsNeverTaken) {
+  kx::testing::CheckoutFixture elsewhere({.testModules = {"ppw32/ppw32.dll"}});
+  const auto previous = std::filesystem::current_path();
+  std::filesystem::current_path(elsewhere.folder());
+  {
+    Sitpin32 lib("");
+    ASSERT_TRUE(lib.loaded());
+    EXPECT_EQ(lib.ret("SESolicitaTrilha1_2"), "50");
+  }
+  std::filesystem::current_path(previous);
+}
+
+}  // namespace
+}  // namespace eepad_test
