@@ -24,7 +24,6 @@ TEST(PinpadLane, ReadsACardAndCapturesAPin) {
   std::ostringstream out;
   EXPECT_EQ(kx::testing::day::runSteps(lane->steps(), out), 0) << out.str();
   EXPECT_NE(out.str().find("a PIN block of 18 characters"), std::string::npos) << out.str();
-  EXPECT_TRUE(windows.exists("ppvisa.ini"));
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 
 #include "kx/eepadlib/scramble.h"
 #include "kx/platform/messages.h"
+#include "kx/platform/os.h"
 #include "kx/testing/posix_only.h"
 #include "sitpin32_fixture.h"
 
@@ -23,7 +24,10 @@ void expectUnbound(Sitpin32& lib) {
   EXPECT_EQ(lib.out("SEObtemSenha", nullptr), "50");
   EXPECT_EQ(lib.out("SEObtemSenhaProprietaria", nullptr), "50");
   EXPECT_EQ(lib.text("SESolicitaConf", "x"), "50");
-  EXPECT_EQ(lib.text("SESolicitaConf2Linhas", "x"), "50");
+  EXPECT_EQ(
+      lib.text(kx::platform::kIsWindows ? "_SESolicitaConf2Linhas@8" : "SESolicitaConf2Linhas",
+               "x"),
+      "50");
   EXPECT_EQ(lib.ret("SEObtemConf"), "50");
   EXPECT_EQ(lib.text("SEMsgPadrao", "x"), "50");
   char code[3] = "##";
@@ -57,7 +61,7 @@ TEST(Sitpin32Binding, EveryCallIsExportedUnderItsPlainName) {
        {"SESolicitaTrilha1_2", "SESolicitaTrilhas", "SEObtemTrilha1_2", "SESolicitaSenhaDedicado",
         "SESolicitaSenhaProprietaria", "SEObtemSenha", "SEObtemSenhaProprietaria", "SESolicitaConf",
         "SEObtemConf", "SEMsgPadrao", "SEConfigDedicado", "SEFullConfigDedicado", "SEFinalizar"}) {
-    EXPECT_NE(lib.proc<void*>(name), nullptr) << name;
+    EXPECT_NE(lib.proc<void*>(name), nullptr);
   }
 }
 

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "kx/eepadlib/scramble.h"
+#include "kx/platform/os.h"
 #include "sitpin32_fixture.h"
 
 namespace eepad_test {
@@ -271,7 +272,11 @@ TEST_F(Sitpin32Test, ConfirmationWaitsThroughOtherKeys) {
   pad->script.keys[0] = 5;
   pad->script.keys[1] = 3;
   pad->script.keyCount = 2;
-  ASSERT_EQ(lib.text("SESolicitaConf2Linhas", "CONFIRMA?"), "00");
+  // Exported only under its decorated name on Windows.
+  const char* conf2 =
+      kx::platform::kIsWindows ? "_SESolicitaConf2Linhas@8" : "SESolicitaConf2Linhas";
+  ASSERT_NE(lib.proc<void*>(conf2), nullptr);
+  ASSERT_EQ(lib.text(conf2, "CONFIRMA?"), "00");
   EXPECT_EQ(lib.ret("SEObtemConf"), "00");
   EXPECT_EQ(pad->seen.count[kPpWaitKey], 3u);
   EXPECT_EQ(pad->seen.waitTimeout, -1);

@@ -48,9 +48,13 @@ class Sitpin32 {
   }
 
   bool loaded() const { return library_ != nullptr; }
+  // A call by its name; a missing one fails the test and is replaced by
+  // one that answers "##".
   template <typename Proc>
   Proc proc(const char* name) const {
-    return reinterpret_cast<Proc>(kx::platform::libraryProc(library_, name));
+    auto found = reinterpret_cast<Proc>(kx::platform::libraryProc(library_, name));
+    if (found == nullptr) ADD_FAILURE() << name << " is not exported";
+    return found;
   }
   // The stand-in's script and record; null without a pad library.
   PpwStandinState* pad() const {
@@ -62,12 +66,12 @@ class Sitpin32 {
   // The calls, each answering its two-digit code as a string.
   std::string ret(const char* name) {
     char code[3] = "##";
-    proc<RetProc>(name)(code);
+    if (auto call = proc<RetProc>(name)) call(code);
     return std::string(code, 2);
   }
   std::string text(const char* name, const char* text) {
     char code[3] = "##";
-    proc<TextRetProc>(name)(text, code);
+    if (auto call = proc<TextRetProc>(name)) call(text, code);
     return std::string(code, 2);
   }
   std::string out(const char* name, std::string* data) {
@@ -75,7 +79,7 @@ class Sitpin32 {
     char buffer[256];
     std::fill(std::begin(buffer), std::end(buffer), '#');
     buffer[0] = '\0';
-    proc<OutRetProc>(name)(buffer, code);
+    if (auto call = proc<OutRetProc>(name)) call(buffer, code);
     if (data != nullptr) *data = buffer;
     return std::string(code, 2);
   }
@@ -83,22 +87,24 @@ class Sitpin32 {
     char code[3] = "##";
     char t1[256] = "";
     char t2[256] = "";
-    proc<TracksProc>("SEObtemTrilha1_2")(t1, t2, code);
+    if (auto call = proc<TracksProc>("SEObtemTrilha1_2")) call(t1, t2, code);
     if (track1 != nullptr) *track1 = t1;
     if (track2 != nullptr) *track2 = t2;
     return std::string(code, 2);
   }
   std::string request(const char* card, const char* display, const char* key) {
     char code[3] = "##";
-    proc<RequestProc>("SESolicitaSenhaDedicado")(card, display, key, code);
+    if (auto call = proc<RequestProc>("SESolicitaSenhaDedicado")) call(card, display, key, code);
     return std::string(code, 2);
   }
   std::string block(const char* block, const char* display) {
     char code[3] = "##";
-    proc<BlockProc>("SESolicitaSenhaProprietaria")(block, display, code);
+    if (auto call = proc<BlockProc>("SESolicitaSenhaProprietaria")) call(block, display, code);
     return std::string(code, 2);
   }
-  void finish() { proc<FinishProc>("SEFinalizar")(); }
+  void finish() {
+    if (auto call = proc<FinishProc>("SEFinalizar")) call();
+  }
 
   const kx::testing::TempFolder& logDrive() const { return logDrive_; }
   const kx::testing::CheckoutFixture& checkout() const { return checkout_; }

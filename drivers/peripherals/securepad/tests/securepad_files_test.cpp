@@ -92,12 +92,9 @@ TEST_F(PadFilesTest, TheFourCertificationAuthorityKeysMatchTheirPublishedHashes)
 }
 
 TEST_F(PadFilesTest, SettingsAreReadBackWithinTheOnePortRange) {
-  windows_.makeFolder("w");
-  windows_.write(
-      "w/ppvisa.ini",
-      "[General]\r\nDriver16=c:\\x\\ppgerw16.dll\r\n[EMV]\r\nAID01=C,VISA CRED,A0000000031010\r\n"
-      "[VFN]\r\nConfig=3EEVC resto\r\n[GER]\r\nPort=9\r\nSAM=4\r\n[DIO]\r\nPort=8\r\n");
-  start();
+  start({},
+        "[General]\r\nDriver16=c:\\x\\ppgerw16.dll\r\n[EMV]\r\nAID01=C,VISA CRED,A0000000031010\r\n"
+        "[VFN]\r\nConfig=3EEVC resto\r\n[GER]\r\nPort=9\r\nSAM=4\r\n[DIO]\r\nPort=8\r\n");
   // Present files are left alone at load.
   EXPECT_EQ(iniValues(ppvisa()).count("A00000000301/Exp"), 0u);
   kx::testing::DialogScript script;

@@ -6,13 +6,18 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "kx/peripherals/pinpad.h"
+#include "kx/platform/fs.h"
 #include "kx/platform/library.h"
+#include "kx/platform/path.h"
 #include "kx/testing/checkout_fixture.h"
 #include "kx/testing/log_reader.h"
 #include "kx/testing/module_host.h"
@@ -37,11 +42,18 @@ struct PadSetup {
 
 class PadTest : public ::testing::Test {
  protected:
-  void start(const PadSetup& pad = {}) {
+  // Starts without a ppvisa.ini, or with `ppvisaText` as ppvisa.ini.
+  void start(const PadSetup& pad = {}, const std::string& ppvisaText = "") {
     windows_.makeFolder("w");
     drive_.makeFolder("tmp");
     winDir_.emplace("KX_WINDIR", windows_.nativePath("w"));
     driveC_.emplace("KX_DRIVE_C", drive_.native());
+    // On Windows the folder is the system's own (the test prefix's).
+    std::error_code ec;
+    std::filesystem::remove(ppvisaFile(), ec);
+    if (!ppvisaText.empty()) {
+      std::ofstream(ppvisaFile(), std::ios::binary) << ppvisaText;
+    }
     kx::testing::CheckoutSetup setup;
     setup.korvanixIni = pad.korvanixIni;
     setup.stagedFiles = {"securepad.d32"};
@@ -92,7 +104,15 @@ class PadTest : public ::testing::Test {
     send(DrvPINPAD_CodigoErro, param(&code));
     return code;
   }
-  std::string ppvisa() const { return windows_.read("w/ppvisa.ini"); }
+  std::string ppvisa() const {
+    std::ifstream in(ppvisaFile(), std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  static std::string ppvisaFile() {
+    std::string native;
+    kx::platform::nativePath((kx::platform::windowsFolder() + "ppvisa.ini").c_str(), &native);
+    return native;
+  }
   const kx::testing::TempFolder& drive() const { return drive_; }
   const kx::testing::TempFolder& windowsFolder() const { return windows_; }
 

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <string>
 
+#include "kx/testing/posix_only.h"
 #include "securepad_fixture.h"
 
 namespace securepad_test {
@@ -199,6 +200,7 @@ TEST_F(SecurePadTest, CloseDuringAPadCallWithNoOtherHolderKeepsTheCodeAlive) {
 class UnboundTest : public PadTest {};
 
 TEST_F(UnboundTest, WithoutTheLibraryPadCallsAnswerMinusOneAndTheLoadText) {
+  KX_SKIP_ON_WINDOWS("the test run's search path holds the staged sitpin32.dll");
   start({.sitpin = "sitpin32", .withLibrary = false});
   EXPECT_EQ(send(DrvPINPAD_Abre), -1);
   for (std::uint32_t m : {DrvPINPAD_Fecha, DrvPINPAD_Senha, DrvPINPAD_Confirma, DrvPINPAD_Mensagem,
