@@ -1,6 +1,7 @@
 // The PIN pad lane against the stand-in pad library in a checkout folder.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <sstream>
 
 #include "kx/testing/checkout_fixture.h"
@@ -20,9 +21,15 @@ TEST(PinpadLane, ReadsACardAndCapturesAPin) {
   kx::testing::ScopedEnv drive("KX_DRIVE_C", driveC.native());
   kx::testing::CheckoutFixture checkout(
       {.stagedFiles = {"securepad.d32", "sitpin32.dll"}, .testModules = {"ppw32/ppw32.dll"}});
+  // The pad library's call log is on the current drive: on Windows, the
+  // checkout's.
+  const auto previous = std::filesystem::current_path();
+  std::filesystem::current_path(checkout.folder());
   auto lane = kx::testing::day::makePinpadLane(checkout.folder());
   std::ostringstream out;
   EXPECT_EQ(kx::testing::day::runSteps(lane->steps(), out), 0) << out.str();
+  lane.reset();
+  std::filesystem::current_path(previous);
   EXPECT_NE(out.str().find("a PIN block of 18 characters"), std::string::npos) << out.str();
 }
 

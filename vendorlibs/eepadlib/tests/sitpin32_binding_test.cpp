@@ -135,14 +135,11 @@ namespace {
 // current folder.
 TEST(Sitpin32Binding, APadLibraryInTheCurrentFolderIsNeverTaken) {
   kx::testing::CheckoutFixture elsewhere({.testModules = {"ppw32/ppw32.dll"}});
-  const auto previous = std::filesystem::current_path();
+  Sitpin32 lib("");
+  ASSERT_TRUE(lib.loaded());
+  // The pad library is bound at the first call.
   std::filesystem::current_path(elsewhere.folder());
-  {
-    Sitpin32 lib("");
-    ASSERT_TRUE(lib.loaded());
-    EXPECT_EQ(lib.ret("SESolicitaTrilha1_2"), "50");
-  }
-  std::filesystem::current_path(previous);
+  EXPECT_EQ(lib.ret("SESolicitaTrilha1_2"), "50");
 }
 
 }  // namespace

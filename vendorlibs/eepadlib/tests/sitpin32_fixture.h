@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
@@ -37,6 +38,9 @@ class Sitpin32 {
     // The call log goes to drive C: (POSIX has no current drive).
     drive_.emplace("KX_DRIVE_C", logDrive_.native());
     logDrive_.makeFolder("tmp");
+    // The call log is on the current drive: on Windows, the checkout's.
+    previousFolder_ = std::filesystem::current_path();
+    std::filesystem::current_path(checkout_.folder());
     library_ = kx::platform::loadLibrary(checkout_.windowsPath("sitpin32.dll").c_str());
     if (!padLibrary.empty()) {
       pad_ = kx::platform::loadLibrary(checkout_.windowsPath("ppw32.dll").c_str());
@@ -45,6 +49,7 @@ class Sitpin32 {
   ~Sitpin32() {
     if (library_ != nullptr) kx::platform::freeLibrary(library_);
     if (pad_ != nullptr) kx::platform::freeLibrary(pad_);
+    std::filesystem::current_path(previousFolder_);
   }
 
   bool loaded() const { return library_ != nullptr; }
@@ -120,6 +125,7 @@ class Sitpin32 {
   kx::testing::CheckoutFixture checkout_;
   kx::testing::TempFolder logDrive_;
   std::optional<kx::testing::ScopedEnv> drive_;
+  std::filesystem::path previousFolder_;
   kx::platform::LibraryHandle library_ = nullptr;
   kx::platform::LibraryHandle pad_ = nullptr;
 };

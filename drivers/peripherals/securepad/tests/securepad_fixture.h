@@ -67,6 +67,10 @@ class PadTest : public ::testing::Test {
     }
     checkout = std::make_unique<kx::testing::CheckoutFixture>(setup);
     real_ = pad.sitpin.empty();
+    // The pad library's call log is on the current drive: on Windows, the
+    // checkout's.
+    if (previousFolder_.empty()) previousFolder_ = std::filesystem::current_path();
+    std::filesystem::current_path(checkout->folder());
     host = std::make_unique<kx::testing::ModuleHost>(checkout->path("securepad.d32"));
     ASSERT_TRUE(host->loaded()) << host->error();
     ASSERT_TRUE(host->start("PinPad"));
@@ -76,6 +80,7 @@ class PadTest : public ::testing::Test {
     host.reset();
     for (auto* lib : held_) kx::platform::freeLibrary(lib);
     held_.clear();
+    if (!previousFolder_.empty()) std::filesystem::current_path(previousFolder_);
   }
 
   std::int32_t send(std::uint32_t message, DRVPARAM p1 = 0, DRVPARAM p2 = 0) {
@@ -124,6 +129,7 @@ class PadTest : public ::testing::Test {
   std::unique_ptr<kx::testing::CheckoutFixture> checkout;
   std::unique_ptr<kx::testing::ModuleHost> host;
   bool real_ = false;
+  std::filesystem::path previousFolder_;
 
  private:
   kx::platform::LibraryHandle hold(const char* name) {
