@@ -45,6 +45,15 @@ std::string tempPath() {
   return folder;
 }
 
+std::string windowsFolder() {
+  const char* value = std::getenv("KX_WINDIR");
+  if (value == nullptr || *value == '\0') return "C:\\Windows\\";
+  std::string folder;
+  if (value[0] == '/' || !fullPathName(value, &folder)) folder = windowsForm(value);
+  if (!endsInSeparator(folder)) folder.push_back('\\');
+  return folder;
+}
+
 namespace detail {
 
 unsigned temporarySeed() {

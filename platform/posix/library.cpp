@@ -46,6 +46,16 @@ LibraryHandle loadLibrary(const char* path) {
   return handle;
 }
 
+LibraryHandle loadSystemLibrary(const char* fileName) {
+  if (fileName == nullptr || *fileName == '\0' || std::strpbrk(fileName, "\\/:") != nullptr) {
+    setLastError(kErrModNotFound);
+    return nullptr;
+  }
+  void* handle = dlopen(fileName, RTLD_NOW | RTLD_LOCAL);
+  if (handle == nullptr) setLastError(kErrModNotFound);
+  return handle;
+}
+
 bool freeLibrary(LibraryHandle library) {
   if (library == nullptr || !isLoadedObject(library)) {
     setLastError(kErrInvalidHandle);

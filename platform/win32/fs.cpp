@@ -125,6 +125,16 @@ std::string tempPath() {
   return path;
 }
 
+std::string windowsFolder() {
+  std::string path;
+  if (!fillString(&path,
+                  [](DWORD size, char* buffer) { return GetWindowsDirectoryA(buffer, size); })) {
+    return std::string();
+  }
+  if (path.empty() || path.back() != '\\') path.push_back('\\');
+  return path;
+}
+
 namespace detail {
 
 unsigned temporarySeed() {

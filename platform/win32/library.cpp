@@ -1,5 +1,6 @@
 #include "kx/platform/library.h"
 
+#include <cstring>
 #include <string>
 
 #include "kx/platform/errors.h"
@@ -24,6 +25,15 @@ LibraryHandle loadLibrary(const char* path) {
                     native.compare(0, 2, "\\\\") == 0;
   return full ? LoadLibraryExA(native.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH)
               : LoadLibraryA(native.c_str());
+}
+
+LibraryHandle loadSystemLibrary(const char* fileName) {
+  if (fileName == nullptr || *fileName == '\0' || std::strpbrk(fileName, "\\/:") != nullptr) {
+    setLastError(kErrModNotFound);
+    return nullptr;
+  }
+  return LoadLibraryExA(fileName, nullptr,
+                        LOAD_LIBRARY_SEARCH_APPLICATION_DIR | LOAD_LIBRARY_SEARCH_SYSTEM32);
 }
 
 bool freeLibrary(LibraryHandle library) {

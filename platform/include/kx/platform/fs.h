@@ -42,6 +42,10 @@ bool fullPathName(const char* path, std::string* full);
 // GetTempPath: the temporary folder, ending in a backslash. POSIX: $TMP, else
 // $TEMP, else /tmp, a native folder given in Windows form ("\tmp\").
 std::string tempPath();
+// GetWindowsDirectory: the Windows folder, ending in a backslash. POSIX: the
+// folder named by $KX_WINDIR (native or Windows form), else "C:\Windows\"
+// (so under the folder that drive C: maps to).
+std::string windowsFolder();
 // GetTempFileName with unique 0: creates an empty, new file "<dir>\<prefix>XXXX.tmp"
 // exclusively and returns its name; false when none could be created.
 bool tempFileName(const char* directory, const char* prefix, std::string* name);

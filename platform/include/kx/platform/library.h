@@ -8,6 +8,11 @@ using LibraryHandle = void*;
 // Null (lastError kErrModNotFound) when it cannot be loaded. The path is a
 // Windows path resolved as in path.h.
 LibraryHandle loadLibrary(const char* path);
+// A library by bare file name from the system's own places only: Windows
+// searches the program's folder and the system folders, never the current
+// folder nor PATH; POSIX asks the dynamic loader, which never looks in the
+// current folder unless its own path names it.
+LibraryHandle loadSystemLibrary(const char* fileName);
 // False when the platform refuses (a null handle, one not loaded).
 bool freeLibrary(LibraryHandle library);
 void* libraryProc(LibraryHandle library, const char* name);
