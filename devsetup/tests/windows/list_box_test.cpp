@@ -82,22 +82,20 @@ TEST_F(ListBoxOnDisplay, ClickSelectsTheRowUnderThePointer) {
 TEST_F(ListBoxOnDisplay, SelectedRowIsABarWithFocusAndAnOutlineWithout) {
   list_->SetSelection(0);
   list_->SetFocus();
-  pump();
-  ASSERT_TRUE(list_->FocusFlag());
+  ASSERT_TRUE(pumpUntil([this] { return list_->FocusFlag(); }));
   const int middle = list_->RowHeight() / 2;
   EXPECT_EQ(colourAt(150, middle), *wxBLACK);
   other_->SetFocus();
-  pump();
-  ASSERT_FALSE(list_->FocusFlag());
+  ASSERT_TRUE(pumpUntil([this] { return !list_->FocusFlag(); }));
   EXPECT_EQ(colourAt(150, middle), *wxWHITE);
 }
 
 TEST_F(ListBoxOnDisplay, TypingThroughTheToolkitSelects) {
   list_->SetFocus();
-  pump();
+  ASSERT_TRUE(pumpUntil([this] { return list_->FocusFlag(); }));
   wxUIActionSimulator input;
   input.Char('c');
-  pump();
+  pumpUntil([this] { return list_->GetSelection() == 2; });
   EXPECT_EQ(list_->GetSelection(), 2);
 }
 

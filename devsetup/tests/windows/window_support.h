@@ -19,6 +19,17 @@ inline void pump() {
   }
 }
 
+// Pumps until `done` holds or about five seconds have passed: the X server
+// moves the focus on its own time, later still on a loaded machine.
+template <typename Done>
+bool pumpUntil(Done done) {
+  for (int i = 0; i < 500 && !done(); ++i) {
+    pump();
+    wxMilliSleep(10);
+  }
+  return done();
+}
+
 // A top-level window made with new (the toolkit's way), destroyed when the
 // test ends.
 template <typename Window>
