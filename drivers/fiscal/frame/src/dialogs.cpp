@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "kx/fiscal/driver.h"
+#include "kx/platform/messages.h"
 
 namespace kx::fiscal {
 namespace {
@@ -145,6 +146,23 @@ void AddInfoLine(DialogWindow& dialog, std::int32_t listId, const char* label, c
   std::snprintf(line, sizeof line, "%30s\t%s", label != nullptr ? label : "",
                 value != nullptr ? value : "");
   dialog.addItem(listId, line);
+}
+
+}  // namespace kx::fiscal
+
+namespace kx::fiscal {
+
+bool PumpDialogMessages(kx::platform::ModelessDialog* dialog) {
+  if (dialog != nullptr) dialog->pump();
+  kx::platform::Message message;
+  while (kx::platform::peekMessage(&message, true)) {
+    if (message.message == kx::platform::kWmQuit) {
+      kx::platform::postQuitMessage(static_cast<int>(message.wParam));
+      return true;
+    }
+    kx::platform::dispatchMessage(message);
+  }
+  return false;
 }
 
 }  // namespace kx::fiscal

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "kx/platform/messages.h"
 #include "kx/testing/dialog_script.h"
 
 namespace {
@@ -124,6 +125,26 @@ TEST(SharedDialogs, AnInformationLineIsTheLabelRightAlignedInThirtyATabAndTheVal
   });
   Filler filler;
   runDialog(kList, filler, nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(PumpDialogMessages, TakesEveryWaitingMessageAndLeavesAQuitForTheHost) {
+  namespace platform = kx::platform;
+  platform::postMessage(nullptr, platform::kWmUser + 1, 1, 0);
+  platform::postMessage(nullptr, platform::kWmUser + 2, 2, 0);
+  EXPECT_FALSE(kx::fiscal::PumpDialogMessages(nullptr));
+  platform::Message m;
+  EXPECT_FALSE(platform::peekMessage(&m, false));
+
+  platform::postMessage(nullptr, platform::kWmUser + 3, 3, 0);
+  platform::postQuitMessage(7);
+  EXPECT_TRUE(kx::fiscal::PumpDialogMessages(nullptr));
+  ASSERT_TRUE(platform::peekMessage(&m, true));
+  EXPECT_EQ(m.message, platform::kWmQuit);
+  EXPECT_EQ(m.wParam, 7u);
 }
 
 }  // namespace

@@ -74,3 +74,43 @@ TEST(RepeatCharLine, AnswersWhatTheLineRoutineAnswers) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(FoldAccents, MakesCodePage850LettersPlainAndEveryOtherHighByteADash) {
+  const std::pair<unsigned, char> cases[] = {
+      {0x80, 'C'}, {0x81, 'u'}, {0xA3, 'u'}, {0x82, 'e'}, {0x8A, 'e'}, {0x83, 'a'},
+      {0xA0, 'a'}, {0x87, 'c'}, {0x8E, 'A'}, {0x8F, 'A'}, {0x90, 'E'}, {0x93, 'o'},
+      {0xA2, 'o'}, {0x99, 'O'}, {0xA1, 'i'}, {0x86, '-'}, {0xC7, '-'}, {0xFF, '-'}};
+  for (const auto& [code, plain] : cases) {
+    const std::string text{'x', static_cast<char>(code), 'y'};
+    EXPECT_EQ(kx::fiscal::FoldAccents(text), std::string({'x', plain, 'y'})) << std::hex << code;
+  }
+  EXPECT_EQ(kx::fiscal::FoldAccents("plain 7-bit ~"), "plain 7-bit ~");
+}
+
+TEST(AlignLine, PlacesTheTextInAFieldOf48Columns) {
+  struct Case {
+    std::string text;
+    std::uint32_t flags;
+    std::string printed;
+  };
+  const Case cases[] = {
+      {"abc", 0, "abc"},
+      {"abc", IMP_DIREITA, std::string(45, ' ') + "abc"},
+      {"abcd", IMP_CENTRALIZA, std::string(22, ' ') + "abcd" + std::string(22, ' ')},
+      {"abc", IMP_CENTRALIZA, std::string(22, ' ') + "abc" + std::string(23, ' ')},
+      {std::string(60, 'x'), IMP_DIREITA, std::string(48, 'x')},
+      {std::string(60, 'x'), 0, std::string(60, 'x')},
+      {"", IMP_CENTRALIZA, std::string(48, ' ')},
+  };
+  for (const Case& c : cases) {
+    Lines lines;
+    EXPECT_EQ(kx::fiscal::AlignLine(lines, c.text, c.flags | IMP_FIMLINHA), 0);
+    ASSERT_EQ(lines.printed.size(), 1u);
+    EXPECT_EQ(lines.printed[0].first, c.printed) << c.text << " " << c.flags;
+    EXPECT_EQ(lines.printed[0].second, c.flags | IMP_FIMLINHA);
+  }
+}
+
+}  // namespace

@@ -67,6 +67,12 @@ extern const kx::platform::DialogTemplate kReceiptsTemplate;
 void FillPortCombo(kx::platform::DialogWindow& dialog, std::int32_t id,
                    const std::string& settings);
 
+// Serves every waiting message of the thread while the driver works: the
+// modeless dialog's own first (when one is up), the rest translated and
+// dispatched. A quit request is posted again for the host's own loop and
+// ends the pump; true when one was seen.
+bool PumpDialogMessages(kx::platform::ModelessDialog* dialog);
+
 // One line of an information list: the label right-aligned in 30
 // characters, a tab, the value.
 void AddInfoLine(kx::platform::DialogWindow& dialog, std::int32_t listId, const char* label,

@@ -1,6 +1,7 @@
 // Text helpers every fiscal driver shares: the masking of the word TOTAL,
 // which fiscal printers refuse in free text, and lines of one character.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -11,6 +12,11 @@ namespace kx::fiscal {
 // same place; the length is kept. The host's text is never touched, and a
 // text of any length is masked whole.
 std::string MaskTotal(std::string_view text);
+
+// `text` with every byte of 0x80 and above made plain: the letters of code
+// page 850 lose their accents, every other such byte becomes '-'. Printers
+// that know only 7-bit text get these.
+std::string FoldAccents(std::string_view text);
 
 // The driver's line routine: prints `text` with the IMP_* flags; 0 when
 // printed, DRVRET_ERRO when the printer refused it.
@@ -28,5 +34,16 @@ inline constexpr std::int32_t kRepeatCharLineMax = 127;
 // routine; its result.
 std::int32_t RepeatCharLine(LinePrinter& printer, char character, std::int32_t count,
                             std::uint32_t flags);
+
+inline constexpr std::size_t kAlignWidth = 48;
+
+// `text` placed in a field of `width` blanks when `flags` has IMP_CENTRALIZA
+// or IMP_DIREITA (cut at the width), then through the line routine; its
+// result. Without either flag the text goes as it is.
+std::int32_t AlignLine(LinePrinter& printer, std::string_view text, std::uint32_t flags,
+                       std::size_t width = kAlignWidth);
+// The field AlignLine prints.
+std::string AlignedText(std::string_view text, std::uint32_t flags,
+                        std::size_t width = kAlignWidth);
 
 }  // namespace kx::fiscal
