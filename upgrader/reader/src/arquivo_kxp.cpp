@@ -104,9 +104,9 @@ void ArquivoKxp::takeInfo(const std::string& text) {
   }
 }
 
-void ArquivoKxp::read(const std::string& path, bool infoOnly) {
+void ArquivoKxp::read(const std::string& path, bool infoOnly, const std::string& shownName) {
   forgetTempZip();
-  const std::string name = baseName(path);
+  const std::string name = baseName(shownName.empty() ? path : shownName);
   OpenFile package(
       kp::openFile(path.c_str(), kp::kAccessRead, kp::kShareRead, kp::Disposition::kOpenExisting));
   if (package.get() == kp::kInvalidFile) throw invalidFile(name);

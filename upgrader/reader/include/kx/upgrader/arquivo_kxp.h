@@ -19,8 +19,9 @@ class ArquivoKxp {
 
   // Reads the package at `path` (a Windows path); without `infoOnly` also
   // writes the data block's zip to tempZip(). Throws PackageError; a failed
-  // read leaves no temporary file behind.
-  void read(const std::string& path, bool infoOnly);
+  // read leaves no temporary file behind. Messages name `shownName` when
+  // given (a private copy is read for the package it copies).
+  void read(const std::string& path, bool infoOnly, const std::string& shownName = {});
 
   // The zip of the last full read: a file of this object's own, created
   // exclusively in the temporary folder and deleted with the object.
