@@ -231,13 +231,24 @@ void Atualiza::startCommand() {
 
 bool Atualiza::recoverInterruptedUpdate() {
   const std::string journal = folder_ + "atualiza\\upgrader.jrn";
-  if (!isFile(journal)) return true;
-  if (StagedInstall::recover(journal)) {
+  if (isFile(journal)) {
+    if (!StagedInstall::recover(journal)) {
+      log("Falha ao desfazer a atualização interrompida!");
+      return false;
+    }
     log("Atualização interrompida desfeita: arquivos anteriores restaurados.");
-    return true;
   }
-  log("Falha ao desfazer a atualização interrompida!");
-  return false;
+  // With no journal pending, staged and kept files of this folder belong to
+  // no update: what a crash left of them goes.
+  kp::FindEntry entry;
+  auto finder = kp::findFirst((folder_ + "kx*.tmp").c_str(), &entry);
+  for (bool more = finder != nullptr; more; more = finder->next(&entry)) {
+    if ((entry.attributes & kp::kAttrDirectory) == 0 &&
+        (entry.name.rfind("kxn", 0) == 0 || entry.name.rfind("kxo", 0) == 0)) {
+      kp::deleteFile((folder_ + entry.name).c_str());
+    }
+  }
+  return true;
 }
 
 }  // namespace kx::upgrader
