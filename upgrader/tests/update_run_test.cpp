@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "kx/platform/file.h"
+#include "kx/platform/path.h"
+#include "kx/platform/process.h"
 #include "kx/platform/profile.h"
 #include "kx/testing/process_starts.h"
 #include "update_fixture.h"
@@ -147,6 +149,26 @@ TEST_F(UpdateRun, TheCommandStartsThroughThePlatform) {
   starts.answer(kx::testing::ProcessStarts::Answer::kFail);
   updater->startCommand();
   EXPECT_EQ(errorBoxes, (std::vector<std::string>{"Falha na carga do módulo caixa32.exe -c 1"}));
+}
+
+TEST_F(UpdateRun, TheCommandRunsWithItsArgumentsInAGroupOfItsOwn) {
+  // The version file names the program the Windows way; its arguments are
+  // split by the Windows rules and reach it as they are, no shell between.
+  const std::string record = install.nativePath("record.txt");
+  const std::string cmd =
+      "\"" + kx::platform::windowsForm(KX_FAKECMD) + "\" \"" + record + "\" \"dois args\" $HOME;x";
+  auto updater = makeUpdater();
+  ASSERT_TRUE(updater->readVersionFile(versionFile("cmd=" + cmd + "\r\n")));
+  kx::platform::Process process = updater->startCommandProcess();
+  ASSERT_TRUE(process.valid());
+  std::uint32_t code = 99;
+  ASSERT_TRUE(process.wait(kx::platform::kWaitForever, &code));
+  EXPECT_EQ(code, 0u);
+  const std::string lines = install.read("record.txt");
+  EXPECT_NE(lines.find("argv=" + record + "\nargv=dois args\nargv=$HOME;x\n"), std::string::npos)
+      << lines;
+  EXPECT_NE(lines.find("group=own\n"), std::string::npos) << lines;
+  EXPECT_TRUE(errorBoxes.empty());
 }
 
 }  // namespace

@@ -223,10 +223,13 @@ void Atualiza::runUpdate() {
   }
 }
 
-void Atualiza::startCommand() {
-  if (version_.cmd.empty()) return;
+void Atualiza::startCommand() { startCommandProcess(); }
+
+kp::Process Atualiza::startCommandProcess() {
+  if (version_.cmd.empty()) return {};
   kp::Process process = kp::startProcess(version_.cmd.c_str());
   if (!process.valid() && errorBox_) errorBox_("Falha na carga do módulo " + version_.cmd);
+  return process;
 }
 
 bool Atualiza::recoverInterruptedUpdate() {

@@ -7,6 +7,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "kx/platform/process.h"
 #include "kx/upgrader/arquivo_kxp.h"
 #include "kx/upgrader/settings.h"
 #include "kx/upgrader/version_file.h"
@@ -41,6 +42,8 @@ class Atualiza {
   void runUpdate();
   // Starts `cmd` (a new process group, no shell, no waiting).
   void startCommand();
+  // The same start, handing over the program started (tests wait for it).
+  kx::platform::Process startCommandProcess();
 
   // Puts back the files of an update that was cut short (a journal left in
   // the "atualiza" folder). Run before anything else at every start; false
