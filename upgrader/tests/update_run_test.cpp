@@ -73,6 +73,16 @@ TEST_F(UpdateRun, EntryTimesAreKept) {
   }
 }
 
+TEST_F(UpdateRun, EntryNamesAreCp437UnlessFlaggedUtf8) {
+  ZipEntry cp437{"relat\xA2rio.txt", "cp437"};
+  ZipEntry utf8{"\xC3\xADndice.txt", "utf8"};
+  utf8.utf8 = true;
+  addPackage("kx2w-loja-07.kxp", "loja-07", {cp437, utf8});
+  ASSERT_EQ(runOnce(), "");
+  EXPECT_EQ(install.read("relat\xF3rio.txt"), "cp437");  // Windows-1252 names
+  EXPECT_EQ(install.read("\xEDndice.txt"), "utf8");
+}
+
 TEST_F(UpdateRun, NothingInstalledYetWritesNoBackup) {
   addPackage("kx2w-loja-07.kxp", "loja-07", {{"novo.dll", "novo"}});
   EXPECT_EQ(runOnce(), "");
