@@ -41,6 +41,7 @@ Ed25519Key otherSigningKey() {
 
 std::string ed25519Sign(const Ed25519Key& key, std::string_view message) {
   gcry_check_version(nullptr);
+  if (message.size() > 65535) throw std::runtime_error("message too long for an S-expression");
   const auto secret = bytesOf(key.secretHex);
   const auto publicKey = bytesOf(key.publicHex);
   gcry_sexp_t skey = nullptr, data = nullptr, sig = nullptr;
@@ -58,6 +59,13 @@ std::string ed25519Sign(const Ed25519Key& key, std::string_view message) {
   gcry_sexp_release(skey);
   // Both halves are 32 bytes, little-endian as RFC 8032 writes them.
   return std::string(32 - r.size(), '\0') + r + std::string(32 - s.size(), '\0') + s;
+}
+
+std::string signPackage(const Ed25519Key& key, std::string_view package) {
+  gcry_check_version(nullptr);
+  std::string digest(64, '\0');
+  gcry_md_hash_buffer(GCRY_MD_SHA512, digest.data(), package.data(), package.size());
+  return ed25519Sign(key, digest);
 }
 
 }  // namespace kx::testing

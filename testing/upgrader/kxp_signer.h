@@ -15,7 +15,9 @@ struct Ed25519Key {
 Ed25519Key testSigningKey();
 Ed25519Key otherSigningKey();
 
-// The 64 signature bytes of `message`.
+// The 64 signature bytes of `message` (at most 65535 bytes).
 std::string ed25519Sign(const Ed25519Key& key, std::string_view message);
+// The detached signature of a package: its SHA-512 digest signed.
+std::string signPackage(const Ed25519Key& key, std::string_view package);
 
 }  // namespace kx::testing

@@ -134,7 +134,7 @@ class SignedPackages : public UpdateFaults {
  protected:
   void sign(const std::string& fileName, const std::string& bytes,
             const kx::testing::Ed25519Key& key) {
-    server.write("atualiza/" + fileName + ".sig", kx::testing::ed25519Sign(key, bytes));
+    server.write("atualiza/" + fileName + ".sig", kx::testing::signPackage(key, bytes));
   }
 };
 

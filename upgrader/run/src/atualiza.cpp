@@ -86,7 +86,7 @@ bool Atualiza::signedBytes(const std::string& path, std::string* bytes, std::str
   if (!settings_.checkSignature) return true;
   std::string signature;
   if (!readWholeFile(path + ".sig", &signature) ||
-      !ed25519Verify(settings_.publicKeyHex, *bytes, signature)) {
+      !packageSignatureValid(settings_.publicKeyHex, *bytes, signature)) {
     *why = "Assinatura do arquivo \"" + baseName(path) + "\" inválida!";
     return false;
   }

@@ -45,7 +45,10 @@ void initialise() {
 bool ed25519Verify(std::string_view publicKeyHex, std::string_view message,
                    std::string_view signature) {
   std::uint8_t key[32];
-  if (!keyBytes(publicKeyHex, key) || signature.size() != 64) return false;
+  // A longer message would be cut short without a word by the S-expression.
+  if (!keyBytes(publicKeyHex, key) || signature.size() != 64 || message.size() > 65535) {
+    return false;
+  }
   initialise();
   gcry_sexp_t raw = nullptr;
   if (gcry_sexp_build(&raw, nullptr, "(public-key (ecc (curve Ed25519) (flags eddsa) (q %b)))", 32,
@@ -64,6 +67,18 @@ bool ed25519Verify(std::string_view publicKeyHex, std::string_view message,
   }
   Sexp data(raw);
   return gcry_pk_verify(sig.get(), data.get(), publicKey.get()) == 0;
+}
+
+std::string sha512(std::string_view bytes) {
+  initialise();
+  std::string digest(64, '\0');
+  gcry_md_hash_buffer(GCRY_MD_SHA512, digest.data(), bytes.data(), bytes.size());
+  return digest;
+}
+
+bool packageSignatureValid(std::string_view publicKeyHex, std::string_view bytes,
+                           std::string_view signature) {
+  return ed25519Verify(publicKeyHex, sha512(bytes), signature);
 }
 
 }  // namespace kx::upgrader
