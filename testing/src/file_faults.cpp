@@ -76,6 +76,7 @@ void FileFaults::failFileSizes(int count, std::uint32_t error) {
 
 std::uint32_t FileFaults::decide(std::uint32_t operation, const char* path, std::uint32_t,
                                  std::uint32_t* moved) {
+  if (beforeEach_) beforeEach_(operation);
   switch (operation) {
     case kxFileOpen:
       if (openCount_ > 0 && path != nullptr && lower(path).find(openPart_) != std::string::npos) {

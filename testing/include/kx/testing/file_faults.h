@@ -34,6 +34,12 @@ class FileFaults {
   // The next `count` reads of an open file's size fail with `error`.
   void failFileSizes(int count, std::uint32_t error = kx::platform::kErrGenFailure);
 
+  // Called before each file operation is decided (its KxFileOperation), for
+  // a test that stops a process at a chosen point of its file work.
+  void beforeEach(std::function<void(std::uint32_t operation)> call) {
+    beforeEach_ = std::move(call);
+  }
+
   // Every write asked for while this object decides, failed or not.
   int writes() const { return writes_; }
   // Called before each write is decided: a test looks at the files as a
@@ -82,6 +88,7 @@ class FileFaults {
   std::uint32_t sizeError_ = 0;
   int failedOpens_ = 0, failedWrites_ = 0, failedReads_ = 0, failedFileTimes_ = 0;
   Countdown seeks_, flushes_, renames_;
+  std::function<void(std::uint32_t)> beforeEach_;
   FileFaults* previous_;
 };
 

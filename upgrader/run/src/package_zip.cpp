@@ -1,0 +1,107 @@
+#include "kx/upgrader/package_zip.h"
+
+#include <zip.h>
+
+#include <functional>
+#include <vector>
+
+#include "kx/platform/calendar_days.h"
+#include "kx/platform/path.h"
+#include "kx/upgrader/entry_names.h"
+
+namespace kx::upgrader {
+namespace {
+
+namespace kp = kx::platform;
+
+kp::CalendarTime calendarOf(std::int64_t seconds) {
+  const std::int64_t days = seconds >= 0 ? seconds / 86400 : (seconds - 86399) / 86400;
+  const std::int64_t rest = seconds - days * 86400;
+  const kp::CivilDate date = kp::civilFromDays(days);
+  kp::CalendarTime out;
+  out.year = static_cast<std::uint16_t>(date.year);
+  out.month = static_cast<std::uint16_t>(date.month);
+  out.day = static_cast<std::uint16_t>(date.day);
+  out.hour = static_cast<std::uint16_t>(rest / 3600);
+  out.minute = static_cast<std::uint16_t>(rest / 60 % 60);
+  out.second = static_cast<std::uint16_t>(rest % 60);
+  return out;
+}
+
+// Reads an entry to its end; libzip checks the CRC when the end is reached.
+bool readEntry(zip* archive, std::uint64_t index,
+               const std::function<bool(const char*, std::uint32_t)>& take) {
+  zip_file_t* file = zip_fopen_index(archive, index, 0);
+  if (file == nullptr) return false;
+  std::vector<char> buffer(1 << 16);
+  bool ok = true;
+  for (;;) {
+    const zip_int64_t n = zip_fread(file, buffer.data(), buffer.size());
+    if (n < 0) {
+      ok = false;
+      break;
+    }
+    if (n == 0) break;
+    if (!take(buffer.data(), static_cast<std::uint32_t>(n))) {
+      ok = false;
+      break;
+    }
+  }
+  return zip_fclose(file) == 0 && ok;
+}
+
+}  // namespace
+
+void PackageZip::Closer::operator()(zip* archive) const { zip_discard(archive); }
+
+PackageZip::PackageZip() = default;
+PackageZip::~PackageZip() = default;
+
+bool PackageZip::open(const std::string& path) {
+  entries_.clear();
+  archive_.reset();
+  std::string native;
+  if (!kp::nativePath(path.c_str(), &native)) return false;
+  int error = 0;
+  archive_.reset(zip_open(native.c_str(), ZIP_RDONLY | ZIP_CHECKCONS, &error));
+  if (!archive_) return false;
+  const zip_int64_t count = zip_get_num_entries(archive_.get(), 0);
+  for (zip_int64_t i = 0; i < count; ++i) {
+    // CP437 unless the entry is flagged UTF-8, as the zip format says.
+    const char* raw = zip_get_name(archive_.get(), static_cast<zip_uint64_t>(i), ZIP_FL_ENC_STRICT);
+    zip_stat_t stat;
+    if (raw == nullptr ||
+        zip_stat_index(archive_.get(), static_cast<zip_uint64_t>(i), 0, &stat) != 0) {
+      return false;
+    }
+    if (isFolderEntry(raw)) continue;
+    PackageEntry entry;
+    entry.index = static_cast<std::uint64_t>(i);
+    if (!installedName(raw, &entry.name)) return false;
+    for (const PackageEntry& other : entries_) {
+      if (sameFileName(other.name, entry.name)) return false;
+    }
+    entry.time =
+        calendarOf((stat.valid & ZIP_STAT_MTIME) ? static_cast<std::int64_t>(stat.mtime) : 0);
+    entries_.push_back(entry);
+  }
+  return true;
+}
+
+bool PackageZip::test() {
+  for (const PackageEntry& entry : entries_) {
+    if (!readEntry(archive_.get(), entry.index, [](const char*, std::uint32_t) { return true; })) {
+      return false;
+    }
+  }
+  return true;
+}
+
+bool PackageZip::extract(const PackageEntry& entry, kp::FileHandle out) {
+  return readEntry(archive_.get(), entry.index, [&](const char* data, std::uint32_t length) {
+    std::uint32_t done = 0;
+    return kp::writeFile(out, data, length, &done) && done == length;
+  });
+}
+
+}  // namespace kx::upgrader
