@@ -369,16 +369,19 @@ struct Simulator::Impl {
       journal.push_back("cupom aberto");
       return {};
     }
-    if (name == "VendeItem") {
+    if (name == "VendeItem" || name == "VendaDeItem") {
       if (!coupon || paying) return {8000, {}};
       const double price = moneyOf(param("PrecoUnitario"));
       const double quantity = p.count("Quantidade") != 0 ? moneyOf(param("Quantidade")) : 1.0;
-      items.push_back({param("Descricao"), std::round(price * quantity * 100) / 100});
-      journal.push_back("item " + std::to_string(items.size()) + " " + param("Descricao"));
+      items.push_back({param("NomeProduto"), std::round(price * quantity * 100) / 100});
+      journal.push_back("item " + std::to_string(items.size()) + " " + param("NomeProduto"));
       return {0, "NumItem=" + std::to_string(items.size())};
     }
     if (name == "CancelaItemFiscal") {
-      const std::size_t n = std::strtoul(param("NumItem").c_str(), nullptr, 10);
+      // Without a number the last item goes.
+      const std::size_t n = p.count("NumItem") != 0
+                                ? std::strtoul(param("NumItem").c_str(), nullptr, 10)
+                                : items.size();
       if (!coupon || paying || n == 0 || n > items.size() || items[n - 1].cancelled)
         return {8000, {}};
       items[n - 1].cancelled = true;
@@ -387,11 +390,14 @@ struct Simulator::Impl {
     }
     if (name == "AcresceItemFiscal" || name == "AcresceSubtotal") {
       if (!coupon) return {8000, {}};
+      if (param("Cancelar") == "Y") {
+        journal.push_back("acrescimo desfeito");
+        return {};
+      }
       const double value = moneyOf(param("ValorAcrescimo"));
-      const bool discount = param("Cancelar") != "Y" && value <= 0;
       if (name == "AcresceItemFiscal" && !items.empty()) items.back().total += value;
       if (name == "AcresceSubtotal") items.push_back({"acrescimo", value});
-      journal.push_back(std::string(discount ? "desconto " : "acrescimo ") + name);
+      journal.push_back(std::string(value <= 0 ? "desconto " : "acrescimo ") + name);
       return {};
     }
     if (name == "PagaCupom") {
@@ -427,6 +433,7 @@ struct Simulator::Impl {
     if (name == "EmiteLeituraX") {
       if (coupon || nonFiscal) return {8000, {}};
       ++integers["COO"];
+      dayOpen = true;  // the day's first reading opens it
       journal.push_back("leitura X");
       return {};
     }
