@@ -230,6 +230,8 @@ std::optional<std::int32_t> Elgin2::onFiscalMessage(const Message& m) {
       return CalculaItem(pointerParam<FISCAL_ITEM>(m.p1));
     case DrvFISCAL_DescontoItem:
       return DescontoItem(pointerParam<const FISCAL_ITEM>(m.p1));
+    case DrvFISCAL_ArquivoNFP:
+      return ArquivoNFP(pointerParam<FISCAL_ARQNFP>(m.p1));
     default:
       return std::nullopt;
   }

@@ -84,6 +84,9 @@ class Elgin2 final : public fiscal::FiscalDriver {
   std::int32_t Gaveta(std::uint16_t action);
   std::int32_t ImprimeCheque(const FISCAL_CHEQUE* cheque);
   std::int32_t ExpulsaDocumento();
+  // fiscal_file.cpp
+  std::int32_t ArquivoNFP(FISCAL_ARQNFP* record);
+  std::int32_t makeFiscalFile(FISCAL_ARQNFP* record, std::uint32_t crz);
 
   // Helpers.
   bool exec(const char* command, std::uint32_t timeoutMs = 5000);

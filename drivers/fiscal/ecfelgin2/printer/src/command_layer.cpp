@@ -99,6 +99,8 @@ bool CommandLayer::ReadPaymentMethods(bool defineCash) {
     if (!protocol_.ExecCommand("DefineMeioPagamento", kMethodTimeoutMs)) return false;
     return ReadPaymentMethods(false);
   }
+  // An undefined method is an answer here, not an error to show.
+  protocol_.clearLastError();
   return true;
 }
 
