@@ -1,0 +1,70 @@
+// A whole coupon with one fault at every exchange in turn: after the host's
+// retries the printer holds every item, payment and document once.
+#include <algorithm>
+#include <functional>
+
+#include "elgin_fixture.h"
+
+namespace elgindrv {
+namespace {
+
+class CouponWalk : public ElginTest {
+ protected:
+  // The host's way: a failed message is sent again, a few times.
+  std::int32_t retried(const std::function<std::int32_t()>& message) {
+    std::int32_t r = -1;
+    for (int i = 0; i < 3 && r != 0; ++i) r = message();
+    return r;
+  }
+
+  void coupon() {
+    ASSERT_EQ(retried([&] { return send(DrvFISCAL_AbreCupom); }), 0) << errorText();
+    const HostItem rice("ARROZ", "1", 2, 5.0, '1');
+    const HostItem beans("FEIJAO", "2", 1, 8.0, '1', 1.0);
+    ASSERT_EQ(retried([&] { return sell(rice); }), 0) << errorText();
+    ASSERT_EQ(retried([&] { return sell(beans); }), 0) << errorText();
+    const HostSale sale(16.0, 1.0, {{0, 0, "Dinheiro", 10.0}, {2, 0, "Cartao", 6.0}});
+    ASSERT_EQ(retried([&] { return close(sale); }), 0) << errorText();
+  }
+};
+
+TEST_F(CouponWalk, EveryExchangeSurvivesEachFault) {
+  openDay();
+  const std::size_t before = simulator.commandsRun().size();
+  coupon();
+  const std::size_t exchanges = simulator.commandsRun().size() - before;
+  ASSERT_GT(exchanges, 8u);
+
+  const sim::FaultKind kinds[] = {sim::FaultKind::kReplyLost,     sim::FaultKind::kBadLength,
+                                  sim::FaultKind::kJunk,          sim::FaultKind::kGap,
+                                  sim::FaultKind::kWrongSequence, sim::FaultKind::kLineDead};
+  for (sim::FaultKind kind : kinds) {
+    for (unsigned at = 1; at <= exchanges; ++at) {
+      SCOPED_TRACE(::testing::Message() << "fault " << static_cast<int>(kind) << " at " << at);
+      const auto journalBefore = simulator.journal().size();
+      simulator.clearFaults();
+      sim::Fault f{kind, "", 0, 1, 0, kind == sim::FaultKind::kLineDead ? 1200u : 300u};
+      // Counted from here: the nth new request of any command.
+      f.occurrence = static_cast<unsigned>(simulator.commandsRun().size()) + at;
+      simulator.inject(f);
+      coupon();
+      std::vector<std::string> j(
+          simulator.journal().begin() + static_cast<std::ptrdiff_t>(journalBefore),
+          simulator.journal().end());
+      const auto count = [&j](const std::string& start) {
+        return std::count_if(j.begin(), j.end(),
+                             [&](const std::string& e) { return e.rfind(start, 0) == 0; });
+      };
+      EXPECT_EQ(count("cupom aberto"), 1);
+      EXPECT_EQ(count("item "), 2);
+      EXPECT_EQ(count("desconto"), 2);
+      EXPECT_EQ(count("pagamento "), 2);
+      EXPECT_EQ(count("cupom encerrado"), 1);
+      EXPECT_EQ(readRegister(TIPOREG_ITENS), 0);
+      if (HasFailure()) return;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace elgindrv
