@@ -235,8 +235,7 @@ std::string Fs600Simulator::Impl::statusDigits() const {
   return digits;
 }
 
-void Fs600Simulator::Impl::answer(std::string data, bool check, bool corrupt, bool junk,
-                                  bool gap) {
+void Fs600Simulator::Impl::answer(std::string data, bool check, bool corrupt, bool junk, bool gap) {
   Bytes bytes;
   if (junk) bytes = {0x00, 0x55, 0xAA, '0', '7'};
   bytes.push_back(':');
@@ -260,7 +259,7 @@ void Fs600Simulator::Impl::answer(std::string data, bool check, bool corrupt, bo
 
 void Fs600Simulator::Impl::onRequest(Fs600Request request) {
   requests.push_back(request);
-  const int command = request.lead == kFs    ? Fs600Command(request.letter, request.number)
+  const int command = request.lead == kFs   ? Fs600Command(request.letter, request.number)
                       : request.lead == kGs ? request.number
                                             : Fs600Command('p', 0);
   const bool status = request.lead == kGs;
@@ -724,7 +723,9 @@ Outcome Fs600Simulator::Impl::run(const Fs600Request& r) {
     }
     case 233:
       if (kind != kNone) return fail(kE6DocumentOpen);
-      if (data.size() != 13 || data[0] != '3' || Number(data) < 0) return fail(kE6Digits);
+      if ((data.size() != 13 && data.size() != 9) || data[0] != '3' || Number(data) < 0) {
+        return fail(kE6Digits);
+      }
       ++p.coo;
       p.lastWasCoupon = false;
       p.printed.push_back("LEITURA DA MEMORIA FISCAL");

@@ -37,10 +37,12 @@ constexpr DialogControl kConfigControls[] = {
     {2, ControlKind::kButton, "Cancelar", 116, 140, 50, 14, kCtlTabStop},
     {901, ControlKind::kButton, "&Sobre...", 172, 140, 50, 14, kCtlTabStop},
 };
-constexpr DialogTemplate kConfigTemplate = {
-    1,   "Configuração da Impressora Fiscal DARUMA FS-600/2100", 262,
-    162, kConfigControls,
-    std::size(kConfigControls)};
+constexpr DialogTemplate kConfigTemplate = {1,
+                                            "Configuração da Impressora Fiscal DARUMA FS-600/2100",
+                                            262,
+                                            162,
+                                            kConfigControls,
+                                            std::size(kConfigControls)};
 
 constexpr DialogControl kAboutControls[] = {
     {100, ControlKind::kStatic, "Device Driver para Impressora Fiscal Daruma FS-600/2100", 10, 10,

@@ -149,7 +149,9 @@ constexpr platform::StringEntry kTexts[] = {
     {1140, "Relógio inoperante"},
     {1141, "Usuário sem CNPJ"},
     {1142, "Usuário sem IM"},
-    {1143, "Não se passou 1 hora após o fechamento do último documento ou Tentando entrar em HV quando já se está em HV, ou vice-versa"},
+    {1143,
+     "Não se passou 1 hora após o fechamento do último documento ou Tentando entrar em HV quando "
+     "já se está em HV, ou vice-versa"},
     {1144, "ECF OFF LINE"},
     {1145, "Documento em emissão"},
     {1146, "COO não coincide"},

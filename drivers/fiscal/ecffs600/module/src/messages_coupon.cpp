@@ -102,9 +102,8 @@ std::int32_t Fs600::AbreCupom(const FISCAL_CUPOM* coupon) {
   if (!link_.command('F', kOpenCoupon, data, kOpenCouponMs)) {
     // Opened although the answer was lost: an empty coupon is open now.
     const int error = link_.errorCode();
-    const auto total = error == kErrUnknown && documentOpen(kDocCoupon)
-                           ? number(kRegDocumentTotal)
-                           : std::nullopt;
+    const auto total =
+        error == kErrUnknown && documentOpen(kDocCoupon) ? number(kRegDocumentTotal) : std::nullopt;
     const auto coo = total && *total == 0 ? number(kRegCoo) : std::nullopt;
     if (!coo) {
       link_.setErrorCode(error);
@@ -155,8 +154,8 @@ std::int32_t Fs600::VendeItem(FISCAL_ITEM* host) {
       discount.empty()) {
     return refuse("VendeItem: campo fora da faixa");
   }
-  const std::string description = fiscal::MaskTotal(
-      daruma::TranslatePrint(Cut(std::string(item.nome), kDescriptionColumns)));
+  const std::string description =
+      fiscal::MaskTotal(daruma::TranslatePrint(Cut(std::string(item.nome), kDescriptionColumns)));
   char head[96];
   std::snprintf(head, sizeof head, "%s%s%s1%s%02u%14s%-3s", TaxCode(item.aliquota).c_str(),
                 quantity.c_str(), price.c_str(), discount.c_str(),
@@ -165,8 +164,8 @@ std::int32_t Fs600::VendeItem(FISCAL_ITEM* host) {
   const double total = KXAUX_AjustaDecimaisCasas(item.totalItem, 2);
   if (!link_.command('F', kSellItem, data, kSellItemMs)) {
     const int error = link_.errorCode();
-    const auto after = error == kErrUnknown && subtotalKnown_ ? number(kRegDocumentTotal)
-                                                               : std::nullopt;
+    const auto after =
+        error == kErrUnknown && subtotalKnown_ ? number(kRegDocumentTotal) : std::nullopt;
     if (!(after && *after == std::llround((subtotal_ + total) * 100))) {
       link_.setErrorCode(error);
       return DRVRET_NAOPRONTO;
@@ -226,8 +225,8 @@ std::int32_t Fs600::FechaCupom(const FISCAL_VENDA* record) {
   const std::string discount = Digits(sale.desconto, 12, 2, kLimit12);
   bool fits = !discount.empty();
   for (const auto& p : sale.pagamentos) {
-    fits = fits && p.modalidade >= 0 && p.modalidade < 99 &&
-           !Digits(p.valor, 12, 2, kLimit12).empty();
+    fits =
+        fits && p.modalidade >= 0 && p.modalidade < 99 && !Digits(p.valor, 12, 2, kLimit12).empty();
   }
   if (!fits) return refuse("FechaCupom: valor fora da faixa");
   if (itemCount_ == 0 && !close_.active) return DRVRET_BLOQUEADO;
@@ -291,8 +290,7 @@ std::int32_t Fs600::FechaCupom(const FISCAL_VENDA* record) {
     }
     link_.setErrorCode(kNoError);
   } else if (coo_ == 0) {
-    coo_ = static_cast<std::uint32_t>(
-        std::strtoul(link_.answerField(9, 14).c_str(), nullptr, 10));
+    coo_ = static_cast<std::uint32_t>(std::strtoul(link_.answerField(9, 14).c_str(), nullptr, 10));
   }
   lastItemValue_ = 0;
   itemCount_ = 0;

@@ -120,8 +120,7 @@ std::int32_t Fs600::Suprimento(const double* value) {
   std::memcpy(&amount, value, sizeof amount);
   const std::string digits = Digits(amount, 11, kLimit11);
   if (digits.empty()) return refuse("Suprimento: valor fora da faixa");
-  return CashCommand(link_, kSupply, digits, [this] { return number(kRegCoo); }) ? 0
-                                                                                  : DRVRET_ERRO;
+  return CashCommand(link_, kSupply, digits, [this] { return number(kRegCoo); }) ? 0 : DRVRET_ERRO;
 }
 
 std::int32_t Fs600::Sangria(const FISCAL_SANGRIA* record) {
@@ -133,9 +132,8 @@ std::int32_t Fs600::Sangria(const FISCAL_SANGRIA* record) {
   for (const double v : values) sum += v;
   const std::string digits = Digits(sum, 11, kLimit11);
   if (digits.empty()) return refuse("Sangria: valor fora da faixa");
-  return CashCommand(link_, kWithdrawal, digits, [this] { return number(kRegCoo); })
-             ? 0
-             : DRVRET_ERRO;
+  return CashCommand(link_, kWithdrawal, digits, [this] { return number(kRegCoo); }) ? 0
+                                                                                     : DRVRET_ERRO;
 }
 
 std::int32_t Fs600::LeRegistrador(const FISCAL_REGISTRADOR* host) {

@@ -63,8 +63,7 @@ TEST_F(DayTest, WholeDay) {
   EXPECT_EQ(items[3].substr(0, 2), "19");
   EXPECT_EQ(requestsOf('F', 203), (std::vector<std::string>{"000", "004"}));
 
-  HostSale sale(22.00, 1.00, {{0, 0, "", 10.00}, {1, 0, "", 12.00}},
-                {"OBRIGADO", "VOLTE SEMPRE"});
+  HostSale sale(22.00, 1.00, {{0, 0, "", 10.00}, {1, 0, "", 12.00}}, {"OBRIGADO", "VOLTE SEMPRE"});
   ASSERT_EQ(close(sale), 0) << errorText() << journal();
   EXPECT_EQ(simulator.openDocument(), 0);
   EXPECT_EQ(simulator.journalCount("PAGTO 01 1000"), 1u);

@@ -3,8 +3,8 @@
 // of non-fiscal documents and the end of a document left open.
 #pragma once
 #include <array>
-#include <functional>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 
