@@ -465,7 +465,8 @@ Outcome Fs600Simulator::Impl::sellItem(const std::string& data) {
 Outcome Fs600Simulator::Impl::payment(const std::string& data) {
   Printer& p = printer;
   if (kind != kCoupon) return fail(kE6CouponNotOpen);
-  if (!p.totalled) return fail(kE6NotPaying);
+  // Paid in full: the coupon waits for its end.
+  if (!p.totalled || p.paid >= p.subtotal() - p.couponDiscount) return fail(kE6NotPaying);
   if (data.size() < 15 || static_cast<std::uint8_t>(data.back()) != kMark) return fail(16);
   const std::int64_t r = Number(data.substr(0, 2));
   const std::int64_t amount = Number(data.substr(2, 12));

@@ -5,6 +5,8 @@
 // its close got, the payment kept for the linked receipt and the day state.
 #pragma once
 #include <array>
+#include <cstddef>
+#include <cstdint>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -30,6 +32,8 @@ struct CloseProgress {
   std::uint32_t document = 0;
   bool totalled = false;
   std::size_t paymentsDone = 0;
+  // The payment whose answer was lost: it may have been taken.
+  std::size_t paymentInDoubt = SIZE_MAX;
 };
 
 class Fs600 final : public fiscal::FiscalDriver {

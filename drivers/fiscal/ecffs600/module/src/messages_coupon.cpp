@@ -27,6 +27,7 @@ constexpr std::size_t kUnitWidth = 3;
 constexpr std::size_t kComplementMax = 80;
 constexpr std::size_t kMessageColumns = 48;
 constexpr int kMessages = 6;
+constexpr int kErrPaidInFull = 119;
 constexpr std::int64_t kLimit7 = 9999999;
 constexpr std::int64_t kLimit8 = 99999999;
 constexpr std::int64_t kLimit11 = 99999999999LL;
@@ -258,7 +259,18 @@ std::int32_t Fs600::FechaCupom(const FISCAL_VENDA* record) {
         Cut(fiscal::MaskTotal(daruma::TranslatePrint(p.complemento)), kComplementMax);
     const std::string data =
         reg + Digits(p.valor, 12, 2, kLimit12) + complement + static_cast<char>(kFieldMark);
-    if (!link_.command('F', kPayment, data, kPaymentMs)) return DRVRET_ERRO;
+    if (!link_.command('F', kPayment, data, kPaymentMs)) {
+      // A payment whose answer was lost and that the printer now refuses
+      // because the coupon is paid in full was taken: it is not paid twice.
+      const int error = link_.errorCode();
+      const bool taken = error == kErrPaidInFull && close_.paymentInDoubt == i &&
+                         i + 1 == sale.pagamentos.size();
+      if (!taken) {
+        if (error == kErrUnknown) close_.paymentInDoubt = i;
+        return DRVRET_ERRO;
+      }
+      link_.setErrorCode(kNoError);
+    }
     if (p.modalidade != 0 && firstPaymentRegister_ == 0) {
       firstPaymentRegister_ = p.modalidade + 1;
       firstPaymentAmount_ = p.valor;
