@@ -263,8 +263,8 @@ std::int32_t Fs600::FechaCupom(const FISCAL_VENDA* record) {
       // A payment whose answer was lost and that the printer now refuses
       // because the coupon is paid in full was taken: it is not paid twice.
       const int error = link_.errorCode();
-      const bool taken = error == kErrPaidInFull && close_.paymentInDoubt == i &&
-                         i + 1 == sale.pagamentos.size();
+      const bool taken =
+          error == kErrPaidInFull && close_.paymentInDoubt == i && i + 1 == sale.pagamentos.size();
       if (!taken) {
         if (error == kErrUnknown) close_.paymentInDoubt = i;
         return DRVRET_ERRO;

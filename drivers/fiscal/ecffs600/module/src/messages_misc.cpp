@@ -71,9 +71,14 @@ std::int32_t Fs600::FechaNaoFiscal() {
   if (!link_.query9()) return DRVRET_NAOPRONTO;
   if (!commands_.pendingLine().empty() && !commands_.printLine(nullptr, 0)) return DRVRET_ERRO;
   if (!commands_.flush()) return DRVRET_ERRO;
-  if (!commands_.closePending()) {
+  // The end that matches the document opened; when it fails, the document
+  // counts as ended once the printer has none open (its answer was lost,
+  // or this is the host's retry of an end the printer made).
+  const std::uint8_t end = commands_.printCommand() == kReportLines ? kEndReport : kEndReceipt;
+  commands_.discard();
+  if (!link_.command('F', end, std::string_view{}, kEndDocumentMs)) {
     const int error = link_.errorCode();
-    if (!(error == kErrUnknown && documentOpen(kDocNone))) {
+    if (!documentOpen(kDocNone)) {
       link_.setErrorCode(error);
       return DRVRET_ERRO;
     }

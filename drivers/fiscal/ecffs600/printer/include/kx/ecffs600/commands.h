@@ -123,6 +123,7 @@ class Commands {
 
   // The print buffer.
   void setPrintCommand(std::uint8_t number) { printCommand_ = number; }
+  std::uint8_t printCommand() const { return printCommand_; }
   bool printLine(const char* text, std::uint32_t flags);
   bool printAligned(const std::string& text, std::uint32_t flags);
   // Sends the buffer; on failure the lines stay for the next try.
