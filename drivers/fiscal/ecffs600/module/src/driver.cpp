@@ -1,0 +1,276 @@
+#include <cstdio>
+#include <cstring>
+
+#include "fs600_driver.h"
+#include "kx/daruma/print_table.h"
+#include "kx/daruma/shared.h"
+#include "kx/fiscal/host_text.h"
+#include "kx/kxaux/comm.h"
+#include "kx/module_entry.h"
+
+namespace kx::ecffs600 {
+namespace {
+
+using fiscal::Message;
+using fiscal::OpenPurpose;
+using fiscal::ProfileSection;
+using module::lowWord;
+using module::pointerParam;
+
+constexpr std::uint32_t kQueueSize = 2048;
+constexpr std::int32_t kFormasPgtoCount = 20;
+
+fiscal::DriverDescription describe() {
+  fiscal::DriverDescription d{};
+  d.section = kSection;
+  d.tag = "DRM2";
+  d.defaultPort = "COM1:9600,N,8,1";
+  d.resultCaption = kCaption;
+  d.info = {};
+  fiscal::putText(d.info.Modelo, "Daruma FS600");
+  d.info.Capacidades = 0x000EC103;
+  d.info.Cheque = 0;
+  d.info.Parametro1 = 999;
+  d.info.Parametro2 = 6;
+  d.info.Parametro3 = 8;
+  d.lastSearchPort = 7;
+  d.searchButton = 0;  // this driver's search (configCommand)
+  d.inQueue = kQueueSize;
+  d.outQueue = kQueueSize;
+  d.supervisorOneOnOpen = true;
+  d.strings = kErrorTexts;
+  return d;
+}
+
+LinkHooks hooksFor(fiscal::FiscalDriver& driver) {
+  LinkHooks hooks;
+  hooks.yield = [&driver](std::uint32_t* deadline, int set) { return driver.yield(deadline, set); };
+  hooks.error = [&driver](const char* line) { driver.logError("%s", line); };
+  hooks.trace = [&driver](const char* line) { driver.logTrace("%s", line); };
+  hooks.dump = [&driver](const char* title, const std::uint8_t* bytes, std::size_t count) {
+    driver.dumpBytes(bytes, static_cast<int>(count), title);
+  };
+  return hooks;
+}
+
+}  // namespace
+
+Fs600::Fs600() : FiscalDriver(describe()), link_(hooksFor(*this)), commands_(link_) {}
+
+// The port is never left held by a module that is unloaded.
+Fs600::~Fs600() { closePort(); }
+
+void Fs600::readOwnSettings(const ProfileSection& s) {
+  gaveta_ = s.getNumber("Gaveta", 0) != 0;
+  invertida_ = s.getNumber("Invertida", 0) != 0;
+  cheque_ = s.getNumber("Cheque", 1) != 0;
+  vendeEan_ = s.getNumber("VendeEAN", 0) != 0;
+  tipoVinculado_ = static_cast<std::uint16_t>(s.getNumber("TipoVinculado", 1));
+  formasPgto_ = {};
+  if (s.getString("FormasPgto", "").empty()) {
+    for (std::size_t i = 1; i <= 4; ++i) formasPgto_[i] = static_cast<std::int32_t>(256 * i);
+  } else {
+    const auto values = s.getNumbers("FormasPgto", kFormasPgtoCount);
+    for (std::size_t i = 0; i < formasPgto_.size(); ++i) formasPgto_[i] = values[i];
+  }
+  link_.setDumps(traceOn());
+}
+
+void Fs600::writeOwnSettings(const ProfileSection& s) {
+  s.writeNumber("Gaveta", gaveta_ ? 1 : 0);
+  s.writeNumber("Invertida", invertida_ ? 1 : 0);
+  s.writeNumber("Cheque", cheque_ ? 1 : 0);
+  s.writeNumber("VendeEAN", vendeEan_ ? 1 : 0);
+  s.writeNumber("TipoVinculado", tipoVinculado_);
+  s.writeNumbers("FormasPgto", {formasPgto_.begin(), formasPgto_.end()});
+}
+
+void Fs600::readOwnDayState(const ProfileSection& s) {
+  const daruma::DayState day = daruma::ReadDayState(s);
+  nOrdemInicial_ = day.nOrdemInicial;
+  nReducoes_ = day.nReducoes;
+  gtInicial_ = day.gtInicial;
+}
+
+bool Fs600::saveDay(bool open) {
+  return writeDayState(open, daruma::DayKeys({open, gtInicial_, nOrdemInicial_, nReducoes_}));
+}
+
+std::int32_t Fs600::initPrinter(OpenPurpose purpose) {
+  link_.setDumps(traceOn());
+  link_.attach(port());
+  link_.setErrorCode(kNoError);
+  commands_.discard();
+  if (!link_.status()) {
+    logError("Impressora nao responde em %s", portSettings().c_str());
+    link_.detach();
+    return DRVRET_NAOPRONTO;
+  }
+  commands_.unloadTaxRates();
+  if (purpose == OpenPurpose::kProbe) return 0;
+  if (purpose == OpenPurpose::kHost) salesperson_.clear();
+  commands_.closePending();
+  link_.setErrorCode(kNoError);
+  return 0;
+}
+
+void Fs600::closingPort() {
+  KXAUX_FlushComm(port(), 0);
+  KXAUX_FlushComm(port(), 1);
+  link_.detach();
+}
+
+// Texts and amounts of the frame come here, aligned into the print buffer.
+std::int32_t Fs600::printLine(const char* text, std::uint32_t flags) {
+  if (text == nullptr) return commands_.printLine(nullptr, flags) ? 0 : DRVRET_ERRO;
+  return commands_.printAligned(text, flags) ? 0 : DRVRET_ERRO;
+}
+
+std::string Fs600::errorText() {
+  int code = link_.errorCode();
+  if (code == kNoError) return FiscalDriver::errorText();
+  if (code > 0) code %= 1000;
+  const std::uint32_t id = code < 0 ? 999U : static_cast<std::uint32_t>(1000 + code);
+  const char* text = stringText(id, nullptr);
+  char line[300];
+  std::snprintf(line, sizeof line, "Erro Daruma %d: %s", code,
+                text != nullptr ? text : "Indeterminado");
+  const char letter = link_.currentLetter() != 0 ? link_.currentLetter() : '0';
+  logError("Comando %02X %c %d: %s", link_.currentLead(), letter, link_.currentNumber(), line);
+  logTrace("Comando %02X %c %d: %s", link_.currentLead(), letter, link_.currentNumber(), line);
+  return line;
+}
+
+std::int32_t Fs600::refuse(const char* why) {
+  logError("%s", why);
+  link_.setErrorCode(kNoError);
+  setLastError(DRVRET_PARAMETRO);
+  return DRVRET_PARAMETRO;
+}
+
+void Fs600::runtimeInfo(FISCAL_INFODRIVER& info) {
+  if (gaveta_) info.Capacidades |= CAP_GAVETA;
+}
+
+bool Fs600::namePayment(const FISCAL_NOMEPAGAMENTO* name) {
+  if (name == nullptr) {
+    for (auto& n : paymentNames_) n.clear();
+    return true;
+  }
+  FISCAL_NOMEPAGAMENTO copy;
+  std::memcpy(&copy, name, sizeof copy);
+  if (copy.Modalidade >= 1 && copy.Modalidade <= 4 && copy.SubModalidade == 0) {
+    std::string text = daruma::TranslatePrint(fiscal::boundedText(copy.Nome));
+    if (text.size() > 16) text.resize(16);
+    for (char& c : text) {
+      if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    }
+    paymentNames_[static_cast<std::size_t>(copy.Modalidade)] = text;
+  }
+  return true;
+}
+
+std::optional<int> Fs600::state() {
+  bool open = terminalAberto();
+  return commands_.state(open, [this] { saveDay(false); });
+}
+
+std::optional<long long> Fs600::number(unsigned reg) {
+  if (!link_.readRegister(reg)) return std::nullopt;
+  return link_.valueNumber();
+}
+
+std::optional<std::int32_t> Fs600::onFiscalMessage(const Message& m) {
+  switch (m.message) {
+    case DrvFISCAL_Operador:
+      Operador(pointerParam<const char>(m.p1), pointerParam<const char>(m.p2));
+      return std::nullopt;  // the frame keeps the codes and answers 0
+    case DrvFISCAL_Estado:
+      return Estado();
+    case DrvFISCAL_TemPapel:
+      return TemPapel();
+    case DrvFISCAL_AbreCaixa:
+      return AbreCaixa();
+    case DrvFISCAL_ReducaoZ:
+      return ReducaoZ();
+    case DrvFISCAL_LeituraX:
+      return LeituraX();
+    case DrvFISCAL_LeituraXSePronto:
+      return LeituraXSePronto(lowWord(m.p1));
+    case DrvFISCAL_LeituraMF:
+      return LeituraMF(pointerParam<const char>(m.p1), pointerParam<const char>(m.p2));
+    case DrvFISCAL_AbreCupom:
+      return AbreCupom(pointerParam<const FISCAL_CUPOM>(m.p1));
+    case DrvFISCAL_VendeItem:
+      return VendeItem(pointerParam<FISCAL_ITEM>(m.p1));
+    case DrvFISCAL_CancelaItem:
+      return CancelaItem(pointerParam<double>(m.p1));
+    case DrvFISCAL_CancelaCupom:
+      return CancelaCupom(pointerParam<double>(m.p1));
+    case DrvFISCAL_FechaCupom:
+      return FechaCupom(pointerParam<const FISCAL_VENDA>(m.p1));
+    case DrvFISCAL_AvancaLinhas:
+      for (std::uint16_t i = 0; i < lowWord(m.p1); ++i) {
+        if (!commands_.printLine(nullptr, 0)) break;
+      }
+      return 0;
+    case DrvFISCAL_Gaveta:
+      return Gaveta(lowWord(m.p1));
+    case DrvFISCAL_LeRegistrador:
+      return LeRegistrador(pointerParam<const FISCAL_REGISTRADOR>(m.p1));
+    case DrvFISCAL_LeAliquota:
+      return daruma::LeAliquota(lowWord(m.p1), pointerParam<double>(m.p2),
+                                [this]() -> const std::array<std::uint32_t, 16>* {
+                                  return commands_.readTaxRates() ? &commands_.rates() : nullptr;
+                                });
+    case DrvFISCAL_EstadoDia:
+      return EstadoDia();
+    case DrvFISCAL_AbreNaoFiscal:
+      return AbreNaoFiscal(static_cast<std::int32_t>(m.p1));
+    case DrvFISCAL_FechaNaoFiscal:
+      return FechaNaoFiscal();
+    case DrvFISCAL_CancelaItemNumero:
+      return CancelaItemNumero(pointerParam<const FISCAL_ITEM>(m.p1));
+    case DrvFISCAL_DefineOpcao:
+      if (lowWord(m.p1) == OPCAO_NOMEPAGAMENTO) {
+        namePayment(pointerParam<const FISCAL_NOMEPAGAMENTO>(m.p2));
+        return 1;
+      }
+      return 0;
+    case DrvFISCAL_HorarioVerao:
+      return HorarioVerao(m.p1);
+    case DrvFISCAL_LeDataHora:
+      return LeDataHora(pointerParam<REGTEMPO>(m.p1));
+    case DrvFISCAL_CalculaItem:
+      return CalculaItem(pointerParam<FISCAL_ITEM>(m.p1));
+    case DrvFISCAL_TotaisDia:
+      return 0;
+    case DrvFISCAL_DefineAliquota:
+      return DRVRET_NAOSUPORTADO;
+    case DrvFISCAL_Suprimento:
+      return Suprimento(pointerParam<const double>(m.p1));
+    case DrvFISCAL_Sangria:
+      return Sangria(pointerParam<const FISCAL_SANGRIA>(m.p1));
+    case DrvFISCAL_Supervisor:
+    case DrvFISCAL_Abre:
+    case DrvFISCAL_Fecha:
+    case DrvFISCAL_ImprimeTexto:
+    case DrvFISCAL_ImprimeValor:
+    case DrvFISCAL_InfoDriver:
+    case DrvFISCAL_TextoErro:
+    case DrvFISCAL_Configura:
+    case DrvFISCAL_Reservado117:
+    case DrvFISCAL_Reservado11F:
+    case DrvFISCAL_Reservado128:
+    case DrvFISCAL_Reservado129:
+    case DrvFISCAL_Reservado12A:
+      return std::nullopt;
+    default:
+      if (m.message >= DrvFISCAL_Abre && m.message <= DrvFISCAL_Sangria) return 0;
+      return std::nullopt;
+  }
+}
+
+}  // namespace kx::ecffs600
+
+KX_MODULE_ENTRY(kx::ecffs600::Fs600)

@@ -1,0 +1,139 @@
+// ecffs600.d32: the Daruma FS-600/2100 driver on the fiscal frame. The frame
+// answers the common messages; this class answers the fiscal day, cash
+// supply and withdrawal on the printer's commands, and keeps what the day
+// needs between messages: the consumer block, the open coupon and how far
+// its close got, the payment kept for the linked receipt and the day state.
+#pragma once
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "kx/ecffs600/commands.h"
+#include "kx/ecffs600/link.h"
+#include "kx/fiscal/driver.h"
+#include "kx/fiscal/host_records.h"
+#include "kx/fiscal/printer_buttons.h"
+#include "kx/platform/string_table.h"
+
+namespace kx::ecffs600 {
+
+inline constexpr const char* kSection = "Daruma FS-600";
+inline constexpr const char* kCaption = "Resposta Daruma";
+
+extern const platform::StringTable kErrorTexts;
+
+// How far the close of the open coupon got on the printer, so a retry goes
+// on from there and never repeats what the printer took.
+struct CloseProgress {
+  bool active = false;
+  std::uint32_t document = 0;
+  bool totalled = false;
+  std::size_t paymentsDone = 0;
+  // The payment whose answer was lost: it may have been taken.
+  std::size_t paymentInDoubt = SIZE_MAX;
+};
+
+class Fs600 final : public fiscal::FiscalDriver {
+ public:
+  Fs600();
+  ~Fs600() override;
+
+  std::int32_t initPrinter(fiscal::OpenPurpose purpose) override;
+  void closingPort() override;
+  std::int32_t printLine(const char* text, std::uint32_t flags) override;
+  std::string errorText() override;
+
+ protected:
+  void readOwnSettings(const fiscal::ProfileSection& s) override;
+  void writeOwnSettings(const fiscal::ProfileSection& s) override;
+  void readOwnDayState(const fiscal::ProfileSection& s) override;
+  std::optional<std::int32_t> onFiscalMessage(const fiscal::Message& m) override;
+  void runtimeInfo(FISCAL_INFODRIVER& info) override;
+  bool namePayment(const FISCAL_NOMEPAGAMENTO* name) override;
+
+  const platform::DialogTemplate& configTemplate() const override;
+  const platform::DialogTemplate& aboutTemplate() const override;
+  void configInit(platform::DialogWindow& dialog) override;
+  void configReadBack(platform::DialogWindow& dialog) override;
+  void configCommand(platform::DialogWindow& dialog, std::int32_t id,
+                     std::int32_t notification) override;
+  void configBeforeSearch(platform::DialogWindow& dialog) override { configReadBack(dialog); }
+
+ private:
+  // Messages (messages_*.cpp).
+  std::int32_t Operador(const char* code, const char* name);
+  std::int32_t Estado();
+  std::int32_t TemPapel();
+  std::int32_t AbreCaixa();
+  std::int32_t ReducaoZ();
+  std::int32_t LeituraX();
+  std::int32_t LeituraXSePronto(std::uint16_t check);
+  std::int32_t LeituraMF(const char* start, const char* end);
+  std::int32_t EstadoDia();
+  std::int32_t AbreCupom(const FISCAL_CUPOM* coupon);
+  std::int32_t VendeItem(FISCAL_ITEM* item);
+  std::int32_t CancelaItem(double* out);
+  std::int32_t CancelaItemNumero(const FISCAL_ITEM* item);
+  std::int32_t CancelaCupom(double* out);
+  std::int32_t FechaCupom(const FISCAL_VENDA* sale);
+  std::int32_t AbreNaoFiscal(std::int32_t kind);
+  std::int32_t FechaNaoFiscal();
+  std::int32_t Gaveta(std::uint16_t mode);
+  std::int32_t LeRegistrador(const FISCAL_REGISTRADOR* reg);
+  std::int32_t HorarioVerao(DRVPARAM mode);
+  std::int32_t LeDataHora(REGTEMPO* out);
+  std::int32_t CalculaItem(FISCAL_ITEM* item);
+  std::int32_t Suprimento(const double* amount);
+  std::int32_t Sangria(const FISCAL_SANGRIA* amounts);
+
+  bool programNames();
+  bool openNonFiscal(std::int32_t kind);
+  bool saveDay(bool open);
+  std::optional<int> state();
+  bool fillInfo(platform::DialogWindow& dialog);
+  std::int32_t refuse(const char* why);
+  // A register as a number, or nullopt.
+  std::optional<long long> number(unsigned reg);
+  // Did the printer run the command whose answer was lost? Read back from
+  // the registers once the line is quiet again.
+  bool documentOpen(long long kind);
+
+  // Settings.
+  bool gaveta_ = false;
+  bool invertida_ = false;
+  bool cheque_ = true;
+  bool vendeEan_ = false;
+  std::uint16_t tipoVinculado_ = 1;
+  std::array<std::int32_t, 20> formasPgto_{};
+
+  // Day state.
+  std::uint32_t nOrdemInicial_ = 0;
+  std::uint32_t nReducoes_ = 0;
+  double gtInicial_ = 0;
+
+  Link link_;
+  Commands commands_;
+
+  // The coupon.
+  std::string salesperson_;
+  std::string cpf_;
+  std::string consumerName_;
+  std::string consumerAddress_;
+  std::int32_t itemCount_ = 0;
+  double lastItemValue_ = 0;
+  std::uint32_t coo_ = 0;
+  // The open coupon's net total as the driver sold it, to confirm an item
+  // whose answer was lost.
+  double subtotal_ = 0;
+  bool subtotalKnown_ = true;
+  int firstPaymentRegister_ = 0;
+  double firstPaymentAmount_ = 0;
+  CloseProgress close_;
+  std::array<std::string, 5> paymentNames_;
+  fiscal::MemoryDates memoryDates_;
+};
+
+}  // namespace kx::ecffs600

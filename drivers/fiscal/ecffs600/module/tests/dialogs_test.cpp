@@ -1,0 +1,111 @@
+// The driver's dialogs as a technician drives them, through the
+// configuration entry of DriverProc, against the simulated printer.
+#include <string>
+
+#include "fs600_fixture.h"
+#include "kx/platform/dialog.h"
+#include "kx/testing/dialog_script.h"
+
+namespace fs600drv {
+namespace {
+
+using kx::platform::kIdOk;
+using kx::testing::DialogScript;
+using kx::testing::ScriptedDialog;
+
+class DialogsTest : public Fs600Test {
+ protected:
+  std::int32_t configure(kx::testing::DialogSteps steps) {
+    script.on(1, std::move(steps));
+    return host->configure();
+  }
+  std::string ini() const { return checkout->readFile("korvanix.ini"); }
+  bool boxShown(const std::string& text, const std::string& caption) const {
+    for (const auto& b : script.messageBoxes()) {
+      if (b.text.find(text) != std::string::npos && b.caption == caption) return true;
+    }
+    return false;
+  }
+  DialogScript script;
+};
+
+TEST_F(DialogsTest, OkStoresTheCheckBoxesAndHidesWhatThisPrinterLacks) {
+  ASSERT_EQ(configure([](ScriptedDialog& d) {
+              EXPECT_TRUE(d.checked(110));
+              EXPECT_FALSE(d.visible(105));
+              EXPECT_FALSE(d.visible(104));
+              EXPECT_FALSE(d.visible(208));
+              d.click(112);
+              d.click(107);
+              d.click(114);
+              d.click(kIdOk);
+            }),
+            1);
+  EXPECT_NE(ini().find("Invertida=1"), std::string::npos);
+  EXPECT_NE(ini().find("VendeEAN=1"), std::string::npos);
+  EXPECT_NE(ini().find("GerarTrace=1"), std::string::npos);
+  EXPECT_NE(ini().find("Cheque=1"), std::string::npos);
+}
+
+// The search runs while the host holds the port open: the port is given
+// back for the search (the printer is found on it, not skipped as busy),
+// and it is open again afterwards with the host's count.
+TEST_F(DialogsTest, SearchWithThePortOpenFindsThePrinterAndKeepsThePortOpen) {
+  ASSERT_EQ(abre(), 0);
+  ASSERT_EQ(abre(), 0);
+  configure([](ScriptedDialog& d) {
+    d.click(109);
+    d.click(kIdOk);
+  });
+  EXPECT_TRUE(boxShown("Impressora Encontrada em COM1: !", "Impressora Ok"));
+  EXPECT_EQ(send(DrvFISCAL_Estado), TERMINAL_FECHADO);
+  EXPECT_EQ(send(DrvFISCAL_Fecha), 0);
+  EXPECT_EQ(send(DrvFISCAL_Estado), TERMINAL_FECHADO);  // the second opening still holds it
+}
+
+TEST_F(DialogsTest, SearchFindsAPrinterOnAnotherPort) {
+  kx::testing::FakeSerialPort com3{3};
+  sim::Fs600Simulator other(com3);
+  com1.setOpenError(2);
+  configure([](ScriptedDialog& d) {
+    d.click(109);
+    d.click(kIdOk);
+  });
+  EXPECT_TRUE(boxShown("Impressora Encontrada em COM3: !", "Impressora Ok"));
+  EXPECT_NE(ini().find("PortaDeComunicacao=COM3:9600,N,8,1"), std::string::npos);
+}
+
+TEST_F(DialogsTest, InformationListsThePrinter) {
+  std::vector<std::string> lines;
+  script.on(5, [&lines](ScriptedDialog& d) {
+    lines = d.items(106);
+    d.click(2);
+  });
+  configure([](ScriptedDialog& d) {
+    d.click(106);
+    d.click(kIdOk);
+  });
+  std::string all;
+  for (const auto& l : lines) all += l + "|";
+  EXPECT_NE(all.find("DA345001"), std::string::npos) << all;
+  EXPECT_NE(all.find("010200-03"), std::string::npos) << all;
+  EXPECT_NE(all.find("S13:"), std::string::npos) << all;
+  EXPECT_NE(all.find("18.00%"), std::string::npos) << all;
+}
+
+TEST_F(DialogsTest, MemoryReadingByDates) {
+  script.on(8, [](ScriptedDialog& d) {
+    d.type(102, "20260101");
+    d.type(104, "20260131");
+    d.click(kIdOk);
+  });
+  configure([](ScriptedDialog& d) {
+    d.click(102);
+    d.click(kIdOk);
+  });
+  ASSERT_EQ(requestsOf('F', 233).size(), 1u);
+  EXPECT_EQ(requestsOf('F', 233).front(), "3010126310126");
+}
+
+}  // namespace
+}  // namespace fs600drv
