@@ -106,6 +106,16 @@ int FakeHidBus::wrongLengthWrites() const {
   return wrongLength_;
 }
 
+int FakeHidBus::closedHandleWrites() const {
+  const std::lock_guard<std::mutex> lock(mutex_);
+  return closedWrites_;
+}
+
+int FakeHidBus::doubleCloses() const {
+  const std::lock_guard<std::mutex> lock(mutex_);
+  return doubleCloses_;
+}
+
 std::uint32_t FakeHidBus::enumerate(void* context, void (*found)(void*, const char*, std::uint16_t,
                                                                  std::uint16_t, std::uint16_t)) {
   std::vector<Device> present;
@@ -138,7 +148,8 @@ std::uint32_t FakeHidBus::write(void* device, const std::uint8_t* report, std::u
   const auto known = std::find_if(handles_.begin(), handles_.end(),
                                   [&](const auto& h) { return h.get() == handle; });
   if (known == handles_.end() || !handle->open) {
-    return kx::platform::kErrInvalidHandle;  // a write to a closed handle
+    ++closedWrites_;
+    return kx::platform::kErrInvalidHandle;
   }
   const Device& d = devices_[handle->device];
   if (!d.plugged || d.generation != handle->generation) return kErrDeviceNotConnected;
@@ -157,7 +168,9 @@ void FakeHidBus::close(void* device) {
   const std::lock_guard<std::mutex> lock(mutex_);
   auto* handle = static_cast<Handle*>(device);
   for (const auto& h : handles_) {
-    if (h.get() == handle) h->open = false;
+    if (h.get() != handle) continue;
+    if (!h->open) ++doubleCloses_;
+    h->open = false;
   }
 }
 

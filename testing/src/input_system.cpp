@@ -147,6 +147,7 @@ void* SimulatedInput::install(KeyboardHookProc proc, std::uint32_t* error) {
     return nullptr;
   }
   proc_ = proc;
+  ++installs_;
   return &token_;
 }
 

@@ -1,4 +1,7 @@
 // The calls over USB against the simulated bus: the reports they write.
+#include <atomic>
+#include <thread>
+
 #include "tec65_fixture.h"
 
 namespace kx::gertecusb::test {
@@ -212,6 +215,32 @@ TEST_F(Tec65Test, NullPointersAreRefused) {
   EXPECT_EQ(tec.GetMCRMsg(nullptr), 0);
   EXPECT_EQ(tec.Tec65ProgKeyboard(10, nullptr), 0);
   EXPECT_TRUE(sent().empty());
+}
+
+}  // namespace
+}  // namespace kx::gertecusb::test
+
+namespace kx::gertecusb::test {
+namespace {
+
+// Writes from the echo and the caller while another thread finds the device
+// again: the handle being written to is never closed under a write.
+TEST_F(Tec65Test, RediscoveryNeverClosesAHandleUnderAWrite) {
+  open();
+  std::atomic<bool> done{false};
+  std::thread replugging([&] {
+    for (int i = 0; i < 200; ++i) {
+      bus.setPlugged(device, i % 2 == 0);
+      tec.IsTec65UsbOn();
+    }
+    bus.setPlugged(device, true);
+    done = true;
+  });
+  while (!done) tec.DispCh('x');
+  replugging.join();
+  EXPECT_EQ(bus.closedHandleWrites(), 0);
+  EXPECT_EQ(bus.doubleCloses(), 0);
+  EXPECT_EQ(tec.FormFeed(), 1);
 }
 
 }  // namespace

@@ -50,6 +50,9 @@ class FakeHidBus {
   int enumerations() const;
   // Writes longer or shorter than the device's report length.
   int wrongLengthWrites() const;
+  // Writes to a handle already closed, and handles closed twice.
+  int closedHandleWrites() const;
+  int doubleCloses() const;
 
   // Used by the seam.
   std::uint32_t enumerate(void* context, void (*found)(void*, const char*, std::uint16_t,
@@ -81,6 +84,8 @@ class FakeHidBus {
   bool failEnumeration_ = false;
   int enumerations_ = 0;
   int wrongLength_ = 0;
+  int closedWrites_ = 0;
+  int doubleCloses_ = 0;
   FakeHidBus* previous_;
 };
 
