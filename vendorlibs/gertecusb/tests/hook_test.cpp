@@ -58,7 +58,7 @@ TEST_F(HookTest, WithoutCardModeTheBracketIsTypedAndEchoed) {
   tec.SetEcho(1, 0);
   swipeCard();
   EXPECT_TRUE(desktop.sent().empty());
-  ASSERT_TRUE(bus.waitForReports(6, 5s));
+  ASSERT_TRUE(bus.waitForReports(7, 5s));
   std::string echoed;
   for (const auto& r : bus.reports()) echoed += static_cast<char>(r.data()[0]);
   EXPECT_EQ(echoed, "[123]45");

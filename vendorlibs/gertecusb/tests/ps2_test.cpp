@@ -77,7 +77,7 @@ TEST_F(Ps2Test, EchoedBytesNeverLandInsideAText) {
   std::thread typing([this] {
     for (int i = 0; i < 100; ++i) type('Z');
   });
-  for (int i = 0; i < 100; ++i) tec.DispStr("xxxx");
+  for (int i = 0; i < 2000; ++i) tec.DispStr("xxxx");
   typing.join();
   // Let the worker finish what was typed.
   tec.CloseTec65();
@@ -103,7 +103,7 @@ TEST_F(Ps2Test, EchoedBytesNeverLandInsideAText) {
       at += 3;
     }
   }
-  EXPECT_EQ(texts, 100);
+  EXPECT_EQ(texts, 2000);
   EXPECT_GT(echoes, 0);
 }
 
