@@ -6,6 +6,7 @@
 #include "kx/testing/day/dbfdata_lane.h"
 #include "kx/testing/day/display_lane.h"
 #include "kx/testing/day/fs345_lane.h"
+#include "kx/testing/day/gertec_lane.h"
 #include "kx/testing/day/installer_lane.h"
 #include "kx/testing/day/pinpad_lane.h"
 #include "kx/testing/day/tefsock32_lane.h"
@@ -21,6 +22,7 @@ std::vector<std::unique_ptr<Lane>> makeLanes(const std::string& folder) {
   lanes.push_back(makeTefSock32Lane(folder));
   lanes.push_back(makeConvdataLane(folder));
   lanes.push_back(makePinpadLane(folder));
+  lanes.push_back(makeGertecLane(folder));
   return lanes;
 }
 
