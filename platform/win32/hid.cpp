@@ -7,8 +7,11 @@
 
 // clang-format off
 #include <setupapi.h>
+// The HID headers of mingw declare the hid.dll calls without C linkage.
+extern "C" {
 #include <hidsdi.h>
 #include <hidpi.h>
+}
 // clang-format on
 
 namespace kx::platform::detail {
