@@ -93,4 +93,10 @@ bool pinModuleOf(const void* address) {
   return true;
 }
 
+LibraryHandle moduleOf(const void* address) {
+  Dl_info info{};
+  if (dladdr(address, &info) == 0) return nullptr;
+  return info.dli_fbase;
+}
+
 }  // namespace kx::platform

@@ -66,4 +66,14 @@ bool pinModuleOf(const void* address) {
   return true;
 }
 
+LibraryHandle moduleOf(const void* address) {
+  HMODULE module = nullptr;
+  if (GetModuleHandleExA(
+          GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+          static_cast<const char*>(address), &module) == 0) {
+    return nullptr;
+  }
+  return module;
+}
+
 }  // namespace kx::platform

@@ -29,8 +29,49 @@ bool opSet(const std::uint8_t* state) {
 void opSynthesize(std::uint8_t vk, std::uint8_t scan, std::uint32_t flags) {
   if (installed != nullptr) installed->synthesize(vk, scan, flags);
 }
+// MapVirtualKey's mode 2: the key's unshifted character (capitals for
+// letters), on the US layout.
+std::uint32_t characterOf(std::uint32_t virtualKey) {
+  if ((virtualKey >= '0' && virtualKey <= '9') || (virtualKey >= 'A' && virtualKey <= 'Z')) {
+    return virtualKey;
+  }
+  switch (virtualKey) {
+    case 0x08:
+      return 8;
+    case 0x0D:
+      return 13;
+    case 0x20:
+      return ' ';
+    case 0xBA:
+      return ';';
+    case 0xBB:
+      return '=';
+    case 0xBC:
+      return ',';
+    case 0xBD:
+      return '-';
+    case 0xBE:
+      return '.';
+    case 0xBF:
+      return '/';
+    case 0xC0:
+      return '`';
+    case 0xDB:
+      return '[';
+    case 0xDC:
+      return '\\';
+    case 0xDD:
+      return ']';
+    case 0xDE:
+      return '\'';
+    default:
+      return 0;
+  }
+}
 std::uint32_t opMap(std::uint32_t code, std::uint32_t mapType) {
-  return installed != nullptr && mapType == 0 ? installed->scanCodeOf(code) : 0;
+  if (installed == nullptr) return 0;
+  if (mapType == 2) return characterOf(code);
+  return mapType == 0 ? installed->scanCodeOf(code) : 0;
 }
 std::int16_t opScan(char ch) { return installed != nullptr ? installed->keyOf(ch) : -1; }
 
@@ -106,6 +147,7 @@ void* SimulatedInput::install(KeyboardHookProc proc, std::uint32_t* error) {
     return nullptr;
   }
   proc_ = proc;
+  ++installs_;
   return &token_;
 }
 

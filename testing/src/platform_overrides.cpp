@@ -5,13 +5,15 @@
 #include "kx/platform/errors.h"
 #include "kx/platform/overrides.h"
 #include "kx/testing/dialog_script.h"
+#include "kx/testing/fake_desktop.h"
 #include "kx/testing/fake_fonts.h"
+#include "kx/testing/fake_hid.h"
 #include "kx/testing/fake_registry.h"
 #include "kx/testing/fake_serial.h"
 #include "kx/testing/file_faults.h"
-#include "kx/testing/process_starts.h"
 #include "kx/testing/input_system.h"
 #include "kx/testing/keyboard_controller.h"
+#include "kx/testing/process_starts.h"
 #include "kx/testing/virtual_clock.h"
 
 namespace {
@@ -92,6 +94,10 @@ KxPortIo* portIo() { return kx::testing::FakeKeyboardController::route(); }
 // The keyboard is the simulated input system's while one lives.
 const KxKeyboardSystem* keyboardSystem() { return kx::testing::SimulatedInput::route(); }
 
+// HID devices and top-level windows are the fakes' while they live.
+const KxHidBus* hidBus() { return kx::testing::FakeHidBus::route(); }
+const KxWindowBroadcast* windowBroadcast() { return kx::testing::FakeDesktop::route(); }
+
 const KxPlatformOverrides table = {sizeof(KxPlatformOverrides),
                                    tickCount,
                                    sleepMs,
@@ -106,7 +112,9 @@ const KxPlatformOverrides table = {sizeof(KxPlatformOverrides),
                                    messageDispatcher,
                                    startProcess,
                                    portIo,
-                                   keyboardSystem};
+                                   keyboardSystem,
+                                   hidBus,
+                                   windowBroadcast};
 
 }  // namespace
 

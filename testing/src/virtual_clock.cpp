@@ -80,6 +80,8 @@ void VirtualClock::runDue() {
 }
 
 void VirtualClock::advance(std::uint32_t milliseconds) {
+  // A library's worker thread may pause while the test thread reads.
+  const std::lock_guard<std::recursive_mutex> lock(mutex_);
   // Step through alarms in order so each one sees the tick it asked for.
   while (milliseconds > 0) {
     std::uint32_t step = milliseconds;
@@ -97,6 +99,7 @@ void VirtualClock::advance(std::uint32_t milliseconds) {
 }
 
 std::uint32_t VirtualClock::read() {
+  const std::lock_guard<std::recursive_mutex> lock(mutex_);
   if (stepPerRead_ != 0) advance(stepPerRead_);
   if (readHook_) readHook_(tick_);
   return tick_;

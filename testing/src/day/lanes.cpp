@@ -8,6 +8,7 @@
 #include "kx/testing/day/elgin2_lane.h"
 #include "kx/testing/day/fs345_lane.h"
 #include "kx/testing/day/fs600_lane.h"
+#include "kx/testing/day/gertec_lane.h"
 #include "kx/testing/day/installer_lane.h"
 #include "kx/testing/day/pinpad_lane.h"
 #include "kx/testing/day/tefsock32_lane.h"
@@ -25,6 +26,7 @@ std::vector<std::unique_ptr<Lane>> makeLanes(const std::string& folder) {
   lanes.push_back(makeConvdataLane(folder));
   lanes.push_back(makePinpadLane(folder));
   lanes.push_back(makeElgin2Lane(folder));
+  lanes.push_back(makeGertecLane(folder));
   return lanes;
 }
 

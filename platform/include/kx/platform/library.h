@@ -21,4 +21,8 @@ void* libraryProc(LibraryHandle library, const char* name);
 // frees it: for code whose objects outlive the module's own use of them.
 bool pinModuleOf(const void* address);
 
+// The module that holds `address` (its instance handle on Windows, as a
+// system-wide hook is installed with), or null.
+LibraryHandle moduleOf(const void* address);
+
 }  // namespace kx::platform

@@ -87,6 +87,30 @@ struct KxKeyboardSystem {
   std::int16_t (*vkKeyScan)(char ch);
 };
 
+// HID devices supplied through the seam (a simulated bus). enumerate calls
+// found once per device and answers 0 or a WinError code (the listing
+// failed); open answers a device or null with *error set; write answers 0 or
+// a WinError code.
+struct KxHidBus {
+  std::size_t size;  // sizeof(KxHidBus) of the provider
+  std::uint32_t (*enumerate)(void* context,
+                             void (*found)(void* context, const char* path, std::uint16_t vendorId,
+                                           std::uint16_t productId,
+                                           std::uint16_t outputReportLength));
+  void* (*open)(const char* path, std::uint32_t* error);
+  std::uint32_t (*write)(void* device, const std::uint8_t* report, std::uint32_t length);
+  void (*close)(void* device);
+};
+
+// The desktop's top-level windows supplied through the seam (test
+// receivers): window_broadcast.h's calls with the same meanings.
+struct KxWindowBroadcast {
+  std::size_t size;  // sizeof(KxWindowBroadcast) of the provider
+  std::uint32_t (*registerMessage)(const char* name);
+  void (*broadcast)(std::uint32_t message, std::uintptr_t wParam, std::intptr_t lParam,
+                    std::uint32_t timeoutMs);
+};
+
 enum KxFileOperation : std::uint32_t {
   kxFileOpen = 0,
   kxFileRead = 1,
@@ -137,6 +161,10 @@ struct KxPlatformOverrides {
   KxPortIo* (*portIo)();
   // The keyboard served now (a test's simulated input system), or null.
   const KxKeyboardSystem* (*keyboardSystem)();
+  // The HID devices served now (a test's bus), or null for the machine's.
+  const KxHidBus* (*hidBus)();
+  // The top-level windows served now (a test's receivers), or null.
+  const KxWindowBroadcast* (*windowBroadcast)();
 };
 
 using KxPlatformOverridesProc = const KxPlatformOverrides* (*)();

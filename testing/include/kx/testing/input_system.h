@@ -55,6 +55,9 @@ class SimulatedInput {
   void tap(std::uint8_t virtualKey, bool extended = false);
 
   bool hooked() const { return proc_ != nullptr; }
+  // Hooks installed so far (a second one replaces the first here; Windows
+  // would keep both).
+  int hookInstalls() const { return installs_; }
   const std::vector<KeyEvent>& delivered() const { return delivered_; }
   void clearDelivered() { delivered_.clear(); }
   // Events that went to another application while the focus was away.
@@ -93,6 +96,7 @@ class SimulatedInput {
   std::size_t elsewhere_ = 0;
   std::map<int, int> calls_;
   std::map<std::thread::id, std::array<std::uint8_t, 256>> states_;
+  int installs_ = 0;
   int token_ = 0;  // the hook handle points here
   SimulatedInput* previous_;
 };

@@ -4,6 +4,7 @@
 #pragma once
 #include <cstdint>
 #include <functional>
+#include <mutex>
 #include <vector>
 
 #include "kx/platform/file.h"
@@ -19,7 +20,10 @@ class VirtualClock {
   VirtualClock(const VirtualClock&) = delete;
   VirtualClock& operator=(const VirtualClock&) = delete;
 
-  std::uint32_t now() const { return tick_; }
+  std::uint32_t now() const {
+    const std::lock_guard<std::recursive_mutex> lock(mutex_);
+    return tick_;
+  }
   // Moves ticks and wall clock forward, running due alarms in order.
   void advance(std::uint32_t milliseconds);
   // Sets the wall clock (local time).
@@ -61,6 +65,7 @@ class VirtualClock {
   std::uint64_t nextOrder_ = 0;
   std::function<void(std::uint32_t)> readHook_;
   VirtualClock* previous_;
+  mutable std::recursive_mutex mutex_;
   void runDue();
 };
 

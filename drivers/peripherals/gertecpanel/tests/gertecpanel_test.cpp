@@ -1,0 +1,302 @@
+// gertecpanel.d32 through DriverProc, over the stand-in Tec44Win.dll and
+// over gertecusb.dll on the simulated HID bus, with and without the queue.
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+
+#include "driver_fixture.h"
+#include "kx/peripherals/display.h"
+#include "kx/platform/library.h"
+#include "kx/testing/fake_desktop.h"
+#include "kx/testing/fake_hid.h"
+#include "kx/testing/input_system.h"
+#include "kx/testing/standins/tec44win_standin.h"
+
+namespace peripherals_test {
+namespace {
+
+using namespace kx::testing::standins;
+
+DRVPARAM at(int column, int row) { return (row << 16) | column; }
+
+struct Call {
+  Tec44Call call;
+  std::int32_t row;
+  std::int32_t column;
+  std::string text;
+  std::uint32_t tick;
+  bool operator==(const Call& o) const {
+    return call == o.call && row == o.row && column == o.column && text == o.text;
+  }
+};
+std::ostream& operator<<(std::ostream& out, const Call& c) {
+  return out << "{" << c.call << "," << c.row << "," << c.column << ",\"" << c.text << "\"}";
+}
+
+Call go(int row, int column) { return {kTec44GoToXY, row, column, "", 0}; }
+Call text(const std::string& t) { return {kTec44DispStr, 0, 0, t, 0}; }
+Call ff() { return {kTec44FormFeed, 0, 0, "", 0}; }
+
+class GertecPanelTest : public DriverTest {
+ protected:
+  void startWith(int model, bool queue, const std::string& standin = "tec44win") {
+    kx::testing::CheckoutSetup setup;
+    setup.korvanixIni = "[DiplayGertec]\r\nModelo=" + std::to_string(model) +
+                        "\r\nUsarFila=" + (queue ? "1" : "0") + "\r\n";
+    setup.stagedFiles = {"gertecpanel.d32", "gertecusb.dll"};
+    if (!standin.empty()) setup.testModules = {standin + "/Tec44Win.dll"};
+    checkout = std::make_unique<kx::testing::CheckoutFixture>(setup);
+    if (!standin.empty()) {
+      tec44_ = kx::platform::loadLibrary(checkout->path("Tec44Win.dll").c_str());
+      ASSERT_NE(tec44_, nullptr);
+      auto get = reinterpret_cast<Tec44StandinProc>(
+          kx::platform::libraryProc(tec44_, "Tec44StandinState"));
+      ASSERT_NE(get, nullptr);
+      state_ = get();
+      state_->during = &GertecPanelTest::record;
+      state_->context = this;
+    }
+    host = std::make_unique<kx::testing::ModuleHost>(checkout->path("gertecpanel.d32"));
+    ASSERT_TRUE(host->loaded()) << host->error();
+    ASSERT_TRUE(host->start("DisplayOperador"));
+  }
+  void TearDown() override {
+    DriverTest::TearDown();
+    if (state_ != nullptr) {
+      release();
+      state_->during = nullptr;
+      state_->pauseMs = 0;
+    }
+    if (tec44_ != nullptr) kx::platform::freeLibrary(tec44_);
+  }
+
+  static void record(void* context, Tec44Call call, std::int32_t row, std::int32_t column,
+                     const char* t) {
+    auto* self = static_cast<GertecPanelTest*>(context);
+    std::unique_lock<std::mutex> lock(self->mutex_);
+    self->calls_.push_back({call, row, column, t != nullptr ? t : "", self->clock.now()});
+    self->changed_.notify_all();
+    if (self->holdNext_) {
+      self->holdNext_ = false;
+      self->held_ = true;
+      self->changed_.notify_all();
+      self->changed_.wait(lock, [self] { return !self->held_; });
+    }
+  }
+  std::vector<Call> calls() {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    return calls_;
+  }
+  void clearCalls() {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    calls_.clear();
+  }
+  // Waits (bounded) until the worker made `count` calls.
+  bool waitCalls(std::size_t count) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    return changed_.wait_for(lock, std::chrono::seconds(5), [&] { return calls_.size() >= count; });
+  }
+  void holdNextCall() {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    holdNext_ = true;
+  }
+  bool waitHeld() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    return changed_.wait_for(lock, std::chrono::seconds(5), [&] { return held_; });
+  }
+  void release() {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    held_ = false;
+    holdNext_ = false;
+    changed_.notify_all();
+  }
+  std::int32_t write(const char* t, int column, int row) {
+    return send(DrvDISPLAY_Escreve, reinterpret_cast<DRVPARAM>(t), at(column, row));
+  }
+
+  Tec44Standin* state_ = nullptr;
+
+ private:
+  kx::platform::LibraryHandle tec44_ = nullptr;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::vector<Call> calls_;
+  bool holdNext_ = false;
+  bool held_ = false;
+};
+
+TEST_F(GertecPanelTest, DirectCallsOnModel1PauseBeforeEachDisplayCall) {
+  startWith(1, false);
+  ASSERT_EQ(send(DrvDISPLAY_Abre), DISPLAY_OK);
+  EXPECT_EQ(calls().at(0).call, kTec44Open);
+  clearCalls();
+  EXPECT_EQ(write("Pre\xE7o", 5, 2), DISPLAY_OK);
+  const auto c = calls();
+  ASSERT_EQ(c, (std::vector<Call>{go(2, 5), text("Preco"), go(1, 40)}));
+  EXPECT_GE(c[1].tick - c[0].tick, 50u);
+  EXPECT_GE(c[2].tick - c[1].tick, 50u);
+  EXPECT_EQ(send(DrvDISPLAY_Posiciona, at(0, 1)), DISPLAY_FORADAFAIXA);
+  EXPECT_EQ(send(DrvDISPLAY_Posiciona, at(41, 1)), DISPLAY_FORADAFAIXA);
+  EXPECT_EQ(send(DrvDISPLAY_Posiciona, at(40, 2)), DISPLAY_OK);
+  EXPECT_EQ(send(DrvDISPLAY_Dimensao, 1), 40);
+  EXPECT_EQ(send(DrvDISPLAY_Dimensao, 2), 2);
+  EXPECT_EQ(send(DrvDISPLAY_Dimensao, 3), DISPLAY_FORADAFAIXA);
+  const std::string hundred(100, 'h');
+  clearCalls();
+  write(hundred.c_str(), 1, 1);
+  EXPECT_EQ(calls().at(1).text, hundred);
+}
+
+TEST_F(GertecPanelTest, CloseLeavesTheBannerAndClosesTheKeyboard) {
+  startWith(1, false);
+  ASSERT_EQ(send(DrvDISPLAY_Abre), DISPLAY_OK);
+  clearCalls();
+  EXPECT_EQ(send(DrvDISPLAY_Fecha), DISPLAY_OK);
+  EXPECT_EQ(calls(), (std::vector<Call>{ff(),
+                                        go(1, 11),
+                                        text("Sistema Korvanix 2"),
+                                        go(2, 11),
+                                        text("Caixa fechado"),
+                                        {kTec44Close, 0, 0, "", 0}}));
+  EXPECT_EQ(send(DrvDISPLAY_Fecha), DISPLAY_OK);
+}
+
+TEST_F(GertecPanelTest, TheQueueCarriesCommandsOnItsWorker) {
+  startWith(1, true);
+  ASSERT_EQ(send(DrvDISPLAY_Abre), DISPLAY_OK);
+  clearCalls();
+  const std::string hundred(100, 'q');
+  EXPECT_EQ(send(DrvDISPLAY_Posiciona, at(0, 1)), DISPLAY_OK);        // ignored by the worker
+  EXPECT_EQ(send(DrvDISPLAY_Posiciona, at(256 + 3, 1)), DISPLAY_OK);  // stored as 0
+  EXPECT_EQ(write(hundred.c_str(), 2, 1), DISPLAY_OK);
+  ASSERT_TRUE(waitCalls(3));
+  EXPECT_EQ(calls(), (std::vector<Call>{go(1, 2), text(std::string(80, 'q')), go(1, 40)}));
+}
+
+TEST_F(GertecPanelTest, ClearDiscardsWritesNotYetShown) {
+  startWith(1, true);
+  ASSERT_EQ(send(DrvDISPLAY_Abre), DISPLAY_OK);
+  clearCalls();
+  holdNextCall();
+  write("first", 1, 1);
+  ASSERT_TRUE(waitHeld());
+  write("second", 1, 2);
+  write("third", 1, 2);
+  send(DrvDISPLAY_Limpa);
+  release();
+  ASSERT_TRUE(waitCalls(4));
+  const auto c = calls();
+  EXPECT_EQ(c, (std::vector<Call>{go(1, 1), text("first"), go(1, 40), ff()}));
+}
+
+TEST_F(GertecPanelTest, AMissingCallOrLibraryFailsTheOpen) {
+  startWith(1, false, "tec44win_no_FormFeed");
+  EXPECT_EQ(send(DrvDISPLAY_Abre), DISPLAY_FALHA);
+  EXPECT_TRUE(traced("Pelo menos uma funcao nao encontrada na DLL"));
+  EXPECT_EQ(write("x", 1, 1), DISPLAY_OK);
+}
+
+TEST_F(GertecPanelTest, ALibraryThatCannotBeLoadedFailsTheOpen) {
+  startWith(1, false, "");
+  EXPECT_EQ(send(DrvDISPLAY_Abre), DISPLAY_FALHA);
+  EXPECT_TRUE(traced("Falha na carga do modulo gertecusb.dll"));
+}
+
+// A worker inside a slow call when the display is closed: the close waits
+// for it, and a call past the bound leaves the library loaded under it.
+TEST_F(GertecPanelTest, CloseWaitsForTheWorkerInASlowCall) {
+  startWith(1, true);
+  ASSERT_EQ(send(DrvDISPLAY_Abre), DISPLAY_OK);
+  holdNextCall();
+  write("slow", 1, 1);
+  ASSERT_TRUE(waitHeld());
+  std::atomic<bool> closed{false};
+  std::thread closing([&] {
+    send(DrvDISPLAY_Fecha);
+    closed = true;
+  });
+  EXPECT_TRUE(waitCalls(1));
+  release();
+  closing.join();
+  EXPECT_TRUE(closed);
+  // The banner came after the worker's last call, never beside it.
+  const auto c = calls();
+  ASSERT_GE(c.size(), 6u);
+  EXPECT_EQ(c[c.size() - 6], ff());
+  EXPECT_EQ(c.back().call, kTec44Close);
+}
+
+TEST_F(GertecPanelTest, ReopeningAndClosingInALoopWithTheQueue) {
+  startWith(1, true);
+  state_->pauseMs = 5;
+  for (int i = 0; i < 20; ++i) {
+    ASSERT_EQ(send(DrvDISPLAY_Abre), DISPLAY_OK);
+    write("loop", 1, 1);
+    ASSERT_EQ(send(DrvDISPLAY_Abre), DISPLAY_OK);  // a second open
+    write("again", 1, 2);
+    ASSERT_EQ(send(DrvDISPLAY_Fecha), DISPLAY_OK);
+  }
+}
+
+// Model 2: gertecusb.dll on the simulated TEC-65.
+class GertecUsbPanelTest : public GertecPanelTest {
+ protected:
+  kx::testing::FakeHidBus bus;
+  kx::testing::SimulatedInput input;
+  kx::testing::FakeDesktop desktop;
+};
+
+TEST_F(GertecUsbPanelTest, TextGoesToTheTec65WithoutPauses) {
+  bus.plug(0x1753, 0x0101);
+  startWith(2, false, "");
+  ASSERT_EQ(send(DrvDISPLAY_Abre), DISPLAY_OK);
+  bus.clearReports();
+  const std::uint32_t before = clock.now();
+  EXPECT_EQ(write("Oi", 3, 2), DISPLAY_OK);
+  EXPECT_LT(clock.now() - before, 50u);
+  const auto reports = bus.reports();
+  ASSERT_EQ(reports.size(), 3u);
+  EXPECT_EQ(reports[0].command(), 23);
+  EXPECT_EQ(reports[0].data(), (std::vector<std::uint8_t>{2, 1}));
+  EXPECT_EQ(reports[1].data(), (std::vector<std::uint8_t>{'O', 'i'}));
+  EXPECT_EQ(reports[2].data(), (std::vector<std::uint8_t>{39, 0}));
+  bus.clearReports();
+  EXPECT_EQ(send(DrvDISPLAY_Fecha), DISPLAY_OK);
+  EXPECT_EQ(bus.reports().front().command(), 20);
+  EXPECT_FALSE(input.hooked());
+}
+
+TEST_F(GertecUsbPanelTest, TheQueueAndSecondOpensOverTheTec65) {
+  bus.plug(0x1753, 0x0101);
+  startWith(2, true, "");
+  for (int i = 0; i < 10; ++i) {
+    ASSERT_EQ(send(DrvDISPLAY_Abre), DISPLAY_OK);
+    write("usb", 1, 1);
+    ASSERT_EQ(send(DrvDISPLAY_Abre), DISPLAY_OK);
+    ASSERT_EQ(send(DrvDISPLAY_Fecha), DISPLAY_OK);
+  }
+  EXPECT_FALSE(input.hooked());
+  EXPECT_EQ(bus.closedHandleWrites(), 0);
+}
+
+// A call that does not come back within the bound: the close gives up on
+// the worker, keeps the library for it and says so in the log.
+// Last in the program: the module pins itself for the stuck worker, so a
+// later test would find this one still loaded.
+using GertecPanelStuckTest = GertecPanelTest;
+TEST_F(GertecPanelStuckTest, AWorkerStuckPastTheBoundKeepsTheLibrary) {
+  startWith(1, true);
+  ASSERT_EQ(send(DrvDISPLAY_Abre), DISPLAY_OK);
+  holdNextCall();
+  write("stuck", 1, 1);
+  ASSERT_TRUE(waitHeld());
+  EXPECT_EQ(send(DrvDISPLAY_Fecha), DISPLAY_OK);
+  EXPECT_TRUE(traced("Thread da fila presa em chamada da DLL"));
+  for (const auto& c : calls()) EXPECT_NE(c.call, kTec44Close);
+  release();
+  // The worker comes back to code and data that are still there.
+  EXPECT_TRUE(waitCalls(3));
+}
+
+}  // namespace
+}  // namespace peripherals_test

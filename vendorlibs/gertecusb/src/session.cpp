@@ -1,0 +1,160 @@
+// Opening and closing the keyboard, the key hook and the library's entry.
+#include <cstring>
+
+#include "kx/gertecusb/api.h"
+#include "kx/platform/clock.h"
+#include "kx/platform/library.h"
+#include "kx/platform/library_entry.h"
+#include "kx/platform/window_broadcast.h"
+#include "library.h"
+
+namespace kx::gertecusb {
+namespace {
+
+constexpr char kCardMessageName[] = "TEC65 - MCR Message";
+constexpr std::uint8_t kPresenceTest = 0;
+// How long each window may take over a card-read announcement; a hung one is
+// skipped at once.
+constexpr std::uint32_t kAnnounceTimeoutMs = 1000;
+// lParam bit 29: the key came with Alt held (a system key).
+constexpr std::uint32_t kAltBit = 0x20000000;
+
+std::intptr_t KX_STDCALL keyHook(int code, std::uintptr_t wParam, std::intptr_t lParam) {
+  Library& lib = library();
+  const auto bits = static_cast<std::uint32_t>(lParam);
+  if (code == kx::platform::kHcAction && (bits & kAltBit) == 0) {
+    Decoded decoded;
+    {
+      const std::lock_guard<std::recursive_mutex> lock(lib.lock);
+      const bool pressed = (bits & kx::platform::kKeyTransitionBit) == 0;
+      decoded = lib.decoder.decode(static_cast<std::uint8_t>(wParam), pressed, lib.echo);
+    }
+    // Announced outside the lock: a receiver reads the card back with
+    // GetMCRBuf, perhaps from another thread.
+    if (decoded.cardRead) {
+      kx::platform::broadcastMessage(lib.cardMessage.load(), decoded.length, 0, kAnnounceTimeoutMs);
+    }
+  }
+  return kx::platform::callNextKeyboardHook(lib.hook.load(), code, wParam, lParam);
+}
+
+void findDevice(Library& lib) {
+  bool found = lib.usb.discover();
+  lib.usb.setWasOnUsb(found);
+  kx::platform::sleepMs(500);
+  if (!found) {
+    found = lib.usb.discover();
+    kx::platform::sleepMs(500);
+  }
+  if (found) usbCommand(kPresenceTest, {});
+  if (!lib.usb.onUsb()) lib.usb.discover();
+}
+
+void closeDevices(Library& lib) {
+  lib.usb.closeDevice();
+  lib.ps2.close();
+}
+
+void onLibraryEvent(kx::platform::LibraryEvent event) {
+  if (event != kx::platform::LibraryEvent::kProcessDetach) return;
+  Library& lib = library();
+  // The system's loader lock is held here: a thread cannot end while we
+  // wait for it, so the worker is only told to stop.
+  if (kx::platform::KeyboardHook hook = lib.hook.exchange(nullptr)) {
+    kx::platform::removeKeyboardHook(hook);
+  }
+  lib.echo.abandon();
+  closeDevices(lib);
+}
+
+}  // namespace
+}  // namespace kx::gertecusb
+
+KX_LIBRARY_ENTRY(kx::gertecusb::onLibraryEvent)
+
+using kx::gertecusb::Library;
+using kx::gertecusb::library;
+
+std::int32_t KX_STDCALL OpenTec65() {
+  Library& lib = library();
+  {
+    const std::lock_guard<std::recursive_mutex> lock(lib.lock);
+    lib.usb.reset();
+    lib.ps2.close();
+    lib.cardMessage = kx::platform::registerWindowMessage(kx::gertecusb::kCardMessageName);
+    // A second open keeps the hook it has: one hook, one worker.
+    if (lib.hook.load() == nullptr) {
+      lib.hook = kx::platform::installKeyboardHook(
+          kx::gertecusb::keyHook,
+          kx::platform::moduleOf(reinterpret_cast<const void*>(&kx::gertecusb::keyHook)));
+    }
+    kx::gertecusb::findDevice(lib);
+    if (lib.usb.onUsb()) {
+      lib.usb.setWasOnUsb(true);
+    } else {
+      lib.usb.setWasOnUsb(false);
+      lib.ps2.open();
+    }
+    lib.decoder.reset();
+    lib.echo.clear();
+    lib.closed = false;
+  }
+  if (!lib.echo.running()) {
+    // Whoever unloads the library while the worker runs (without closing
+    // it first) must not pull its code away from under it.
+    kx::platform::pinModuleOf(reinterpret_cast<const void*>(&kx::gertecusb::showEcho));
+    lib.echo.start(kx::gertecusb::showEcho);
+  }
+  return 0;
+}
+
+std::int32_t KX_STDCALL CloseTec65() {
+  Library& lib = library();
+  {
+    const std::lock_guard<std::recursive_mutex> lock(lib.lock);
+    if (kx::platform::KeyboardHook hook = lib.hook.exchange(nullptr)) {
+      kx::platform::removeKeyboardHook(hook);
+    }
+    lib.closed = true;
+  }
+  // Outside the lock: the worker may be waiting for it.
+  lib.echo.stop();
+  {
+    const std::lock_guard<std::recursive_mutex> lock(lib.lock);
+    kx::gertecusb::closeDevices(lib);
+  }
+  kx::platform::sleepMs(300);
+  return 0;
+}
+
+std::int32_t KX_STDCALL IsTec65UsbOn() { return library().usb.available() ? 1 : 0; }
+
+std::int32_t KX_STDCALL SetEcho(std::int32_t echo, std::int32_t masked) {
+  Library& lib = library();
+  const std::lock_guard<std::recursive_mutex> lock(lib.lock);
+  lib.decoder.echoOn = echo != 0;
+  lib.decoder.maskedEcho = masked != 0;
+  return 1;
+}
+
+std::int32_t KX_STDCALL ReadOpKey(char* out) {
+  if (out == nullptr) return 0;
+  Library& lib = library();
+  const std::lock_guard<std::recursive_mutex> lock(lib.lock);
+  *out = lib.decoder.lastOpKey;
+  return 1;
+}
+
+std::int32_t KX_STDCALL GetMCRBuf(char* out) {
+  if (out == nullptr) return 0;
+  Library& lib = library();
+  const std::lock_guard<std::recursive_mutex> lock(lib.lock);
+  lib.decoder.takeCard(out);
+  return 1;
+}
+
+std::int32_t KX_STDCALL GetMCRMsg(std::int32_t* out) {
+  if (out == nullptr) return 0;
+  *out = static_cast<std::int32_t>(library().cardMessage.load());
+  return 1;
+}
