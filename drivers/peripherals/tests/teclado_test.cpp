@@ -303,5 +303,28 @@ TEST_F(TecladoTest, DialogKeepsTheSettingUntilATableLoads) {
   posts();
 }
 
+TEST_F(TecladoTest, BrowsedPathLongerThanTheSettingIsRefusedWithAMessage) {
+  startWith(table("3B={TOTAL}\r\n"));
+  const std::string longPath = "C:\\" + std::string(90, 'p') + "\\t.kbd";
+  const std::string shortPath = "C:\\kx\\caixa.kbd";
+  DialogScript script;
+  script.chooseFile(longPath).chooseFile(shortPath);
+  std::string afterLong, afterShort;
+  script.on(1, [&](ScriptedDialog& d) {
+    d.click(103);
+    afterLong = d.text(101);
+    d.click(103);
+    afterShort = d.text(101);
+    d.click(kx::platform::kIdCancel);
+  });
+  EXPECT_EQ(host->configure(), 0);
+  EXPECT_EQ(afterLong, tablePath());  // neither taken nor cut
+  ASSERT_EQ(script.messageBoxes().size(), 1u);
+  EXPECT_NE(script.messageBoxes()[0].text.find("79 caracteres"), std::string::npos);
+  EXPECT_EQ(afterShort, shortPath);
+  ASSERT_EQ(script.fileDialogs().size(), 2u);
+  EXPECT_EQ(script.fileDialogs()[0], "Tabela de Teclado (*.kbd)|*.kbd|Todos (*.*)|*.*|kbd");
+}
+
 }  // namespace
 }  // namespace peripherals_test

@@ -8,6 +8,7 @@
 #include "kx/testing/day/fs345_lane.h"
 #include "kx/testing/day/installer_lane.h"
 #include "kx/testing/day/pinpad_lane.h"
+#include "kx/testing/day/teclado_lane.h"
 #include "kx/testing/day/tefsock32_lane.h"
 
 namespace kx::testing::day {
@@ -21,6 +22,7 @@ std::vector<std::unique_ptr<Lane>> makeLanes(const std::string& folder) {
   lanes.push_back(makeTefSock32Lane(folder));
   lanes.push_back(makeConvdataLane(folder));
   lanes.push_back(makePinpadLane(folder));
+  lanes.push_back(makeTecladoLane(folder));
   return lanes;
 }
 

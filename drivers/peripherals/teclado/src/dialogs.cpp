@@ -10,11 +10,12 @@ namespace {
 
 using namespace kx::platform;
 
-enum : std::int32_t { kPathEdit = 101, kAbout = 102 };
+enum : std::int32_t { kPathEdit = 101, kAbout = 102, kBrowse = 103 };
 
-constexpr std::array<DialogControl, 5> kControls = {{
+constexpr std::array<DialogControl, 6> kControls = {{
     {100, ControlKind::kStatic, "&Tabela de teclado:", 8, 10, 200, 10, 0},
-    {kPathEdit, ControlKind::kEdit, "", 8, 22, 220, 12, kCtlTabStop},
+    {kPathEdit, ControlKind::kEdit, "", 8, 22, 166, 12, kCtlTabStop},
+    {kBrowse, ControlKind::kButton, "&Procurar...", 178, 21, 50, 14, kCtlTabStop},
     {kAbout, ControlKind::kButton, "&Sobre...", 8, 44, 50, 14, kCtlGroup | kCtlTabStop},
     {kIdOk, ControlKind::kDefaultButton, "OK", 122, 44, 50, 14, kCtlGroup | kCtlTabStop},
     {kIdCancel, ControlKind::kButton, "Cancelar", 178, 44, 50, 14, kCtlTabStop},
@@ -36,6 +37,9 @@ class ConfigDialog final : public DialogHandler {
     switch (id) {
       case kAbout:
         peripherals::showAbout(d, "Mapeamento de Teclado");
+        break;
+      case kBrowse:
+        browse(d);
         break;
       case kIdOk: {
         std::string path = d.text(kPathEdit);
@@ -62,6 +66,22 @@ class ConfigDialog final : public DialogHandler {
   void trace(const char* line) noexcept override { driver_.trace(line); }
 
  private:
+  void browse(DialogWindow& d) {
+    std::string path;
+    if (!chooseOpenFile(d.handle(), kFilters, "kbd", &path)) return;
+    if (path.size() > kMaxTablePath) {
+      // Cut, it would name another file.
+      d.messageBox(
+          "O caminho da tabela tem mais de 79 caracteres. Copie a tabela para uma pasta de "
+          "caminho mais curto.",
+          "Mapeamento de Teclado", kMbOk | kMbIconWarning);
+      return;
+    }
+    d.setText(kPathEdit, path.c_str());
+  }
+
+  static constexpr const char kFilters[] = "Tabela de Teclado (*.kbd)\0*.kbd\0Todos (*.*)\0*.*\0";
+
   Teclado& driver_;
   std::string oldPath_;
   bool refused_ = false;
