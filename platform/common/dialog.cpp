@@ -1,5 +1,6 @@
 #include "kx/platform/dialog.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "case_blind.h"
@@ -74,6 +75,19 @@ std::intptr_t runDialog(const DialogTemplate& dialogTemplate, DialogHandler& han
 std::int32_t messageBox(WindowHandle parent, const char* text, const char* caption,
                         std::uint32_t flags) {
   return backend().messageBox(parent, text, caption, flags);
+}
+
+bool chooseOpenFile(WindowHandle parent, const char* filters, const char* defaultExtension,
+                    std::string* path) {
+  const KxDialogBackend& b = backend();
+  if (b.chooseOpenFile == nullptr) return false;
+  std::vector<char> buffer(1024, '\0');
+  const std::int32_t n = b.chooseOpenFile(parent, filters, defaultExtension, buffer.data(),
+                                          static_cast<std::uint32_t>(buffer.size()));
+  if (n < 0) return false;
+  const auto copied = std::min<std::size_t>(static_cast<std::size_t>(n), buffer.size() - 1);
+  if (path != nullptr) path->assign(buffer.data(), copied);
+  return true;
 }
 
 ModelessDialog::ModelessDialog(const DialogTemplate& dialogTemplate, DialogHandler& handler,

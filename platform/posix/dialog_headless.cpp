@@ -78,8 +78,14 @@ void closeModelessHeadless(DialogWindow* window) {
   std::unique_ptr<MemoryDialog> owned(static_cast<MemoryDialog*>(window));
 }
 
-const KxDialogBackend headless = {runDialogHeadless, messageBoxHeadless, openModelessHeadless,
-                                  pumpModelessHeadless, closeModelessHeadless};
+// Nobody can choose a file.
+std::int32_t chooseOpenFileHeadless(void*, const char*, const char*, char*, std::uint32_t) {
+  return -1;
+}
+
+const KxDialogBackend headless = {runDialogHeadless,     messageBoxHeadless,
+                                  openModelessHeadless,  pumpModelessHeadless,
+                                  closeModelessHeadless, chooseOpenFileHeadless};
 
 }  // namespace
 

@@ -2,6 +2,7 @@
 // and shown with DialogBoxIndirectParam (modal) or CreateDialogIndirectParam
 // (modeless). Texts are Windows-1252 on our side and UTF-16 on the system's,
 // converted at this boundary whatever the machine's code page.
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -10,6 +11,8 @@
 #include "../common/copy_terminated.h"
 #include "../common/dialog_native.h"
 #include "win.h"
+// After windows.h.
+#include <commdlg.h>
 
 namespace kx::platform {
 namespace {
@@ -376,8 +379,31 @@ void closeModelessWin32(DialogWindow* window) {
   if (dialog->hwnd != nullptr) DestroyWindow(dialog->hwnd);
 }
 
-const KxDialogBackend win32Backend = {runDialogWin32, messageBoxWin32, openModelessWin32,
-                                      pumpModelessWin32, closeModelessWin32};
+std::int32_t chooseOpenFileWin32(void* parent, const char* filters, const char* defaultExtension,
+                                 char* path, std::uint32_t size) {
+  // Room for any path, so a long one is reported at its full length rather
+  // than cut.
+  std::vector<char> buffer(32768, '\0');
+  OPENFILENAMEA ofn{};
+  ofn.lStructSize = sizeof ofn;
+  ofn.hwndOwner = static_cast<HWND>(parent);
+  ofn.lpstrFilter = filters;
+  ofn.lpstrFile = buffer.data();
+  ofn.nMaxFile = static_cast<DWORD>(buffer.size());
+  ofn.lpstrDefExt = defaultExtension;
+  ofn.Flags = OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST | OFN_HIDEREADONLY;
+  if (GetOpenFileNameA(&ofn) == 0) return -1;
+  const std::size_t length = std::strlen(buffer.data());
+  if (size > 0) {
+    const std::size_t copied = std::min<std::size_t>(length, size - 1);
+    std::memcpy(path, buffer.data(), copied);
+    path[copied] = '\0';
+  }
+  return static_cast<std::int32_t>(length);
+}
+
+const KxDialogBackend win32Backend = {runDialogWin32,    messageBoxWin32,    openModelessWin32,
+                                      pumpModelessWin32, closeModelessWin32, chooseOpenFileWin32};
 
 }  // namespace
 

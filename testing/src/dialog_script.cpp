@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 
 namespace kx::testing {
@@ -63,7 +64,13 @@ DialogWindow* seamOpen(const DialogTemplate* t, DialogHandler* handler, void* pa
 bool seamPump(DialogWindow* window) { return installed->pumpModeless(window); }
 void seamClose(DialogWindow* window) { installed->closeModeless(window); }
 
-const KxDialogBackend scriptedBackend = {seamRun, seamBox, seamOpen, seamPump, seamClose};
+std::int32_t seamChoose(void*, const char* filters, const char* defaultExtension, char* path,
+                        std::uint32_t size) {
+  return installed->chooseFile(filters, defaultExtension, path, size);
+}
+
+const KxDialogBackend scriptedBackend = {seamRun,  seamBox,   seamOpen,
+                                         seamPump, seamClose, seamChoose};
 
 }  // namespace
 
@@ -128,6 +135,31 @@ DialogScript& DialogScript::onModeless(std::int32_t dialogId, ModelessSteps step
 DialogScript& DialogScript::answer(std::int32_t button) {
   answers_.push_back(button);
   return *this;
+}
+
+DialogScript& DialogScript::chooseFile(std::string path) {
+  files_.push_back(std::move(path));
+  return *this;
+}
+
+std::int32_t DialogScript::chooseFile(const char* filters, const char* defaultExtension, char* path,
+                                      std::uint32_t size) {
+  std::string shown;
+  for (const char* f = filters; f != nullptr && *f != '\0'; f += std::strlen(f) + 1) {
+    shown += f;
+    shown += '|';
+  }
+  shown += defaultExtension != nullptr ? defaultExtension : "";
+  fileDialogs_.push_back(shown);
+  if (files_.empty()) return -1;
+  const std::string chosen = files_.front();
+  files_.pop_front();
+  if (size > 0) {
+    const std::size_t copied = std::min<std::size_t>(chosen.size(), size - 1);
+    std::memcpy(path, chosen.data(), copied);
+    path[copied] = '\0';
+  }
+  return static_cast<std::int32_t>(chosen.size());
 }
 
 std::vector<const ShownDialog*> DialogScript::showings(std::int32_t dialogId) const {

@@ -11,6 +11,7 @@
 #include "kx/testing/day/gertec_lane.h"
 #include "kx/testing/day/installer_lane.h"
 #include "kx/testing/day/pinpad_lane.h"
+#include "kx/testing/day/teclado_lane.h"
 #include "kx/testing/day/tefsock32_lane.h"
 
 namespace kx::testing::day {
@@ -27,6 +28,7 @@ std::vector<std::unique_ptr<Lane>> makeLanes(const std::string& folder) {
   lanes.push_back(makePinpadLane(folder));
   lanes.push_back(makeElgin2Lane(folder));
   lanes.push_back(makeGertecLane(folder));
+  lanes.push_back(makeTecladoLane(folder));
   return lanes;
 }
 

@@ -179,6 +179,13 @@ std::intptr_t runDialog(const DialogTemplate& dialogTemplate, DialogHandler& han
 std::int32_t messageBox(WindowHandle parent, const char* text, const char* caption,
                         std::uint32_t flags);
 
+// The open-file dialog (GetOpenFileName) owned by `parent`: `filters` is the
+// Windows filter list (description, pattern, ... each NUL-ended, then one
+// more NUL); the file must exist. True with `path` when a file was chosen;
+// false when cancelled or not shown.
+bool chooseOpenFile(WindowHandle parent, const char* filters, const char* defaultExtension,
+                    std::string* path);
+
 // The window that holds the keyboard focus, and the top-level window it
 // belongs to; null without a screen.
 WindowHandle focusWindow();
@@ -238,5 +245,10 @@ struct KxDialogBackend {
                                               std::uint32_t placement, bool* seen);
   bool (*pumpModeless)(kx::platform::DialogWindow* window);
   void (*closeModeless)(kx::platform::DialogWindow* window);
+  // The open-file dialog: the chosen path's length (cut to size - 1 and
+  // terminated) or -1 when none was chosen; a longer path than the buffer
+  // holds answers its full length.
+  std::int32_t (*chooseOpenFile)(void* parent, const char* filters, const char* defaultExtension,
+                                 char* path, std::uint32_t size);
 };
 }

@@ -103,6 +103,9 @@ class DialogScript {
   // Answers the next message box (kIdOk, kIdCancel, ...); without a queued
   // answer a box answers its first button (OK or Yes).
   DialogScript& answer(std::int32_t button);
+  // The file the next open-file dialog chooses; without one queued the
+  // dialog is cancelled.
+  DialogScript& chooseFile(std::string path);
   // Dialogs without steps are cancelled without failing the test.
   DialogScript& cancelUnplanned() {
     cancelUnplanned_ = true;
@@ -130,12 +133,19 @@ class DialogScript {
   void recordText(std::size_t slot, std::int32_t control, const std::string& text);
   bool pumpModeless(kx::platform::DialogWindow* window);
   void closeModeless(kx::platform::DialogWindow* window);
+  std::int32_t chooseFile(const char* filters, const char* defaultExtension, char* path,
+                          std::uint32_t size);
+  // The open-file dialogs shown: their filter lists (NULs as '|') and
+  // default extensions.
+  const std::vector<std::string>& fileDialogs() const { return fileDialogs_; }
 
  private:
   struct Modeless;
   std::map<std::int32_t, std::deque<DialogSteps>> steps_;
   std::map<std::int32_t, std::deque<ModelessSteps>> modelessSteps_;
   std::deque<std::int32_t> answers_;
+  std::deque<std::string> files_;
+  std::vector<std::string> fileDialogs_;
   bool cancelUnplanned_ = false;
   std::vector<ShownDialog> shown_;
   std::vector<ShownMessageBox> boxes_;
