@@ -71,7 +71,7 @@ std::int32_t DATOBJ_CC::createMissing(std::uint32_t flags) {
     std::memcpy(name_, target, sizeof name_);
   }
   const std::string targetPath = folder + target;
-  if (result == DB_OK && FileRename((folder + temporaryName).c_str(), targetPath.c_str()) == 0) {
+  if (result == DB_OK && FileRename((folder + temporaryName).c_str(), targetPath.c_str()) == 1) {
     return DB_OK;
   }
   FileDelete((folder + temporaryName).c_str());

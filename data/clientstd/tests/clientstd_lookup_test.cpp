@@ -9,19 +9,26 @@ namespace {
 class ClientStdLookUpTest : public ClientStdTest {
  protected:
   ClientStdLookUpTest() {
-    EXPECT_EQ(testing::writeCustomers(
-                  store.windows(),
-                  {{.code = "42", .name = "MARIA DA SILVA", .document = "12345678909",
-                    .registration = "1234507", .city = "SANTOS", .limit = 500.5,
-                    .agreement = 99, .listed = 1},
-                   {.code = "1234507", .name = "CODIGO IGUAL MATRICULA", .document = "1"},
-                   {.code = "43", .name = "JOSE", .document = "98765432100",
-                    .registration = "0001203"},
-                   {.code = "44", .name = "ANA", .document = "2", .registration = "07",
-                    .agreement = 5},
-                   {.code = "45", .name = "RUI", .document = "3", .registration = "12300",
-                    .agreement = 5}}),
-              0);
+    EXPECT_EQ(
+        testing::writeCustomers(
+            store.windows(),
+            {{.code = "42",
+              .name = "MARIA DA SILVA",
+              .document = "12345678909",
+              .registration = "1234507",
+              .city = "SANTOS",
+              .limit = 500.5,
+              .agreement = 99,
+              .listed = 1},
+             {.code = "1234507", .name = "CODIGO IGUAL MATRICULA", .document = "1"},
+             {.code = "43", .name = "JOSE", .document = "98765432100", .registration = "0001203"},
+             {.code = "44", .name = "ANA", .document = "2", .registration = "07", .agreement = 5},
+             {.code = "45",
+              .name = "RUI",
+              .document = "3",
+              .registration = "12300",
+              .agreement = 5}}),
+        0);
   }
 };
 
