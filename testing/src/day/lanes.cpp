@@ -2,6 +2,7 @@
 // here, one line each.
 #include "kx/testing/day/lane.h"
 
+#include "kx/testing/day/clientstd_lane.h"
 #include "kx/testing/day/convdata_lane.h"
 #include "kx/testing/day/dbfdata_lane.h"
 #include "kx/testing/day/display_lane.h"
@@ -29,6 +30,7 @@ std::vector<std::unique_ptr<Lane>> makeLanes(const std::string& folder) {
   lanes.push_back(makeElgin2Lane(folder));
   lanes.push_back(makeGertecLane(folder));
   lanes.push_back(makeTecladoLane(folder));
+  lanes.push_back(makeClientStdLane(folder, folder + "loja/"));
   return lanes;
 }
 
