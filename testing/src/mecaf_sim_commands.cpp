@@ -2,6 +2,7 @@
 // the Daruma printer's own commands (so the day, the coupon and the journal
 // are the same state machine), their errors given the Mecaf numbers; the
 // status bytes, registers, rates, clock and cheque station are answered here.
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
@@ -152,9 +153,9 @@ std::string Machine::statusText() const {
 Result Machine::sellItem(const std::string& params) {
   const std::size_t at = !params.empty() && params[0] == '-' ? 1 : 0;
   const std::string p = params.substr(at);
-  if (p.size() < 53) return {kErrSyntax, {}, 0};
-  const std::size_t descWidth = p[52] == '1' ? 38 : p[52] == '0' ? 20 : 0;
-  if (descWidth == 0 || p.size() != 53 + descWidth) return {kErrSyntax, {}, 0};
+  if (p.size() < 52) return {kErrSyntax, {}, 0};
+  const std::size_t descWidth = p[51] == '1' ? 38 : p[51] == '0' ? 20 : 0;
+  if (descWidth == 0 || p.size() != 52 + descWidth) return {kErrSyntax, {}, 0};
   const std::int64_t quantity = Number(p.substr(0, 6));
   const std::int64_t price = Number(p.substr(6, 11));
   const std::string tax = p.substr(17, 3);
@@ -172,7 +173,7 @@ Result Machine::sellItem(const std::string& params) {
   // The printer's own price field holds thousandths.
   if (price * 10 > 99999999) return {kErrTooLong, {}, 0};
   const std::string data = slot + p.substr(38, 13) + "00000" + Zeros(quantity, 10) +
-                           Zeros(price * 10, 8) + p.substr(36, 2) + p.substr(53);
+                           Zeros(price * 10, 8) + p.substr(36, 2) + p.substr(52);
   Result r = fromPrinter(11, 223, data);
   if (r.error != 0) return r;
   daruma::Item& item = printer.items.back();
@@ -233,7 +234,10 @@ Result Machine::readRegister(const std::string& params) const {
     case 95:
       return {0, options.model, 0};
     case 96:
-      return {0, Zeros(p.doc == daruma::Doc::kCoupon ? p.subtotal() - p.couponDiscount : 0, 14), 0};
+      // Once totalled, what is still to be paid.
+      if (p.doc != daruma::Doc::kCoupon) return {0, Zeros(0, 14), 0};
+      if (!p.totalled) return {0, Zeros(p.subtotal(), 14), 0};
+      return {0, Zeros(std::max<std::int64_t>(p.subtotal() - p.couponDiscount - p.paid, 0), 14), 0};
     default:
       return {kErrRange, {}, 0};
   }

@@ -19,7 +19,8 @@
 // - With `ackFrame`, every frame taken is acknowledged with an ACK frame
 //   before the answer.
 // - Registers answer 14 digits for amounts and 6 for counters; register 83
-//   answers DDMMYY.
+//   answers DDMMYY; the coupon subtotal (96), once the coupon is totalled,
+//   holds what is still to be paid.
 #pragma once
 #include <cstdint>
 #include <memory>

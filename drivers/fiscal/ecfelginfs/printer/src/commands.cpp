@@ -90,16 +90,19 @@ std::optional<std::array<int, 6>> Commands::clock(std::uint32_t timeoutMs) {
   return fields;
 }
 
-bool Commands::appendLine(std::string_view text, bool end) {
+bool Commands::appendLine(std::string_view text, bool end, Align align) {
   const std::size_t room = kPendingMax - pending_.size();
   const bool fits = text.size() <= room;
   pending_.append(text.substr(0, room));
-  if (!fits || end) return endLine();
+  if (!fits || end) return endLine(align);
   return true;
 }
 
-bool Commands::endLine() {
+bool Commands::endLine(Align align) {
   std::string line = pending_.substr(0, kLineColumns);
+  const std::size_t room = kLineColumns - line.size();
+  if (align == Align::kRight) line.insert(0, room, ' ');
+  if (align == Align::kCenter) line.insert(0, room / 2, ' ');
   line.resize(kLineColumns, ' ');
   line = kx::fiscal::MaskTotal(kx::daruma::TranslatePrint(line));
   pending_.clear();

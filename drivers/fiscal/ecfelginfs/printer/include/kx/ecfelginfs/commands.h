@@ -113,10 +113,13 @@ class Commands {
   // Command 33: day, month, year, hour, minute, second.
   std::optional<std::array<int, 6>> clock(std::uint32_t timeoutMs = kClockMs);
 
-  // The 40-column line: a text waits in the pending line until it is ended.
+  // The 40-column line: a text waits in the pending line until it is ended
+  // (by `end`, or when it did not fit).
+  enum class Align { kLeft, kCenter, kRight };
   void clearLine() { pending_.clear(); }
-  bool appendLine(std::string_view text, bool end);
-  bool endLine();
+  const std::string& pendingLine() const { return pending_; }
+  bool appendLine(std::string_view text, bool end, Align align = Align::kLeft);
+  bool endLine(Align align = Align::kLeft);
 
  private:
   Link& link_;
