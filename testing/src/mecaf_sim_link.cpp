@@ -110,6 +110,14 @@ void Simulator::Impl::onFrame() {
     repeat.repeat = true;
     repeat.ran = false;
     requests.push_back(repeat);
+    // A lost answer stays lost for the repeats its fault still counts.
+    for (Armed& a : faults) {
+      if (a.fault.kind == FaultKind::kAnswerLost && a.left > 0 && a.seen >= a.fault.occurrence &&
+          (a.fault.command == kAnyCommand || a.fault.command == static_cast<int>(repeat.command))) {
+        --a.left;
+        return;
+      }
+    }
     link.send(lastAnswer, kAnswerDelayMs);
     return;
   }

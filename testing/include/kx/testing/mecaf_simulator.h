@@ -37,7 +37,8 @@ enum class FaultKind {
   kSilence,         // the request is lost: not run, no answer
   kNak,             // a NAK frame; not run
   kAckThenSilence,  // an ACK frame, the command runs, its answer is lost
-  kAnswerLost,      // the command runs; its answer is lost
+  kAnswerLost,      // the command runs; its answer is lost, and so are the
+                    // cached answers of its repeats while `times` lasts
   kBadCheck,        // the command runs; its answer has a wrong check byte
   kWrongSequence,   // the command runs; its answer carries another sequence
   kGap,             // the command runs; its answer stops 600 ms half way
