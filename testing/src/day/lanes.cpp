@@ -5,6 +5,7 @@
 #include "kx/testing/day/convdata_lane.h"
 #include "kx/testing/day/dbfdata_lane.h"
 #include "kx/testing/day/display_lane.h"
+#include "kx/testing/day/elgin_lane.h"
 #include "kx/testing/day/fs345_lane.h"
 #include "kx/testing/day/installer_lane.h"
 #include "kx/testing/day/pinpad_lane.h"
@@ -17,6 +18,7 @@ std::vector<std::unique_ptr<Lane>> makeLanes(const std::string& folder) {
   lanes.push_back(makeInstallerLane(folder));
   lanes.push_back(makeDbfDataLane(folder, folder + "tabelas/"));
   lanes.push_back(makeFs345Lane(folder));
+  lanes.push_back(makeElginLane(folder));
   lanes.push_back(makeDisplayLane(folder));
   lanes.push_back(makeTefSock32Lane(folder));
   lanes.push_back(makeConvdataLane(folder));
