@@ -30,10 +30,14 @@ std::uint8_t Xor(const Bytes& bytes) {
 }  // namespace
 
 Bytes AnswerFrame(std::uint8_t sequence, std::uint8_t status, const std::string& text) {
-  Bytes frame = {kStx, sequence, status};
+  Bytes frame;
+  frame.reserve(text.size() + 9);
+  frame.push_back(kStx);
+  frame.push_back(sequence);
+  frame.push_back(status);
   if (status != kAck && status != kNak) {
-    frame.insert(frame.end(), {'0', '0', '0', '0'});
-    frame.insert(frame.end(), text.begin(), text.end());
+    for (int i = 0; i < 4; ++i) frame.push_back('0');
+    for (const char c : text) frame.push_back(static_cast<std::uint8_t>(c));
   }
   frame.push_back(kEtx);
   frame.push_back(Xor(frame));

@@ -14,7 +14,7 @@
 namespace kx::testing::day {
 namespace {
 
-constexpr const char* kStation = "Mecaf ECF-300x";
+constexpr const char* kStation = "Mecaf ECF300x";
 constexpr std::int32_t kTerminalFechado = 3;
 
 class ElginLane final : public Lane {
