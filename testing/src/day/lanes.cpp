@@ -7,6 +7,7 @@
 #include "kx/testing/day/dbfdata_lane.h"
 #include "kx/testing/day/display_lane.h"
 #include "kx/testing/day/elgin2_lane.h"
+#include "kx/testing/day/elgin_lane.h"
 #include "kx/testing/day/fs345_lane.h"
 #include "kx/testing/day/fs600_lane.h"
 #include "kx/testing/day/gertec_lane.h"
@@ -23,6 +24,7 @@ std::vector<std::unique_ptr<Lane>> makeLanes(const std::string& folder) {
   lanes.push_back(makeDbfDataLane(folder, folder + "tabelas/"));
   lanes.push_back(makeFs345Lane(folder));
   lanes.push_back(makeFs600Lane(folder));
+  lanes.push_back(makeElginLane(folder));
   lanes.push_back(makeDisplayLane(folder));
   lanes.push_back(makeTefSock32Lane(folder));
   lanes.push_back(makeConvdataLane(folder));

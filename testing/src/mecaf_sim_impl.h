@@ -1,0 +1,80 @@
+// Inside the Mecaf simulator: the Daruma printer's fiscal day driven by the
+// Mecaf commands, and the frames that carry them.
+#pragma once
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "daruma_sim_impl.h"
+#include "kx/testing/mecaf_simulator.h"
+
+namespace kx::testing::mecaf {
+
+// What a Mecaf command did: 0 done, else the printer's error number; the
+// answer text and how long the printer works before answering.
+struct Result {
+  int error = 0;
+  std::string text;
+  std::uint32_t delayMs = 0;
+};
+
+// The Mecaf command set on the day of a Daruma printer.
+struct Machine {
+  explicit Machine(const Options& o);
+
+  Result run(unsigned command, const std::string& params);
+  std::string statusText() const;
+
+  Options options;
+  daruma::Printer printer;
+  bool daylight = false;
+  bool intervention = false;
+  bool printerError = false;
+  bool chequeIn = false;
+  bool chequeAsked = false;
+  std::uint32_t restarts = 0;
+  std::array<std::string, 16> paymentNames;
+
+ private:
+  Result fromPrinter(unsigned command, std::uint8_t fs345, const std::string& data);
+  Result sellItem(const std::string& params);
+  Result readRegister(const std::string& params) const;
+};
+
+struct Simulator::Impl {
+  Impl(SerialLink& l, Options o);
+
+  SerialLink& link;
+  Machine machine;
+  std::shared_ptr<bool> alive = std::make_shared<bool>(true);
+
+  struct Armed {
+    Fault fault;
+    unsigned seen = 0;
+    unsigned left = 0;
+    bool firing = false;
+  };
+  std::vector<Armed> faults;
+  std::vector<Request> requests;
+
+  Bytes rx;
+  bool expectCheck = false;
+  std::uint32_t lastByte = 0;
+  bool dead = false;
+  std::uint32_t deadUntil = 0;
+  bool deaf = false;
+  std::uint32_t deafUntil = 0;
+  Bytes lastFrame;
+  Bytes lastAnswer;
+
+  void onByte(std::uint8_t byte);
+  void onFrame();
+  Armed* fault(FaultKind kind);
+  void later(std::uint32_t ms, std::function<void()> action);
+};
+
+Bytes AnswerFrame(std::uint8_t sequence, std::uint8_t status, const std::string& text);
+
+}  // namespace kx::testing::mecaf
