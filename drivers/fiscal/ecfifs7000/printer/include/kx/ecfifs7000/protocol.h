@@ -82,6 +82,7 @@ class Protocol {
   void setSequence(int value) { sequence_ = value; }
   bool paper() const { return paper_; }
   std::uint32_t commandCounter() const { return counter_; }
+  std::uint32_t timeOutRx() const { return settings_.timeOutRx; }
 
   // The register cache's stamp: valid while no command went out since it
   // was read.
