@@ -433,6 +433,7 @@ struct Simulator::Impl {
   std::string readingX(const std::string& d) {
     if (documentOpen()) return refuse("ERRO-DOCUMENTO ABERTO");
     lastCouponCancellable = false;
+    if (!dayClosedToday) reduction = 'N';  // the day's first reading opens it
     if (d == "S") {
       beginDocument(Doc::kReport, "LEIT. X ");
       return done();

@@ -53,7 +53,6 @@ std::int32_t Sweda::AbreCupom(const FISCAL_CUPOM* coupon) {
   if (!protocol_.commandChecked(17, id.c_str())) {
     return protocol_.answerLength() == 0 ? DRVRET_NAOPRONTO : DRVRET_ERRO;
   }
-  if (!protocol_.done()) return DRVRET_ERRO;
   itemCount_ = 0;
   lastItemValue_ = 0;
   close_.reset();
@@ -107,7 +106,7 @@ std::int32_t Sweda::VendeItem(const FISCAL_ITEM* record) {
   tax.resize(3, ' ');
 
   const std::string data = *code + *quantity + *unit + *amount + description + tax;
-  if (!protocol_.commandChecked(1, data.c_str()) || !protocol_.done()) {
+  if (!protocol_.commandChecked(1, data.c_str())) {
     return protocol_.answerLength() == 0 ? DRVRET_NAOPRONTO : DRVRET_ERRO;
   }
   // Counted once the printer took it.
@@ -115,7 +114,7 @@ std::int32_t Sweda::VendeItem(const FISCAL_ITEM* record) {
   lastItemValue_ = itemTotal;
   if (sentDiscount > 0.001) {
     const std::string d = (modelo9000_ ? "0000" : "  Promocao") + *digitsOf(sentDiscount, 12, 2);
-    if (!protocol_.commandChecked(2, d.c_str()) || !protocol_.done()) return DRVRET_NAOPRONTO;
+    if (!protocol_.commandChecked(2, d.c_str())) return DRVRET_NAOPRONTO;
     lastItemValue_ = KXAUX_AjustaDecimais(itemTotal - sentDiscount);
   }
   return 0;
@@ -123,7 +122,7 @@ std::int32_t Sweda::VendeItem(const FISCAL_ITEM* record) {
 
 std::int32_t Sweda::CancelaItem(double* out) {
   if (out) *out = 0;
-  if (!protocol_.commandChecked(4, "") || !protocol_.done()) return DRVRET_ERRO;
+  if (!protocol_.commandChecked(4, "")) return DRVRET_ERRO;
   if (out) *out = lastItemValue_;
   lastItemValue_ = 0;
   return 0;
@@ -133,7 +132,7 @@ std::int32_t Sweda::CancelaItemNumero(const FISCAL_ITEM* item) {
   if (item == nullptr || item->NumItem == 0 || item->NumItem > 999) return DRVRET_PARAMETRO;
   char data[8];
   std::snprintf(data, sizeof data, "%03u", static_cast<unsigned>(item->NumItem));
-  return protocol_.commandChecked(4, data) && protocol_.done() ? 0 : DRVRET_ERRO;
+  return protocol_.commandChecked(4, data) ? 0 : DRVRET_ERRO;
 }
 
 std::int32_t Sweda::CancelaCupom(double* out) {
@@ -159,7 +158,7 @@ std::int32_t Sweda::CancelaCupom(double* out) {
     bool paidHere = false;
     if (toPay > 0.001) {
       const std::string pay = "01" + *digitsOf(toPay, 12, 2);
-      paidHere = protocol_.commandChecked(10, pay.c_str()) && protocol_.done();
+      paidHere = protocol_.commandChecked(10, pay.c_str());
     }
     for (const char* end : {"N", "NN"}) {
       if (protocol_.command(12, end) && protocol_.done()) {
@@ -209,8 +208,6 @@ std::int32_t Sweda::FechaCupom(const FISCAL_VENDA* record) {
     const std::string d = modelo9000_ ? "0000" + *amount + "S" : "  Promocao" + *amount + "N";
     if (!protocol_.commandChecked(3, d.c_str())) {
       result = protocol_.answerLength() == 0 ? DRVRET_NAOPRONTO : DRVRET_ERRO;
-    } else if (!protocol_.done()) {
-      result = DRVRET_ERRO;
     }
     if (result != 0) return result;
   }
@@ -224,8 +221,7 @@ std::int32_t Sweda::FechaCupom(const FISCAL_VENDA* record) {
       std::snprintf(code, sizeof code, "%02u", mapPayment(p.modalidade, p.subModalidade) % 100);
       pay += code + *amount;
     }
-    if (!pay.empty() && (!protocol_.commandChecked(10, pay.c_str()) || !protocol_.done()))
-      return DRVRET_ERRO;
+    if (!pay.empty() && !protocol_.commandChecked(10, pay.c_str())) return DRVRET_ERRO;
     close_->paymentsDone = true;
   }
   std::string closing = modelo9000_ ? "N" : "SN";
@@ -235,7 +231,7 @@ std::int32_t Sweda::FechaCupom(const FISCAL_VENDA* record) {
     field.replace((40 - text.size()) / 2, text.size(), text);
     closing += "0" + field;
   }
-  if (!protocol_.commandChecked(12, closing.c_str()) || !protocol_.done()) return DRVRET_ERRO;
+  if (!protocol_.commandChecked(12, closing.c_str())) return DRVRET_ERRO;
   close_.reset();
   itemCount_ = 0;
   lastItemValue_ = 0;

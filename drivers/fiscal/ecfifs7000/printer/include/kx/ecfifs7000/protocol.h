@@ -55,7 +55,9 @@ class Protocol {
   bool command(unsigned command, const char* data, std::uint32_t timeoutMs = 0);
   // command in 5000 ms tries, TimeOutRX / 5000 of them (at least one).
   bool commandPatient(unsigned command, const char* data = nullptr);
-  // command with the sequence check: for every command that changes the document.
+  // command with the sequence check, for every command that changes the
+  // document: true when the printer ran it ('+', or its count moved on by
+  // one after an answer that never came).
   bool commandChecked(unsigned command, const char* data, std::uint32_t timeoutMs = 0);
   bool shortStatus();
   void reset();
