@@ -159,6 +159,18 @@ std::optional<std::int32_t> Sweda::onFiscalMessage(const Message& m) {
       return FechaCupom(pointerParam<const FISCAL_VENDA>(m.p1));
     case DrvFISCAL_LeRegistrador:
       return LeRegistrador(pointerParam<const FISCAL_REGISTRADOR>(m.p1));
+    case DrvFISCAL_TemPapel:
+      return TemPapel();
+    case DrvFISCAL_LeituraXSePronto:
+      return LeituraXSePronto(lowWord(m.p1) != 0);
+    case DrvFISCAL_LeAliquota:
+      return LeAliquota(lowWord(m.p1), pointerParam<double>(m.p2));
+    case DrvFISCAL_DefineAliquota:
+      return DefineAliquota(lowWord(m.p1));
+    case DrvFISCAL_AbreRecebimento:
+      return AbreRecebimento();
+    case DrvFISCAL_ValorRecebimento:
+      return ValorRecebimento(pointerParam<const void>(m.p1));
     default:
       return std::nullopt;
   }

@@ -62,6 +62,12 @@ class Sweda final : public fiscal::FiscalDriver, public DayLink {
   std::int32_t CancelaCupom(double* out);
   std::int32_t FechaCupom(const FISCAL_VENDA* sale);
   std::int32_t LeRegistrador(const FISCAL_REGISTRADOR* reg);
+  std::int32_t TemPapel();
+  std::int32_t LeituraXSePronto(bool check);
+  std::int32_t LeAliquota(std::uint16_t index, double* out);
+  std::int32_t DefineAliquota(std::uint16_t percent);
+  std::int32_t AbreRecebimento();
+  std::int32_t ValorRecebimento(const void* record);
 
   bool saveDay(bool open);
   std::uint32_t mapPayment(std::int32_t modality, std::int32_t submodality) const;
@@ -86,6 +92,8 @@ class Sweda final : public fiscal::FiscalDriver, public DayLink {
   bool receiving_ = false;
   std::optional<CloseProgress> close_;
   std::int32_t linkedContext_ = 0;
+  double receiptAmount_ = 0;
+  std::string receiptText_;
 };
 
 }  // namespace kx::ecfifs7000

@@ -106,5 +106,42 @@ TEST_F(SwedaFaultTest, ACouponWhoseOpeningAnswerWasLostIsOpenedOnce) {
   EXPECT_EQ(requests("17"), 1u);
 }
 
+TEST_F(SwedaFaultTest, AReadingWhenReadyAnswersTheReadingsFailure) {
+  openDay();
+  simulator.clearFaults();
+  simulator.inject({sim::FaultKind::kRefuse, 13, 1, 1, "ERRO-IMPRESSORA OCUPADA"});
+  EXPECT_EQ(send(DrvFISCAL_LeituraXSePronto, 0), DRVRET_ERRO);
+  EXPECT_EQ(send(DrvFISCAL_LeituraXSePronto, 0), 0);
+  EXPECT_EQ(simulator.count(Kind::kDocument, "LEIT. X "), 2u);  // the day's and this one
+}
+
+TEST_F(SwedaFaultTest, ANewRateTakesTheFirstFreeSlotOfTheTableAsThePrinterHasIt) {
+  ASSERT_EQ(abre(), 0) << errorText();
+  EXPECT_EQ(send(DrvFISCAL_DefineAliquota, 2500), 1) << errorText();
+  EXPECT_EQ(simulator.received().back().substr(0, 2), "29");
+  EXPECT_EQ(requests("33"), 1u);
+  double rate = 0;
+  ASSERT_EQ(send(DrvFISCAL_LeAliquota, 4, param(&rate)), 0);
+  EXPECT_DOUBLE_EQ(rate, 25.00);
+  ASSERT_EQ(send(DrvFISCAL_LeAliquota, 1, param(&rate)), 0);
+  EXPECT_DOUBLE_EQ(rate, 18.00);
+}
+
+TEST_F(SwedaFaultTest, NoRateIsProgrammedWhenTheTableCannotBeRead) {
+  ASSERT_EQ(abre(), 0) << errorText();
+  simulator.clearFaults();
+  simulator.inject({sim::FaultKind::kRefuse, 29, 1, 1, "ERRO-IMPRESSORA OCUPADA"});
+  EXPECT_EQ(send(DrvFISCAL_DefineAliquota, 2500), DRVRET_ERRO);
+  EXPECT_EQ(requests("33"), 0u);
+}
+
+TEST_F(SwedaFaultTest, AReceiptAmountWithoutARecordIsRefused) {
+  ASSERT_EQ(abre(), 0) << errorText();
+  EXPECT_EQ(send(DrvFISCAL_ValorRecebimento, 0), DRVRET_PARAMETRO);
+  unsigned char record[101] = {};
+  std::memset(record + 60, 'A', 41);  // no NUL within the record
+  EXPECT_EQ(send(DrvFISCAL_ValorRecebimento, param(record)), 0);
+}
+
 }  // namespace
 }  // namespace swedadrv

@@ -282,11 +282,13 @@ bool CommandLayer::printLine(const char* text, std::uint32_t flags) {
   line.resize(std::max(line.size(), kPaperColumns), ' ');
   line.resize(kPaperColumns);
   line = trimRight(line);
-  if (line.empty()) line = " ";
+  if (line.empty()) line.push_back(' ');
   line = kx::fiscal::MaskTotal(line);
   std::replace(line.begin(), line.end(), '}', ')');
   pending_.clear();
-  return p_.command(kPrint, ("0" + line).c_str()) && p_.done();
+  std::string data(1, '0');
+  data.append(line);
+  return p_.command(kPrint, data.c_str()) && p_.done();
 }
 
 bool CommandLayer::printAligned(const char* text, std::uint32_t flags) {
