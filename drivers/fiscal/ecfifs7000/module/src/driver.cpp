@@ -1,0 +1,181 @@
+#include <cstdio>
+#include <cstring>
+
+#include "kx/fiscal/host_text.h"
+#include "kx/module_entry.h"
+#include "sweda_driver.h"
+
+namespace kx::ecfifs7000 {
+namespace {
+
+using fiscal::Message;
+using fiscal::OpenPurpose;
+using fiscal::ProfileSection;
+using module::lowWord;
+using module::pointerParam;
+
+constexpr std::uint32_t kQueue = 2048;
+
+fiscal::DriverDescription describe() {
+  fiscal::DriverDescription d{};
+  d.section = kSection;
+  d.tag = "SWD1";
+  d.defaultPort = "COM1:9600,N,8,1";
+  d.portSettingsLength = 80;
+  d.resultCaption = "Resposta Sweda";
+  d.info = {};
+  fiscal::putText(d.info.Modelo, "Sweda 1.00");
+  d.info.Capacidades = 0x0001D10B;
+  d.info.Cheque = 0;
+  d.info.Parametro1 = 500;
+  d.info.Parametro2 = 8;
+  d.info.Parametro3 = 1;
+  d.lastSearchPort = 7;
+  d.inQueue = kQueue;
+  d.outQueue = kQueue;
+  d.supervisorOneOnOpen = true;
+  return d;
+}
+
+Hooks hooksFor(fiscal::FiscalDriver& driver) {
+  Hooks hooks;
+  hooks.yield = [&driver](std::uint32_t* deadline, int set) { return driver.yield(deadline, set); };
+  hooks.trace = [&driver](const char* line) { driver.logTrace("%s", line); };
+  hooks.error = [&driver](const char* line) { driver.logError("%s", line); };
+  return hooks;
+}
+
+}  // namespace
+
+Sweda::Sweda()
+    : FiscalDriver(describe()), protocol_(hooksFor(*this), settings_), layer_(protocol_, *this) {}
+
+// The port is never left held by a module that is unloaded.
+Sweda::~Sweda() { closePort(); }
+
+void Sweda::readOwnSettings(const ProfileSection& s) {
+  gaveta_ = s.getNumber("Gaveta", 0) != 0;
+  cheque_ = s.getNumber("Cheque", 1) != 0;
+  testarPapel_ = s.getNumber("TestarPapel", 1) != 0;
+  vendeEan_ = s.getNumber("VendeEAN", 0) != 0;
+  settings_.timeOutRx = s.getNumber("TimeOutRX", 30000);
+  tipoVinculado_ = static_cast<std::uint16_t>(s.getNumber("TipoVinculado", 1));
+  modelo9000_ = s.getNumber("Modelo9000", 0) != 0;
+  semDesconto_ = s.getNumber("SemDesconto", 0) != 0;
+  settings_.trace = traceOn();
+}
+
+void Sweda::writeOwnSettings(const ProfileSection& s) {
+  s.writeNumber("Gaveta", gaveta_ ? 1 : 0);
+  s.writeNumber("Cheque", cheque_ ? 1 : 0);
+  s.writeNumber("TestarPapel", testarPapel_ ? 1 : 0);
+  s.writeNumber("VendeEAN", vendeEan_ ? 1 : 0);
+  s.writeNumber("TimeOutRX", settings_.timeOutRx);
+  s.writeNumber("TipoVinculado", tipoVinculado_);
+  s.writeNumber("Modelo9000", modelo9000_ ? 1 : 0);
+  s.writeNumber("SemDesconto", semDesconto_ ? 1 : 0);
+}
+
+void Sweda::readOwnDayState(const ProfileSection& s) {
+  nOrdemInicial_ = s.getNumber("NOrdemInicial", 0);
+}
+
+bool Sweda::saveDay(bool open) {
+  char first[16];
+  std::snprintf(first, sizeof first, "%.0f", nOrdemInicial_);
+  return writeDayState(open, {{"NOrdemInicial", first}});
+}
+
+std::int32_t Sweda::initPrinter(OpenPurpose purpose) {
+  settings_.trace = traceOn();
+  protocol_.attach(port());
+  layer_.unloadTaxRates();
+  if (!protocol_.shortStatus()) return DRVRET_NAOPRONTO;
+  receiving_ = false;
+  const char paper = protocol_.at(5);
+  if (paper != '5' && paper != '0') return DRVRET_NAOPRONTO;
+  if (purpose == OpenPurpose::kHost) {
+    itemCount_ = 0;
+    lastItemValue_ = 0;
+    close_.reset();
+  }
+  layer_.readRegisters(false);
+  if (cheque_) protocol_.command(25, nullptr);
+  layer_.closePending(false);
+  layer_.readReceiptNames(false);
+  return 0;
+}
+
+void Sweda::closingPort() { protocol_.detach(); }
+
+std::int32_t Sweda::printLine(const char* text, std::uint32_t flags) {
+  if (tipoVinculado_ == 0) return 0;
+  return layer_.printAligned(text, flags) ? 0 : DRVRET_ERRO;
+}
+
+std::string Sweda::errorText() {
+  const std::string& last = protocol_.lastError();
+  if (last.empty()) return {};
+  const std::string shown = last[0] == '.' ? last : fiscal::FoldAccents(last);
+  std::string text = "Erro Sweda: " + shown;
+  logError("%s no Comando: ESC%s", text.c_str(), protocol_.request().c_str());
+  return text;
+}
+
+void Sweda::runtimeInfo(FISCAL_INFODRIVER& info) {
+  if (gaveta_) info.Capacidades |= 0x4;
+  if (cheque_) {
+    info.Capacidades |= 0x30;
+    info.Cheque = 1;
+  }
+  if (layer_.receiptIndex() != 0 && layer_.paymentIndex() != 0) {
+    info.Capacidades |= 0x10000;
+  } else {
+    info.Capacidades &= ~0x10000u;
+  }
+}
+
+std::optional<std::int32_t> Sweda::onFiscalMessage(const Message& m) {
+  switch (m.message) {
+    case DrvFISCAL_Estado:
+      return Estado();
+    case DrvFISCAL_AbreCaixa:
+      return AbreCaixa(m.p1 != 0);
+    case DrvFISCAL_ReducaoZ:
+      return ReducaoZ(m.p1 != 0);
+    case DrvFISCAL_LeituraX:
+      return LeituraX(m.p1 != 0);
+    case DrvFISCAL_AbreCupom:
+      return AbreCupom(pointerParam<const FISCAL_CUPOM>(m.p1));
+    case DrvFISCAL_VendeItem:
+      return VendeItem(pointerParam<const FISCAL_ITEM>(m.p1));
+    case DrvFISCAL_CancelaItem:
+      return CancelaItem(pointerParam<double>(m.p1));
+    case DrvFISCAL_CancelaItemNumero:
+      return CancelaItemNumero(pointerParam<const FISCAL_ITEM>(m.p1));
+    case DrvFISCAL_CancelaCupom:
+      return CancelaCupom(pointerParam<double>(m.p1));
+    case DrvFISCAL_FechaCupom:
+      return FechaCupom(pointerParam<const FISCAL_VENDA>(m.p1));
+    case DrvFISCAL_LeRegistrador:
+      return LeRegistrador(pointerParam<const FISCAL_REGISTRADOR>(m.p1));
+    case DrvFISCAL_TemPapel:
+      return TemPapel();
+    case DrvFISCAL_LeituraXSePronto:
+      return LeituraXSePronto(lowWord(m.p1) != 0);
+    case DrvFISCAL_LeAliquota:
+      return LeAliquota(lowWord(m.p1), pointerParam<double>(m.p2));
+    case DrvFISCAL_DefineAliquota:
+      return DefineAliquota(lowWord(m.p1));
+    case DrvFISCAL_AbreRecebimento:
+      return AbreRecebimento();
+    case DrvFISCAL_ValorRecebimento:
+      return ValorRecebimento(pointerParam<const void>(m.p1));
+    default:
+      return std::nullopt;
+  }
+}
+
+}  // namespace kx::ecfifs7000
+
+KX_MODULE_ENTRY(kx::ecfifs7000::Sweda)

@@ -1,0 +1,249 @@
+// The coupon: opening, items, cancellations and the close.
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#include "kx/kxaux/digits.h"
+#include "kx/kxaux/numbers.h"
+#include "kx/kxaux/time.h"
+#include "sweda_driver.h"
+
+namespace kx::ecfifs7000 {
+namespace {
+
+constexpr std::size_t kDescription = 24;
+constexpr std::uint32_t kCancelPauseMs = 4000;
+
+// `value` x 10^decimals in `width` digits, or nothing when it does not fit
+// or is not a number the printer can take.
+std::optional<std::string> digitsOf(double value, int width, int decimals) {
+  if (!std::isfinite(value) || value < 0) return std::nullopt;
+  const double scaled = std::round(value * std::pow(10.0, decimals));
+  if (scaled >= std::pow(10.0, width)) return std::nullopt;
+  char out[40];
+  std::snprintf(out, sizeof out, "%0*.0f", width, scaled);
+  return std::string(out);
+}
+
+// A product code the printer takes: up to 13 digits, nothing else.
+std::optional<std::string> productCode(const std::string& code) {
+  if (code.empty() || code.size() > 13) return std::nullopt;
+  for (const char c : code) {
+    if (c < '0' || c > '9') return std::nullopt;
+  }
+  return std::string(13 - code.size(), '0') + code;
+}
+
+}  // namespace
+
+std::int32_t Sweda::AbreCupom(const FISCAL_CUPOM* coupon) {
+  layer_.closePending(false);
+  protocol_.setSequence(0);
+  std::string id;
+  if (identification() != 0 && coupon != nullptr && coupon->IdConsumidor != nullptr) {
+    char formatted[64] = {};
+    char raw[32] = {};
+    std::strncpy(raw, coupon->IdConsumidor, sizeof raw - 1);
+    KXAUX_FormataCPFCNPJ(formatted, raw);
+    id = formatted;
+  }
+  // The sequence check needs the printer's count before the first command.
+  if (!protocol_.shortStatus()) return DRVRET_NAOPRONTO;
+  if (!protocol_.commandChecked(17, id.c_str())) {
+    return protocol_.answerLength() == 0 ? DRVRET_NAOPRONTO : DRVRET_ERRO;
+  }
+  itemCount_ = 0;
+  lastItemValue_ = 0;
+  close_.reset();
+  protocol_.invalidateCache();
+  receiving_ = false;
+  return 0;
+}
+
+std::int32_t Sweda::VendeItem(const FISCAL_ITEM* record) {
+  fiscal::Item item;
+  if (fiscal::readItem(record, &item) != 0) return DRVRET_PARAMETRO;
+  const double total = std::trunc(item.precoUnitario * item.quantidade * 100 + 1e-6) / 100;
+  double discount = 0;
+  if (item.desconto > 0.001)
+    discount = std::trunc(item.desconto * item.quantidade * 100 + 1e-6) / 100;
+  double price = item.precoUnitario;
+  double itemTotal = total;
+  double sentDiscount = discount;
+  if (semDesconto_ && item.desconto > 0.001) {
+    price = KXAUX_AjustaDecimais(price - item.desconto);
+    itemTotal = total - discount;
+    sentDiscount = 0;
+  }
+  const bool threeDecimals = record->PrecoTresDecimais != 0;
+  const std::string& codeText = vendeEan_ && !item.codigoEan.empty() ? item.codigoEan : item.codigo;
+  // Every field must fit before anything goes to the printer: a field that
+  // overflows would shift the rest of the item.
+  const auto code = productCode(codeText);
+  const auto quantity = digitsOf(item.quantidade, 7, 3);
+  const auto unit = digitsOf(price, 9, threeDecimals ? 3 : 2);
+  const auto amount = digitsOf(itemTotal, 12, 2);
+  if (!code || !quantity || !unit || !amount) return DRVRET_PARAMETRO;
+
+  std::string description = threeDecimals ? "~" + item.nome : item.nome;
+  std::replace(description.begin(), description.end(), '}', ')');
+  description.resize(kDescription, ' ');
+
+  std::string tax;
+  const char a = item.aliquota;
+  if (a == '0' || a == '1' || (a >= '2' && a <= '>')) {
+    if (!layer_.readTaxRates()) return DRVRET_NAOPRONTO;
+    const std::size_t slot = a <= '1' ? 0 : static_cast<std::size_t>(a - '1');
+    tax = slot < CommandLayer::kTaxSlots ? layer_.taxSlot(slot).code : "   ";
+  } else if (a == 'F' || a == 'I' || a == 'N') {
+    tax = std::string(1, a) + "  ";
+  } else if (a == 'X') {
+    tax = "I  ";
+  } else {
+    tax = "F  ";
+  }
+  tax.resize(3, ' ');
+
+  const std::string data = *code + *quantity + *unit + *amount + description + tax;
+  if (!protocol_.commandChecked(1, data.c_str())) {
+    return protocol_.answerLength() == 0 ? DRVRET_NAOPRONTO : DRVRET_ERRO;
+  }
+  // Counted once the printer took it.
+  ++itemCount_;
+  lastItemValue_ = itemTotal;
+  if (sentDiscount > 0.001) {
+    const std::string d = (modelo9000_ ? "0000" : "  Promocao") + *digitsOf(sentDiscount, 12, 2);
+    if (!protocol_.commandChecked(2, d.c_str())) return DRVRET_NAOPRONTO;
+    lastItemValue_ = KXAUX_AjustaDecimais(itemTotal - sentDiscount);
+  }
+  return 0;
+}
+
+std::int32_t Sweda::CancelaItem(double* out) {
+  if (out) *out = 0;
+  if (!protocol_.commandChecked(4, "")) return DRVRET_ERRO;
+  if (out) *out = lastItemValue_;
+  lastItemValue_ = 0;
+  return 0;
+}
+
+std::int32_t Sweda::CancelaItemNumero(const FISCAL_ITEM* item) {
+  if (item == nullptr || item->NumItem == 0 || item->NumItem > 999) return DRVRET_PARAMETRO;
+  char data[8];
+  std::snprintf(data, sizeof data, "%03u", static_cast<unsigned>(item->NumItem));
+  return protocol_.commandChecked(4, data) ? 0 : DRVRET_ERRO;
+}
+
+std::int32_t Sweda::CancelaCupom(double* out) {
+  if (receiving_) {
+    receiving_ = false;
+    return 0;
+  }
+  if (out) *out = 0;
+  layer_.closePending(false);
+  const bool status = layer_.fullStatus();
+  const double subtotal = status ? protocol_.number(21, 12, 2) : 0;
+  const double toPay = status ? protocol_.number(97, 12, 2) : 0;
+  if (protocol_.command(5, nullptr) && protocol_.done()) {
+    if (out) *out = subtotal;
+    lastItemValue_ = 0;
+    itemCount_ = 0;
+    close_.reset();
+    KXAUX_Wait(kCancelPauseMs);
+    protocol_.invalidateCache();
+    return 0;
+  }
+  if (protocol_.answerLength() > 0) {
+    bool paidHere = false;
+    if (toPay > 0.001) {
+      const std::string pay = "01" + *digitsOf(toPay, 12, 2);
+      paidHere = protocol_.commandChecked(10, pay.c_str());
+    }
+    for (const char* end : {"N", "NN"}) {
+      if (protocol_.command(12, end) && protocol_.done()) {
+        if (paidHere) protocol_.command(5, nullptr);
+        itemCount_ = 0;
+        lastItemValue_ = 0;
+        close_.reset();
+        protocol_.invalidateCache();
+        return 0;
+      }
+    }
+  }
+  protocol_.invalidateCache();
+  return DRVRET_ERRO;
+}
+
+std::uint32_t Sweda::mapPayment(std::int32_t modality, std::int32_t /*submodality*/) const {
+  return static_cast<std::uint32_t>(modality + 1);
+}
+
+// A close that failed part way is called again by the host: what the
+// printer already took (the discount, the payments) is not sent again.
+std::int32_t Sweda::FechaCupom(const FISCAL_VENDA* record) {
+  fiscal::Sale sale;
+  if (fiscal::readSale(record, FISCAL_VENDA_MENSAGENS, &sale) != 0) {
+    receiving_ = false;
+    return DRVRET_PARAMETRO;
+  }
+  const double hostTotal = sale.total + sale.desconto;
+  protocol_.invalidateCache();
+  if (!close_) {
+    const double driverTotal = layer_.fullStatus() ? protocol_.number(21, 12, 2) : 0;
+    if (itemCount_ == 0) return DRVRET_BLOQUEADO;
+    protocol_.trace("Total da Venda DRV: %.2lf", driverTotal);
+    protocol_.trace("Total da Venda PDV: %.2lf", hostTotal);
+    if (std::fabs(KXAUX_AjustaDecimais(driverTotal - hostTotal)) > 0.001) {
+      protocol_.setLastError("FALHA DE SINCRONISMO");
+      logError("Sincronismo PDV: %.2lf DRV: %.2lf", hostTotal, driverTotal);
+      return DRVRET_ERRO;
+    }
+    close_ = CloseProgress{};
+  }
+  std::int32_t result = 0;
+  if (!close_->discountDone && std::fabs(sale.desconto) > 0.0001) {
+    const auto amount = digitsOf(sale.desconto, 12, 2);
+    if (!amount) return DRVRET_PARAMETRO;
+    const std::string d = modelo9000_ ? "0000" + *amount + "S" : "  Promocao" + *amount + "N";
+    if (!protocol_.commandChecked(3, d.c_str())) {
+      result = protocol_.answerLength() == 0 ? DRVRET_NAOPRONTO : DRVRET_ERRO;
+    }
+    if (result != 0) return result;
+  }
+  close_->discountDone = true;
+  if (!close_->paymentsDone) {
+    std::string pay;
+    for (const auto& p : sale.pagamentos) {
+      const auto amount = digitsOf(p.valor, 12, 2);
+      if (!amount) return DRVRET_PARAMETRO;
+      char code[8];
+      std::snprintf(code, sizeof code, "%02u", mapPayment(p.modalidade, p.subModalidade) % 100);
+      pay += code + *amount;
+    }
+    if (!pay.empty() && !protocol_.commandChecked(10, pay.c_str())) return DRVRET_ERRO;
+    close_->paymentsDone = true;
+  }
+  std::string closing = modelo9000_ ? "N" : "SN";
+  for (std::size_t i = 0; i < sale.mensagens.size() && i < 8; ++i) {
+    std::string text = sale.mensagens[i].substr(0, 40);
+    std::string field(40, ' ');
+    field.replace((40 - text.size()) / 2, text.size(), text);
+    closing += "0" + field;
+  }
+  if (!protocol_.commandChecked(12, closing.c_str())) return DRVRET_ERRO;
+  close_.reset();
+  itemCount_ = 0;
+  lastItemValue_ = 0;
+  linkedContext_ = 0;
+  if (sale.vinculado) {
+    linkedContext_ = static_cast<std::int32_t>(layer_.registers().lastDocument) + 1;
+    if (layer_.readRegisters(true))
+      linkedContext_ = static_cast<std::int32_t>(layer_.registers().lastDocument);
+  }
+  protocol_.invalidateCache();
+  receiving_ = false;
+  return 0;
+}
+
+}  // namespace kx::ecfifs7000

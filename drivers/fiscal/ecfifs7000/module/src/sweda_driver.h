@@ -1,0 +1,99 @@
+// ecfifs7000.d32: the Sweda IFS-7000 / IFS-9000 driver on the fiscal frame.
+// The frame answers the common messages; this class answers the fiscal day
+// on the "ESC ." command layer and keeps what the day needs between
+// messages: the open coupon, how far a close got and the day state.
+#pragma once
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "kx/ecfifs7000/command_layer.h"
+#include "kx/ecfifs7000/protocol.h"
+#include "kx/fiscal/driver.h"
+#include "kx/fiscal/host_records.h"
+
+namespace kx::ecfifs7000 {
+
+inline constexpr const char* kSection = "SwedaIF7000v1.00";
+
+// How far the close of the open coupon got on the printer, so a retry goes
+// on from there and never repeats the discount or the payments.
+struct CloseProgress {
+  bool discountDone = false;
+  bool paymentsDone = false;
+};
+
+class Sweda final : public fiscal::FiscalDriver, public DayLink {
+ public:
+  Sweda();
+  ~Sweda() override;
+
+  std::int32_t initPrinter(fiscal::OpenPurpose purpose) override;
+  void closingPort() override;
+  std::int32_t printLine(const char* text, std::uint32_t flags) override;
+  std::string errorText() override;
+
+  // DayLink
+  bool terminalAberto() const override { return FiscalDriver::terminalAberto(); }
+  void setTerminalAberto(bool open) override { saveDay(open); }
+  bool receiving() const override { return receiving_; }
+  double firstDocument() const override { return nOrdemInicial_; }
+
+ protected:
+  void readOwnSettings(const fiscal::ProfileSection& s) override;
+  void writeOwnSettings(const fiscal::ProfileSection& s) override;
+  void readOwnDayState(const fiscal::ProfileSection& s) override;
+  std::optional<std::int32_t> onFiscalMessage(const fiscal::Message& m) override;
+  void runtimeInfo(FISCAL_INFODRIVER& info) override;
+
+  const platform::DialogTemplate& configTemplate() const override;
+  const platform::DialogTemplate& aboutTemplate() const override;
+
+ private:
+  // Messages (messages_*.cpp).
+  std::int32_t Estado();
+  std::int32_t AbreCaixa(bool leaveOpen);
+  std::int32_t LeituraX(bool leaveOpen);
+  std::int32_t ReducaoZ(bool leaveOpen);
+  std::int32_t AbreCupom(const FISCAL_CUPOM* coupon);
+  std::int32_t VendeItem(const FISCAL_ITEM* item);
+  std::int32_t CancelaItem(double* out);
+  std::int32_t CancelaItemNumero(const FISCAL_ITEM* item);
+  std::int32_t CancelaCupom(double* out);
+  std::int32_t FechaCupom(const FISCAL_VENDA* sale);
+  std::int32_t LeRegistrador(const FISCAL_REGISTRADOR* reg);
+  std::int32_t TemPapel();
+  std::int32_t LeituraXSePronto(bool check);
+  std::int32_t LeAliquota(std::uint16_t index, double* out);
+  std::int32_t DefineAliquota(std::uint16_t percent);
+  std::int32_t AbreRecebimento();
+  std::int32_t ValorRecebimento(const void* record);
+
+  bool saveDay(bool open);
+  std::uint32_t mapPayment(std::int32_t modality, std::int32_t submodality) const;
+
+  // Settings.
+  bool gaveta_ = false;
+  bool cheque_ = true;
+  bool testarPapel_ = true;
+  bool vendeEan_ = false;
+  bool semDesconto_ = false;
+  bool modelo9000_ = false;
+  std::uint16_t tipoVinculado_ = 1;
+  Settings settings_;
+  double nOrdemInicial_ = 0;
+
+  Protocol protocol_;
+  CommandLayer layer_;
+
+  // The open coupon.
+  std::int32_t itemCount_ = 0;
+  double lastItemValue_ = 0;
+  bool receiving_ = false;
+  std::optional<CloseProgress> close_;
+  std::int32_t linkedContext_ = 0;
+  double receiptAmount_ = 0;
+  std::string receiptText_;
+};
+
+}  // namespace kx::ecfifs7000

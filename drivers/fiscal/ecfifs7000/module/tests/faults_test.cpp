@@ -1,0 +1,147 @@
+// The driver's answers when the printer refuses, loses an answer or is
+// handed values that do not fit.
+#include "sweda_fixture.h"
+
+namespace swedadrv {
+namespace {
+
+class SwedaFaultTest : public SwedaTest {
+ protected:
+  void openCoupon() {
+    openDay();
+    ASSERT_EQ(send(DrvFISCAL_AbreCupom), 0) << errorText();
+  }
+  std::size_t requests(const std::string& command) const {
+    std::size_t n = 0;
+    for (const auto& r : simulator.received())
+      if (r.compare(0, 2, command) == 0) ++n;
+    return n;
+  }
+};
+
+// A day without sales: the grand totals cannot tell whether the reduction
+// ran, only the reduction counter can.
+class ReductionTest : public SwedaFaultTest {
+ protected:
+  void reduceWith(sim::FaultKind kind, std::int32_t result, bool reduced) {
+    openDay();
+    simulator.inject({kind, 14, 1, 1, "ERRO-IMPRESSORA OCUPADA"});
+    EXPECT_EQ(send(DrvFISCAL_ReducaoZ, 0), result) << errorText();
+    EXPECT_EQ(simulator.value("CRZ"), reduced ? 1 : 0);
+    EXPECT_EQ(dayOpenInDevstat(), !reduced) << devstat();
+  }
+};
+
+TEST_F(ReductionTest, ARefusedReductionIsNotDone) {
+  reduceWith(sim::FaultKind::kRefuse, DRVRET_ERRO, false);
+}
+
+TEST_F(ReductionTest, AReductionThatNeverRanIsNotDone) {
+  reduceWith(sim::FaultKind::kSilent, DRVRET_NAOPRONTO, false);
+}
+
+TEST_F(ReductionTest, AReductionWhoseAnswerWasLostIsDone) {
+  reduceWith(sim::FaultKind::kAnswerLost, 0, true);
+}
+
+TEST_F(SwedaFaultTest, AnItemFieldThatDoesNotFitIsRefusedBeforeAnyIo) {
+  openCoupon();
+  const HostItem items[] = {
+      HostItem("X", "12345678901234", 1, 1.00, '1'),  // 14 digits
+      HostItem("X", "12A", 1, 1.00, '1'),             // not a number
+      HostItem("X", "1", 10000, 1.00, '1'),           // quantity
+      HostItem("X", "1", 1, 10000000.00, '1'),        // unit price
+      HostItem("X", "1", 9999, 9999999.00, '1'),      // item total
+      HostItem("X", "1", -1, 1.00, '1'),
+  };
+  const auto before = simulator.received().size();
+  for (const auto& item : items) EXPECT_EQ(sell(item), DRVRET_PARAMETRO);
+  EXPECT_EQ(simulator.received().size(), before);
+  EXPECT_EQ(readRegister(TIPOREG_ITENS), 0);
+}
+
+TEST_F(SwedaFaultTest, ALongDescriptionIsCutBeforeTheTaxCode) {
+  openCoupon();
+  ASSERT_EQ(sell(HostItem(std::string(60, 'D'), "1", 1, 1.00, 'F')), 0) << errorText();
+  const std::string& last = simulator.received().back();
+  ASSERT_EQ(last.substr(0, 2), "01");
+  EXPECT_EQ(last.size(), 2u + 68u);
+  EXPECT_EQ(last.substr(2 + 41), std::string(24, 'D') + "F  ");
+}
+
+TEST_F(SwedaFaultTest, AnItemIsCountedOnlyWhenThePrinterTookIt) {
+  openCoupon();
+  simulator.inject({sim::FaultKind::kRefuse, 1, 1, 3, "ERRO-ALIQUOTA INVALIDA"});
+  EXPECT_EQ(sell(HostItem("ARROZ", "1", 1, 1.00, '1')), DRVRET_ERRO);
+  EXPECT_EQ(errorText(), "Erro Sweda: ERRO-ALIQUOTA INVALIDA");
+  EXPECT_EQ(readRegister(TIPOREG_ITENS), 0);
+  ASSERT_EQ(sell(HostItem("ARROZ", "1", 1, 1.00, '1')), 0);
+  EXPECT_EQ(readRegister(TIPOREG_ITENS), 1);
+}
+
+TEST_F(SwedaFaultTest, ARetriedCloseDoesNotRepeatDiscountOrPayments) {
+  openCoupon();
+  ASSERT_EQ(sell(HostItem("ARROZ", "1", 1, 10.00, '1')), 0);
+  simulator.inject({sim::FaultKind::kRefuse, 12, 1, 3, "ERRO-IMPRESSORA OCUPADA"});
+  const HostSale sale(9.00, 1.00, {{0, 0, "DINHEIRO", 5.00}, {1, 0, "CHEQUE", 4.00}});
+  EXPECT_EQ(close(sale), DRVRET_ERRO);
+  ASSERT_EQ(close(sale), 0) << errorText();
+  EXPECT_EQ(simulator.count(Kind::kPayment), 2u);
+  EXPECT_EQ(simulator.count(Kind::kDiscount), 1u);
+  EXPECT_EQ(simulator.value("GT"), 900);
+}
+
+TEST_F(SwedaFaultTest, AnItemWhoseAnswerWasLostIsSoldOnce) {
+  openCoupon();
+  simulator.inject({sim::FaultKind::kAnswerLost, 1, 1});
+  ASSERT_EQ(sell(HostItem("ARROZ", "1", 1, 1.00, '1')), 0) << errorText();
+  EXPECT_EQ(simulator.count(Kind::kItem), 1u);
+  EXPECT_EQ(readRegister(TIPOREG_ITENS), 1);
+}
+
+TEST_F(SwedaFaultTest, ACouponWhoseOpeningAnswerWasLostIsOpenedOnce) {
+  openDay();
+  simulator.inject({sim::FaultKind::kAnswerLost, 17, 1});
+  ASSERT_EQ(send(DrvFISCAL_AbreCupom), 0) << errorText();
+  EXPECT_EQ(requests("17"), 1u);
+}
+
+TEST_F(SwedaFaultTest, AReadingWhenReadyAnswersTheReadingsFailure) {
+  openDay();
+  simulator.clearFaults();
+  simulator.inject({sim::FaultKind::kRefuse, 13, 1, 1, "ERRO-IMPRESSORA OCUPADA"});
+  EXPECT_EQ(send(DrvFISCAL_LeituraXSePronto, 0), DRVRET_ERRO);
+  EXPECT_EQ(send(DrvFISCAL_LeituraXSePronto, 0), 0);
+  EXPECT_EQ(simulator.count(Kind::kDocument, "LEIT. X "), 2u);  // the day's and this one
+}
+
+TEST_F(SwedaFaultTest, ANewRateTakesTheFirstFreeSlotOfTheTableAsThePrinterHasIt) {
+  ASSERT_EQ(abre(), 0) << errorText();
+  EXPECT_EQ(send(DrvFISCAL_DefineAliquota, 2500), 1) << errorText();
+  EXPECT_EQ(simulator.received().back().substr(0, 2), "29");
+  EXPECT_EQ(requests("33"), 1u);
+  double rate = 0;
+  ASSERT_EQ(send(DrvFISCAL_LeAliquota, 4, param(&rate)), 0);
+  EXPECT_DOUBLE_EQ(rate, 25.00);
+  ASSERT_EQ(send(DrvFISCAL_LeAliquota, 1, param(&rate)), 0);
+  EXPECT_DOUBLE_EQ(rate, 18.00);
+}
+
+TEST_F(SwedaFaultTest, NoRateIsProgrammedWhenTheTableCannotBeRead) {
+  ASSERT_EQ(abre(), 0) << errorText();
+  simulator.clearFaults();
+  simulator.inject({sim::FaultKind::kRefuse, 29, 1, 1, "ERRO-IMPRESSORA OCUPADA"});
+  EXPECT_EQ(send(DrvFISCAL_DefineAliquota, 2500), DRVRET_ERRO);
+  EXPECT_EQ(requests("33"), 0u);
+}
+
+TEST_F(SwedaFaultTest, AReceiptAmountWithoutARecordIsRefused) {
+  ASSERT_EQ(abre(), 0) << errorText();
+  EXPECT_EQ(send(DrvFISCAL_ValorRecebimento, 0), DRVRET_PARAMETRO);
+  unsigned char record[101] = {};
+  std::memset(record + 60, 'A', 41);  // no NUL within the record
+  EXPECT_EQ(send(DrvFISCAL_ValorRecebimento, param(record)), 0);
+}
+
+}  // namespace
+}  // namespace swedadrv

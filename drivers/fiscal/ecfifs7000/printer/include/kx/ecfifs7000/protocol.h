@@ -1,0 +1,118 @@
+// The "ESC ." exchange with a Sweda printer: one request and its answer, the
+// retries on the three known refusals, the sequence check that tells whether
+// a command without a clear answer ran, and the short status. The printer's
+// count of executed commands (0 to 9999, wrapping) is what keeps a command
+// from running twice.
+#pragma once
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <string>
+
+namespace kx::ecfifs7000 {
+
+inline constexpr std::uint8_t kEsc = 0x1B;
+inline constexpr char kAnswerStart = '.';
+inline constexpr char kDone = '+';
+inline constexpr char kRefused = '-';
+inline constexpr char kEnd = '}';
+
+inline constexpr const char* kNoAnswerText = ".Impressora Näo Responde";
+
+struct Hooks {
+  // One step of a long wait (DrvYield's contract); unset: KXAUX_Yield.
+  std::function<int(std::uint32_t* deadline, int set)> yield;
+  std::function<void(const char* line)> trace;  // only while the trace is on
+  std::function<void(const char* line)> error;  // always
+};
+
+struct Settings {
+  std::uint32_t timeOutRx = 30000;
+  bool trace = false;
+};
+
+class Protocol {
+ public:
+  // Fields a short answer lacks read as '0' over the whole area the status
+  // and register answers are read from.
+  static constexpr std::size_t kAnswerArea = 1043;
+  static constexpr std::size_t kAnswerLimit = 1023;
+  static constexpr std::size_t kRequestLimit = 1014;
+  static constexpr std::size_t kErrorTextLimit = 63;
+  static constexpr int kSequenceModulo = 10000;
+
+  Protocol(Hooks hooks, const Settings& settings);
+  Protocol(const Protocol&) = delete;
+  Protocol& operator=(const Protocol&) = delete;
+
+  void attach(std::int32_t port);
+  void detach() { port_ = -1; }
+  std::int32_t port() const { return port_; }
+
+  // One request and one answer, no retry; t = 0 means TimeOutRX.
+  bool exchange(unsigned command, const char* data, std::uint32_t timeoutMs = 0);
+  // exchange with the retries of the three known refusals.
+  bool command(unsigned command, const char* data, std::uint32_t timeoutMs = 0);
+  // command in 5000 ms tries, TimeOutRX / 5000 of them (at least one).
+  bool commandPatient(unsigned command, const char* data = nullptr);
+  // command with the sequence check, for every command that changes the
+  // document: true when the printer ran it ('+', or its count moved on by
+  // one after an answer that never came).
+  bool commandChecked(unsigned command, const char* data, std::uint32_t timeoutMs = 0);
+  bool shortStatus();
+  void reset();
+
+  // Reads and drops bytes while one arrives within `gapMs` of the last, for
+  // at most `limitMs` in all: a babbling line must not hold the checkout.
+  void drain(std::uint32_t gapMs, std::uint32_t limitMs);
+
+  // The answer: '.' at 0, '+' or '-' at 1; positions past it read '0'.
+  const char* answer() const { return area_.data(); }
+  std::size_t answerLength() const { return length_; }
+  char answerKind() const { return length_ > 1 ? area_[1] : 0; }
+  bool done() const { return answerKind() == kDone; }
+  char at(std::size_t i) const { return i < kAnswerArea ? area_[i] : '0'; }
+  std::string text(std::size_t from, std::size_t count) const;
+  // `count` digits from `from` with `decimals` implied decimals.
+  double number(std::size_t from, std::size_t count, int decimals = 0) const;
+
+  const std::string& request() const { return request_; }
+  const std::string& lastError() const { return lastError_; }
+  void setLastError(std::string text) { lastError_ = std::move(text); }
+  int errorClass() const { return errorClass_; }
+  int sequence() const { return sequence_; }
+  void setSequence(int value) { sequence_ = value; }
+  bool paper() const { return paper_; }
+  std::uint32_t commandCounter() const { return counter_; }
+  std::uint32_t timeOutRx() const { return settings_.timeOutRx; }
+
+  // The register cache's stamp: valid while no command went out since it
+  // was read.
+  bool cacheCurrent() const { return stamp_ != 0 && stamp_ == counter_; }
+  void stampCache() { stamp_ = counter_; }
+  void invalidateCache() { stamp_ = 0; }
+
+  void trace(const char* format, ...) __attribute__((format(printf, 2, 3)));
+  void logError(const char* format, ...) __attribute__((format(printf, 2, 3)));
+  int yieldStep(std::uint32_t* deadline, int set);
+
+ private:
+  bool send(std::uint32_t timeoutMs);
+  bool receive(std::uint32_t timeoutMs);
+  void parse();
+
+  Hooks hooks_;
+  const Settings& settings_;
+  std::int32_t port_ = -1;
+  std::string request_;
+  std::array<char, kAnswerArea + 1> area_{};
+  std::size_t length_ = 0;
+  std::string lastError_;
+  int errorClass_ = 0;
+  int sequence_ = 0;
+  bool paper_ = true;
+  std::uint32_t counter_ = 1;
+  std::uint32_t stamp_ = 0;
+};
+
+}  // namespace kx::ecfifs7000

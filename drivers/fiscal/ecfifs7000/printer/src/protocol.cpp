@@ -1,0 +1,276 @@
+#include "kx/ecfifs7000/protocol.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+
+#include "kx/kxaux/comm.h"
+#include "kx/kxaux/numbers.h"
+#include "kx/kxaux/time.h"
+
+namespace kx::ecfifs7000 {
+namespace {
+
+constexpr std::uint32_t kDsrOn = 0x0020;
+constexpr std::uint32_t kQueueDrainMs = 100;
+constexpr std::uint32_t kByteGapMs = 5000;
+constexpr std::uint32_t kBadStartPauseMs = 200;
+constexpr std::uint32_t kExchangeDrainGapMs = 10;
+constexpr std::uint32_t kExchangeDrainLimitMs = 1000;
+constexpr std::uint32_t kPatientTryMs = 5000;
+constexpr std::uint32_t kLogTimeoutAboveMs = 2000;
+constexpr int kSends = 3;
+constexpr unsigned kCancelCoupon = 5;
+constexpr unsigned kShortStatus = 23;
+constexpr std::size_t kShortStatusLength = 12;
+
+struct KnownRefusal {
+  int errorClass;
+  const char* text;
+};
+constexpr KnownRefusal kKnownRefusals[] = {
+    {1, "ERRO-COMANDO INVALIDO"},
+    {2, "ERRO-TOTAL: NAO HOUVE LANCAMENTO"},
+    {3, "ERRO-OPERACAO NAO ENCERRADA"},
+};
+
+bool startsWithNoCase(const std::string& text, const char* start) {
+  const std::size_t n = std::strlen(start);
+  if (text.size() < n) return false;
+  for (std::size_t i = 0; i < n; ++i) {
+    if (std::toupper(static_cast<unsigned char>(text[i])) !=
+        std::toupper(static_cast<unsigned char>(start[i])))
+      return false;
+  }
+  return true;
+}
+
+int classOf(const std::string& text) {
+  for (const auto& k : kKnownRefusals) {
+    if (startsWithNoCase(text, k.text)) return k.errorClass;
+  }
+  return 0;
+}
+
+}  // namespace
+
+Protocol::Protocol(Hooks hooks, const Settings& settings)
+    : hooks_(std::move(hooks)), settings_(settings) {
+  area_.fill('0');
+  area_[kAnswerArea] = '\0';
+}
+
+void Protocol::attach(std::int32_t port) {
+  port_ = port;
+  length_ = 0;
+  counter_ = 1;
+  stamp_ = 0;
+}
+
+void Protocol::trace(const char* format, ...) {
+  if (!settings_.trace || !hooks_.trace) return;
+  char line[1200];
+  va_list args;
+  va_start(args, format);
+  std::vsnprintf(line, sizeof line, format, args);
+  va_end(args);
+  hooks_.trace(line);
+}
+
+void Protocol::logError(const char* format, ...) {
+  if (!hooks_.error) return;
+  char line[1200];
+  va_list args;
+  va_start(args, format);
+  std::vsnprintf(line, sizeof line, format, args);
+  va_end(args);
+  hooks_.error(line);
+}
+
+int Protocol::yieldStep(std::uint32_t* deadline, int set) {
+  return hooks_.yield ? hooks_.yield(deadline, set) : KXAUX_Yield(deadline, set);
+}
+
+std::string Protocol::text(std::size_t from, std::size_t count) const {
+  std::string out;
+  for (std::size_t i = 0; i < count; ++i) out.push_back(at(from + i));
+  return out;
+}
+
+double Protocol::number(std::size_t from, std::size_t count, int decimals) const {
+  const std::string digits = text(from, count);
+  return KXAUX_StrZeroParaDouble(digits.c_str(), static_cast<std::int32_t>(digits.size()),
+                                 decimals);
+}
+
+void Protocol::reset() {
+  KXAUX_FlushComm(port_, 1);
+  KXAUX_FlushComm(port_, 0);
+  length_ = 0;
+  counter_ = 1;
+  // The counter starts again from 1, so a stamp kept from before would match
+  // it again later and serve registers read before other commands ran.
+  stamp_ = 0;
+  trace("RESET HARD COM (%d)", port_);
+}
+
+void Protocol::drain(std::uint32_t gapMs, std::uint32_t limitMs) {
+  const std::uint32_t end = KXAUX_GetCurrentTime() + limitMs;
+  while (static_cast<std::int32_t>(KXAUX_GetCurrentTime() - end) < 0) {
+    if (KXAUX_GetCommCharWait(port_, gapMs) < 0) return;
+  }
+}
+
+bool Protocol::send(std::uint32_t timeoutMs) {
+  const std::uint32_t start = KXAUX_GetCurrentTime();
+  std::uint32_t deadline = timeoutMs;
+  yieldStep(&deadline, 1);
+  std::size_t next = 0;
+  const std::string bytes = std::string(1, static_cast<char>(kEsc)) + request_;
+  while (next < bytes.size()) {
+    if (KXAUX_WaitOutQueEmpty(port_, kQueueDrainMs) != 0 &&
+        (KXAUX_GetCommStatus(port_) & kDsrOn) != 0 &&
+        KXAUX_PostCommChar(port_, static_cast<std::uint8_t>(bytes[next])) != 0) {
+      ++next;
+      continue;
+    }
+    if (yieldStep(&deadline, 0) != 0) {
+      trace("Falha em send_commblock apos %lu Milisegundos",
+            static_cast<unsigned long>(KXAUX_GetCurrentTime() - start));
+      return false;
+    }
+  }
+  return true;
+}
+
+bool Protocol::receive(std::uint32_t timeoutMs) {
+  std::uint32_t deadline = timeoutMs;
+  yieldStep(&deadline, 1);
+  for (;;) {
+    const int c = KXAUX_GetCommChar(port_);
+    if (c >= 0) {
+      if (length_ == 0) {
+        if (c == kAnswerStart) {
+          area_[length_++] = kAnswerStart;
+        } else {
+          trace("PERDA: %02X", static_cast<unsigned>(c));
+        }
+        continue;
+      }
+      if (c != kDone && c != kRefused) {
+        KXAUX_Wait(kBadStartPauseMs);
+        return false;
+      }
+      area_[length_++] = static_cast<char>(c);
+      break;
+    }
+    if (yieldStep(&deadline, 0) != 0) return false;
+  }
+  for (;;) {
+    const int c = KXAUX_GetCommCharWait(port_, kByteGapMs);
+    if (c < 0) return false;
+    if (c == kEnd) break;
+    if (length_ < kAnswerLimit) area_[length_++] = static_cast<char>(c);
+  }
+  return true;
+}
+
+bool Protocol::exchange(unsigned command, const char* data, std::uint32_t timeoutMs) {
+  char text[kRequestLimit + 1];
+  std::snprintf(text, sizeof text, ".%02u%s}", command, data ? data : "");
+  request_ = text;
+  if (++counter_ == 0) counter_ = 1;
+  if (timeoutMs == 0) timeoutMs = settings_.timeOutRx;
+
+  std::fill(area_.begin(), area_.begin() + kAnswerArea, '0');
+  area_[kAnswerArea] = '\0';
+  lastError_ = kNoAnswerText;
+  KXAUX_FlushComm(port_, 1);
+  KXAUX_FlushComm(port_, 0);
+  length_ = 0;
+  drain(kExchangeDrainGapMs, kExchangeDrainLimitMs);
+  trace(">TX: ESC%s", request_.c_str());
+
+  if (send(timeoutMs) && receive(timeoutMs)) {
+    const char keep = area_[length_];
+    area_[length_] = '\0';
+    parse();
+    trace("<RX: %s", area_.data());
+    area_[length_] = keep;
+    return true;
+  }
+  trace("<rx: TIMEOUT");
+  if (timeoutMs > kLogTimeoutAboveMs)
+    logError("TIMEOUT = %lu Comando: %s", static_cast<unsigned long>(timeoutMs), request_.c_str());
+  reset();
+  return false;
+}
+
+void Protocol::parse() {
+  lastError_.clear();
+  errorClass_ = 0;
+  if (area_[1] == kDone) {
+    if (length_ > 5) sequence_ = static_cast<int>(number(2, 4));
+    return;
+  }
+  if (area_[2] != 'P' && area_[2] != 'L' && length_ > 6) {
+    lastError_.assign(area_.data() + 6, std::min(length_ - 6, kErrorTextLimit));
+    errorClass_ = classOf(lastError_);
+    return;
+  }
+  sequence_ = static_cast<int>(number(8, 4));
+  if (area_[5] == '5') {
+    lastError_ = ".Sem Papel";
+  } else {
+    lastError_ = ".Estado Impressora: " + text(3, 3);
+  }
+}
+
+bool Protocol::command(unsigned cmd, const char* data, std::uint32_t timeoutMs) {
+  for (int send = 0; send < kSends; ++send) {
+    if (!exchange(cmd, data, timeoutMs)) return false;
+    if (errorClass_ == 0) return true;
+    if (errorClass_ >= 2) {
+      const std::string again = request_;
+      const bool answered = exchange(kCancelCoupon, nullptr, 0);
+      invalidateCache();
+      request_ = again;
+      if (!answered) return false;
+    }
+  }
+  return false;
+}
+
+bool Protocol::commandPatient(unsigned cmd, const char* data) {
+  const std::uint32_t tries = std::max<std::uint32_t>(1, settings_.timeOutRx / kPatientTryMs);
+  for (std::uint32_t i = 0; i < tries; ++i) {
+    if (command(cmd, data, kPatientTryMs)) return true;
+  }
+  return false;
+}
+
+bool Protocol::commandChecked(unsigned cmd, const char* data, std::uint32_t timeoutMs) {
+  // The printer's count wraps from 9999 to 0: so must the expectation, or a
+  // command that ran at the wrap would be sent again.
+  const int expected = (sequence_ + 1) % kSequenceModulo;
+  for (int send = 0; send < kSends; ++send) {
+    const bool answered = command(cmd, data, timeoutMs);
+    if (answered && done()) return true;
+    if (length_ == 0 && !shortStatus()) return false;
+    if (sequence_ == expected) return true;
+    trace("Retransmissao SeqImp=%04d ProxSeq=%04d", sequence_, expected);
+  }
+  return false;
+}
+
+bool Protocol::shortStatus() {
+  if (!commandPatient(kShortStatus, nullptr)) return false;
+  if (length_ != kShortStatusLength || area_[2] != 'P') return false;
+  sequence_ = static_cast<int>(number(8, 4));
+  paper_ = area_[5] != '5';
+  return true;
+}
+
+}  // namespace kx::ecfifs7000

@@ -1,0 +1,603 @@
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <optional>
+
+#include "kx/platform/serial.h"
+#include "kx/testing/ifs_simulator.h"
+#include "kx/testing/virtual_clock.h"
+
+namespace kx::testing::ifs {
+namespace {
+
+constexpr std::uint8_t kEsc = 0x1B;
+constexpr std::uint32_t kReplyMs = 2;
+constexpr std::size_t kStatusLength = 125;
+
+std::uint32_t now() { return VirtualClock::current()->now(); }
+
+std::string digits(std::int64_t value, int width) {
+  char out[40];
+  std::snprintf(out, sizeof out, "%0*lld", width, static_cast<long long>(value < 0 ? 0 : value));
+  std::string s = out;
+  return s.size() > static_cast<std::size_t>(width) ? s.substr(s.size() - width) : s;
+}
+
+// -1 when the part is missing or not all digits.
+std::int64_t number(const std::string& text, std::size_t at, std::size_t count) {
+  if (at + count > text.size()) return -1;
+  std::int64_t v = 0;
+  for (std::size_t i = at; i < at + count; ++i) {
+    if (text[i] < '0' || text[i] > '9') return -1;
+    v = v * 10 + (text[i] - '0');
+  }
+  return v;
+}
+
+void put(std::string& area, std::size_t at, const std::string& text) {
+  if (area.size() < at + text.size()) area.resize(at + text.size(), '0');
+  area.replace(at, text.size(), text);
+}
+
+struct Item {
+  std::string text;
+  std::string tax;
+  std::int64_t cents = 0;
+  bool cancelled = false;
+};
+
+enum class Doc { kNone, kCoupon, kPaying, kNonFiscal, kReport };
+
+}  // namespace
+
+struct Simulator::Impl {
+  Impl(SerialLink& l, Options o) : link(l), options(std::move(o)) {
+    sequence = options.sequence % 10000;
+    reduction = options.dayOpen ? 'N' : 'S';
+    for (std::size_t i = 0; i < options.rates.size() && i < 15; ++i) rates[i] = options.rates[i];
+    names = {"&RECEBIMENTO", "+REC"};
+    link.setModemStatus(kx::platform::kModemCts | kx::platform::kModemDsr);
+    link.onWire([this](std::uint8_t b) { onByte(b); });
+  }
+  ~Impl() { link.onWire(nullptr); }
+
+  SerialLink& link;
+  Options options;
+
+  // Link state
+  bool inFrame = false;
+  bool sawDot = false;
+  std::string frame;
+  std::uint32_t deadUntil = 0;
+
+  // Printer state
+  int sequence = 0;
+  bool paper = true;
+  char reduction = 'S';  // 'S' done (day closed), 'N' day open
+  Doc doc = Doc::kNone;
+  std::string lastName = "REDUCAO ";
+  std::uint32_t docEndsAt = 0;
+  std::uint32_t slowEndMs = 0;
+  std::vector<Item> items;
+  std::int64_t couponDiscount = 0;
+  std::int64_t paid = 0;
+  bool lastCouponCancellable = false;
+  std::int64_t lastCouponTotal = 0;
+  std::int64_t gt = 0, cancelled = 0, discounts = 0;
+  int coo = 0, crz = 0;
+  bool drawer = false;
+  bool dst = false;
+  std::int64_t rates[15] = {};
+  std::map<std::string, std::int64_t> taxTotals;
+  std::vector<std::string> names;
+
+  std::vector<JournalEntry> journal;
+  std::vector<std::string> received;
+  std::map<int, unsigned> runs;
+
+  struct Armed {
+    Fault fault;
+    bool triggered = false;
+    unsigned left = 0;
+  };
+  std::vector<Armed> armed;
+  std::map<int, unsigned> seen;
+  unsigned seenAny = 0;
+
+  // The link ------------------------------------------------------------------
+
+  void onByte(std::uint8_t b) {
+    if (static_cast<std::int32_t>(now() - deadUntil) < 0) return;
+    if (b == kEsc) {
+      inFrame = true;
+      sawDot = false;
+      frame.clear();
+      return;
+    }
+    if (!inFrame) return;
+    if (!sawDot) {
+      sawDot = b == '.';
+      if (!sawDot) inFrame = false;
+      return;
+    }
+    if (b == '}') {
+      inFrame = false;
+      onRequest(frame);
+      return;
+    }
+    frame.push_back(static_cast<char>(b));
+  }
+
+  std::optional<Fault> faultFor(int cmd) {
+    for (auto& a : armed) {
+      if (a.triggered && a.left > 0 && (a.fault.command == kAnyCommand || a.fault.command == cmd)) {
+        --a.left;
+        return a.fault;
+      }
+    }
+    const unsigned mine = ++seen[cmd];
+    const unsigned any = ++seenAny;
+    for (auto& a : armed) {
+      if (a.triggered) continue;
+      const unsigned n = a.fault.command == kAnyCommand ? any : a.fault.command == cmd ? mine : 0;
+      if (n != a.fault.occurrence) continue;
+      a.triggered = true;
+      a.left = a.fault.times > 0 ? a.fault.times - 1 : 0;
+      return a.fault;
+    }
+    return std::nullopt;
+  }
+
+  void reply(const std::string& body, const std::string& before = {}) {
+    link.send(bytesOf(before + "." + body + "}"), kReplyMs);
+  }
+  std::string done(const std::string& data = {}) {
+    sequence = (sequence + 1) % 10000;
+    return "+" + digits(sequence, 4) + data;
+  }
+  static std::string refuse(const std::string& text) { return "-0000" + text; }
+
+  void onRequest(const std::string& request) {
+    received.push_back(request);
+    const auto cmd = static_cast<int>(number(request, 0, 2));
+    const std::string data = request.size() > 2 ? request.substr(2) : std::string();
+    const auto fault = faultFor(cmd);
+    if (fault) {
+      switch (fault->kind) {
+        case FaultKind::kRefuse:
+          return reply(refuse(fault->text));
+        case FaultKind::kSilent:
+          return;
+        case FaultKind::kDsrLow:
+          link.setModemStatus(kx::platform::kModemCts);
+          VirtualClock::current()->at(now() + fault->durationMs, [this] {
+            link.setModemStatus(kx::platform::kModemCts | kx::platform::kModemDsr);
+          });
+          return;
+        case FaultKind::kPowerLost:
+          deadUntil = now() + fault->durationMs;
+          link.setModemStatus(0);
+          VirtualClock::current()->at(deadUntil, [this] {
+            link.setModemStatus(kx::platform::kModemCts | kx::platform::kModemDsr);
+          });
+          return;
+        case FaultKind::kSlowEnd:
+          slowEndMs = fault->durationMs;
+          break;
+        default:
+          break;
+      }
+    }
+    std::string answer = run(cmd, data);
+    slowEndMs = 0;
+    if (!fault) return reply(answer);
+    switch (fault->kind) {
+      case FaultKind::kAnswerLost:
+        return;
+      case FaultKind::kJunk:
+        return reply(answer, fault->text);
+      case FaultKind::kOversized:
+        return reply(answer + std::string(1100, 'X'));
+      case FaultKind::kBrokenStart:
+        link.send(bytesOf(".X"), kReplyMs);
+        return;
+      default:
+        return reply(answer);
+    }
+  }
+
+  // The fiscal day -------------------------------------------------------------
+
+  bool documentOpen() const { return doc != Doc::kNone; }
+  char docState() const { return documentOpen() || now() < docEndsAt ? 'P' : 'C'; }
+
+  void endDocument(const std::string& name) {
+    lastName = name;
+    doc = Doc::kNone;
+    docEndsAt = now() + (slowEndMs ? slowEndMs : options.documentEndMs);
+    ++coo;
+    journal.push_back({JournalEntry::Kind::kDocument, name, 0});
+  }
+  void beginDocument(Doc d, const std::string& name) {
+    doc = d;
+    lastName = name;
+  }
+
+  std::int64_t couponTotal() const {
+    std::int64_t t = -couponDiscount;
+    for (const auto& i : items)
+      if (!i.cancelled) t += i.cents;
+    return t;
+  }
+
+  std::string run(int cmd, const std::string& data) {
+    std::string answer = dispatch(cmd, data);
+    if (!answer.empty() && answer[0] == '+') ++runs[cmd];
+    return answer;
+  }
+
+  std::string dispatch(int cmd, const std::string& data) {
+    switch (cmd) {
+      case 1:
+        return sellItem(data);
+      case 2:
+        return itemDiscount(data);
+      case 3:
+        return couponDiscountCmd(data);
+      case 4:
+        return cancelItem(data);
+      case 5:
+        return cancelCoupon();
+      case 7:
+        return nonFiscalEntry(data);
+      case 8:
+        return printLine(data);
+      case 10:
+        return pay(data);
+      case 12:
+        return endCoupon();
+      case 13:
+        return readingX(data);
+      case 14:
+        return reductionZ();
+      case 17:
+        return openCoupon();
+      case 19:
+        return openNonFiscal();
+      case 21:
+      case 42:
+        drawer = true;
+        return done();
+      case 22:
+      case 43:
+        return done(drawer ? "1" : "0");
+      case 23:
+        return std::string("-P00") + (paper ? '0' : '5') + "00" + digits(sequence, 4);
+      case 27:
+        return registers(data);
+      case 28:
+        return fullStatus();
+      case 29:
+        return tables(data);
+      case 33:
+        return programRate(data);
+      case 36:
+        dst = data == "S";
+        return done();
+      case 38:
+        return programNames(data);
+      default:
+        return refuse("ERRO-COMANDO INVALIDO");
+    }
+  }
+
+  std::string openCoupon() {
+    if (documentOpen()) return refuse("ERRO-DOCUMENTO ABERTO");
+    if (reduction == 'S' && dayClosedToday) return refuse("ERRO-REDUCAO Z JA EMITIDA");
+    reduction = 'N';
+    items.clear();
+    couponDiscount = paid = 0;
+    lastCouponCancellable = false;
+    beginDocument(Doc::kCoupon, " VENDAS ");
+    return done();
+  }
+  bool dayClosedToday = false;
+
+  std::string sellItem(const std::string& d) {
+    if (doc != Doc::kCoupon) return refuse("ERRO-CUPOM NAO ABERTO");
+    if (d.size() != 68) return refuse("ERRO-PARAMETRO INVALIDO");
+    const auto total = number(d, 29, 12);
+    if (number(d, 0, 13) < 0 || number(d, 13, 7) < 0 || number(d, 20, 9) < 0 || total < 0)
+      return refuse("ERRO-PARAMETRO INVALIDO");
+    Item item{d.substr(41, 24), d.substr(65, 3), total, false};
+    const auto end = item.text.find_last_not_of(' ');
+    item.text = end == std::string::npos ? std::string() : item.text.substr(0, end + 1);
+    items.push_back(item);
+    taxTotals[item.tax] += total;
+    journal.push_back({JournalEntry::Kind::kItem, item.text, total});
+    return done();
+  }
+
+  std::string itemDiscount(const std::string& d) {
+    if (doc != Doc::kCoupon || items.empty()) return refuse("ERRO-TOTAL: NAO HOUVE LANCAMENTO");
+    const auto amount = d.size() >= 12 ? number(d, d.size() - 12, 12) : -1;
+    if (amount < 0 || amount > items.back().cents) return refuse("ERRO-PARAMETRO INVALIDO");
+    items.back().cents -= amount;
+    discounts += amount;
+    journal.push_back({JournalEntry::Kind::kDiscount, "ITEM", amount});
+    return done();
+  }
+
+  std::string couponDiscountCmd(const std::string& d) {
+    if (doc != Doc::kCoupon) return refuse("ERRO-CUPOM NAO ABERTO");
+    const auto amount = d.size() >= 13 ? number(d, d.size() - 13, 12) : -1;
+    if (amount < 0 || amount > couponTotal()) return refuse("ERRO-PARAMETRO INVALIDO");
+    couponDiscount += amount;
+    discounts += amount;
+    journal.push_back({JournalEntry::Kind::kDiscount, "CUPOM", amount});
+    return done();
+  }
+
+  std::string cancelItem(const std::string& d) {
+    if (doc != Doc::kCoupon || items.empty()) return refuse("ERRO-TOTAL: NAO HOUVE LANCAMENTO");
+    std::size_t index = items.size();
+    if (!d.empty()) {
+      const auto n = number(d, 0, 3);
+      if (n < 1 || static_cast<std::size_t>(n) > items.size())
+        return refuse("ERRO-ITEM INEXISTENTE");
+      index = static_cast<std::size_t>(n);
+    }
+    Item& item = items[index - 1];
+    if (item.cancelled) return refuse("ERRO-ITEM JA CANCELADO");
+    item.cancelled = true;
+    cancelled += item.cents;
+    taxTotals[item.tax] -= item.cents;
+    journal.push_back({JournalEntry::Kind::kItemCancelled, item.text, item.cents});
+    return done();
+  }
+
+  std::string cancelCoupon() {
+    if (doc == Doc::kCoupon || doc == Doc::kPaying) {
+      for (const auto& i : items)
+        if (!i.cancelled) {
+          cancelled += i.cents;
+          taxTotals[i.tax] -= i.cents;
+        }
+      endDocument("CANCELAM");
+      return done();
+    }
+    if (lastCouponCancellable) {
+      lastCouponCancellable = false;
+      gt -= lastCouponTotal;
+      cancelled += lastCouponTotal;
+      endDocument("CANCELAM");
+      return done();
+    }
+    return refuse("ERRO-CANCELAMENTO NAO PERMITIDO");
+  }
+
+  std::string pay(const std::string& d) {
+    if ((doc != Doc::kCoupon && doc != Doc::kPaying) || d.empty() || d.size() % 14 != 0)
+      return refuse("ERRO-PARAMETRO INVALIDO");
+    for (std::size_t at = 0; at < d.size(); at += 14) {
+      if (number(d, at, 2) < 0 || number(d, at + 2, 12) < 0)
+        return refuse("ERRO-PARAMETRO INVALIDO");
+    }
+    doc = Doc::kPaying;
+    for (std::size_t at = 0; at < d.size(); at += 14) {
+      const auto amount = number(d, at + 2, 12);
+      paid += amount;
+      journal.push_back({JournalEntry::Kind::kPayment, d.substr(at, 2), amount});
+    }
+    return done();
+  }
+
+  std::string endCoupon() {
+    if (doc == Doc::kCoupon || doc == Doc::kPaying) {
+      if (paid < couponTotal()) return refuse("ERRO-TOTAL NAO PAGO");
+      lastCouponTotal = couponTotal();
+      gt += lastCouponTotal;
+      lastCouponCancellable = true;
+      endDocument(" VENDAS ");
+      return done();
+    }
+    if (doc == Doc::kNonFiscal || doc == Doc::kReport) {
+      endDocument(doc == Doc::kReport ? "LEIT. X " : "N.FISCAL");
+      return done();
+    }
+    return refuse("ERRO-NAO HA DOCUMENTO ABERTO");
+  }
+
+  std::string openNonFiscal() {
+    if (documentOpen()) return refuse("ERRO-DOCUMENTO ABERTO");
+    lastCouponCancellable = false;
+    beginDocument(Doc::kNonFiscal, "N.FISCAL");
+    return done();
+  }
+
+  std::string nonFiscalEntry(const std::string& d) {
+    if (doc != Doc::kNonFiscal) return refuse("ERRO-DOCUMENTO NAO ABERTO");
+    const auto amount = number(d, 2, 12);
+    if (number(d, 0, 2) < 0 || amount < 0) return refuse("ERRO-PARAMETRO INVALIDO");
+    journal.push_back({JournalEntry::Kind::kLine, d.substr(14), amount});
+    return done();
+  }
+
+  std::string printLine(const std::string& d) {
+    if (d.empty()) return refuse("ERRO-PARAMETRO INVALIDO");
+    if (d[0] == '9') return done();
+    journal.push_back({JournalEntry::Kind::kLine, d.substr(1), 0});
+    return done();
+  }
+
+  std::string readingX(const std::string& d) {
+    if (documentOpen()) return refuse("ERRO-DOCUMENTO ABERTO");
+    lastCouponCancellable = false;
+    if (!dayClosedToday) reduction = 'N';  // the day's first reading opens it
+    if (d == "S") {
+      beginDocument(Doc::kReport, "LEIT. X ");
+      return done();
+    }
+    endDocument("LEIT. X ");
+    return done();
+  }
+
+  std::string reductionZ() {
+    if (documentOpen()) return refuse("ERRO-DOCUMENTO ABERTO");
+    if (reduction == 'S') return refuse("ERRO-REDUCAO Z JA EMITIDA");
+    reduction = 'S';
+    dayClosedToday = true;
+    ++crz;
+    lastCouponCancellable = false;
+    endDocument("REDUCAO ");
+    dayStartGt = gt;
+    return done();
+  }
+  std::int64_t dayStartGt = 0;
+
+  std::string fullStatus() {
+    std::string a = done();
+    a.insert(0, ".");
+    a.resize(kStatusLength, '0');
+    a[9] = docState();
+    put(a, 10, lastName);
+    a[20] = reduction;
+    std::int64_t sub = 0;
+    if (doc == Doc::kCoupon || doc == Doc::kPaying) sub = couponTotal();
+    put(a, 21, digits(sub, 12));
+    a[45] = '0';
+    const auto w = VirtualClock::current()->wall();
+    put(a, 46,
+        digits(w.day, 2) + digits(w.month, 2) + digits(w.year % 100, 2) + digits(w.hour, 2) +
+            digits(w.minute, 2));
+    a[56] = dst ? 'S' : 'N';
+    put(a, 92, "001");
+    const std::int64_t left =
+        doc == Doc::kPaying && paid < couponTotal() ? couponTotal() - paid : 0;
+    put(a, 97, digits(left, 12));
+    a[122] = 'N';
+    a[123] = 'N';
+    return a.substr(1);
+  }
+
+  std::string registers(const std::string& d) {
+    std::string a = "." + done();
+    a.resize(130, '0');
+    if (d == "1") {
+      put(a, 7, "000000");
+      put(a, 13, digits(coo, 4));
+      put(a, 19, digits(gt, 17));
+      put(a, 40, digits(crz, 4));
+      put(a, 44, digits(gt - dayStartGt, 12));
+      put(a, 60, digits(cancelled, 12));
+      put(a, 92, digits(discounts, 12));
+      put(a, 120, digits(coo, 4));
+      a[124] = 'A';
+    } else if (d == "3") {
+      put(a, 12,
+          options.serial.substr(0, 9) +
+              std::string(9 - std::min<std::size_t>(9, options.serial.size()), ' '));
+      put(a, 21, digits(taxTotals["I  "], 12));
+      put(a, 33, digits(taxTotals["N  "], 12));
+      put(a, 45, digits(taxTotals["F  "], 12));
+      put(a, 96, digits(taxTotals["T01"], 12));
+    } else if (d == "4" || d == "5") {
+      const int first = d == "4" ? 2 : 9;
+      for (int i = 0; i < 7; ++i)
+        put(a, 10 + 15 * i, digits(taxTotals["T" + digits(first + i, 2)], 12));
+    } else {
+      return refuse("ERRO-PARAMETRO INVALIDO");
+    }
+    return a.substr(1);
+  }
+
+  std::string rateEntry(int slot) const {
+    if (rates[slot] == 0) return "   0000";
+    return "T" + digits(slot + 1, 2) + digits(rates[slot], 4);
+  }
+
+  std::string tables(const std::string& d) {
+    std::string a = "." + done();
+    a.resize(130, '0');
+    if (d == "3") {
+      for (int i = 0; i < 4; ++i) put(a, 48 + 7 * i, rateEntry(i));
+    } else if (d == "4") {
+      for (int i = 0; i < 7; ++i) put(a, 7 + 7 * i, rateEntry(4 + i));
+    } else if (d == "5") {
+      for (int i = 0; i < 4; ++i) put(a, 7 + 7 * i, rateEntry(11 + i));
+    } else if (d.size() == 1 && d[0] >= '7' && d[0] <= 'D') {
+      const int page = d[0] <= '9' ? d[0] - '7' : d[0] - 'A' + 3;
+      for (int i = 0; i < 8; ++i) {
+        const std::size_t n = static_cast<std::size_t>(page * 8 + i);
+        std::string name = n < names.size() ? names[n] : std::string();
+        name.resize(15, ' ');
+        put(a, 7 + 15 * i, name);
+      }
+    } else {
+      return refuse("ERRO-PARAMETRO INVALIDO");
+    }
+    return a.substr(1);
+  }
+
+  std::string programRate(const std::string& d) {
+    const auto slot = number(d, 1, 2);
+    const auto value = number(d, 3, 4);
+    if (d.size() != 7 || d[0] != 'T' || slot < 1 || slot > 15 || value < 0)
+      return refuse("ERRO-PARAMETRO INVALIDO");
+    if (reduction == 'N') return refuse("ERRO-DIA ABERTO");
+    rates[slot - 1] = value;
+    return done();
+  }
+
+  std::string programNames(const std::string& d) {
+    if (d.size() != 31 || d[0] != 'N') return refuse("ERRO-PARAMETRO INVALIDO");
+    auto trim = [](std::string s) {
+      const auto e = s.find_last_not_of(' ');
+      return e == std::string::npos ? std::string() : s.substr(0, e + 1);
+    };
+    names.push_back(trim(d.substr(1, 15)));
+    names.push_back(trim(d.substr(16, 15)));
+    return done();
+  }
+};
+
+Simulator::Simulator(SerialLink& link, Options options)
+    : impl_(std::make_unique<Impl>(link, std::move(options))) {}
+Simulator::~Simulator() = default;
+
+void Simulator::inject(const Fault& fault) { impl_->armed.push_back({fault, false, 0}); }
+void Simulator::clearFaults() {
+  impl_->armed.clear();
+  impl_->seen.clear();
+  impl_->seenAny = 0;
+}
+void Simulator::setPaper(bool ok) { impl_->paper = ok; }
+void Simulator::setSequence(int value) { impl_->sequence = value % 10000; }
+int Simulator::sequence() const { return impl_->sequence; }
+const std::vector<JournalEntry>& Simulator::journal() const { return impl_->journal; }
+std::size_t Simulator::count(JournalEntry::Kind kind, const std::string& text) const {
+  std::size_t n = 0;
+  for (const auto& e : impl_->journal)
+    if (e.kind == kind && (text.empty() || e.text == text)) ++n;
+  return n;
+}
+const std::vector<std::string>& Simulator::received() const { return impl_->received; }
+unsigned Simulator::timesRun(int command) const {
+  const auto it = impl_->runs.find(command);
+  return it == impl_->runs.end() ? 0 : it->second;
+}
+bool Simulator::dayOpen() const { return impl_->reduction == 'N'; }
+bool Simulator::drawerOpen() const { return impl_->drawer; }
+std::int64_t Simulator::value(const std::string& name) const {
+  const Impl& s = *impl_;
+  if (name == "GT") return s.gt;
+  if (name == "COO") return s.coo;
+  if (name == "CRZ") return s.crz;
+  if (name == "SUBTOTAL") return s.couponTotal();
+  if (name == "CANCEL") return s.cancelled;
+  if (name == "DESCONTO") return s.discounts;
+  const auto it = s.taxTotals.find(name);
+  return it == s.taxTotals.end() ? 0 : it->second;
+}
+
+}  // namespace kx::testing::ifs
