@@ -60,7 +60,9 @@ int runOperation(const TempFolder& folder, const TempFolder& target, Operation o
   if (DBASE_Abre(c, "produtos", 0x02 | DB_COMPARTILHADO) != DB_OK) return 3;
   switch (op) {
     case Operation::kPack:
-      if (DBASE_AssociaIndiceId(c, "prodcod", 1, DB_CRIA_INDICE) != DB_OK) return 4;
+      // The index exists already: the kill is to land in the pack, not in
+      // a rebuild of the index.
+      if (DBASE_AssociaIndiceId(c, "prodcod", 1, 0) != DB_OK) return 4;
       return DBASE_Compacta(c, nullptr, nullptr) == DB_OK ? 0 : 5;
     case Operation::kRestructure: {
       std::vector<CAMPO> fields = productFields();
