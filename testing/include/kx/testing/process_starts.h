@@ -36,7 +36,7 @@ class ProcessStarts {
 
   // Used by the platform seam: null with *error 0 for a real start.
   KxProcess* start(const char* commandLine, const char* workingFolder, std::uint32_t show,
-                          std::uint32_t* error);
+                   std::uint32_t* error);
   static ProcessStarts* current();
 
  private:
