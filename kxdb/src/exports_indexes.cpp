@@ -46,10 +46,19 @@ int attach(Connection& c, const char* name, std::int32_t field, std::uint32_t fl
   const std::string path = filePath(c.directory, name, ".idx");
   const std::uint32_t openFlags = (flags & 0xFFFFu) | c.openFlags;
   const bool equalKeys = (flags & DB_DUPLICADAS) != 0;
+  const bool creating = (flags & DB_CRIA_INDICE) != 0;
+  // Recreating an index over a table that has records empties it until the
+  // caller refills it: a program that dies in between must not leave an
+  // empty index that the next open trusts, so the marker names it first.
+  if (creating && c.writable()) recountRecords(c);
+  if (creating && c.writable() && c.recordCount > 0) {
+    std::vector<MarkedIndex> list = attachedIndexes(c);
+    list.push_back({name, static_cast<std::uint16_t>(field), flags & ~DB_CRIA_INDICE});
+    if (!markIndexes(c, list)) return DB_ERRO_GRAVACAO;
+  }
   std::unique_ptr<IndexTree> tree;
-  int result = (flags & DB_CRIA_INDICE) != 0
-                   ? IndexTree::create(path, openFlags, key, equalKeys, &tree)
-                   : IndexTree::open(path, openFlags, key, equalKeys, &tree);
+  int result = creating ? IndexTree::create(path, openFlags, key, equalKeys, &tree)
+                        : IndexTree::open(path, openFlags, key, equalKeys, &tree);
   if (result != DB_OK) return result;
   int number = takeIndexState(std::move(tree));
   if (number < 0) return number;
@@ -61,13 +70,7 @@ int attach(Connection& c, const char* name, std::int32_t field, std::uint32_t fl
   s.entry = Entry{};
   ++c.indexCount;
   // A held marker must name every index that may change before the flush.
-  if (c.marker && c.marker->held()) {
-    std::vector<MarkedIndex> list;
-    for (const IndexSlot& each : c.slots) {
-      if (each.number != 0) list.push_back({each.name, each.field, each.flags});
-    }
-    c.marker->update(list);
-  }
+  if (c.marker && c.marker->held()) c.marker->update(attachedIndexes(c));
   return DB_OK;
 }
 

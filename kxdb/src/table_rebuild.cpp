@@ -4,8 +4,6 @@
 
 namespace kx::kxdb {
 
-namespace {
-
 std::vector<MarkedIndex> attachedIndexes(const Connection& c) {
   std::vector<MarkedIndex> list;
   for (const IndexSlot& slot : c.slots) {
@@ -14,13 +12,16 @@ std::vector<MarkedIndex> attachedIndexes(const Connection& c) {
   return list;
 }
 
-}  // namespace
+bool markIndexes(Connection& c, const std::vector<MarkedIndex>& indexes) {
+  if (c.marker && c.marker->held()) return c.marker->update(indexes);
+  const std::string path = CrashMarker::pathFor(filePath(c.directory, c.tableName, ".dat"));
+  c.marker = CrashMarker::take(path, indexes);
+  return c.marker != nullptr;
+}
 
 int markBeforeChange(Connection& c) {
   if (c.marker && c.marker->held()) return DB_OK;
-  const std::string path = CrashMarker::pathFor(filePath(c.directory, c.tableName, ".dat"));
-  c.marker = CrashMarker::take(path, attachedIndexes(c));
-  return c.marker ? DB_OK : DB_ERRO_GRAVACAO;
+  return markIndexes(c, attachedIndexes(c)) ? DB_OK : DB_ERRO_GRAVACAO;
 }
 
 int rebuildIndexes(Connection& c, const std::vector<MarkedIndex>& indexes) {

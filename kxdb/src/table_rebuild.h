@@ -8,6 +8,12 @@
 
 namespace kx::kxdb {
 
+std::vector<MarkedIndex> attachedIndexes(const Connection& c);
+
+// Holds the marker with exactly `indexes` listed; false when it cannot be
+// written.
+bool markIndexes(Connection& c, const std::vector<MarkedIndex>& indexes);
+
 // Makes sure a held marker lists the attached indexes before one changes:
 // -7 when it cannot be written (nothing has changed then).
 int markBeforeChange(Connection& c);

@@ -3,6 +3,7 @@
 // index passes the checker, a .DAT is always there, and a copied set is
 // all old or all new.
 #include <chrono>
+#include <cstdlib>
 #include <map>
 #include <random>
 #include <set>
@@ -60,9 +61,8 @@ int runOperation(const TempFolder& folder, const TempFolder& target, Operation o
   if (DBASE_Abre(c, "produtos", 0x02 | DB_COMPARTILHADO) != DB_OK) return 3;
   switch (op) {
     case Operation::kPack:
-      // The index exists already: the kill is to land in the pack, not in
-      // a rebuild of the index.
-      if (DBASE_AssociaIndiceId(c, "prodcod", 1, 0) != DB_OK) return 4;
+      // Packing refills freshly created indexes.
+      if (DBASE_AssociaIndiceId(c, "prodcod", 1, DB_CRIA_INDICE) != DB_OK) return 4;
       return DBASE_Compacta(c, nullptr, nullptr) == DB_OK ? 0 : 5;
     case Operation::kRestructure: {
       std::vector<CAMPO> fields = productFields();
@@ -173,6 +173,27 @@ TEST(MaintenanceKill, AKilledOperationLeavesEveryRecordOnce) {
     }
   }
   RecordProperty("completed", completed);
+}
+
+// A maintenance program that recreates an index and dies before refilling
+// it: the next open finds the index full again, not empty.
+TEST(MaintenanceKill, AnIndexRecreatedByAProgramThatDiedIsRebuilt) {
+  if (!ChildProcess::supported()) GTEST_SKIP() << "no child process on this platform";
+  TempFolder folder;
+  buildTable(folder, 100);
+  const int died = kx::testing::runInChildProcess([&] {
+    CONEXAO c = 0;
+    if (DBASE_Conecta(&c, folder.windows().c_str()) != DB_OK) return 2;
+    if (DBASE_Abre(c, "produtos", 0x02 | DB_COMPARTILHADO) != DB_OK) return 3;
+    if (DBASE_AssociaIndiceId(c, "prodcod", 1, DB_CRIA_INDICE) != DB_OK) return 4;
+    std::_Exit(0);
+  });
+  ASSERT_EQ(died, 0);
+  EXPECT_TRUE(folder.exists("produtos.ixm"));
+  const Found found = reopen(folder, true);
+  expectEachOnce(found);
+  expectIndexMatches(folder, found);
+  EXPECT_FALSE(folder.exists("produtos.ixm"));
 }
 
 }  // namespace
