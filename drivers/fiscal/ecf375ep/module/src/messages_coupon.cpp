@@ -7,6 +7,7 @@
 #include "dataregis_driver.h"
 #include "kx/ecf375ep/fields.h"
 #include "kx/fiscal/host_text.h"
+#include "kx/fiscal/item_totals.h"
 #include "kx/kxaux/numbers.h"
 
 namespace kx::ecf375ep {
@@ -129,15 +130,10 @@ std::int32_t Dataregis::VendeItem(const FISCAL_ITEM* record) {
 
 std::int32_t Dataregis::CalculaItem(FISCAL_ITEM* item) {
   if (item == nullptr) return DRVRET_PARAMETRO;
-  const double quantity = item->Quantidade;
-  double total = KXAUX_TruncaDecimaisCasas(quantity * item->PrecoUnitario, 2);
-  const double discount = item->Desconto;
-  if (discount > 0.001) {
-    const double itemDiscount = KXAUX_TruncaDecimaisCasas(discount * quantity, 2);
-    item->DescontoItem = itemDiscount;
-    total -= itemDiscount;
-  }
-  item->TotalItem = total;
+  const kx::fiscal::ItemTotals totals = kx::fiscal::DiscountTruncatedItemTotals(
+      item->Quantidade, item->PrecoUnitario, item->Desconto);
+  item->TotalItem = totals.total;
+  item->DescontoItem = totals.discount;
   return 0;
 }
 

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "elgin_driver.h"
+#include "kx/fiscal/item_totals.h"
 #include "kx/fiscal/text.h"
 #include "kx/kxaux/numbers.h"
 
@@ -43,12 +44,10 @@ void Elgin2::itemTotals(double quantity, double price, double discount, double* 
                         double* itemDiscount) const {
   *itemDiscount = 0;
   if (model_ == Model::kTermoprinter) {
-    *total = KXAUX_TruncaDecimaisCasas(quantity * price, 2);
-    if (discount > 0.001) {
-      const double t = KXAUX_TruncaDecimaisCasas((price - discount) * quantity, 2);
-      *itemDiscount = *total - t;
-      *total = KXAUX_AjustaDecimais(t);
-    }
+    const kx::fiscal::ItemTotals totals =
+        kx::fiscal::TruncatingItemTotals(quantity, price, discount);
+    *total = totals.total;
+    *itemDiscount = totals.discount;
     return;
   }
   *total = roundHalfEven(quantity * price);
