@@ -346,5 +346,26 @@ TEST_F(DialogsTest, ConfiguringMidCouponKeepsTheCouponGoing) {
   EXPECT_FALSE(com1.isOpen());
 }
 
+// A port the host opened twice is still given up for the dialog, so the
+// search finds the printer on it; afterwards the host's two openings stand.
+TEST_F(DialogsTest, ATwiceOpenedPortIsFreeForTheSearch) {
+  ASSERT_EQ(abre(), 0);
+  ASSERT_EQ(abre(), 0);
+  script.onModeless(4, [](ScriptedDialog&, int) {});
+  ASSERT_EQ(configure([this](ScriptedDialog& d) {
+              EXPECT_FALSE(com1.isOpen());
+              d.click(109);
+              d.click(kIdOk);
+            }),
+            1);
+  ASSERT_EQ(script.messageBoxes().size(), 1u);
+  EXPECT_EQ(script.messageBoxes()[0].text, "ECF encontrada em COM1");
+  EXPECT_TRUE(com1.isOpen());
+  EXPECT_EQ(send(DrvFISCAL_Fecha), 0);
+  EXPECT_TRUE(com1.isOpen());
+  EXPECT_EQ(send(DrvFISCAL_Fecha), 0);
+  EXPECT_FALSE(com1.isOpen());
+}
+
 }  // namespace
 }  // namespace elgindrv
