@@ -18,6 +18,17 @@ bool holds(const std::string& text, const std::string& part) {
   return text.find(part) != std::string::npos;
 }
 
+// The value of `key` in the profile text, without the line's trailing
+// blanks.
+std::string valueOf(const std::string& ini, const std::string& key) {
+  const std::size_t at = ini.find("\n" + key + "=");
+  if (at == std::string::npos) return "(none)";
+  const std::size_t start = at + key.size() + 2;
+  std::string value = ini.substr(start, ini.find('\n', start) - start);
+  while (!value.empty() && (value.back() == ' ' || value.back() == '\r')) value.pop_back();
+  return value;
+}
+
 std::string paymentMethodsPaid(const sim::Simulator& s) {
   std::string methods;
   for (const sim::Request& r : s.requests()) {
@@ -192,14 +203,14 @@ TEST_F(MappingDialogTest, OkStoresTheRowsAndTheCouponPaysOnThem) {
             1);
   const std::string s = ini();
   EXPECT_TRUE(holds(s, "BMapeiaModalidade=1")) << s;
-  std::string rows = "BMapeamento=512 517";
-  std::string methods = "BMapeamentoLogger=1 3";
+  std::string rows = "512 517";
+  std::string methods = "1 3";
   for (int r = 2; r < 30; ++r) {
     rows += r == 26 ? " 1025" : " 0";  // row 30 had no edit: 0
     methods += r == 26 ? " 6" : " 0";
   }
-  EXPECT_TRUE(holds(s, rows + " ")) << s;
-  EXPECT_TRUE(holds(s, methods + " ")) << s;
+  EXPECT_EQ(valueOf(s, "BMapeamento"), rows);
+  EXPECT_EQ(valueOf(s, "BMapeamentoLogger"), methods);
 
   ASSERT_EQ(abre(), 0);
   ASSERT_EQ(send(DrvFISCAL_AbreCaixa), 0);
