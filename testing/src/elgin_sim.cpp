@@ -217,7 +217,9 @@ struct Simulator::Impl {
     }
     lastReply = reply(std::to_string(r.sequence), result.code, params);
     if (!fault) {
-      send(lastReply, kReplyMs);
+      // A reduction keeps the printer busy before it answers.
+      const bool reduction = r.name == "EmiteReducaoZ" && result.code == 0;
+      send(lastReply, reduction ? options.reductionMs : kReplyMs);
       return;
     }
     switch (fault->kind) {

@@ -1,6 +1,9 @@
-// The configuration dialog (1) and the about box (7), both by model.
+// The configuration dialog (1) and the about box (7), both by model, and
+// the payment mapping (12).
 #include <cstdlib>
+#include <iterator>
 #include <string>
+#include <vector>
 
 #include "elgin_driver.h"
 #include "kx/fiscal/dialogs.h"
@@ -19,6 +22,7 @@ enum : std::int32_t {
   kCtlInverted = 112,
   kCtlMapping = 113,
   kCtlNoDiscount = 114,
+  kCtlSearch = 109,
   kCtlFeed = 212,
   kCtlTrace = 401,
 };
@@ -41,6 +45,8 @@ constexpr DialogControl kConfigControls[] = {
     {kCtlFeed, ControlKind::kEdit, nullptr, 120, 130, 30, 12, kCtlNumber | kCtlTabStop},
     {kCtlMapping, ControlKind::kButton, "&Modalidades de Pagamento...", 8, 148, 110, 14,
      kCtlTabStop},
+    {115, ControlKind::kCheckBox, "", 130, 100, 60, 10, kCtlHidden},
+    {206, ControlKind::kButton, "", 130, 148, 60, 14, kCtlHidden},
     {1, ControlKind::kDefaultButton, "Ok", 20, 170, 50, 14, kCtlGroup | kCtlTabStop},
     {2, ControlKind::kButton, "Cancelar", 76, 170, 50, 14, kCtlTabStop},
     {901, ControlKind::kButton, "&Sobre...", 132, 170, 50, 14, kCtlTabStop},
@@ -73,6 +79,115 @@ constexpr DialogTemplate kAboutTemplates[] = {
     {7, "Sobre o Device Driver", 220, 62, kAbout1, std::size(kAbout1)},
     {7, "Sobre o Device Driver", 220, 62, kAbout2, std::size(kAbout2)},
     {7, "Sobre o Device Driver", 220, 62, kAbout3, std::size(kAbout3)},
+};
+
+// Dialog 12: check box 1119, then 27 rows of modality, subtype and the
+// printer's payment method; the profile keeps 30 rows.
+constexpr std::int32_t kUseMapping = 1119;
+constexpr std::int32_t kMappingEditRows = 27;
+
+struct MappingControls {
+  DialogControl controls[kMappingEditRows * 3 + 9];
+  constexpr MappingControls() : controls{} {
+    std::size_t n = 0;
+    controls[n++] = {kUseMapping, ControlKind::kCheckBox, "&Utilizar Mapeamento", 8, 6, 120, 10,
+                     kCtlTabStop};
+    for (std::int16_t half = 0; half < 2; ++half) {
+      const auto x = static_cast<std::int16_t>(8 + half * 132);
+      controls[n++] = {1200 + half * 3, ControlKind::kStatic, "&Mod.", x, 20, 36, 8, 0};
+      controls[n++] = {1201 + half * 3,
+                       ControlKind::kStatic,
+                       "Sub.",
+                       static_cast<std::int16_t>(x + 40),
+                       20,
+                       36,
+                       8,
+                       0};
+      controls[n++] = {1202 + half * 3,
+                       ControlKind::kStatic,
+                       "Logger",
+                       static_cast<std::int16_t>(x + 80),
+                       20,
+                       36,
+                       8,
+                       0};
+    }
+    for (std::int32_t r = 0; r < kMappingEditRows; ++r) {
+      const auto y = static_cast<std::int16_t>(30 + (r % 14) * 14);
+      const auto x = static_cast<std::int16_t>(r < 14 ? 8 : 140);
+      for (std::int32_t k = 0; k < 3; ++k) {
+        controls[n++] = {101 + 3 * r + k,
+                         ControlKind::kEdit,
+                         nullptr,
+                         static_cast<std::int16_t>(x + k * 40),
+                         y,
+                         36,
+                         12,
+                         kCtlNumber | kCtlTabStop};
+      }
+    }
+    controls[n++] = {1,  ControlKind::kDefaultButton, "Ok", 80, 230, 50,
+                     14, kCtlGroup | kCtlTabStop};
+    controls[n++] = {2, ControlKind::kButton, "Cancelar", 140, 230, 50, 14, kCtlTabStop};
+  }
+};
+constexpr MappingControls kMappingControls;
+constexpr DialogTemplate kMappingTemplate = {12,
+                                             "Mapeamento das Modalidades de Pagamento",
+                                             272,
+                                             250,
+                                             kMappingControls.controls,
+                                             std::size(kMappingControls.controls)};
+
+// A number edit as a byte of the mapping: blank is 0, and what does not
+// fit in a byte is cut to it so it cannot spill into the modality.
+std::int32_t ByteIn(DialogWindow& dialog, std::int32_t id) {
+  const long value = std::strtol(dialog.text(id).c_str(), nullptr, 10);
+  if (value < 0) return 0;
+  return value > 255 ? 255 : static_cast<std::int32_t>(value);
+}
+
+class MappingDlgProc final : public DialogHandler {
+ public:
+  MappingDlgProc(bool& use, std::vector<std::int32_t>& rows, std::vector<std::int32_t>& methods)
+      : use_(use), rows_(rows), methods_(methods) {}
+
+  void onInit(DialogWindow& dialog) override {
+    dialog.setChecked(kUseMapping, use_);
+    for (std::int32_t r = 0; r < kMappingEditRows; ++r) {
+      const auto i = static_cast<std::size_t>(r);
+      const std::int32_t row = i < rows_.size() ? rows_[i] : 0;
+      const std::int32_t method = i < methods_.size() ? methods_[i] : 0;
+      dialog.setText(101 + 3 * r, std::to_string((row >> 8) & 0xFF).c_str());
+      dialog.setText(102 + 3 * r, std::to_string(row & 0xFF).c_str());
+      dialog.setText(103 + 3 * r, std::to_string(method).c_str());
+    }
+    dialog.postCommand(kUseMapping);
+  }
+
+  void onCommand(DialogWindow& dialog, std::int32_t id, std::int32_t) override {
+    if (id == kUseMapping) {
+      dialog.enableRange(101, 100 + 3 * kMappingEditRows, dialog.isChecked(kUseMapping));
+    } else if (id == kIdCancel) {
+      dialog.end(0);
+    } else if (id == kIdOk) {
+      rows_.assign(kMappingRows, 0);
+      methods_.assign(kMappingRows, 0);
+      for (std::int32_t r = 0; r < kMappingEditRows; ++r) {
+        const auto i = static_cast<std::size_t>(r);
+        rows_[i] = ByteIn(dialog, 101 + 3 * r) * 256 + ByteIn(dialog, 102 + 3 * r);
+        methods_[i] =
+            static_cast<std::int32_t>(std::strtol(dialog.text(103 + 3 * r).c_str(), nullptr, 10));
+      }
+      use_ = dialog.isChecked(kUseMapping);
+      dialog.end(1);
+    }
+  }
+
+ private:
+  bool& use_;
+  std::vector<std::int32_t>& rows_;
+  std::vector<std::int32_t>& methods_;
 };
 
 }  // namespace
@@ -111,6 +226,17 @@ void Elgin2::configReadBack(DialogWindow& d) {
   const std::string settings = portSettings();
   const std::string port = settings.substr(0, settings.find(':'));
   setPortSettings(port + (model_ == Model::kTermoprinter ? ":9600,N,8,1" : ":115200,E,8,1"));
+}
+
+void Elgin2::configCommand(DialogWindow& d, std::int32_t id, std::int32_t notification) {
+  if (notification != kNotifyClicked) return;
+  if (id == kCtlSearch) {
+    settingsFromDialog(d);
+    if (searchPrinter(d)) fiscal::FillPortCombo(d, fiscal::kPortCombo, portSettings());
+  } else if (id == kCtlMapping) {
+    MappingDlgProc mapping(mapeia_, mapeamento_, mapeamentoLogger_);
+    d.runChild(kMappingTemplate, mapping);
+  }
 }
 
 }  // namespace kx::ecfelgin2

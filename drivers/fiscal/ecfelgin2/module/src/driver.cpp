@@ -40,6 +40,7 @@ fiscal::DriverDescription describe() {
   d.info.Parametro2 = 10;
   d.info.Parametro3 = 4;
   d.lastSearchPort = 7;
+  d.searchButton = 0;  // the driver runs its own search (dialog 4)
   d.inQueue = 4096;
   d.outQueue = 4096;
   d.strings = kPrinterErrorTexts;

@@ -52,6 +52,8 @@ class Elgin2 final : public fiscal::FiscalDriver {
   const platform::DialogTemplate& aboutTemplate() const override;
   void configInit(platform::DialogWindow& dialog) override;
   void configReadBack(platform::DialogWindow& dialog) override;
+  void configCommand(platform::DialogWindow& dialog, std::int32_t id,
+                     std::int32_t notification) override;
 
  private:
   // messages_day.cpp
@@ -84,6 +86,9 @@ class Elgin2 final : public fiscal::FiscalDriver {
   std::int32_t Gaveta(std::uint16_t action);
   std::int32_t ImprimeCheque(const FISCAL_CHEQUE* cheque);
   std::int32_t ExpulsaDocumento();
+  // search.cpp: dialog 4 over the configuration dialog. True when a port
+  // answered; it is then in the settings.
+  bool searchPrinter(platform::DialogWindow& dialog);
   // fiscal_file.cpp
   std::int32_t ArquivoNFP(FISCAL_ARQNFP* record);
   std::int32_t makeFiscalFile(FISCAL_ARQNFP* record, std::uint32_t crz);

@@ -69,5 +69,28 @@ INSTANTIATE_TEST_SUITE_P(
                       ModelCase{"IMPRESSORA FISCAL ELGIN MFD", "VendeItem", "Elgin MFD FIT"},
                       ModelCase{"Dataregis MFD Quick", "VendeItem", "Dataregis Quick"}));
 
+// A reduction that keeps the printer busy for 19 minutes is waited for in
+// one try, with the host's idle callback served all along.
+class LongReductionTest : public ElginTest {
+ protected:
+  LongReductionTest() : ElginTest(options()) {}
+  static sim::Options options() {
+    sim::Options o;
+    o.dayOpen = true;
+    o.reductionMs = 19 * 60 * 1000;
+    return o;
+  }
+};
+
+TEST_F(LongReductionTest, TheReductionIsWaitedForInOneTry) {
+  ASSERT_EQ(abre(), 0);
+  const std::uint32_t idleBefore = host->idleCalls();
+  ASSERT_EQ(send(DrvFISCAL_ReducaoZ, 0), 0) << errorText();
+  EXPECT_GT(host->idleCalls() - idleBefore, 1000u);
+  EXPECT_EQ(runCount("EmiteReducaoZ"), 1u);
+  for (const sim::Request& r : simulator.requests()) EXPECT_FALSE(r.repeat) << r.name;
+  EXPECT_EQ(journalCount("reducao Z"), 1u);
+}
+
 }  // namespace
 }  // namespace elgindrv

@@ -29,7 +29,10 @@ using kx::testing::param;
 
 class ElginTest : public ::testing::Test {
  protected:
-  explicit ElginTest(sim::Options options = {}) : simulator(com1, std::move(options)) {}
+  // The printer hangs on COMn (COM1 unless a test moves it); the settings
+  // name COM1.
+  explicit ElginTest(sim::Options options = {}, unsigned printerCom = 1)
+      : com1(printerCom), simulator(com1, std::move(options)) {}
 
   virtual std::string description() const { return "Impressora Fiscal Urano Logger II"; }
   virtual std::string moreSettings() const { return "Gaveta=1\r\n"; }
@@ -85,7 +88,7 @@ class ElginTest : public ::testing::Test {
   }
 
   kx::testing::VirtualClock clock;
-  kx::testing::FakeSerialPort com1{1};
+  kx::testing::FakeSerialPort com1;  // the printer's port
   sim::Simulator simulator;
   std::shared_ptr<kx::testing::CheckoutFixture> checkout;
   std::unique_ptr<kx::testing::ModuleHost> host;
