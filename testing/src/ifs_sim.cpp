@@ -57,7 +57,7 @@ struct Simulator::Impl {
     sequence = options.sequence % 10000;
     reduction = options.dayOpen ? 'N' : 'S';
     for (std::size_t i = 0; i < options.rates.size() && i < 15; ++i) rates[i] = options.rates[i];
-    names = {"&RECEBIMENTO", "+REC"};
+    names = {"&SANGRIA", "&SUPRIMENTO", "&RECEBIMENTO", "+DINHEIRO", "+REC"};
     link.setModemStatus(kx::platform::kModemCts | kx::platform::kModemDsr);
     link.onWire([this](std::uint8_t b) { onByte(b); });
   }
