@@ -667,6 +667,7 @@ unsigned Simulator::timesRun(int command) const {
   return it == impl_->runs.end() ? 0 : it->second;
 }
 bool Simulator::dayOpen() const { return impl_->reduction == 'N'; }
+bool Simulator::documentOpen() const { return impl_->documentOpen(); }
 bool Simulator::drawerOpen() const { return impl_->drawer; }
 void Simulator::closeDrawer() { impl_->drawer = false; }
 bool Simulator::daylight() const { return impl_->dst; }

@@ -95,6 +95,8 @@ class Simulator {
   const std::vector<std::string>& received() const;
   unsigned timesRun(int command) const;
   bool dayOpen() const;
+  // A coupon, non-fiscal document or report is open.
+  bool documentOpen() const;
   bool drawerOpen() const;
   void closeDrawer();
   bool daylight() const;

@@ -60,8 +60,11 @@ std::int32_t Sweda::AbreNaoFiscal(std::uint16_t kind) {
     if (result == 0) result = linkedReceipt();
   }
   if (result != 0) return result;
+  // Checked: a line whose answer was lost must not fail the receipt the
+  // printer already opened, or the host's retry would end it.
   if (!modelo9000_ && !modeloV1A_ && identification() != 0) {
-    if (!identificationLine(24, supervisorCode(), nullptr, false)) return DRVRET_NAOPRONTO;
+    if (!identificationLine(24, supervisorCode(), nullptr, true) && protocol_.answerLength() == 0)
+      return DRVRET_NAOPRONTO;
   }
   return 0;
 }
@@ -116,15 +119,23 @@ std::int32_t Sweda::openNonLinked() {
   return 0;
 }
 
+// The end of a non-fiscal document whose answer was lost is confirmed from
+// the printer: a host that retries must not be told it failed, nor end
+// another document.
 std::int32_t Sweda::FechaNaoFiscal() {
-  layer_.printLine(nullptr, 0);
-  if (!protocol_.command(12, nullptr)) return DRVRET_NAOPRONTO;
-  if (!protocol_.done()) return DRVRET_ERRO;
-  const std::int32_t context = linkedContext_;
+  if (layer_.hasPendingLine()) layer_.printLine(nullptr, 0);
+  const char* second = linkedContext_ == kReductionOpen ? "REDUCAO " : "LEIT. X ";
+  const bool answered = protocol_.command(12, nullptr);
+  if (answered && !protocol_.done()) {
+    const std::string refusal = protocol_.lastError();
+    if (!layer_.documentEnded("N.FISCAL", second)) {
+      protocol_.setLastError(refusal);
+      return DRVRET_ERRO;
+    }
+  }
+  if (!layer_.waitDocument("N.FISCAL", second)) return DRVRET_NAOPRONTO;
   linkedContext_ = 0;
-  return layer_.waitDocument("N.FISCAL", context == kReductionOpen ? "REDUCAO " : "LEIT. X ")
-             ? 0
-             : DRVRET_NAOPRONTO;
+  return 0;
 }
 
 }  // namespace kx::ecfifs7000

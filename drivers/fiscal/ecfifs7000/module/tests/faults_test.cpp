@@ -143,5 +143,51 @@ TEST_F(SwedaFaultTest, AReceiptAmountWithoutARecordIsRefused) {
   EXPECT_EQ(send(DrvFISCAL_ValorRecebimento, param(record)), 0);
 }
 
+// A coupon paid and closed with a receipt linked to it, the receipt open.
+class LinkedReceiptFaultTest : public SwedaFaultTest {
+ protected:
+  void payLinked() {
+    openCoupon();
+    ASSERT_EQ(sell(HostItem("X", "1", 1, 3.00, 'F')), 0) << errorText();
+    HostSale sale(3.00, 0, {{2, 0, "CARTAO", 3.00}});
+    sale.header().Vinculado = 1;
+    ASSERT_EQ(close(sale), 0) << errorText();
+  }
+};
+
+TEST_F(LinkedReceiptFaultTest, AReceiptWhoseEndWasNotAnsweredIsEndedOnce) {
+  payLinked();
+  ASSERT_EQ(send(DrvFISCAL_AbreNaoFiscal, NAOFISCAL_VINCULADO), 0) << errorText();
+  ASSERT_EQ(printText("COMPROVANTE"), 0);
+  simulator.clearFaults();
+  simulator.inject({sim::FaultKind::kAnswerLost, 12, 1});
+  EXPECT_EQ(send(DrvFISCAL_FechaNaoFiscal), 0) << errorText();
+  // The host's retry after a failure it was not told of either.
+  EXPECT_EQ(send(DrvFISCAL_FechaNaoFiscal), 0) << errorText();
+  EXPECT_EQ(simulator.count(Kind::kDocument, "N.FISCAL"), 1u);
+  EXPECT_EQ(simulator.count(Kind::kLine, "080 "), 0u);  // no blank line for nothing pending
+}
+
+TEST_F(LinkedReceiptFaultTest, ARefusedEndOfAnOpenReceiptIsAFailure) {
+  payLinked();
+  ASSERT_EQ(send(DrvFISCAL_AbreNaoFiscal, NAOFISCAL_VINCULADO), 0) << errorText();
+  simulator.clearFaults();
+  simulator.inject({sim::FaultKind::kRefuse, 12, 1, 1, "ERRO-IMPRESSORA OCUPADA"});
+  EXPECT_EQ(send(DrvFISCAL_FechaNaoFiscal), DRVRET_ERRO);
+  EXPECT_EQ(errorText(), "Erro Sweda: ERRO-IMPRESSORA OCUPADA");
+  EXPECT_TRUE(simulator.documentOpen());
+  EXPECT_EQ(send(DrvFISCAL_FechaNaoFiscal), 0) << errorText();
+}
+
+TEST_F(LinkedReceiptFaultTest, ALostAnswerToTheReceiptsHeadingKeepsTheReceipt) {
+  payLinked();
+  simulator.clearFaults();
+  simulator.inject({sim::FaultKind::kAnswerLost, 9, 1});
+  EXPECT_EQ(send(DrvFISCAL_AbreNaoFiscal, NAOFISCAL_VINCULADO), 0) << errorText();
+  EXPECT_TRUE(simulator.documentOpen());
+  EXPECT_EQ(requests("13"), 1u);  // only the day's reading
+  EXPECT_EQ(simulator.count(Kind::kLine, "|0|041|24 1"), 1u);
+}
+
 }  // namespace
 }  // namespace swedadrv
