@@ -143,6 +143,47 @@ TEST_F(SwedaFaultTest, AReceiptAmountWithoutARecordIsRefused) {
   EXPECT_EQ(send(DrvFISCAL_ValorRecebimento, param(record)), 0);
 }
 
+TEST_F(SwedaFaultTest, TheErrorTextIsCutToTheCallersSize) {
+  openCoupon();
+  simulator.clearFaults();
+  simulator.inject({sim::FaultKind::kRefuse, 1, 1, 3, "ERRO-ALIQUOTA INVALIDA"});
+  ASSERT_EQ(sell(HostItem("X", "1", 1, 1.00, '1')), DRVRET_ERRO);
+  struct Case {
+    std::uint16_t size;
+    const char* text;
+  };
+  const Case cases[] = {
+      {0, ""}, {1, "E"}, {10, "Erro Sweda"}, {200, "Erro Sweda: ERRO-ALIQUOTA INVALIDA"}};
+  for (const auto& c : cases) {
+    char buffer[64];
+    std::memset(buffer, '#', sizeof buffer);
+    EXPECT_EQ(send(DrvFISCAL_TextoErro, param(buffer), c.size),
+              static_cast<std::int32_t>(std::strlen(c.text)));
+    EXPECT_STREQ(buffer, c.text);
+    EXPECT_EQ(buffer[std::strlen(c.text) + 1], '#') << "size " << c.size;
+  }
+}
+
+// The printer's count wraps from 9999 to 0 on the command whose answer is
+// lost: the item and the payment are still taken once.
+TEST_F(SwedaFaultTest, LostAnswersAtTheCountersWrapSellAndPayOnce) {
+  openCoupon();
+  simulator.setSequence(9998);
+  ASSERT_EQ(send(DrvFISCAL_Estado), TERMINAL_VENDAEMANDAMENTO);  // its answer carries 9999
+  simulator.clearFaults();
+  simulator.inject({sim::FaultKind::kAnswerLost, 1, 1});
+  ASSERT_EQ(sell(HostItem("ARROZ", "1", 1, 2.00, 'F')), 0) << errorText();
+  EXPECT_EQ(simulator.sequence(), 0);
+  EXPECT_EQ(simulator.count(Kind::kItem), 1u);
+  // The close reads the full status first: its answer carries 9999.
+  simulator.setSequence(9998);
+  simulator.clearFaults();
+  simulator.inject({sim::FaultKind::kAnswerLost, 10, 1});
+  ASSERT_EQ(close(HostSale(2.00, 0, {{0, 0, "", 2.00}})), 0) << errorText();
+  EXPECT_EQ(simulator.count(Kind::kPayment), 1u);
+  EXPECT_EQ(simulator.value("GT"), 200);
+}
+
 // A coupon paid and closed with a receipt linked to it, the receipt open.
 class LinkedReceiptFaultTest : public SwedaFaultTest {
  protected:
