@@ -46,7 +46,9 @@ struct Item {
   bool cancelled = false;
 };
 
-enum class Doc { kNone, kCoupon, kPaying, kNonFiscal, kReport };
+// kNonFiscal takes entries (07) and payments (10); kLinked, a receipt
+// linked to a paid document, and kReport take text lines only.
+enum class Doc { kNone, kCoupon, kPaying, kNonFiscal, kLinked, kReport };
 
 }  // namespace
 
@@ -55,7 +57,7 @@ struct Simulator::Impl {
     sequence = options.sequence % 10000;
     reduction = options.dayOpen ? 'N' : 'S';
     for (std::size_t i = 0; i < options.rates.size() && i < 15; ++i) rates[i] = options.rates[i];
-    names = {"&RECEBIMENTO", "+REC"};
+    names = {"&SANGRIA", "&SUPRIMENTO", "&RECEBIMENTO", "+DINHEIRO", "+REC"};
     link.setModemStatus(kx::platform::kModemCts | kx::platform::kModemDsr);
     link.onWire([this](std::uint8_t b) { onByte(b); });
   }
@@ -87,6 +89,9 @@ struct Simulator::Impl {
   int coo = 0, crz = 0;
   bool drawer = false;
   bool dst = false;
+  int linkable = 0;  // the paid document a receipt may be linked to, 0 none
+  std::int64_t entries = 0;
+  int chequeBank = 0;
   std::int64_t rates[15] = {};
   std::map<std::string, std::int64_t> taxTotals;
   std::vector<std::string> names;
@@ -259,18 +264,29 @@ struct Simulator::Impl {
       case 13:
         return readingX(data);
       case 14:
-        return reductionZ();
+        return reductionZ(data);
       case 17:
         return openCoupon();
       case 19:
-        return openNonFiscal();
+        return openNonFiscal(data);
+      case 9:
+        journal.push_back({JournalEntry::Kind::kLine, data, 0});
+        return done();
+      case 16:
+        return memoryReading(data);
       case 21:
       case 42:
         drawer = true;
         return done();
       case 22:
       case 43:
-        return done(drawer ? "1" : "0");
+        // A state report like the short status: the sensor in byte 5, the
+        // count of executed commands in bytes 8-11.
+        return std::string("-L00") + (drawer ? '1' : '0') + "00" + digits(sequence, 4);
+      case 24:
+        return printCheque(data);
+      case 25:
+        return done();
       case 23:
         return std::string("-P00") + (paper ? '0' : '5') + "00" + digits(sequence, 4);
       case 27:
@@ -286,6 +302,15 @@ struct Simulator::Impl {
         return done();
       case 38:
         return programNames(data);
+      case 44:
+        return data.size() == 150 ? done() : refuse("ERRO-PARAMETRO INVALIDO");
+      case 46: {
+        const auto bank = number(data, 1, 3);
+        if (data.size() != 4 || data[0] != 'S' || bank < 0)
+          return refuse("ERRO-PARAMETRO INVALIDO");
+        chequeBank = static_cast<int>(bank);
+        return done();
+      }
       default:
         return refuse("ERRO-COMANDO INVALIDO");
     }
@@ -295,6 +320,7 @@ struct Simulator::Impl {
     if (documentOpen()) return refuse("ERRO-DOCUMENTO ABERTO");
     if (reduction == 'S' && dayClosedToday) return refuse("ERRO-REDUCAO Z JA EMITIDA");
     reduction = 'N';
+    linkable = 0;
     items.clear();
     couponDiscount = paid = 0;
     lastCouponCancellable = false;
@@ -377,13 +403,16 @@ struct Simulator::Impl {
   }
 
   std::string pay(const std::string& d) {
-    if ((doc != Doc::kCoupon && doc != Doc::kPaying) || d.empty() || d.size() % 14 != 0)
-      return refuse("ERRO-PARAMETRO INVALIDO");
+    if (doc != Doc::kCoupon && doc != Doc::kPaying && doc != Doc::kNonFiscal)
+      return refuse("ERRO-CUPOM NAO ABERTO");
+    if (d.empty() || d.size() % 14 != 0) return refuse("ERRO-PARAMETRO INVALIDO");
+    const std::int64_t due = doc == Doc::kNonFiscal ? entries : couponTotal();
+    if (paid >= due && due > 0) return refuse("ERRO-TOTAL JA PAGO");
     for (std::size_t at = 0; at < d.size(); at += 14) {
       if (number(d, at, 2) < 0 || number(d, at + 2, 12) < 0)
         return refuse("ERRO-PARAMETRO INVALIDO");
     }
-    doc = Doc::kPaying;
+    if (doc == Doc::kCoupon) doc = Doc::kPaying;
     for (std::size_t at = 0; at < d.size(); at += 14) {
       const auto amount = number(d, at + 2, 12);
       paid += amount;
@@ -399,19 +428,61 @@ struct Simulator::Impl {
       gt += lastCouponTotal;
       lastCouponCancellable = true;
       endDocument(" VENDAS ");
+      linkable = paid > 0 ? coo : 0;
       return done();
     }
-    if (doc == Doc::kNonFiscal || doc == Doc::kReport) {
-      endDocument(doc == Doc::kReport ? "LEIT. X " : "N.FISCAL");
+    if (doc == Doc::kNonFiscal) {
+      if (paid < entries) return refuse("ERRO-TOTAL NAO PAGO");
+      endDocument("N.FISCAL");
+      linkable = paid > 0 ? coo : 0;
+      return done();
+    }
+    if (doc == Doc::kLinked || doc == Doc::kReport) {
+      endDocument(doc == Doc::kReport ? lastName : "N.FISCAL");
       return done();
     }
     return refuse("ERRO-NAO HA DOCUMENTO ABERTO");
   }
 
-  std::string openNonFiscal() {
+  // "00" + document number + payment code: a receipt linked to that paid
+  // document; otherwise a register number: a non-fiscal document with
+  // entries and payments.
+  std::string openNonFiscal(const std::string& d) {
     if (documentOpen()) return refuse("ERRO-DOCUMENTO ABERTO");
+    const auto reg = number(d, 0, 2);
+    if (reg < 0) return refuse("ERRO-PARAMETRO INVALIDO");
+    if (reg == 0) {
+      const auto document = number(d, 2, 4);
+      if (document < 0 || number(d, 6, 2) < 0) return refuse("ERRO-PARAMETRO INVALIDO");
+      if (linkable == 0 || document != linkable) return refuse("ERRO-DOCUMENTO NAO VINCULAVEL");
+      linkable = 0;
+      lastCouponCancellable = false;
+      beginDocument(Doc::kLinked, "N.FISCAL");
+      journal.push_back({JournalEntry::Kind::kLine, "VINCULADO " + d.substr(2, 6), 0});
+      return done();
+    }
     lastCouponCancellable = false;
+    linkable = 0;
+    entries = paid = 0;
     beginDocument(Doc::kNonFiscal, "N.FISCAL");
+    return done();
+  }
+
+  std::string memoryReading(const std::string& d) {
+    if (d.size() != 12 || number(d, 0, 12) < 0) return refuse("ERRO-PARAMETRO INVALIDO");
+    if (documentOpen()) return refuse("ERRO-DOCUMENTO ABERTO");
+    endDocument("LEIT. MF");
+    journal.push_back({JournalEntry::Kind::kLine, "MF " + d, 0});
+    return done();
+  }
+
+  // Bank, amount, "N", 120 blanks, then the layout value and the date.
+  std::string printCheque(const std::string& d) {
+    const auto bank = number(d, 0, 3);
+    const auto amount = number(d, 3, 12);
+    if (bank < 0 || amount < 0 || d.size() < 16 + 120 + 9 || d[15] != 'N')
+      return refuse("ERRO-PARAMETRO INVALIDO");
+    journal.push_back({JournalEntry::Kind::kCheque, digits(bank, 3) + " " + d.substr(136), amount});
     return done();
   }
 
@@ -419,6 +490,7 @@ struct Simulator::Impl {
     if (doc != Doc::kNonFiscal) return refuse("ERRO-DOCUMENTO NAO ABERTO");
     const auto amount = number(d, 2, 12);
     if (number(d, 0, 2) < 0 || amount < 0) return refuse("ERRO-PARAMETRO INVALIDO");
+    entries += amount;
     journal.push_back({JournalEntry::Kind::kLine, d.substr(14), amount});
     return done();
   }
@@ -433,6 +505,7 @@ struct Simulator::Impl {
   std::string readingX(const std::string& d) {
     if (documentOpen()) return refuse("ERRO-DOCUMENTO ABERTO");
     lastCouponCancellable = false;
+    linkable = 0;
     if (!dayClosedToday) reduction = 'N';  // the day's first reading opens it
     if (d == "S") {
       beginDocument(Doc::kReport, "LEIT. X ");
@@ -442,15 +515,21 @@ struct Simulator::Impl {
     return done();
   }
 
-  std::string reductionZ() {
+  // "S" keeps the report open for text lines until command 12 ends it.
+  std::string reductionZ(const std::string& d) {
     if (documentOpen()) return refuse("ERRO-DOCUMENTO ABERTO");
     if (reduction == 'S') return refuse("ERRO-REDUCAO Z JA EMITIDA");
     reduction = 'S';
     dayClosedToday = true;
     ++crz;
     lastCouponCancellable = false;
-    endDocument("REDUCAO ");
+    linkable = 0;
     dayStartGt = gt;
+    if (!d.empty() && d[0] == 'S') {
+      beginDocument(Doc::kReport, "REDUCAO ");
+      return done();
+    }
+    endDocument("REDUCAO ");
     return done();
   }
   std::int64_t dayStartGt = 0;
@@ -485,7 +564,8 @@ struct Simulator::Impl {
     a.resize(130, '0');
     if (d == "1") {
       put(a, 7, "000000");
-      put(a, 13, digits(coo, 4));
+      // A document is numbered when it opens.
+      put(a, 13, digits(coo + (documentOpen() ? 1 : 0), 4));
       put(a, 19, digits(gt, 17));
       put(a, 40, digits(crz, 4));
       put(a, 44, digits(gt - dayStartGt, 12));
@@ -587,7 +667,10 @@ unsigned Simulator::timesRun(int command) const {
   return it == impl_->runs.end() ? 0 : it->second;
 }
 bool Simulator::dayOpen() const { return impl_->reduction == 'N'; }
+bool Simulator::documentOpen() const { return impl_->documentOpen(); }
 bool Simulator::drawerOpen() const { return impl_->drawer; }
+void Simulator::closeDrawer() { impl_->drawer = false; }
+bool Simulator::daylight() const { return impl_->dst; }
 std::int64_t Simulator::value(const std::string& name) const {
   const Impl& s = *impl_;
   if (name == "GT") return s.gt;

@@ -20,6 +20,11 @@
 // - Refusals are ".-0000" followed by the printer's text.
 // - Byte 122 of the status 28 answer is always 'N'.
 // - Power lost or DSR low: the request is lost; the open document stays open.
+// - The drawer state (22/43) is a state report like the short status: 'L'
+//   in byte 2, the sensor ('1' open) in byte 5, the count in bytes 8-11.
+// - A receipt linked to a document (19 "00" + number + payment code) is
+//   taken only right after a paid coupon or non-fiscal document with that
+//   number, once.
 #pragma once
 #include <cstdint>
 #include <memory>
@@ -64,7 +69,7 @@ struct Options {
 };
 
 struct JournalEntry {
-  enum class Kind { kItem, kItemCancelled, kDiscount, kPayment, kLine, kDocument };
+  enum class Kind { kItem, kItemCancelled, kDiscount, kPayment, kLine, kDocument, kCheque };
   Kind kind = Kind::kLine;
   std::string text;
   std::int64_t cents = 0;
@@ -90,7 +95,11 @@ class Simulator {
   const std::vector<std::string>& received() const;
   unsigned timesRun(int command) const;
   bool dayOpen() const;
+  // A coupon, non-fiscal document or report is open.
+  bool documentOpen() const;
   bool drawerOpen() const;
+  void closeDrawer();
+  bool daylight() const;
   // "GT", "COO", "CRZ", "SUBTOTAL", "CANCEL", "DESCONTO", "T01".."T15".
   std::int64_t value(const std::string& name) const;
 

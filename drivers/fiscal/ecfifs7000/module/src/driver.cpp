@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -55,24 +56,44 @@ Sweda::~Sweda() { closePort(); }
 
 void Sweda::readOwnSettings(const ProfileSection& s) {
   gaveta_ = s.getNumber("Gaveta", 0) != 0;
+  invertida_ = s.getNumber("Invertida", 0) != 0;
   cheque_ = s.getNumber("Cheque", 1) != 0;
   testarPapel_ = s.getNumber("TestarPapel", 1) != 0;
   vendeEan_ = s.getNumber("VendeEAN", 0) != 0;
   settings_.timeOutRx = s.getNumber("TimeOutRX", 30000);
   tipoVinculado_ = static_cast<std::uint16_t>(s.getNumber("TipoVinculado", 1));
+  tituloVinculado_ = static_cast<std::uint16_t>(s.getNumber("TituloVinculado", 1));
+  modalidadeVinculado_ = static_cast<std::uint16_t>(s.getNumber("ModalidadeVinculado", 1));
+  modelo9002_ = s.getNumber("Modelo9002", 0) != 0;
   modelo9000_ = s.getNumber("Modelo9000", 0) != 0;
+  modeloV1A_ = s.getNumber("ModeloV1A", 0) != 0;
+  mapeiaModalidade_ = s.getNumber("BMapeiaModalidade", 0) != 0;
+  mapeamento_.fill(0);
+  mapeamentoSweda_.fill(0);
+  const auto map = s.getNumbers("BMapeamento", kMappingEntries);
+  const auto codes = s.getNumbers("BMapeamentoSweda", kMappingEntries);
+  std::copy_n(map.begin(), std::min(map.size(), kMappingEntries), mapeamento_.begin());
+  std::copy_n(codes.begin(), std::min(codes.size(), kMappingEntries), mapeamentoSweda_.begin());
   semDesconto_ = s.getNumber("SemDesconto", 0) != 0;
   settings_.trace = traceOn();
 }
 
 void Sweda::writeOwnSettings(const ProfileSection& s) {
   s.writeNumber("Gaveta", gaveta_ ? 1 : 0);
+  s.writeNumber("Invertida", invertida_ ? 1 : 0);
   s.writeNumber("Cheque", cheque_ ? 1 : 0);
   s.writeNumber("TestarPapel", testarPapel_ ? 1 : 0);
   s.writeNumber("VendeEAN", vendeEan_ ? 1 : 0);
   s.writeNumber("TimeOutRX", settings_.timeOutRx);
   s.writeNumber("TipoVinculado", tipoVinculado_);
+  s.writeNumber("TituloVinculado", tituloVinculado_);
+  s.writeNumber("ModalidadeVinculado", modalidadeVinculado_);
+  s.writeNumber("Modelo9002", modelo9002_ ? 1 : 0);
   s.writeNumber("Modelo9000", modelo9000_ ? 1 : 0);
+  s.writeNumber("ModeloV1A", modeloV1A_ ? 1 : 0);
+  s.writeNumber("BMapeiaModalidade", mapeiaModalidade_ ? 1 : 0);
+  s.writeNumbers("BMapeamento", {mapeamento_.begin(), mapeamento_.end()});
+  s.writeNumbers("BMapeamentoSweda", {mapeamentoSweda_.begin(), mapeamentoSweda_.end()});
   s.writeNumber("SemDesconto", semDesconto_ ? 1 : 0);
 }
 
@@ -98,10 +119,13 @@ std::int32_t Sweda::initPrinter(OpenPurpose purpose) {
     itemCount_ = 0;
     lastItemValue_ = 0;
     close_.reset();
+    salesperson_.clear();
   }
-  layer_.readRegisters(false);
+  protocol_.invalidateCache();
+  if (layer_.readRegisters(false)) model_ = layer_.registers().model;
   if (cheque_) protocol_.command(25, nullptr);
-  layer_.closePending(false);
+  chequeReady_ = false;
+  closePending(false);
   layer_.readReceiptNames(false);
   return 0;
 }
@@ -171,6 +195,32 @@ std::optional<std::int32_t> Sweda::onFiscalMessage(const Message& m) {
       return AbreRecebimento();
     case DrvFISCAL_ValorRecebimento:
       return ValorRecebimento(pointerParam<const void>(m.p1));
+    case DrvFISCAL_FechaRecebimento:
+      return FechaRecebimento(pointerParam<const FISCAL_VENDA>(m.p1));
+    case DrvFISCAL_AbreNaoFiscal:
+      return tipoVinculado_ == 0 ? 0 : AbreNaoFiscal(lowWord(m.p1));
+    case DrvFISCAL_FechaNaoFiscal:
+      return tipoVinculado_ == 0 ? 0 : FechaNaoFiscal();
+    case DrvFISCAL_AvancaLinhas:
+      return AvancaLinhas(lowWord(m.p1));
+    case DrvFISCAL_Gaveta:
+      return Gaveta(lowWord(m.p1));
+    case DrvFISCAL_EstadoDia:
+      return EstadoDia();
+    case DrvFISCAL_HorarioVerao:
+      return HorarioVerao(m.p1);
+    case DrvFISCAL_LeDataHora:
+      return LeDataHora(pointerParam<REGTEMPO>(m.p1));
+    case DrvFISCAL_LeituraMF:
+      return LeituraMF(pointerParam<const char>(m.p1), pointerParam<const char>(m.p2));
+    case DrvFISCAL_CalculaItem:
+      return CalculaItem(pointerParam<FISCAL_ITEM>(m.p1));
+    case DrvFISCAL_PreparaCheque:
+      return cheque_ ? PreparaCheque(pointerParam<const FISCAL_CHEQUE>(m.p1)) : 0;
+    case DrvFISCAL_ImprimeCheque:
+      return cheque_ ? ImprimeCheque(pointerParam<const FISCAL_CHEQUE>(m.p1)) : 0;
+    case DrvFISCAL_ExpulsaDocumento:
+      return cheque_ ? ExpulsaDocumento() : 0;
     default:
       return std::nullopt;
   }

@@ -1,9 +1,11 @@
 // The coupon: opening, items, cancellations and the close.
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 
+#include "kx/fiscal/item_totals.h"
 #include "kx/kxaux/digits.h"
 #include "kx/kxaux/numbers.h"
 #include "kx/kxaux/time.h"
@@ -14,6 +16,21 @@ namespace {
 
 constexpr std::size_t kDescription = 24;
 constexpr std::uint32_t kCancelPauseMs = 4000;
+constexpr std::uint32_t kIdentificationPauseMs = 500;
+constexpr std::size_t kMessageLines = 8;
+constexpr std::size_t kMessageColumns = 40;
+
+std::string textOf(const char* text) { return text == nullptr ? std::string() : std::string(text); }
+
+bool equalNoCase(const std::string& a, const std::string& b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (std::toupper(static_cast<unsigned char>(a[i])) !=
+        std::toupper(static_cast<unsigned char>(b[i])))
+      return false;
+  }
+  return true;
+}
 
 // `value` x 10^decimals in `width` digits, or nothing when it does not fit
 // or is not a number the printer can take.
@@ -38,7 +55,7 @@ std::optional<std::string> productCode(const std::string& code) {
 }  // namespace
 
 std::int32_t Sweda::AbreCupom(const FISCAL_CUPOM* coupon) {
-  layer_.closePending(false);
+  closePending(false);
   protocol_.setSequence(0);
   std::string id;
   if (identification() != 0 && coupon != nullptr && coupon->IdConsumidor != nullptr) {
@@ -53,6 +70,16 @@ std::int32_t Sweda::AbreCupom(const FISCAL_CUPOM* coupon) {
   if (!protocol_.commandChecked(17, id.c_str())) {
     return protocol_.answerLength() == 0 ? DRVRET_NAOPRONTO : DRVRET_ERRO;
   }
+  if (!modelo9000_ && identification() != 0) {
+    KXAUX_Wait(kIdentificationPauseMs);
+    const std::string first = coupon != nullptr ? textOf(coupon->Reservado) : std::string();
+    identificationLine(1, operatorCode(), first.empty() ? nullptr : first.c_str(), true);
+  }
+  salesperson_.clear();
+  if (identification() != 0 && coupon != nullptr) salesperson_ = textOf(coupon->Vendedor);
+  if (!salesperson_.empty() && !modelo9000_) {
+    protocol_.command(9, ("|0|05 " + salesperson_).c_str());
+  }
   itemCount_ = 0;
   lastItemValue_ = 0;
   close_.reset();
@@ -61,13 +88,26 @@ std::int32_t Sweda::AbreCupom(const FISCAL_CUPOM* coupon) {
   return 0;
 }
 
+bool Sweda::identificationLine(unsigned kind, const std::string& who, const char* extra,
+                               bool checked) {
+  char line[160];
+  std::snprintf(line, sizeof line, "|0|04%u|%02u %.40s", static_cast<unsigned>(dadosPdv().Loja),
+                kind, who.c_str());
+  std::string data = line;
+  if (extra != nullptr) {
+    std::snprintf(line, sizeof line, "|29 %.80s", extra);
+    data += line;
+  }
+  return checked ? protocol_.commandChecked(9, data.c_str()) : protocol_.command(9, data.c_str());
+}
+
 std::int32_t Sweda::VendeItem(const FISCAL_ITEM* record) {
   fiscal::Item item;
   if (fiscal::readItem(record, &item) != 0) return DRVRET_PARAMETRO;
-  const double total = std::trunc(item.precoUnitario * item.quantidade * 100 + 1e-6) / 100;
-  double discount = 0;
-  if (item.desconto > 0.001)
-    discount = std::trunc(item.desconto * item.quantidade * 100 + 1e-6) / 100;
+  const fiscal::ItemTotals totals =
+      fiscal::DiscountTruncatedItemTotals(item.quantidade, item.precoUnitario, item.desconto);
+  const double discount = totals.discount;
+  const double total = KXAUX_AjustaDecimais(totals.total + discount);
   double price = item.precoUnitario;
   double itemTotal = total;
   double sentDiscount = discount;
@@ -117,6 +157,11 @@ std::int32_t Sweda::VendeItem(const FISCAL_ITEM* record) {
     if (!protocol_.commandChecked(2, d.c_str())) return DRVRET_NAOPRONTO;
     lastItemValue_ = KXAUX_AjustaDecimais(itemTotal - sentDiscount);
   }
+  const std::string promotion = textOf(record->Promocao);
+  if (!modelo9000_ && !promotion.empty() && !salesperson_.empty() &&
+      !equalNoCase(promotion, salesperson_)) {
+    protocol_.commandChecked(9, ("|0|05     " + promotion.substr(0, 40)).c_str());
+  }
   return 0;
 }
 
@@ -141,7 +186,7 @@ std::int32_t Sweda::CancelaCupom(double* out) {
     return 0;
   }
   if (out) *out = 0;
-  layer_.closePending(false);
+  closePending(false);
   const bool status = layer_.fullStatus();
   const double subtotal = status ? protocol_.number(21, 12, 2) : 0;
   const double toPay = status ? protocol_.number(97, 12, 2) : 0;
@@ -175,8 +220,21 @@ std::int32_t Sweda::CancelaCupom(double* out) {
   return DRVRET_ERRO;
 }
 
-std::uint32_t Sweda::mapPayment(std::int32_t modality, std::int32_t /*submodality*/) const {
-  return static_cast<std::uint32_t>(modality + 1);
+std::uint32_t Sweda::mapPayment(std::int32_t modality, std::int32_t submodality) const {
+  const auto plain = static_cast<std::uint32_t>(modality + 1);
+  if (!mapeiaModalidade_) return plain;
+  if (modality == 0) return 1;
+  if (submodality != 0) {
+    const std::int32_t wanted = modality * 256 + submodality;
+    for (std::size_t i = 0; i < kMappingEntries; ++i) {
+      if ((mapeamento_[i] & 0xFF) != 0 && mapeamento_[i] == wanted)
+        return static_cast<std::uint32_t>(mapeamentoSweda_[i]);
+    }
+  }
+  for (std::size_t i = 0; i < kMappingEntries; ++i) {
+    if (mapeamento_[i] / 256 == modality) return static_cast<std::uint32_t>(mapeamentoSweda_[i]);
+  }
+  return plain;
 }
 
 // A close that failed part way is called again by the host: what the
@@ -187,9 +245,14 @@ std::int32_t Sweda::FechaCupom(const FISCAL_VENDA* record) {
     receiving_ = false;
     return DRVRET_PARAMETRO;
   }
+  return closeSale(sale, false);
+}
+
+std::int32_t Sweda::closeSale(const fiscal::Sale& sale, bool receipt) {
   const double hostTotal = sale.total + sale.desconto;
   protocol_.invalidateCache();
-  if (!close_) {
+  if (!receipt && !close_) {
+    firstPaymentCode_ = 0;
     const double driverTotal = layer_.fullStatus() ? protocol_.number(21, 12, 2) : 0;
     if (itemCount_ == 0) return DRVRET_BLOQUEADO;
     protocol_.trace("Total da Venda DRV: %.2lf", driverTotal);
@@ -199,39 +262,54 @@ std::int32_t Sweda::FechaCupom(const FISCAL_VENDA* record) {
       logError("Sincronismo PDV: %.2lf DRV: %.2lf", hostTotal, driverTotal);
       return DRVRET_ERRO;
     }
-    close_ = CloseProgress{};
   }
-  std::int32_t result = 0;
+  if (!close_) close_ = CloseProgress{};
+  const auto finish = [this](std::int32_t result) {
+    protocol_.invalidateCache();
+    receiving_ = false;
+    return result;
+  };
   if (!close_->discountDone && std::fabs(sale.desconto) > 0.0001) {
     const auto amount = digitsOf(sale.desconto, 12, 2);
-    if (!amount) return DRVRET_PARAMETRO;
+    if (!amount) return finish(DRVRET_PARAMETRO);
     const std::string d = modelo9000_ ? "0000" + *amount + "S" : "  Promocao" + *amount + "N";
     if (!protocol_.commandChecked(3, d.c_str())) {
-      result = protocol_.answerLength() == 0 ? DRVRET_NAOPRONTO : DRVRET_ERRO;
+      return finish(protocol_.answerLength() == 0 ? DRVRET_NAOPRONTO : DRVRET_ERRO);
     }
-    if (result != 0) return result;
   }
   close_->discountDone = true;
   if (!close_->paymentsDone) {
     std::string pay;
+    bool first = true;
     for (const auto& p : sale.pagamentos) {
       const auto amount = digitsOf(p.valor, 12, 2);
-      if (!amount) return DRVRET_PARAMETRO;
+      if (!amount) return finish(DRVRET_PARAMETRO);
+      const std::uint32_t mapped = mapPayment(p.modalidade, p.subModalidade) % 100;
+      if (first) firstPaymentCode_ = mapped;
+      first = false;
       char code[8];
-      std::snprintf(code, sizeof code, "%02u", mapPayment(p.modalidade, p.subModalidade) % 100);
+      std::snprintf(code, sizeof code, "%02u", mapped);
       pay += code + *amount;
     }
-    if (!pay.empty() && !protocol_.commandChecked(10, pay.c_str())) return DRVRET_ERRO;
+    if (!pay.empty() && !protocol_.commandChecked(10, pay.c_str())) return finish(DRVRET_ERRO);
     close_->paymentsDone = true;
   }
-  std::string closing = modelo9000_ ? "N" : "SN";
-  for (std::size_t i = 0; i < sale.mensagens.size() && i < 8; ++i) {
-    std::string text = sale.mensagens[i].substr(0, 40);
-    std::string field(40, ' ');
-    field.replace((40 - text.size()) / 2, text.size(), text);
+  std::string closing = "SN";
+  if (modelo9000_) {
+    if (!receipt && !salesperson_.empty()) protocol_.command(9, ("|0|05" + salesperson_).c_str());
+    if (identification() != 0) {
+      KXAUX_Wait(kIdentificationPauseMs);
+      identificationLine(1, operatorCode(), nullptr, true);
+    }
+    closing = "N";
+  }
+  for (std::size_t i = 0; i < sale.mensagens.size() && i < kMessageLines; ++i) {
+    const std::string text = sale.mensagens[i].substr(0, kMessageColumns);
+    std::string field(kMessageColumns, ' ');
+    field.replace((kMessageColumns - text.size()) / 2, text.size(), text);
     closing += "0" + field;
   }
-  if (!protocol_.commandChecked(12, closing.c_str())) return DRVRET_ERRO;
+  if (!protocol_.commandChecked(12, closing.c_str())) return finish(DRVRET_ERRO);
   close_.reset();
   itemCount_ = 0;
   lastItemValue_ = 0;
@@ -241,9 +319,7 @@ std::int32_t Sweda::FechaCupom(const FISCAL_VENDA* record) {
     if (layer_.readRegisters(true))
       linkedContext_ = static_cast<std::int32_t>(layer_.registers().lastDocument);
   }
-  protocol_.invalidateCache();
-  receiving_ = false;
-  return 0;
+  return finish(0);
 }
 
 }  // namespace kx::ecfifs7000

@@ -21,7 +21,7 @@ std::int32_t Sweda::Estado() {
 }
 
 std::int32_t Sweda::AbreCaixa(bool leaveOpen) {
-  layer_.closePending(false);
+  closePending(false);
   if (!layer_.fullStatus()) return layer_.state();
   if (layer_.state() != TERMINAL_FECHADO) return DRVRET_BLOQUEADO;
   layer_.readReceiptNames(true);
@@ -34,7 +34,7 @@ std::int32_t Sweda::AbreCaixa(bool leaveOpen) {
 }
 
 std::int32_t Sweda::LeituraX(bool leaveOpen) {
-  layer_.closePending(false);
+  closePending(false);
   if (!protocol_.command(13, leaveOpen ? "S" : "N", kReportMs)) return DRVRET_NAOPRONTO;
   if (!protocol_.done()) return DRVRET_ERRO;
   if (leaveOpen) {
@@ -50,7 +50,7 @@ std::int32_t Sweda::LeituraX(bool leaveOpen) {
 // never showed, is done only when the printer's reduction counter went up:
 // on a day without sales the grand totals cannot tell.
 std::int32_t Sweda::ReducaoZ(bool leaveOpen) {
-  layer_.closePending(false);
+  closePending(false);
   protocol_.invalidateCache();
   if (!layer_.readRegisters(false)) return DRVRET_NAOPRONTO;
   const double crzBefore = layer_.registers().crz;

@@ -3,6 +3,7 @@
 // on the "ESC ." command layer and keeps what the day needs between
 // messages: the open coupon, how far a close got and the day state.
 #pragma once
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -11,10 +12,18 @@
 #include "kx/ecfifs7000/protocol.h"
 #include "kx/fiscal/driver.h"
 #include "kx/fiscal/host_records.h"
+#include "kx/fiscal/printer_buttons.h"
+#include "kx/kxaux/dates.h"
 
 namespace kx::ecfifs7000 {
 
 inline constexpr const char* kSection = "SwedaIF7000v1.00";
+inline constexpr std::size_t kMappingEntries = 30;
+
+// Where a receipt linked to a document goes next (the context a closed
+// coupon leaves for the next non-fiscal receipt).
+inline constexpr std::int32_t kReadingOpen = -1;
+inline constexpr std::int32_t kReductionOpen = -2;
 
 // How far the close of the open coupon got on the printer, so a retry goes
 // on from there and never repeats the discount or the payments.
@@ -45,6 +54,7 @@ class Sweda final : public fiscal::FiscalDriver, public DayLink {
   void readOwnDayState(const fiscal::ProfileSection& s) override;
   std::optional<std::int32_t> onFiscalMessage(const fiscal::Message& m) override;
   void runtimeInfo(FISCAL_INFODRIVER& info) override;
+  bool receiptsOff() const override { return tipoVinculado_ == 0; }
 
   const platform::DialogTemplate& configTemplate() const override;
   const platform::DialogTemplate& aboutTemplate() const override;
@@ -68,9 +78,39 @@ class Sweda final : public fiscal::FiscalDriver, public DayLink {
   std::int32_t DefineAliquota(std::uint16_t percent);
   std::int32_t AbreRecebimento();
   std::int32_t ValorRecebimento(const void* record);
+  std::int32_t FechaRecebimento(const FISCAL_VENDA* sale);
+  std::int32_t AbreNaoFiscal(std::uint16_t kind);
+  std::int32_t FechaNaoFiscal();
+  std::int32_t AvancaLinhas(std::uint16_t lines);
+  std::int32_t Gaveta(std::uint16_t open);
+  std::int32_t EstadoDia();
+  std::int32_t HorarioVerao(DRVPARAM mode);
+  std::int32_t LeDataHora(REGTEMPO* out);
+  std::int32_t LeituraMF(const char* start, const char* end);
+  std::int32_t CalculaItem(FISCAL_ITEM* item);
+  std::int32_t PreparaCheque(const FISCAL_CHEQUE* cheque);
+  std::int32_t ImprimeCheque(const FISCAL_CHEQUE* cheque);
+  std::int32_t ExpulsaDocumento();
+
+  // The close of a coupon (receipt false) or of a receipt of payment.
+  std::int32_t closeSale(const fiscal::Sale& sale, bool receipt);
+  std::int32_t openNonLinked();
+  std::int32_t linkedReceipt();
+  // Ends a non-fiscal document or report the printer still holds open; the
+  // context a closed coupon left goes with it.
+  void closePending(bool force);
+  // Command 09's identification line for the store and `who`.
+  bool identificationLine(unsigned kind, const std::string& who, const char* extra, bool checked);
 
   bool saveDay(bool open);
   std::uint32_t mapPayment(std::int32_t modality, std::int32_t submodality) const;
+
+  // Dialogs (dialogs.cpp).
+  void configInit(platform::DialogWindow& dialog) override;
+  void configReadBack(platform::DialogWindow& dialog) override;
+  void configCommand(platform::DialogWindow& dialog, std::int32_t id,
+                     std::int32_t notification) override;
+  bool fillInfo(platform::DialogWindow& dialog);
 
   // Settings.
   bool gaveta_ = false;
@@ -79,7 +119,15 @@ class Sweda final : public fiscal::FiscalDriver, public DayLink {
   bool vendeEan_ = false;
   bool semDesconto_ = false;
   bool modelo9000_ = false;
+  bool invertida_ = false;
+  bool modelo9002_ = false;
+  bool modeloV1A_ = false;
+  bool mapeiaModalidade_ = false;
   std::uint16_t tipoVinculado_ = 1;
+  std::uint16_t tituloVinculado_ = 1;
+  std::uint16_t modalidadeVinculado_ = 1;
+  std::array<std::int32_t, kMappingEntries> mapeamento_{};
+  std::array<std::int32_t, kMappingEntries> mapeamentoSweda_{};
   Settings settings_;
   double nOrdemInicial_ = 0;
 
@@ -92,8 +140,14 @@ class Sweda final : public fiscal::FiscalDriver, public DayLink {
   bool receiving_ = false;
   std::optional<CloseProgress> close_;
   std::int32_t linkedContext_ = 0;
+  std::uint32_t firstPaymentCode_ = 0;
+  std::string salesperson_;
   double receiptAmount_ = 0;
   std::string receiptText_;
+  bool chequeReady_ = false;
+  std::uint32_t chequeBank_ = 0;
+  char model_ = 0;
+  fiscal::MemoryDates memoryDates_;
 };
 
 }  // namespace kx::ecfifs7000

@@ -143,5 +143,92 @@ TEST_F(SwedaFaultTest, AReceiptAmountWithoutARecordIsRefused) {
   EXPECT_EQ(send(DrvFISCAL_ValorRecebimento, param(record)), 0);
 }
 
+TEST_F(SwedaFaultTest, TheErrorTextIsCutToTheCallersSize) {
+  openCoupon();
+  simulator.clearFaults();
+  simulator.inject({sim::FaultKind::kRefuse, 1, 1, 3, "ERRO-ALIQUOTA INVALIDA"});
+  ASSERT_EQ(sell(HostItem("X", "1", 1, 1.00, '1')), DRVRET_ERRO);
+  struct Case {
+    std::uint16_t size;
+    const char* text;
+  };
+  const Case cases[] = {
+      {0, ""}, {1, "E"}, {10, "Erro Sweda"}, {200, "Erro Sweda: ERRO-ALIQUOTA INVALIDA"}};
+  for (const auto& c : cases) {
+    char buffer[64];
+    std::memset(buffer, '#', sizeof buffer);
+    EXPECT_EQ(send(DrvFISCAL_TextoErro, param(buffer), c.size),
+              static_cast<std::int32_t>(std::strlen(c.text)));
+    EXPECT_STREQ(buffer, c.text);
+    EXPECT_EQ(buffer[std::strlen(c.text) + 1], '#') << "size " << c.size;
+  }
+}
+
+// The printer's count wraps from 9999 to 0 on the command whose answer is
+// lost: the item and the payment are still taken once.
+TEST_F(SwedaFaultTest, LostAnswersAtTheCountersWrapSellAndPayOnce) {
+  openCoupon();
+  simulator.setSequence(9998);
+  ASSERT_EQ(send(DrvFISCAL_Estado), TERMINAL_VENDAEMANDAMENTO);  // its answer carries 9999
+  simulator.clearFaults();
+  simulator.inject({sim::FaultKind::kAnswerLost, 1, 1});
+  ASSERT_EQ(sell(HostItem("ARROZ", "1", 1, 2.00, 'F')), 0) << errorText();
+  EXPECT_EQ(simulator.sequence(), 0);
+  EXPECT_EQ(simulator.count(Kind::kItem), 1u);
+  // The close reads the full status first: its answer carries 9999.
+  simulator.setSequence(9998);
+  simulator.clearFaults();
+  simulator.inject({sim::FaultKind::kAnswerLost, 10, 1});
+  ASSERT_EQ(close(HostSale(2.00, 0, {{0, 0, "", 2.00}})), 0) << errorText();
+  EXPECT_EQ(simulator.count(Kind::kPayment), 1u);
+  EXPECT_EQ(simulator.value("GT"), 200);
+}
+
+// A coupon paid and closed with a receipt linked to it, the receipt open.
+class LinkedReceiptFaultTest : public SwedaFaultTest {
+ protected:
+  void payLinked() {
+    openCoupon();
+    ASSERT_EQ(sell(HostItem("X", "1", 1, 3.00, 'F')), 0) << errorText();
+    HostSale sale(3.00, 0, {{2, 0, "CARTAO", 3.00}});
+    sale.header().Vinculado = 1;
+    ASSERT_EQ(close(sale), 0) << errorText();
+  }
+};
+
+TEST_F(LinkedReceiptFaultTest, AReceiptWhoseEndWasNotAnsweredIsEndedOnce) {
+  payLinked();
+  ASSERT_EQ(send(DrvFISCAL_AbreNaoFiscal, NAOFISCAL_VINCULADO), 0) << errorText();
+  ASSERT_EQ(printText("COMPROVANTE"), 0);
+  simulator.clearFaults();
+  simulator.inject({sim::FaultKind::kAnswerLost, 12, 1});
+  EXPECT_EQ(send(DrvFISCAL_FechaNaoFiscal), 0) << errorText();
+  // The host's retry after a failure it was not told of either.
+  EXPECT_EQ(send(DrvFISCAL_FechaNaoFiscal), 0) << errorText();
+  EXPECT_EQ(simulator.count(Kind::kDocument, "N.FISCAL"), 1u);
+  EXPECT_EQ(simulator.count(Kind::kLine, "080 "), 0u);  // no blank line for nothing pending
+}
+
+TEST_F(LinkedReceiptFaultTest, ARefusedEndOfAnOpenReceiptIsAFailure) {
+  payLinked();
+  ASSERT_EQ(send(DrvFISCAL_AbreNaoFiscal, NAOFISCAL_VINCULADO), 0) << errorText();
+  simulator.clearFaults();
+  simulator.inject({sim::FaultKind::kRefuse, 12, 1, 1, "ERRO-IMPRESSORA OCUPADA"});
+  EXPECT_EQ(send(DrvFISCAL_FechaNaoFiscal), DRVRET_ERRO);
+  EXPECT_EQ(errorText(), "Erro Sweda: ERRO-IMPRESSORA OCUPADA");
+  EXPECT_TRUE(simulator.documentOpen());
+  EXPECT_EQ(send(DrvFISCAL_FechaNaoFiscal), 0) << errorText();
+}
+
+TEST_F(LinkedReceiptFaultTest, ALostAnswerToTheReceiptsHeadingKeepsTheReceipt) {
+  payLinked();
+  simulator.clearFaults();
+  simulator.inject({sim::FaultKind::kAnswerLost, 9, 1});
+  EXPECT_EQ(send(DrvFISCAL_AbreNaoFiscal, NAOFISCAL_VINCULADO), 0) << errorText();
+  EXPECT_TRUE(simulator.documentOpen());
+  EXPECT_EQ(requests("13"), 1u);  // only the day's reading
+  EXPECT_EQ(simulator.count(Kind::kLine, "|0|041|24 1"), 1u);
+}
+
 }  // namespace
 }  // namespace swedadrv

@@ -82,6 +82,16 @@ class SwedaTest : public ::testing::Test {
     send(DrvFISCAL_LeRegistrador, param(&reg));
     return value;
   }
+  // The data of every request of `command` ("01".."46") in order.
+  std::vector<std::string> requestsOf(const std::string& command) const {
+    std::vector<std::string> out;
+    for (const auto& r : simulator.received())
+      if (r.compare(0, 2, command) == 0) out.push_back(r.substr(2));
+    return out;
+  }
+  std::int32_t printText(const char* text, std::uint32_t flags = IMP_FIMLINHA) {
+    return send(DrvFISCAL_ImprimeTexto, param(text), flags);
+  }
   void openDay() {
     ASSERT_EQ(abre(), 0) << errorText();
     ASSERT_EQ(send(DrvFISCAL_AbreCaixa, 0), 0) << errorText();

@@ -257,6 +257,12 @@ bool CommandLayer::waitDocument(const char* name, const char* second) {
   }
 }
 
+bool CommandLayer::documentEnded(const char* name, const char* second) {
+  if (!p_.commandPatient(kFullStatus) || !p_.done() || p_.at(9) != 'C') return false;
+  const std::string last = p_.text(10, 8);
+  return last == name || (second && last == second);
+}
+
 void CommandLayer::closePending(bool force) {
   bool end = force;
   if (p_.commandPatient(kFullStatus) && p_.done() && p_.at(123) != 'S' && p_.at(9) == 'P') {

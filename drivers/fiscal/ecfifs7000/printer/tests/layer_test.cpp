@@ -79,8 +79,9 @@ TEST_F(LayerTest, TheTaxTableKeepsSlotsWhoseCodeBeginsWithT) {
 
 TEST_F(LayerTest, TheReceiptNamesAreFound) {
   ASSERT_TRUE(layer.readReceiptNames(false));
-  EXPECT_EQ(layer.receiptIndex(), -1);
-  EXPECT_EQ(layer.paymentIndex(), 0);
+  // The count starts at -1 with the first name.
+  EXPECT_EQ(layer.receiptIndex(), 1);
+  EXPECT_EQ(layer.paymentIndex(), 3);
 }
 
 TEST_F(LayerTest, ALineIsEndedWhenThePendingTextReaches99) {

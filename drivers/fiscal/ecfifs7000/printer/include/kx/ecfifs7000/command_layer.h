@@ -77,6 +77,10 @@ class CommandLayer {
   int paymentIndex() const { return paymentIndex_; }
 
   bool waitDocument(const char* name, const char* second = nullptr);
+  // One look: the printer reports no document open and `name` (or
+  // `second`) as the last one ended.
+  bool documentEnded(const char* name, const char* second = nullptr);
+  bool hasPendingLine() const { return !pending_.empty(); }
   void closePending(bool force);
 
   bool printLine(const char* text, std::uint32_t flags);
