@@ -21,11 +21,13 @@
 #include <string>
 #include <vector>
 
+#include "bench_clock.h"
 #include "kx/data/customer_forms.h"
 #include "kx/data/dados.h"
 #include "kx/data/table_fields.h"
 #include "kx/data/testing/customer_tables.h"
 #include "kx/kxdb.h"
+#include "kx/platform/file.h"
 #include "kx/testing/module_host.h"
 #include "kx/testing/temp_folder.h"
 
@@ -100,9 +102,17 @@ struct Data {
   std::string statementPath(std::size_t size) const {
     return store.nativePath("extrato/" + statementName(size));
   }
+  // The statement as it was, on the disk: left dirty in the page cache, the
+  // posting's flush would write the whole copy.
   void restore(std::size_t size) const {
+    namespace kp = kx::platform;
     std::filesystem::copy_file(originals.nativePath(statementName(size)), statementPath(size),
                                std::filesystem::copy_options::overwrite_existing);
+    const kp::FileHandle h = kp::openFile(statementPath(size).c_str(), kp::kAccessWrite,
+                                          kp::kShareRead, kp::Disposition::kOpenExisting);
+    if (h == kp::kInvalidFile) return;
+    kp::flushFile(h);
+    kp::closeFile(h);
   }
 };
 
@@ -147,9 +157,15 @@ class Module {
   void* object_ = nullptr;
 };
 
-// Line seconds a lookup took in each benchmark, for the ratio.
-double moduleLookUp = 0;
-double bareLookUp = 0;
+// Line and processor seconds a lookup took in each benchmark, for the ratios.
+double moduleLookUp = 0, moduleLookUpCpu = 0;
+double bareLookUp = 0, bareLookUpCpu = 0;
+
+void lookUpRatios(benchmark::State& state) {
+  if (moduleLookUp <= 0 || bareLookUp <= 0) return;
+  state.counters["ratio_to_bare"] = moduleLookUp / bareLookUp;
+  state.counters["cpu_ratio_to_bare"] = moduleLookUpCpu / bareLookUpCpu;
+}
 
 void LookUpByCode(benchmark::State& state) {
   Data& d = data();
@@ -163,6 +179,7 @@ void LookUpByCode(benchmark::State& state) {
   request.Tipo = 0;
   request.Registro = record.data();
   std::size_t i = 0, found = 0;
+  const double cpuStart = processSeconds();
   const auto start = std::chrono::steady_clock::now();
   for (auto _ : state) {
     const std::string& key = d.withStatement[i++ * 2654435761u % d.withStatement.size()];
@@ -174,10 +191,12 @@ void LookUpByCode(benchmark::State& state) {
       found += balance != 0;
     }
   }
-  moduleLookUp = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() /
-                 static_cast<double>(state.iterations());
+  const auto runs = static_cast<double>(state.iterations());
+  moduleLookUp =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() / runs;
+  moduleLookUpCpu = (processSeconds() - cpuStart) / runs;
   state.counters["found"] = static_cast<double>(found) / static_cast<double>(i);
-  if (bareLookUp > 0) state.counters["ratio_to_bare"] = moduleLookUp / bareLookUp;
+  lookUpRatios(state);
 }
 
 // The calls a lookup makes: the customer table opened on a connection of its
@@ -195,6 +214,7 @@ void BareLookUpCalls(benchmark::State& state) {
   std::vector<std::uint8_t> block(4096), record(customer::kRecordLength + 1),
       entry(statement::kRecordLength + 1);
   std::size_t i = 0, found = 0;
+  const double cpuStart = processSeconds();
   const auto start = std::chrono::steady_clock::now();
   for (auto _ : state) {
     const std::string& code = d.withStatement[i++ * 2654435761u % d.withStatement.size()];
@@ -230,15 +250,18 @@ void BareLookUpCalls(benchmark::State& state) {
     DBASE_Fecha(entries);
     found += balance != 0;
   }
-  bareLookUp = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() /
-               static_cast<double>(state.iterations());
+  const auto runs = static_cast<double>(state.iterations());
+  bareLookUp =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() / runs;
+  bareLookUpCpu = (processSeconds() - cpuStart) / runs;
   DBASE_Desconecta(entries);
   state.counters["found"] = static_cast<double>(found) / static_cast<double>(i);
-  if (moduleLookUp > 0) state.counters["ratio_to_bare"] = moduleLookUp / bareLookUp;
+  lookUpRatios(state);
 }
 
-// Line seconds a posting took at each statement size, for the ratio.
+// Line and processor seconds a posting took at 10 entries, for the ratios.
 double postingAt10 = 0;
+double postingCpuAt10 = 0;
 
 void Posting(benchmark::State& state) {
   Data& d = data();
@@ -258,24 +281,35 @@ void Posting(benchmark::State& state) {
   REQDADOS request{};
   std::memcpy(request.Chave, code.c_str(), code.size());
   request.Registro = entry.data();
-  double total = 0;
+  double total = 0, cpu = 0;
   bool numbered = true;
   for (auto _ : state) {
     d.restore(size);
     char number[6] = {};
+    const double cpuStart = processSeconds();
     const auto start = std::chrono::steady_clock::now();
     const std::int32_t result = module.send(kFazOper, request, param(number));
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    cpu += processSeconds() - cpuStart;
     state.SetIterationTime(seconds);
     total += seconds;
     // The new entry follows the statement's last one.
     numbered = numbered && result == DADOS_OK && std::atoi(number) == static_cast<int>(size);
   }
   if (!numbered) state.SkipWithError("a posting failed or got the wrong number");
+  // The line time holds the flush's wait for the disk; the processor time
+  // (the column CPU counts the copies back too) is the steadier figure.
   const double each = total / static_cast<double>(state.iterations());
-  if (size == 10) postingAt10 = each;
-  if (size != 10 && postingAt10 > 0) state.counters["ratio_to_10"] = each / postingAt10;
+  const double eachCpu = cpu / static_cast<double>(state.iterations());
+  state.counters["posting_cpu_us"] = eachCpu * 1e6;
+  if (size == 10) {
+    postingAt10 = each;
+    postingCpuAt10 = eachCpu;
+  } else if (postingAt10 > 0 && postingCpuAt10 > 0) {
+    state.counters["ratio_to_10"] = each / postingAt10;
+    state.counters["cpu_ratio_to_10"] = eachCpu / postingCpuAt10;
+  }
 }
 
 }  // namespace
