@@ -7,7 +7,8 @@
 // - ProductByCode: a product read by code through DriverProc (three tables
 //   read, REGPLU exported) takes at most 1.5x SqliteProductByCode, one SELECT
 //   with two LEFT JOINs over the same data, 1 KB pages and as many cached
-//   pages as the product object's five indexes keep (nine each).
+//   pages as the product object's five indexes keep (nine each); counters
+//   dbfdata_ratio (line time) and dbfdata_cpu_ratio on SqliteProductByCode.
 // - PackPumping: a pack of pdvcprod with 10 % of its records deleted runs at
 //   most 1.05x slower with pumping on than off. The library pumps the
 //   thread's messages after every record whether an owner window is given or
@@ -243,6 +244,10 @@ Data& data() {
   return instance;
 }
 
+// Line and processor seconds of one read in each of the two, for the ratios
+// (on SqliteProductByCode, which runs second).
+double moduleRead = 0, moduleReadCpu = 0;
+
 template <typename T>
 DRVPARAM param(T* p) {
   return reinterpret_cast<DRVPARAM>(p);
@@ -276,6 +281,8 @@ void ProductByCode(benchmark::State& state) {
   request.Posicao = POS_CHAVE;
   request.Registro = &record;
   std::size_t i = 0, found = 0;
+  const double cpuStart = processSeconds();
+  const auto start = std::chrono::steady_clock::now();
   for (auto _ : state) {
     const std::string key = d.probe(i++);
     std::memcpy(request.Chave, key.c_str(), key.size() + 1);
@@ -283,6 +290,10 @@ void ProductByCode(benchmark::State& state) {
              record.LABO[0] != '\0';
     benchmark::DoNotOptimize(record);
   }
+  const auto runs = static_cast<double>(state.iterations());
+  moduleRead =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() / runs;
+  moduleReadCpu = (processSeconds() - cpuStart) / runs;
   state.counters["found"] = static_cast<double>(found) / static_cast<double>(i);
   host.send(DrvDADOS_DestroiObjeto, param(&request));
   host.finish();
@@ -304,6 +315,8 @@ void SqliteProductByCode(benchmark::State& state) {
   };
   REGPLU record{};
   std::size_t i = 0, found = 0;
+  const double cpuStart = processSeconds();
+  const auto start = std::chrono::steady_clock::now();
   for (auto _ : state) {
     const std::string key = d.probe(i++);
     sqlite3_bind_text(q, 1, key.c_str(), -1, SQLITE_TRANSIENT);
@@ -332,8 +345,16 @@ void SqliteProductByCode(benchmark::State& state) {
     sqlite3_reset(q);
     benchmark::DoNotOptimize(record);
   }
+  const auto runs = static_cast<double>(state.iterations());
+  const double line =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() / runs;
+  const double cpu = (processSeconds() - cpuStart) / runs;
   sqlite3_finalize(q);
   state.counters["found"] = static_cast<double>(found) / static_cast<double>(i);
+  if (moduleRead > 0) {
+    state.counters["dbfdata_ratio"] = moduleRead / line;
+    state.counters["dbfdata_cpu_ratio"] = moduleReadCpu / cpu;
+  }
 }
 BENCHMARK(SqliteProductByCode);
 
