@@ -10,14 +10,16 @@
 //   pages as the product object's five indexes keep (nine each); counters
 //   dbfdata_ratio (line time) and dbfdata_cpu_ratio on SqliteProductByCode.
 // - PackPumping: a pack of pdvcprod with 10 % of its records deleted runs at
-//   most 1.05x slower with pumping on than off. The library pumps the
-//   thread's messages after every record whether an owner window is given or
-//   not, so there is no run with pumping off: the counters give the pack
-//   with an owner (the progress window up, headless here) against the pack
-//   without one (ratio_owner_to_none), and the cost of the pumping itself,
-//   the same number of empty pumps timed alone, as a share of the pack
-//   (pump_share_pct); ratio_on_to_off is the pack against the pack less that
-//   cost, which is what a pack without pumping could at best take.
+//   most 1.05x slower with pumping on than off. No index is attached, so the
+//   pack's own work is at its least and the pumping's share at its largest.
+//   The library pumps the thread's messages after every record whether an
+//   owner window is given or not, so there is no run with pumping off: the
+//   counters give the pack with an owner (the progress window up, headless
+//   here) against the pack without one (ratio_owner_to_none), and the cost
+//   of the pumping itself, the same number of empty pumps timed alone, as a
+//   share of the pack (pump_share_pct); ratio_on_to_off is the pack against
+//   the pack less that cost, which is what a pack without pumping could at
+//   best take.
 // - LockedFileWait: a 10-second wait to open a table another handle holds
 //   uses at most 5 % of one core, processor time against line time of the
 //   whole process (counter cpu_share_pct).
