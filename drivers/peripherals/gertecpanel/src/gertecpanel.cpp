@@ -33,8 +33,23 @@ std::uint8_t cellByte(std::uint16_t value) {
 
 }  // namespace
 
+// Runs in the unload notification (a host that unloads without DM_FREE):
+// a thread cannot end there, so the worker is only told to stop, and the
+// library stays with it.
 GertecPanel::~GertecPanel() {
-  if (library_ != nullptr && stopQueue()) unload();
+  if (queue_.running()) {
+    queue_.abandon(kWorkerStopBoundMs);
+    return;
+  }
+  unload();
+}
+
+// The host's last message before it unloads the module: the worker and the
+// library go here, where a thread can still be waited for, and not in the
+// unload notification.
+std::int32_t GertecPanel::onFree(std::uint32_t) {
+  if (stopQueue()) unload();
+  return 0;
 }
 
 std::int32_t GertecPanel::onLoad(std::uint32_t) {

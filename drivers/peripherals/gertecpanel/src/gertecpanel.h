@@ -46,6 +46,7 @@ class GertecPanel final : public kx::module::Module {
   std::int32_t onClose(std::uint32_t) override { return 1; }
   std::int32_t onInstall(std::uint32_t) override { return 1; }
   std::int32_t onRemove(std::uint32_t) override { return 1; }
+  std::int32_t onFree(std::uint32_t) override;
   std::optional<std::int32_t> onMessage(const kx::module::Message& m) override;
 
  private:

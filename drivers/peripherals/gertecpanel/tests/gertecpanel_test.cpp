@@ -226,6 +226,23 @@ TEST_F(GertecPanelTest, CloseWaitsForTheWorkerInASlowCall) {
   EXPECT_EQ(c.back().call, kTec44Close);
 }
 
+// DM_FREE comes before the host unloads the module: the worker ends and the
+// library goes there, never in the unload notification, where Windows lets
+// no thread end (the unload would wait for the worker for ever).
+TEST_F(GertecPanelTest, FreeEndsTheWorkerAndUnloadsTheLibraryWithoutItsClose) {
+  startWith(1, true);
+  ASSERT_EQ(send(DrvDISPLAY_Abre), DISPLAY_OK);
+  write("shown", 1, 1);
+  ASSERT_TRUE(waitCalls(4));
+  clearCalls();
+  EXPECT_EQ(host->close(), 1);
+  EXPECT_EQ(host->free(), 0);
+  EXPECT_EQ(write("late", 1, 2), DISPLAY_OK);
+  EXPECT_EQ(send(DrvDISPLAY_Limpa), DISPLAY_OK);
+  EXPECT_EQ(send(DrvDISPLAY_Fecha), DISPLAY_OK);
+  EXPECT_TRUE(calls().empty());
+}
+
 TEST_F(GertecPanelTest, ReopeningAndClosingInALoopWithTheQueue) {
   startWith(1, true);
   state_->pauseMs = 5;
@@ -290,6 +307,8 @@ TEST_F(GertecPanelStuckTest, AWorkerStuckPastTheBoundKeepsTheLibrary) {
   holdNextCall();
   write("stuck", 1, 1);
   ASSERT_TRUE(waitHeld());
+  // The bound runs on the tick counter: let each look at it take a second.
+  clock.setStepPerRead(1000);
   EXPECT_EQ(send(DrvDISPLAY_Fecha), DISPLAY_OK);
   EXPECT_TRUE(traced("Thread da fila presa em chamada da DLL"));
   for (const auto& c : calls()) EXPECT_NE(c.call, kTec44Close);
