@@ -13,7 +13,6 @@
 namespace kx::gertecpanel {
 namespace {
 
-constexpr char kSection[] = "DiplayGertec";
 constexpr char kBanner1[] = "Sistema Korvanix 2";
 constexpr char kBanner2[] = "Caixa fechado";
 constexpr std::size_t kFoldLimit = 128;
@@ -52,10 +51,16 @@ std::int32_t GertecPanel::onFree(std::uint32_t) {
   return 0;
 }
 
+Settings readSettings() {
+  const kx::peripherals::SettingsSection section(kSettingsSection);
+  Settings s;
+  s.model = static_cast<int>(section.number("Modelo", 1));
+  s.queue = section.number("UsarFila", 1) == 1;
+  return s;
+}
+
 std::int32_t GertecPanel::onLoad(std::uint32_t) {
-  const kx::peripherals::SettingsSection section(kSection);
-  settings_.model = static_cast<int>(section.number("Modelo", 1));
-  settings_.queue = section.number("UsarFila", 1) == 1;
+  settings_ = readSettings();
   return 1;
 }
 
