@@ -43,6 +43,10 @@ class GertecPanelTest : public DriverTest {
   }
   // Over the stand-in Tec44Win.dll (none when `standin` is empty).
   void startWithIni(const std::string& ini, const std::string& standin = "tec44win") {
+    // One checkout at a time: a checkout's end puts back what its start
+    // changed in the process, which would undo a newer one's.
+    host.reset();
+    checkout.reset();
     kx::testing::CheckoutSetup setup;
     setup.korvanixIni = ini;
     setup.stagedFiles = {"gertecpanel.d32", "gertecusb.dll"};
