@@ -65,7 +65,8 @@ void onLibraryEvent(kx::platform::LibraryEvent event) {
     kx::platform::removeKeyboardHook(hook);
   }
   lib.echo.abandon();
-  closeDevices(lib);
+  lib.usb.closeDevice();
+  lib.ps2.release();
 }
 
 }  // namespace
