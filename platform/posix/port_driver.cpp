@@ -1,5 +1,6 @@
 // Linux has no port driver for the keyboard controller and no Windows
 // service manager: the device is never there and no service exists.
+#include "kx/platform/port_driver.h"
 #include "../common/port_driver_native.h"
 #include "kx/platform/errors.h"
 

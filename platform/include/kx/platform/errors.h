@@ -38,9 +38,6 @@ enum WinError : std::uint32_t {
   kErrTimeout = 1460,
   kErrOperationAborted = 995,
   kErrGenFailure = 31,
-  kErrServiceAlreadyRunning = 1056,
-  kErrServiceDoesNotExist = 1060,
-  kErrServiceExists = 1073,
 };
 
 // The calling thread's last error, as GetLastError/SetLastError.

@@ -17,6 +17,13 @@ namespace kx::platform {
 inline constexpr std::uint32_t kPortDriverRead = 0x9C402004;
 inline constexpr std::uint32_t kPortDriverWrite = 0x9C402008;
 
+// The service manager's own errors, with Windows' values.
+enum : std::uint32_t {
+  kErrServiceAlreadyRunning = 1056,
+  kErrServiceDoesNotExist = 1060,
+  kErrServiceExists = 1073,
+};
+
 class PortDriver {
  public:
   PortDriver() = default;
