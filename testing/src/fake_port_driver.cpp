@@ -29,15 +29,15 @@ void opClose(void* device) {
 }
 std::uint32_t opStart(const char* name) {
   return active != nullptr ? active->startService(name)
-                              : static_cast<std::uint32_t>(kx::platform::kErrServiceDoesNotExist);
+                           : static_cast<std::uint32_t>(kx::platform::kErrServiceDoesNotExist);
 }
 std::uint32_t opStop(const char* name) {
   return active != nullptr ? active->stopService(name)
-                              : static_cast<std::uint32_t>(kx::platform::kErrServiceDoesNotExist);
+                           : static_cast<std::uint32_t>(kx::platform::kErrServiceDoesNotExist);
 }
 std::uint32_t opCreate(const char* name, const char* binaryPath) {
   return active != nullptr ? active->createKernelService(name, binaryPath)
-                              : static_cast<std::uint32_t>(kx::platform::kErrAccessDenied);
+                           : static_cast<std::uint32_t>(kx::platform::kErrAccessDenied);
 }
 void opFolder(char* buffer, std::uint32_t size) {
   if (size == 0) return;
@@ -59,9 +59,7 @@ FakePortDriver::~FakePortDriver() { active = previous_; }
 
 FakePortDriver* FakePortDriver::current() { return active; }
 
-const KxPortDriverSystem* FakePortDriver::route() {
-  return active != nullptr ? &kSystem : nullptr;
-}
+const KxPortDriverSystem* FakePortDriver::route() { return active != nullptr ? &kSystem : nullptr; }
 
 void FakePortDriver::uninstall() {
   const std::lock_guard<std::mutex> lock(mutex_);
