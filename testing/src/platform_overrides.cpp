@@ -8,6 +8,7 @@
 #include "kx/testing/fake_desktop.h"
 #include "kx/testing/fake_fonts.h"
 #include "kx/testing/fake_hid.h"
+#include "kx/testing/fake_port_driver.h"
 #include "kx/testing/fake_registry.h"
 #include "kx/testing/fake_serial.h"
 #include "kx/testing/file_faults.h"
@@ -98,6 +99,9 @@ const KxKeyboardSystem* keyboardSystem() { return kx::testing::SimulatedInput::r
 const KxHidBus* hidBus() { return kx::testing::FakeHidBus::route(); }
 const KxWindowBroadcast* windowBroadcast() { return kx::testing::FakeDesktop::route(); }
 
+// The port driver and the service manager are the fake's while one lives.
+const KxPortDriverSystem* portDriverSystem() { return kx::testing::FakePortDriver::route(); }
+
 const KxPlatformOverrides table = {sizeof(KxPlatformOverrides),
                                    tickCount,
                                    sleepMs,
@@ -114,7 +118,8 @@ const KxPlatformOverrides table = {sizeof(KxPlatformOverrides),
                                    portIo,
                                    keyboardSystem,
                                    hidBus,
-                                   windowBroadcast};
+                                   windowBroadcast,
+                                   portDriverSystem};
 
 }  // namespace
 

@@ -3,6 +3,7 @@
 #include <array>
 #include <cstring>
 
+#include "debug_file.h"
 #include "kx/gertecusb/api.h"
 #include "kx/platform/clock.h"
 #include "kx/platform/keyboard.h"
@@ -144,35 +145,59 @@ std::int32_t KX_STDCALL Tec65SetupType(std::int32_t type) {
 
 std::int32_t KX_STDCALL Tec65ProgKeyboard(std::int32_t size, const std::uint8_t* layout) {
   if (layout == nullptr || size < 2 || size > 511) return 0;
+  debugf("Inicio da rotina Tec65ProgKeyboard  Layoutsize = %d\n", size);
   Library& lib = library();
   if (!lib.usb.available()) return 0;
   std::array<std::uint8_t, 512> padded{};
   std::copy(layout, layout + size, padded.begin());
+  debugLine("Inicia a Gravação da EEPROM\n");
   usbCommand(kProgramming, {1});
+  debugLine("Envia os Blocos para a EEPROM\n");
   for (std::uint8_t block = 0; block < 32; ++block) {
     if (lib.usb.onUsb()) {
       std::array<std::uint8_t, 17> data{};
       data[0] = block;
       std::copy_n(padded.begin() + block * 16, 16, data.begin() + 1);
+      debugf("Envia os Blocos para a EEPROM ci = %d\n", block);
       usbCommand(kLayoutBlock, data.data(), data.size());
+    } else {
+      debugLine("USB Desligada\n");
     }
     kx::platform::sleepMs(10);
     if (block == 7 || block == 15 || block == 23) kx::platform::sleepMs(100);
   }
-  return usbCommand(kProgramming, {0});
+  debugLine("Termina a Gravação da EEPROM\n");
+  const std::int32_t ended = usbCommand(kProgramming, {0});
+  debugLine("Fim da rotina Tec65ProgKeyboard\n");
+  return ended;
 }
 
 std::int32_t KX_STDCALL SetupInitStr(const char* text) {
   if (text == nullptr) return 0;
-  if (!library().usb.available()) return 0;
+  debugLine("Funcao SetupInitStr\n");
+  if (!library().usb.available()) {
+    debugLine("fim da Funcao SetupInitStr Return 0 pois IsTecUsb == 0 \n");
+    return 0;
+  }
+  const auto failed = [] {
+    debugLine("fim da Funcao SetupInitStr Return 0\n");
+    return 0;
+  };
   const std::size_t length = std::min<std::size_t>(std::strlen(text), 40);
-  if (usbCommand(kInitText, {1}) == 0) return 0;
+  if (usbCommand(kInitText, {1}) == 0) return failed();
+  debugLine("Enviar a String\n");
+  debugLine(text);
   for (std::size_t at = 0; at < length; at += 20) {
     const auto* part = reinterpret_cast<const std::uint8_t*>(text) + at;
-    if (usbCommand(kInitTextPart, part, std::min<std::size_t>(20, length - at)) == 0) return 0;
+    debugLine("Envia String Inicial\n");
+    if (usbCommand(kInitTextPart, part, std::min<std::size_t>(20, length - at)) == 0) {
+      return failed();
+    }
   }
-  if (usbCommand(kInitText, {0}) == 0) return 0;
+  debugLine("String foi envia - Agora é necessario enviar comando paa gravar\n");
+  if (usbCommand(kInitText, {0}) == 0) return failed();
   kx::platform::sleepMs(65);
+  debugLine("fim da Funcao SetupInitStr Return 1\n");
   return 1;
 }
 

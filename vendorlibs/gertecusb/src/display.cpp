@@ -3,6 +3,7 @@
 #include <cstring>
 #include <vector>
 
+#include "debug_file.h"
 #include "kx/gertecusb/api.h"
 #include "library.h"
 
@@ -66,16 +67,20 @@ using namespace kx::gertecusb;
 
 std::int32_t KX_STDCALL DispStr(const char* text) {
   if (text == nullptr) return 0;
+  debugLine("Inicio da Funcao DispStr\n");
+  debugLine(text);
   const std::size_t length = std::min(std::strlen(text), kTextLimit);
   std::vector<std::uint8_t> bytes(length);
   std::transform(text, text + length, bytes.begin(), shown);
   if (library().usb.available()) {
+    debugLine("Envia String => HIDEnviaPacote\n");
     std::int32_t written = 0;
     for (std::size_t at = 0; at < length; at += kChunk) {
       written = usbCommand(kShowText, bytes.data() + at, std::min(kChunk, length - at));
     }
     return written;
   }
+  debugLine("IsTecUsb = 0\n");
   Library& lib = library();
   const std::lock_guard<std::recursive_mutex> lock(lib.lock);
   if (!lib.ps2.isOpen()) return 0;

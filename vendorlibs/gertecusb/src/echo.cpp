@@ -38,7 +38,8 @@ bool Echo::start(Show show) {
   }
   try {
     worker_ = std::thread([this] { run(); });
-  } catch (const std::system_error&) {
+  } catch (const std::system_error& e) {
+    startError_ = e.code().value();
     return false;
   }
   return true;

@@ -27,6 +27,8 @@ class Echo {
 
   // Starts the worker unless it runs; false when it cannot be started.
   bool start(Show show);
+  // The system's error code of the last start that failed.
+  int startError() const { return startError_; }
   // Stops the worker and waits for it to end.
   void stop();
   // Tells the worker to end without waiting (where waiting could deadlock:
@@ -44,6 +46,7 @@ class Echo {
   std::size_t write_ = 0;
   bool stopping_ = false;
   Show show_;
+  int startError_ = 0;
   std::thread worker_;
 };
 

@@ -1,7 +1,7 @@
 #include "ps2_link.h"
 
+#include "driver_install.h"
 #include "kx/platform/clock.h"
-#include "kx/platform/port_io.h"
 
 namespace kx::gertecusb {
 namespace {
@@ -15,27 +15,37 @@ constexpr std::uint8_t kResend = 0xFE;
 }  // namespace
 
 bool Ps2Link::open() {
-  open_ = kx::platform::portAccess() == 0;
-  return open_;
+  closePortDriver(driver_);
+  driver_ = openPortDriver();
+  return driver_.isOpen();
+}
+
+void Ps2Link::close() { closePortDriver(driver_); }
+
+// A port the driver cannot read reads as an absent one.
+std::uint8_t Ps2Link::read(std::uint16_t port) {
+  std::uint8_t value = 0xFF;
+  if (!driver_.readPort(port, &value)) return 0xFF;
+  return value;
 }
 
 std::uint8_t Ps2Link::send(std::uint8_t byte, bool patient) {
-  using namespace kx::platform;
-  if (!open_) return 0;
-  readPort(kData);  // empties a byte left over
+  using kx::platform::sleepMs;
+  if (!isOpen()) return 0;
+  read(kData);  // empties a byte left over
   const int inputPolls = patient ? 10 : 2;
   const std::uint32_t inputPause = patient ? 2 : 1;
-  for (int i = 0; i < inputPolls && (readPort(kStatus) & kInputFull) != 0; ++i) {
+  for (int i = 0; i < inputPolls && (read(kStatus) & kInputFull) != 0; ++i) {
     sleepMs(inputPause);
   }
-  writePort(kData, byte);
+  write(kData, byte);
   const int outputPolls = patient ? 5 : 2;
-  for (int i = 0; i < outputPolls && (readPort(kStatus) & kOutputFull) == 0; ++i) {
+  for (int i = 0; i < outputPolls && (read(kStatus) & kOutputFull) == 0; ++i) {
     if (patient) sleepMs(1);
   }
-  const std::uint8_t reply = readPort(kData);
+  const std::uint8_t reply = read(kData);
   if (reply == kResend) {
-    writePort(kData, byte);
+    write(kData, byte);
     sleepMs(1);
   }
   return reply;

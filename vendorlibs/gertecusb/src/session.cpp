@@ -1,6 +1,7 @@
 // Opening and closing the keyboard, the key hook and the library's entry.
 #include <cstring>
 
+#include "debug_file.h"
 #include "kx/gertecusb/api.h"
 #include "kx/platform/clock.h"
 #include "kx/platform/library.h"
@@ -64,7 +65,8 @@ void onLibraryEvent(kx::platform::LibraryEvent event) {
     kx::platform::removeKeyboardHook(hook);
   }
   lib.echo.abandon();
-  closeDevices(lib);
+  lib.usb.closeDevice();
+  lib.ps2.release();
 }
 
 }  // namespace
@@ -103,7 +105,10 @@ std::int32_t KX_STDCALL OpenTec65() {
     // Whoever unloads the library while the worker runs (without closing
     // it first) must not pull its code away from under it.
     kx::platform::pinModuleOf(reinterpret_cast<const void*>(&kx::gertecusb::showEcho));
-    lib.echo.start(kx::gertecusb::showEcho);
+    if (!lib.echo.start(kx::gertecusb::showEcho)) {
+      kx::gertecusb::debugf("Nao foi possivel criar a thread = %d errno = %d\n", 0,
+                            lib.echo.startError());
+    }
   }
   return 0;
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "debug_file.h"
 #include "id_list.h"
 
 namespace kx::gertecusb {
@@ -51,7 +52,11 @@ bool UsbLink::discoverLocked() {
   const IdLists ids = readIdLists();
   std::vector<kx::platform::HidDeviceInfo> present;
   bool found = false;
-  if (kx::platform::enumerateHidDevices(present)) {
+  if (!kx::platform::enumerateHidDevices(present)) {
+    debugf("MemberIndex = %d, ContaDebug = %d, VID = 0x%4x, PID = 0x%0x, Length = %d\n", 0, 0, 0u,
+           0u, 0);
+    debugLine("#######################################################################\n");
+  } else {
     for (const auto& info : present) {
       if (!matches(ids, info)) continue;
       kx::platform::HidDevice device = kx::platform::HidDevice::open(info.path);
@@ -59,10 +64,12 @@ bool UsbLink::discoverLocked() {
       device_ = std::move(device);
       reportLength_ = info.outputReportLength != 0 ? info.outputReportLength : kMinimumReport;
       found = true;
+      debugLine("Achei VID e PID!!!!\n");
       break;
     }
   }
   onUsb_ = found;
+  debugLine(found ? "VerificaSeEhUSBHID = 85\n" : "VerificaSeEhUSBHID = 0\n");
   return found;
 }
 
@@ -108,19 +115,27 @@ int UsbLink::writeLocked(const std::uint8_t* report, std::size_t count) {
     std::copy(report, report + count, buffer.begin());
     return device_.write(buffer.data(), static_cast<std::uint32_t>(reportLength_));
   };
+  debugLine("Inicio da funcao HIDEnviaPacote\n");
   if (device_.isOpen()) {
+    debugLine("hidhandle Não é NULO\n");
     if (attempt()) {
       onUsb_ = true;
+      debugLine("WriteFile retornou != 0; ISTECUSB <= 85; Funcao retorna 0\n");
       return 0;
     }
+    debugLine("WriteFile retornou 0\n");
     device_.close();
     onUsb_ = false;
+  } else {
+    debugLine("hidhandle É NULO Já de Cara\n");
   }
   if (discoverLocked() && attempt()) {
     onUsb_ = true;
+    debugLine("WriteFile retornou != 0; ISTECUSB <= 85; Funcao retorna 0\n");
     return 0;
   }
   onUsb_ = false;
+  debugLine("WriteFile retornou 0; ISTECUSB <= 0; Funcao retorna -1\n");
   return -1;
 }
 

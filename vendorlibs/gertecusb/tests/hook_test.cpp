@@ -88,11 +88,14 @@ TEST_F(HookTest, AnOperatorKeyIsReadBackAndNotEchoed) {
   char key = 0;
   tec.ReadOpKey(&key);
   EXPECT_EQ(key, 'a');
-  ASSERT_TRUE(bus.waitForReports(1, 5s));
-  std::this_thread::sleep_for(20ms);  // a second echo would have come by now
+  // The echo goes out in typing order: once a key typed last is echoed, an
+  // echo of the operator key (or a second one of 'B') would be out before it.
+  type('C');
+  ASSERT_TRUE(bus.waitForReports(2, 5s));
   const auto reports = bus.reports();
-  ASSERT_EQ(reports.size(), 1u);
+  ASSERT_EQ(reports.size(), 2u);
   EXPECT_EQ(reports[0].data(), (Bytes{'b'}));
+  EXPECT_EQ(reports[1].data(), (Bytes{'c'}));
 }
 
 TEST_F(HookTest, MaskedEchoShowsStarsAndBackspaceErases) {

@@ -14,6 +14,7 @@
 #include "kx/platform/library.h"
 #include "kx/testing/fake_desktop.h"
 #include "kx/testing/fake_hid.h"
+#include "kx/testing/fake_port_driver.h"
 #include "kx/testing/fake_registry.h"
 #include "kx/testing/input_system.h"
 #include "kx/testing/keyboard_controller.h"
@@ -112,6 +113,7 @@ class Tec65Test : public ::testing::Test {
   kx::testing::FakeHidBus bus;
   kx::testing::FakeRegistry registry;
   kx::testing::FakeKeyboardController controller;
+  kx::testing::FakePortDriver portDriver;
   kx::testing::SimulatedInput input;
   kx::testing::FakeDesktop desktop;
   Tec65Library tec;

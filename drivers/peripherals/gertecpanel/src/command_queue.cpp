@@ -2,6 +2,8 @@
 
 #include <chrono>
 
+#include "kx/platform/clock.h"
+
 namespace kx::gertecpanel {
 namespace {
 
@@ -9,6 +11,9 @@ using namespace std::chrono_literals;
 
 // How long the worker sleeps without a wake-up before it looks again.
 constexpr auto kIdleWait = 10s;
+// The steps in which a stop waits for the worker, looking at the tick
+// counter between them; the worker's end wakes it at once.
+constexpr auto kStopStep = 10ms;
 
 }  // namespace
 
@@ -26,17 +31,23 @@ bool CommandQueue::start(Carry carry) {
   return true;
 }
 
+bool CommandQueue::askStop(std::uint32_t boundMs) {
+  Shared& s = *shared_;
+  std::unique_lock<std::mutex> lock(s.wakeLock);
+  s.stop = true;
+  s.signalled = true;
+  s.wake.notify_all();
+  const std::uint32_t deadline = kx::platform::tickCount() + boundMs;
+  while (!s.finished) {
+    if (kx::platform::tickReached(kx::platform::tickCount(), deadline)) return false;
+    s.wake.wait_for(lock, kStopStep);
+  }
+  return true;
+}
+
 bool CommandQueue::stop(std::uint32_t boundMs) {
   if (shared_ == nullptr) return true;
-  bool ended = false;
-  {
-    std::unique_lock<std::mutex> lock(shared_->wakeLock);
-    shared_->stop = true;
-    shared_->signalled = true;
-    shared_->wake.notify_all();
-    ended = shared_->wake.wait_for(lock, std::chrono::milliseconds(boundMs),
-                                   [this] { return shared_->finished; });
-  }
+  const bool ended = askStop(boundMs);
   if (ended) {
     worker_.join();
   } else {
@@ -44,6 +55,13 @@ bool CommandQueue::stop(std::uint32_t boundMs) {
   }
   shared_.reset();
   return ended;
+}
+
+void CommandQueue::abandon(std::uint32_t boundMs) {
+  if (shared_ == nullptr) return;
+  askStop(boundMs);
+  worker_.detach();
+  shared_.reset();
 }
 
 void CommandQueue::push(const QueuedCommand& entry) {

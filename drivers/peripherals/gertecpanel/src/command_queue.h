@@ -32,9 +32,14 @@ class CommandQueue {
 
   // Starts the worker; false when it cannot be started.
   bool start(Carry carry);
-  // Stops the worker and waits for it at most `boundMs`; false when it did
-  // not end by then (it is then left to end by itself).
+  // Stops the worker and waits for it at most `boundMs` (on the platform's
+  // tick counter); false when it did not end by then (it is then left to end
+  // by itself).
   bool stop(std::uint32_t boundMs);
+  // The same, from the library's unload notification: there a thread cannot
+  // end until the notification returns, so it is waited for only until it
+  // has left its loop, never joined.
+  void abandon(std::uint32_t boundMs);
   bool running() const { return shared_ != nullptr; }
 
   // Queues a command; dropped when the queue is busy for 50 ms or full.
@@ -56,6 +61,9 @@ class CommandQueue {
     Carry carry;
   };
   static void run(const std::shared_ptr<Shared>& shared);
+  // Raises the stop flag and waits until the worker has left its loop or
+  // `boundMs` passed; true when it left.
+  bool askStop(std::uint32_t boundMs);
 
   std::shared_ptr<Shared> shared_;
   std::thread worker_;

@@ -13,7 +13,6 @@
 namespace kx::gertecpanel {
 namespace {
 
-constexpr char kSection[] = "DiplayGertec";
 constexpr char kBanner1[] = "Sistema Korvanix 2";
 constexpr char kBanner2[] = "Caixa fechado";
 constexpr std::size_t kFoldLimit = 128;
@@ -33,14 +32,35 @@ std::uint8_t cellByte(std::uint16_t value) {
 
 }  // namespace
 
+// Runs in the unload notification (a host that unloads without DM_FREE):
+// a thread cannot end there, so the worker is only told to stop, and the
+// library stays with it.
 GertecPanel::~GertecPanel() {
-  if (library_ != nullptr && stopQueue()) unload();
+  if (queue_.running()) {
+    queue_.abandon(kWorkerStopBoundMs);
+    return;
+  }
+  unload();
+}
+
+// The host's last message before it unloads the module: the worker and the
+// library go here, where a thread can still be waited for, and not in the
+// unload notification.
+std::int32_t GertecPanel::onFree(std::uint32_t) {
+  if (stopQueue()) unload();
+  return 0;
+}
+
+Settings readSettings() {
+  const kx::peripherals::SettingsSection section(kSettingsSection);
+  Settings s;
+  s.model = static_cast<int>(section.number("Modelo", 1));
+  s.queue = section.number("UsarFila", 1) == 1;
+  return s;
 }
 
 std::int32_t GertecPanel::onLoad(std::uint32_t) {
-  const kx::peripherals::SettingsSection section(kSection);
-  settings_.model = static_cast<int>(section.number("Modelo", 1));
-  settings_.queue = section.number("UsarFila", 1) == 1;
+  settings_ = readSettings();
   return 1;
 }
 

@@ -19,10 +19,16 @@ inline constexpr int kRows = 2;
 // library call before it gives up on it (keeping the library loaded).
 inline constexpr std::uint32_t kWorkerStopBoundMs = 5000;
 
+// The settings' section in the main setup file (spelt so).
+inline constexpr char kSettingsSection[] = "DiplayGertec";
+
 struct Settings {
   int model = 1;
   bool queue = true;
 };
+
+// `Modelo` and `UsarFila`; the queue is on only for exactly 1.
+Settings readSettings();
 
 struct DisplayCalls {
   using Plain = std::int32_t(KX_STDCALL*)();
@@ -46,6 +52,8 @@ class GertecPanel final : public kx::module::Module {
   std::int32_t onClose(std::uint32_t) override { return 1; }
   std::int32_t onInstall(std::uint32_t) override { return 1; }
   std::int32_t onRemove(std::uint32_t) override { return 1; }
+  std::int32_t onFree(std::uint32_t) override;
+  std::int32_t onConfigure(std::uint32_t, DRVPARAM parentWindow) override;
   std::optional<std::int32_t> onMessage(const kx::module::Message& m) override;
 
  private:

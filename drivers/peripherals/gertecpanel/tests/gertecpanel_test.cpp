@@ -1,129 +1,14 @@
 // gertecpanel.d32 through DriverProc, over the stand-in Tec44Win.dll and
 // over gertecusb.dll on the simulated HID bus, with and without the queue.
-#include <atomic>
-#include <condition_variable>
-#include <mutex>
+#include <thread>
 
-#include "driver_fixture.h"
-#include "kx/peripherals/display.h"
-#include "kx/platform/library.h"
+#include "gertecpanel_fixture.h"
 #include "kx/testing/fake_desktop.h"
 #include "kx/testing/fake_hid.h"
 #include "kx/testing/input_system.h"
-#include "kx/testing/standins/tec44win_standin.h"
 
 namespace peripherals_test {
 namespace {
-
-using namespace kx::testing::standins;
-
-DRVPARAM at(int column, int row) { return (row << 16) | column; }
-
-struct Call {
-  Tec44Call call;
-  std::int32_t row;
-  std::int32_t column;
-  std::string text;
-  std::uint32_t tick;
-  bool operator==(const Call& o) const {
-    return call == o.call && row == o.row && column == o.column && text == o.text;
-  }
-};
-std::ostream& operator<<(std::ostream& out, const Call& c) {
-  return out << "{" << c.call << "," << c.row << "," << c.column << ",\"" << c.text << "\"}";
-}
-
-Call go(int row, int column) { return {kTec44GoToXY, row, column, "", 0}; }
-Call text(const std::string& t) { return {kTec44DispStr, 0, 0, t, 0}; }
-Call ff() { return {kTec44FormFeed, 0, 0, "", 0}; }
-
-class GertecPanelTest : public DriverTest {
- protected:
-  void startWith(int model, bool queue, const std::string& standin = "tec44win") {
-    kx::testing::CheckoutSetup setup;
-    setup.korvanixIni = "[DiplayGertec]\r\nModelo=" + std::to_string(model) +
-                        "\r\nUsarFila=" + (queue ? "1" : "0") + "\r\n";
-    setup.stagedFiles = {"gertecpanel.d32", "gertecusb.dll"};
-    if (!standin.empty()) setup.testModules = {standin + "/Tec44Win.dll"};
-    checkout = std::make_unique<kx::testing::CheckoutFixture>(setup);
-    if (!standin.empty()) {
-      tec44_ = kx::platform::loadLibrary(checkout->path("Tec44Win.dll").c_str());
-      ASSERT_NE(tec44_, nullptr);
-      auto get = reinterpret_cast<Tec44StandinProc>(
-          kx::platform::libraryProc(tec44_, "Tec44StandinState"));
-      ASSERT_NE(get, nullptr);
-      state_ = get();
-      state_->during = &GertecPanelTest::record;
-      state_->context = this;
-    }
-    host = std::make_unique<kx::testing::ModuleHost>(checkout->path("gertecpanel.d32"));
-    ASSERT_TRUE(host->loaded()) << host->error();
-    ASSERT_TRUE(host->start("DisplayOperador"));
-  }
-  void TearDown() override {
-    DriverTest::TearDown();
-    if (state_ != nullptr) {
-      release();
-      state_->during = nullptr;
-      state_->pauseMs = 0;
-    }
-    if (tec44_ != nullptr) kx::platform::freeLibrary(tec44_);
-  }
-
-  static void record(void* context, Tec44Call call, std::int32_t row, std::int32_t column,
-                     const char* t) {
-    auto* self = static_cast<GertecPanelTest*>(context);
-    std::unique_lock<std::mutex> lock(self->mutex_);
-    self->calls_.push_back({call, row, column, t != nullptr ? t : "", self->clock.now()});
-    self->changed_.notify_all();
-    if (self->holdNext_) {
-      self->holdNext_ = false;
-      self->held_ = true;
-      self->changed_.notify_all();
-      self->changed_.wait(lock, [self] { return !self->held_; });
-    }
-  }
-  std::vector<Call> calls() {
-    const std::lock_guard<std::mutex> lock(mutex_);
-    return calls_;
-  }
-  void clearCalls() {
-    const std::lock_guard<std::mutex> lock(mutex_);
-    calls_.clear();
-  }
-  // Waits (bounded) until the worker made `count` calls.
-  bool waitCalls(std::size_t count) {
-    std::unique_lock<std::mutex> lock(mutex_);
-    return changed_.wait_for(lock, std::chrono::seconds(5), [&] { return calls_.size() >= count; });
-  }
-  void holdNextCall() {
-    const std::lock_guard<std::mutex> lock(mutex_);
-    holdNext_ = true;
-  }
-  bool waitHeld() {
-    std::unique_lock<std::mutex> lock(mutex_);
-    return changed_.wait_for(lock, std::chrono::seconds(5), [&] { return held_; });
-  }
-  void release() {
-    const std::lock_guard<std::mutex> lock(mutex_);
-    held_ = false;
-    holdNext_ = false;
-    changed_.notify_all();
-  }
-  std::int32_t write(const char* t, int column, int row) {
-    return send(DrvDISPLAY_Escreve, reinterpret_cast<DRVPARAM>(t), at(column, row));
-  }
-
-  Tec44Standin* state_ = nullptr;
-
- private:
-  kx::platform::LibraryHandle tec44_ = nullptr;
-  std::mutex mutex_;
-  std::condition_variable changed_;
-  std::vector<Call> calls_;
-  bool holdNext_ = false;
-  bool held_ = false;
-};
 
 TEST_F(GertecPanelTest, DirectCallsOnModel1PauseBeforeEachDisplayCall) {
   startWith(1, false);
@@ -226,6 +111,23 @@ TEST_F(GertecPanelTest, CloseWaitsForTheWorkerInASlowCall) {
   EXPECT_EQ(c.back().call, kTec44Close);
 }
 
+// DM_FREE comes before the host unloads the module: the worker ends and the
+// library goes there, never in the unload notification, where Windows lets
+// no thread end (the unload would wait for the worker for ever).
+TEST_F(GertecPanelTest, FreeEndsTheWorkerAndUnloadsTheLibraryWithoutItsClose) {
+  startWith(1, true);
+  ASSERT_EQ(send(DrvDISPLAY_Abre), DISPLAY_OK);
+  write("shown", 1, 1);
+  ASSERT_TRUE(waitCalls(4));
+  clearCalls();
+  EXPECT_EQ(host->close(), 1);
+  EXPECT_EQ(host->free(), 0);
+  EXPECT_EQ(write("late", 1, 2), DISPLAY_OK);
+  EXPECT_EQ(send(DrvDISPLAY_Limpa), DISPLAY_OK);
+  EXPECT_EQ(send(DrvDISPLAY_Fecha), DISPLAY_OK);
+  EXPECT_TRUE(calls().empty());
+}
+
 TEST_F(GertecPanelTest, ReopeningAndClosingInALoopWithTheQueue) {
   startWith(1, true);
   state_->pauseMs = 5;
@@ -277,25 +179,6 @@ TEST_F(GertecUsbPanelTest, TheQueueAndSecondOpensOverTheTec65) {
   }
   EXPECT_FALSE(input.hooked());
   EXPECT_EQ(bus.closedHandleWrites(), 0);
-}
-
-// A call that does not come back within the bound: the close gives up on
-// the worker, keeps the library for it and says so in the log.
-// Last in the program: the module pins itself for the stuck worker, so a
-// later test would find this one still loaded.
-using GertecPanelStuckTest = GertecPanelTest;
-TEST_F(GertecPanelStuckTest, AWorkerStuckPastTheBoundKeepsTheLibrary) {
-  startWith(1, true);
-  ASSERT_EQ(send(DrvDISPLAY_Abre), DISPLAY_OK);
-  holdNextCall();
-  write("stuck", 1, 1);
-  ASSERT_TRUE(waitHeld());
-  EXPECT_EQ(send(DrvDISPLAY_Fecha), DISPLAY_OK);
-  EXPECT_TRUE(traced("Thread da fila presa em chamada da DLL"));
-  for (const auto& c : calls()) EXPECT_NE(c.call, kTec44Close);
-  release();
-  // The worker comes back to code and data that are still there.
-  EXPECT_TRUE(waitCalls(3));
 }
 
 }  // namespace

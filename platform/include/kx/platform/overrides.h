@@ -111,6 +111,23 @@ struct KxWindowBroadcast {
                     std::uint32_t timeoutMs);
 };
 
+// A port-I/O kernel driver and the service manager supplied through the
+// seam (a test's): port_driver.h's calls with the same meanings. open
+// answers a device or null with *error set; control, the service calls and
+// the rest answer 0 or a WinError code.
+struct KxPortDriverSystem {
+  std::size_t size;  // sizeof(KxPortDriverSystem) of the provider
+  void* (*open)(const char* deviceName, std::uint32_t* error);
+  std::uint32_t (*control)(void* device, std::uint32_t code, const void* in, std::uint32_t inSize,
+                           void* out, std::uint32_t outSize, std::uint32_t* returned);
+  void (*close)(void* device);
+  std::uint32_t (*startService)(const char* name);
+  std::uint32_t (*stopService)(const char* name);
+  std::uint32_t (*createKernelService)(const char* name, const char* binaryPath);
+  // The system's driver folder in Windows form, ending in a backslash.
+  void (*driversFolder)(char* buffer, std::uint32_t size);
+};
+
 enum KxFileOperation : std::uint32_t {
   kxFileOpen = 0,
   kxFileRead = 1,
@@ -165,6 +182,8 @@ struct KxPlatformOverrides {
   const KxHidBus* (*hidBus)();
   // The top-level windows served now (a test's receivers), or null.
   const KxWindowBroadcast* (*windowBroadcast)();
+  // The port driver and services served now (a test's), or null.
+  const KxPortDriverSystem* (*portDriverSystem)();
 };
 
 using KxPlatformOverridesProc = const KxPlatformOverrides* (*)();
