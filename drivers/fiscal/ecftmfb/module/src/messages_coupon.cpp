@@ -128,12 +128,28 @@ std::int32_t TmFb::VendeItem(const FISCAL_ITEM* record) {
   subtotalCents_ += quantity * cents / 1000;
   lastItemTotal_ = totals.total + discount;
   if (discount > 0.001) {
-    fields().clear();
-    fields().add(amountField(discount, 11, 2));
-    bool taken = run(0x0A04, 4, kItemMs);
-    if (!taken && link_.lastError() < 0) {
+    const long long discountCents = std::llround(discount * 100);
+    bool taken = false;
+    // A discount lost on the line is looked up on the subtotal; one that
+    // never reached the printer goes once more before the item is given up.
+    for (int attempt = 0; attempt < 2 && !taken; ++attempt) {
+      fields().clear();
+      fields().add(amountField(discount, 11, 2));
+      taken = run(0x0A04, 4, kItemMs);
+      if (taken || link_.lastError() >= 0) break;
+      const std::int32_t code = link_.lastError();
+      const std::string text = link_.lastErrorText();
       const auto now = subtotalNow();
-      taken = now && sameAmount(*now, (subtotalCents_ - std::llround(discount * 100)) / 100.0);
+      if (!now) {
+        link_.setLastError(code, text);
+        break;
+      }
+      taken = sameAmount(*now, static_cast<double>(subtotalCents_ - discountCents) / 100.0);
+      if (!taken && !sameAmount(*now, static_cast<double>(subtotalCents_) / 100.0)) {
+        link_.setLastError(code, text);
+        break;
+      }
+      link_.setLastError(code, text);
     }
     if (!taken) {
       const std::int32_t code = link_.lastError();
@@ -141,11 +157,13 @@ std::int32_t TmFb::VendeItem(const FISCAL_ITEM* record) {
       fields().clear();
       fields().add(std::to_string(lastItemNumber_));
       if (run(0x0A18, 4, kItemMs)) subtotalCents_ -= quantity * cents / 1000;
+      // The host is told the sale failed: the item is not counted.
+      --itemCount_;
       lastItemTotal_ = 0;
       link_.setLastError(code, text);
       return DRVRET_ERRO;
     }
-    subtotalCents_ -= std::llround(discount * 100);
+    subtotalCents_ -= discountCents;
   }
   lastItemTotal_ = totals.total;
   return 0;

@@ -25,9 +25,12 @@ std::int32_t TmFb::AbreNaoFiscal(std::int32_t kind) {
     fields().add("1");
     fields().add("0");
     if (run(0x0E30, 0, kDocumentMs)) return 0;
-    if (link_.lastError() < 0 && readStatus()) {
+    // Lost on the line, the receipt is still owed: the host's retry asks
+    // for it again. Only the printer's refusal turns it into a report.
+    if (link_.lastError() < 0) {
+      if (!readStatus()) return DRVRET_ERRO;
       const std::uint16_t doc = lastStatus_->fiscal & kFiscalDocument;
-      if (doc != 0 && doc != kFiscalCoupon) return 0;
+      return doc != 0 && doc != kFiscalCoupon ? 0 : DRVRET_ERRO;
     }
   }
   if (kind == NAOFISCAL_GERENCIAL &&
