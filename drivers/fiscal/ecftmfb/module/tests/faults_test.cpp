@@ -173,6 +173,29 @@ TEST_F(FaultsTest, TheSerialNumberFitsItsFieldWithItsNul) {
   EXPECT_EQ(text[21], '#');
 }
 
+sim::Options longSerial() {
+  sim::Options o;
+  o.serial = "EPSON-FB-0123456789-ABCDE";
+  return o;
+}
+
+class LongSerialTest : public TmFbTest {
+ protected:
+  LongSerialTest() : TmFbTest(longSerial()) {}
+};
+
+TEST_F(LongSerialTest, ALongSerialNumberIsCutToTwentyAndItsNul) {
+  ASSERT_EQ(abre(), 0);
+  char text[22];
+  std::memset(text, '#', sizeof text);
+  double value = 0;
+  FISCAL_REGISTRADOR reg{TIPOREG_NUMSERIE, &value, text};
+  ASSERT_EQ(send(DrvFISCAL_LeRegistrador, param(&reg)), 0);
+  EXPECT_EQ(std::string(text, 20), "EPSON-FB-0123456789-");
+  EXPECT_EQ(text[20], '\0');
+  EXPECT_EQ(text[21], '#');
+}
+
 TEST_F(FaultsTest, TextoErroStaysInsideTinyBuffers) {
   simulator.inject({sim::FaultKind::kError, 0x0802, 1, 1, 0x0304, 0});
   EXPECT_EQ(send(DrvFISCAL_LeituraX), DRVRET_NAOPRONTO);
