@@ -74,6 +74,11 @@ int Machine::slotOf(const std::string& code) const {
   if (code == "F") return 20;
   if (code == "I") return 21;
   if (code == "N") return 22;
+  // "Ta", "Tb", ...: the table's entries by letter.
+  if (code.size() == 2 && code[0] == 'T' && code[1] >= 'a' && code[1] <= 't') {
+    const auto i = static_cast<std::size_t>(code[1] - 'a');
+    return i < rates.size() ? static_cast<int>(i) : -1;
+  }
   for (std::size_t i = 0; i < rates.size(); ++i) {
     if (rates[i].code == code) return static_cast<int>(i);
   }

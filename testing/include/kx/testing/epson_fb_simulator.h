@@ -23,6 +23,8 @@
 //   open, 0x4000 printer error.
 // - Reply fields of 0x0A0A: 1 item count, 2 the coupon's net subtotal,
 //   3 the amount paid, 4 what is still due.
+// - An item's tax code is a code of the tax table, "F", "I", "N", or "T"
+//   and a letter naming the table's entry ("Ta" the first).
 // - A power loss keeps the fiscal day and an open document (the printer's
 //   memory holds them); only the request it falls on is lost.
 #pragma once

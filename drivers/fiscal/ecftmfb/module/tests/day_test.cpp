@@ -256,9 +256,20 @@ TEST_F(OpenDayTest, BeforeAnyTableReadTheRatesSendTa) {
   ASSERT_EQ(abre(), 0);
   ASSERT_EQ(openCoupon(), 0);
   HostItem item("ITEM", "1", 1, 1.00, '1');
-  EXPECT_NE(sell(item), 0);
+  EXPECT_EQ(sell(item), 0);
   EXPECT_EQ(simulator.requests().back().fields.at(5), "Ta");
-  EXPECT_NE(errorText().find("Alíquota não cadastrada"), std::string::npos);
+}
+
+TEST_F(OpenDayTest, ARefusedItemShowsThePrintersText) {
+  ASSERT_EQ(abre(), 0);
+  ASSERT_EQ(openCoupon(), 0);
+  simulator.inject({sim::FaultKind::kError, 0x0A02, 1, 1, 0x0521, 0});
+  HostItem item("ITEM", "1", 1, 1.00, '1');
+  EXPECT_EQ(sell(item), DRVRET_ERRO);
+  EXPECT_EQ(errorText(), "Alíquota não cadastrada");
+  simulator.inject({sim::FaultKind::kError, 0x0A02, 1, 1, 0x0A2C, 0});
+  EXPECT_EQ(sell(item), DRVRET_ERRO);
+  EXPECT_EQ(errorText(), "Erro indeterminado 0A2C");
 }
 
 }  // namespace
