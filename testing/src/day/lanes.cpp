@@ -15,6 +15,7 @@
 #include "kx/testing/day/pinpad_lane.h"
 #include "kx/testing/day/teclado_lane.h"
 #include "kx/testing/day/tefsock32_lane.h"
+#include "kx/testing/day/tmfb_lane.h"
 
 namespace kx::testing::day {
 
@@ -33,6 +34,7 @@ std::vector<std::unique_ptr<Lane>> makeLanes(const std::string& folder) {
   lanes.push_back(makeGertecLane(folder));
   lanes.push_back(makeTecladoLane(folder));
   lanes.push_back(makeClientStdLane(folder, folder + "loja/"));
+  lanes.push_back(makeTmFbLane(folder));
   return lanes;
 }
 
