@@ -105,7 +105,11 @@ std::int32_t Mp2550::ExecutaFiscal(FISCAL_EXECUTAFISCAL* host) {
   } else {
     program.wait(kp::kWaitForever);
     const HelperAnswer answer = ParseHelperAnswer(ReadWhole(paramPath));
-    if (answer.ok) {
+    if (!answer.answered) {
+      logError("%s terminou sem resposta", kHelperProgram);
+      setLastError(DRVRET_ERRO, "Sem resposta de kxfiscal.exe");
+      result = DRVRET_ERRO;
+    } else if (answer.ok) {
       PutField(host->NomeArqGerado, sizeof host->NomeArqGerado, answer.generated);
       if (record.Funcao == 6) PutField(host->Retorno, sizeof host->Retorno, answer.returnText);
     } else {

@@ -56,7 +56,7 @@ bool Mp2550::document(std::uint8_t command, std::string_view params, std::uint32
   // Nothing came back: whether it ran, only the printer can tell.
   const std::uint8_t cmd = link_.lastCommand();
   if (!link_.waitReady(timeoutMs) || !ran()) {
-    link_.setErrorNumber(kNoAnswer);
+    link_.markNoAnswer();
     return false;
   }
   logTrace("Comando ESC %d executado sem resposta", cmd);

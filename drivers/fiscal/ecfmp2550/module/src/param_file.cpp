@@ -69,6 +69,9 @@ HelperAnswer ParseHelperAnswer(const std::string& file) {
   }
   lines.resize(4);
   HelperAnswer a;
+  // The keys still in place: the program never answered.
+  a.answered = lines[0].rfind("Funcao=", 0) != 0;
+  if (!a.answered) return a;
   a.ok = !lines[0].empty() && lines[0][0] == '0';
   if (!a.ok) {
     a.error = lines[1];

@@ -30,6 +30,7 @@ std::optional<std::string> ParamText(const FISCAL_EXECUTAFISCAL& record, const H
 
 struct HelperAnswer {
   bool ok = false;         // line 1 begins with '0'
+  bool answered = false;   // the program rewrote the file
   std::string error;       // line 2 when not ok
   std::string generated;   // line 3, at most 255 characters
   std::string returnText;  // line 4 with its line end, at most 256 characters

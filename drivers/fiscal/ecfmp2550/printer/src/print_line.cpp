@@ -10,8 +10,10 @@ constexpr std::uint32_t kEndLine = 4;
 std::string FinishedLine(std::string_view pending) {
   std::string line(pending.substr(0, kLineColumns));
   while (line.size() > 1 && line.back() == ' ') line.pop_back();
-  if (line.empty()) line = " ";
-  return line + "\r\n";
+  if (line.empty()) line.push_back(' ');
+  line.push_back('\r');
+  line.push_back('\n');
+  return line;
 }
 
 bool PrintLine::print(const char* text, std::uint32_t flags, std::uint32_t timeoutMs) {

@@ -91,6 +91,8 @@ class Link {
   bool answered() const { return st1_ != 0xFF; }
   std::uint16_t errorNumber() const { return error_; }
   void setErrorNumber(std::uint16_t n) { error_ = n; }
+  // The last exchange as one that got no answer (ST1 0xFF, error 0xFFFF).
+  void markNoAnswer() { fail(); }
   bool executed() const { return executed_; }
   std::uint8_t lastCommand() const { return command_; }
   // Bytes after a frame that made it count as taken, acknowledged or not.
