@@ -150,7 +150,12 @@ void Simulator::Impl::onFrame() {
   if (fault(FaultKind::kShortAnswer) != nullptr && !data.empty()) {
     data.resize(data.size() / 2);
   }
-  if (fault(FaultKind::kNonBcd) != nullptr && !data.empty()) {
+  const bool bcdAnswer =
+      request.command == 26 || request.command == 29 ||
+      (request.command == 35 && request.params.size() == 1 &&
+       std::string("\x03\x06\x09\x0A\x0E\x0F\x17\x1A\x1B\x29").find(request.params[0]) !=
+           std::string::npos);
+  if (fault(FaultKind::kNonBcd) != nullptr && bcdAnswer && !data.empty()) {
     for (auto& b : data) b = 0xFF;
   }
   Bytes answer = data;

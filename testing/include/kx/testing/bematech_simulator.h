@@ -48,7 +48,7 @@ enum class FaultKind {
   kAnswerLost,   // ACK, the command runs, its answer and status are lost
   kStatusLost,   // ACK, the command runs, the data comes, the status is lost
   kShortAnswer,  // ACK, the command runs, half its data then the status
-  kNonBcd,       // ACK, the command runs, its data has bytes that are not BCD
+  kNonBcd,       // ACK, the command runs, its BCD data has nibbles that are not BCD
   kNoise,        // garbage before the ACK (the command runs)
   kLinesLow,     // DSR and CTS drop for `durationMs`; the frame is lost
   kRefused,      // ST2 bit 0 with error `error`; not run

@@ -215,7 +215,9 @@ bool Link::execute(std::uint8_t command, std::string_view params, std::size_t an
   }
   std::uint8_t status[8] = {};
   const std::size_t statusLength = std::min<std::size_t>(dialect_.statusLength, sizeof status);
-  if (receive(timeoutMs, status, statusLength) == 0) {
+  const std::size_t got = receive(timeoutMs, status, statusLength);
+  // After data, a status cut short means the data took some of its bytes.
+  if (got == 0 || (answer != nullptr && answerLength > 0 && got < statusLength)) {
     fail();
     return false;
   }
