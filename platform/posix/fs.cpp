@@ -127,6 +127,13 @@ std::uint32_t fileAttributes(const char* path) {
   return posix::attributesFromStat(st);
 }
 
+bool restrictToOwner(const char* path) {
+  std::string native;
+  if (!nativePath(path, &native)) return false;
+  if (chmod(native.c_str(), S_IRUSR | S_IWUSR) != 0) return failErrno(errno, &native);
+  return true;
+}
+
 bool setFileAttributes(const char* path, std::uint32_t attributes) {
   std::string native;
   if (!nativePath(path, &native)) return false;

@@ -1,12 +1,15 @@
 #include "kx/platform/fs.h"
 
 #include <string>
+#include <vector>
 
 #include "file_faults.h"
 #include "kx/platform/errors.h"
 #include "kx/platform/path.h"
 #include "temp_name_native.h"
 #include "win.h"
+// win.h first: aclapi.h needs the Windows types.
+#include <aclapi.h>
 
 namespace kx::platform {
 namespace {
@@ -40,6 +43,32 @@ bool setFileAttributes(const char* path, std::uint32_t attributes) {
   std::string native;
   if (!nativePath(path, &native)) return false;
   return SetFileAttributesA(native.c_str(), attributes) != 0;
+}
+
+bool restrictToOwner(const char* path) {
+  std::string native;
+  if (!nativePath(path, &native)) return false;
+  HANDLE token = nullptr;
+  if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) return false;
+  DWORD size = 0;
+  GetTokenInformation(token, TokenUser, nullptr, 0, &size);
+  std::vector<unsigned char> user(size);
+  const bool got = size != 0 && GetTokenInformation(token, TokenUser, user.data(), size, &size);
+  CloseHandle(token);
+  if (!got) return false;
+  PSID sid = reinterpret_cast<TOKEN_USER*>(user.data())->User.Sid;
+  const DWORD aclSize = sizeof(ACL) + sizeof(ACCESS_ALLOWED_ACE) + GetLengthSid(sid);
+  std::vector<unsigned char> aclBytes(aclSize);
+  PACL acl = reinterpret_cast<PACL>(aclBytes.data());
+  if (!InitializeAcl(acl, aclSize, ACL_REVISION) ||
+      !AddAccessAllowedAce(acl, ACL_REVISION, GENERIC_ALL, sid)) {
+    return false;
+  }
+  std::vector<char> name(native.begin(), native.end());
+  name.push_back('\0');
+  return SetNamedSecurityInfoA(name.data(), SE_FILE_OBJECT,
+                               DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION,
+                               nullptr, nullptr, acl, nullptr) == ERROR_SUCCESS;
 }
 
 bool deleteFile(const char* path) {

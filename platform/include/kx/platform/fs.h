@@ -23,6 +23,10 @@ inline constexpr std::uint32_t kInvalidAttributes = 0xFFFFFFFFu;
 std::uint32_t fileAttributes(const char* path);
 bool setFileAttributes(const char* path, std::uint32_t attributes);
 
+// Leaves only the current user able to open the file (POSIX: mode 0600;
+// Windows: a protected DACL with one entry, the user of this process).
+bool restrictToOwner(const char* path);
+
 // DeleteFile: fails with kErrSharingViolation while the file is open.
 bool deleteFile(const char* path);
 // MoveFile: never replaces an existing target (kErrAlreadyExists).

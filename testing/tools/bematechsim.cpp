@@ -1,0 +1,27 @@
+// bematechsim [COM number] [--day-open]: the Bematech MP-25/50 FI simulator
+// on a pseudo-terminal (kx/testing/pty_printer_tool.h).
+#include "kx/testing/bematech_simulator.h"
+#include "kx/testing/pty_printer_tool.h"
+
+int main(int argc, char** argv) {
+  namespace sim = kx::testing::bematech;
+  sim::Options options;
+  kx::testing::PtyPrinterTool tool;
+  tool.program = "bematechsim";
+  tool.title = "Bematech MP-25/50 FI simulator";
+  tool.flags = "[--day-open]";
+  tool.settings = [](unsigned com) {
+    return "section [BematechFiscal3]:  PortaDeComunicacao=COM" + std::to_string(com) +
+           ":9600,N,8,1 and TestaDSR=0 (a pseudo-terminal has no DSR)";
+  };
+  tool.takeFlag = [&](const std::string& flag) {
+    if (flag == "--day-open") return options.dayOpen = true;
+    return false;
+  };
+  tool.makePrinter = [&](kx::testing::SerialLink& link, const std::vector<std::string>** printed) {
+    auto printer = std::make_shared<sim::Simulator>(link, options);
+    *printed = &printer->printed();
+    return printer;
+  };
+  return kx::testing::RunPtyPrinterTool(argc, argv, tool);
+}
