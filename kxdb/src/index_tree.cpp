@@ -492,7 +492,9 @@ int IndexTree::exactSearch(const std::uint8_t* key, Entry* out) {
 
 int IndexTree::searchEqualOrGreater(const std::uint8_t* key, Entry* out) {
   return guarded(false, [&] {
-    if (descend(key, true)) {
+    // With equal keys the descent may meet the key in an upper page, right
+    // of equal entries in the pages below: the run's first entry is the answer.
+    if (findFirstEqual(key) == 0) {
       copyOut(out);
       return 0;
     }

@@ -128,8 +128,10 @@ TEST_F(IndexTreeTest, OrderedLongKeysGrowPastEightLevels) {
   EXPECT_EQ(entry.record, 1234u);
 }
 
-// Runs of equal keys that cross page boundaries: a search finds the first of
-// a run and the first greater key where none is equal, from every side.
+// Runs of equal keys that cross page boundaries: both searches find the
+// first entry of a run (a locate that met the run in an upper page once
+// skipped the equal entries left of it), and the first greater key where
+// none is equal.
 TEST_F(IndexTreeTest, SearchesFindTheFirstOfARunOfEqualKeys) {
   auto tree = create({TC_INT32, 4}, true);
   // Keys 0, 10, 20, ..., 90, each 60 times (page after page), inserted
@@ -166,6 +168,10 @@ TEST_F(IndexTreeTest, SearchesFindTheFirstOfARunOfEqualKeys) {
     }
     ASSERT_EQ(found, 0) << c.key;
     EXPECT_EQ(getI32(entry.key.data()), c.atLeast) << c.key;
+    Entry before;
+    if (tree->previous(&before) == 0) {
+      EXPECT_LT(getI32(before.key.data()), c.atLeast) << c.key;
+    }
   }
 }
 
