@@ -11,9 +11,17 @@
 // a full ordered walk, 1.5 / 3; the random inserts into three indexes (SQLite
 // in one transaction) 2 / 10; bytes on disk 2. KX_BENCH_RECORDS sets the
 // record count (default 1,000,000).
+//
+// Every kind of answer timed here is also checked against SQLite's once
+// (BM_CrossCheck: mismatches must be 0), the index pages a lookup reads
+// first and when repeated are counted (BM_KxdbPageReads), and DBASE_Copia of
+// the whole set is timed against cp, and against cp then sync (DBASE_Copia
+// flushes its copies before it puts them in place): goal at least 0.8x.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -25,6 +33,7 @@
 #include "bench_clock.h"
 #include "keys.h"
 #include "kx/kxdb.h"
+#include "kx/testing/file_faults.h"
 #include "kx/testing/temp_folder.h"
 #include "text_order.h"
 
@@ -284,6 +293,214 @@ void BM_InsertsAndBytes(benchmark::State& state) {
       static_cast<double>(std::filesystem::file_size(d.folder.nativePath("defaults.db")));
 }
 
+// ---- answers checked against SQLite ----
+
+std::string fieldText(const std::uint8_t* at, std::size_t width) {
+  return std::string(reinterpret_cast<const char*>(at),
+                     strnlen(reinterpret_cast<const char*>(at), width));
+}
+
+Product productOf(const std::vector<std::uint8_t>& r) {
+  Product p;
+  p.code = fieldText(r.data() + 1, 14);
+  p.ean = fieldText(r.data() + 15, 14);
+  p.description = fieldText(r.data() + 29, 41);
+  std::memcpy(&p.price, r.data() + 70, 4);
+  return p;
+}
+
+std::string columnText(sqlite3_stmt* q, int column) {
+  const unsigned char* text = sqlite3_column_text(q, column);
+  return text != nullptr ? reinterpret_cast<const char*>(text) : "";
+}
+
+Product productOf(sqlite3_stmt* q) {
+  return {columnText(q, 0), columnText(q, 1), columnText(q, 2), sqlite3_column_int(q, 3)};
+}
+
+bool same(const Product& a, const Product& b) {
+  return a.code == b.code && a.ean == b.ean && a.description == b.description && a.price == b.price;
+}
+
+// Exact reads, hits and misses by code and by EAN: the same found flag and
+// the same record.
+std::size_t exactMismatches(Data& d, std::size_t probes) {
+  std::size_t wrong = 0;
+  std::vector<std::uint8_t> record(kRecord);
+  for (const bool byEan : {false, true}) {
+    DBASE_IndiceAtualId(d.db, byEan ? 2 : 1);
+    sqlite3_stmt* q = nullptr;
+    sqlite3_prepare_v2(d.defaults,
+                       byEan ? "SELECT code,ean,description,price FROM p WHERE ean=?"
+                             : "SELECT code,ean,description,price FROM p WHERE code=?",
+                       -1, &q, nullptr);
+    for (const bool hit : {false, true}) {
+      for (std::size_t i = 0; i < probes; ++i) {
+        const std::string key = probe(i, hit, byEan);
+        const bool ours = DBASE_Le(d.db, key.c_str(), record.data()) == DB_OK;
+        sqlite3_bind_text(q, 1, key.c_str(), -1, SQLITE_TRANSIENT);
+        const bool theirs = sqlite3_step(q) == SQLITE_ROW;
+        if (ours != theirs || (ours && !same(productOf(record), productOf(q)))) {
+          if (wrong++ == 0) {
+            std::fprintf(stderr, "exact %s '%s': kxdb32 %s '%s', SQLite %s '%s'\n",
+                         byEan ? "EAN" : "code", key.c_str(), ours ? "found" : "missed",
+                         productOf(record).code.c_str(), theirs ? "found" : "missed",
+                         theirs ? columnText(q, 0).c_str() : "");
+          }
+        }
+        sqlite3_reset(q);
+      }
+    }
+    sqlite3_finalize(q);
+  }
+  return wrong;
+}
+
+// A locate plus 20 steps: the same 21 descriptions (records of equal
+// descriptions may come in another order).
+std::size_t locateMismatches(Data& d, std::size_t probes) {
+  std::size_t wrong = 0;
+  std::vector<std::uint8_t> record(kRecord);
+  DBASE_IndiceAtualId(d.db, 3);
+  sqlite3_stmt* q = nullptr;
+  sqlite3_prepare_v2(d.defaults,
+                     "SELECT code,ean,description,price FROM p WHERE description>=? "
+                     "ORDER BY description LIMIT 21",
+                     -1, &q, nullptr);
+  for (std::size_t i = 0; i < probes; ++i) {
+    const std::string& key = d.products[i * 2654435761u % d.products.size()].description;
+    std::vector<std::string> ours, theirs;
+    for (int r = DBASE_Localiza(d.db, key.c_str(), record.data()); r == DB_OK && ours.size() < 21;
+         r = DBASE_Proximo(d.db, record.data())) {
+      ours.push_back(productOf(record).description);
+    }
+    sqlite3_bind_text(q, 1, key.c_str(), -1, SQLITE_TRANSIENT);
+    while (sqlite3_step(q) == SQLITE_ROW) theirs.push_back(columnText(q, 2));
+    sqlite3_reset(q);
+    if (ours != theirs && wrong++ == 0) {
+      std::fprintf(stderr, "locate '%s': kxdb32 %zu rows from '%s', SQLite %zu from '%s'\n",
+                   key.c_str(), ours.size(), ours.empty() ? "" : ours[0].c_str(), theirs.size(),
+                   theirs.empty() ? "" : theirs[0].c_str());
+      for (std::size_t n = 0; n < ours.size() || n < theirs.size(); ++n) {
+        std::fprintf(stderr, "  %-20s %s\n", n < ours.size() ? ours[n].c_str() : "-",
+                     n < theirs.size() ? theirs[n].c_str() : "-");
+      }
+    }
+  }
+  sqlite3_finalize(q);
+  return wrong;
+}
+
+// The full walk by code: record for record the same.
+std::size_t walkMismatches(Data& d, std::size_t* walked) {
+  std::size_t wrong = 0;
+  std::vector<std::uint8_t> record(kRecord);
+  DBASE_IndiceAtualId(d.db, 1);
+  sqlite3_stmt* q = nullptr;
+  sqlite3_prepare_v2(d.defaults, "SELECT code,ean,description,price FROM p ORDER BY code", -1, &q,
+                     nullptr);
+  int r = DBASE_Primeiro(d.db, record.data());
+  int s = sqlite3_step(q);
+  *walked = 0;
+  for (; r == DB_OK && s == SQLITE_ROW;
+       r = DBASE_Proximo(d.db, record.data()), s = sqlite3_step(q)) {
+    if (!same(productOf(record), productOf(q)) && wrong++ == 0) {
+      std::fprintf(stderr, "walk step %zu: kxdb32 '%s', SQLite '%s'\n", *walked,
+                   productOf(record).code.c_str(), columnText(q, 0).c_str());
+    }
+    ++*walked;
+  }
+  if ((r == DB_OK) != (s == SQLITE_ROW)) ++wrong;  // one ended first
+  sqlite3_finalize(q);
+  return wrong;
+}
+
+void BM_CrossCheck(benchmark::State& state) {
+  Data& d = data();
+  std::size_t exact = 0, locate = 0, walk = 0, walked = 0;
+  for (auto _ : state) {
+    exact = exactMismatches(d, 20000);
+    locate = locateMismatches(d, 2000);
+    walk = walkMismatches(d, &walked);
+  }
+  state.counters["exact_mismatches"] = static_cast<double>(exact);
+  state.counters["locate_mismatches"] = static_cast<double>(locate);
+  state.counters["walk_mismatches"] = static_cast<double>(walk);
+  state.counters["walked"] = static_cast<double>(walked);
+  if (exact + locate + walk != 0) state.SkipWithError("kxdb32 and SQLite disagree");
+}
+
+// ---- page reads ----
+
+// Index pages (1 KB reads) a lookup by code reads the first time and when
+// repeated at once; the repeat should read its record and no page.
+void BM_KxdbPageReads(benchmark::State& state) {
+  Data& d = data();
+  DBASE_IndiceAtualId(d.db, 1);
+  std::vector<std::uint8_t> record(kRecord);
+  constexpr std::uint32_t kPage = 1024;
+  std::size_t lookups = 0;
+  double first = 0, repeatPages = 0, repeatReads = 0;
+  for (auto _ : state) {
+    const std::string key = probe(lookups++, true, false);
+    {
+      kx::testing::FileFaults counter;
+      DBASE_Le(d.db, key.c_str(), record.data());
+      first += counter.reads(kPage);
+    }
+    kx::testing::FileFaults counter;
+    DBASE_Le(d.db, key.c_str(), record.data());
+    repeatPages += counter.reads(kPage);
+    repeatReads += counter.reads();
+  }
+  const auto n = static_cast<double>(lookups);
+  state.counters["first_page_reads"] = first / n;
+  state.counters["repeat_page_reads"] = repeatPages / n;
+  state.counters["repeat_file_reads"] = repeatReads / n;
+}
+
+// ---- DBASE_Copia against cp ----
+
+const char* const kSetFiles[] = {"pdvcprod.dat", "prodcod.idx", "prodean.idx", "proddesc.idx"};
+
+double wallSeconds() {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+void BM_KxdbCopia(benchmark::State& state) {
+  Data& d = data();
+  d.folder.makeFolder("copia");
+  const std::string target = d.folder.windows() + "copia\\";
+  for (auto _ : state) {
+    const double start = wallSeconds();
+    if (DBASE_Copia(d.db, target.c_str(), nullptr, nullptr) != DB_OK) {
+      state.SkipWithError("DBASE_Copia failed");
+    }
+    state.SetIterationTime(wallSeconds() - start);
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * d.kxdbBytes()));
+}
+
+void copyByShell(benchmark::State& state, bool sync) {
+  Data& d = data();
+  d.folder.makeFolder("cp");
+  std::string copy = "/bin/cp", flush = " && /bin/sync";
+  for (const char* f : kSetFiles) {
+    copy += " '" + d.folder.nativePath(f) + "'";
+    flush += " '" + d.folder.nativePath(std::string("cp/") + f) + "'";
+  }
+  copy += " '" + d.folder.nativePath("cp") + "/'";
+  const std::string command = sync ? copy + flush : copy;
+  for (auto _ : state) {
+    const double start = wallSeconds();
+    if (std::system(command.c_str()) != 0) state.SkipWithError("cp failed");
+    state.SetIterationTime(wallSeconds() - start);
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * d.kxdbBytes()));
+}
+void BM_Cp(benchmark::State& state) { copyByShell(state, false); }
+void BM_CpThenSync(benchmark::State& state) { copyByShell(state, true); }
+
 }  // namespace
 
 BENCHMARK(BM_KxdbExact)->ArgsProduct({{0, 1}, {0, 1}});
@@ -296,4 +513,9 @@ BENCHMARK(BM_KxdbOrderedWalk)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SqliteBudgetOrderedWalk)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SqliteDefaultsOrderedWalk)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_InsertsAndBytes)->Iterations(1);
+BENCHMARK(BM_KxdbPageReads)->Iterations(2000);
+BENCHMARK(BM_CrossCheck)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_KxdbCopia)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Cp)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CpThenSync)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();

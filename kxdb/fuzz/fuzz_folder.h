@@ -1,14 +1,55 @@
-// A folder of its own for one fuzzing process, emptied between inputs.
+// A folder of its own for one fuzzing process, removed at exit. Kept apart
+// from the test kit so a fuzzer compiles the library and nothing else.
 #pragma once
-#include <cstdint>
-#include <string>
+#include <unistd.h>
 
-#include "kx/testing/temp_folder.h"
+#include <algorithm>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <string_view>
 
 namespace kx::kxdb::fuzz {
 
-inline kx::testing::TempFolder& folder() {
-  static kx::testing::TempFolder instance;
+class FuzzFolder {
+ public:
+  FuzzFolder() {
+    const auto base = std::filesystem::temp_directory_path();
+    for (unsigned n = 0;; ++n) {
+      const auto candidate =
+          base / ("kxdb-fuzz-" + std::to_string(getpid()) + "-" + std::to_string(n));
+      if (std::filesystem::create_directory(candidate)) {
+        native_ = candidate.string();
+        return;
+      }
+    }
+  }
+  ~FuzzFolder() {
+    std::error_code ignored;
+    std::filesystem::remove_all(native_, ignored);
+  }
+  FuzzFolder(const FuzzFolder&) = delete;
+  FuzzFolder& operator=(const FuzzFolder&) = delete;
+
+  // The folder as the library takes it, with a trailing backslash.
+  std::string windows() const {
+    std::string path = native_;
+    std::replace(path.begin(), path.end(), '/', '\\');
+    return path + "\\";
+  }
+  std::string windowsPath(std::string_view name) const { return windows() + std::string(name); }
+  void write(std::string_view name, const std::string& bytes) const {
+    std::ofstream out(native_ + "/" + std::string(name), std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  }
+
+ private:
+  std::string native_;
+};
+
+inline FuzzFolder& folder() {
+  static FuzzFolder instance;
   return instance;
 }
 

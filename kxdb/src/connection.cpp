@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "crash_marker.h"
+#include "file_at.h"
 #include "keys.h"
 #include "kx/platform/fs.h"
 
@@ -109,9 +110,9 @@ int readRecord(Connection& c, std::int32_t number, std::uint8_t* buffer) {
   if (number < 0 || number >= c.recordCount || !recordPosition(c, number, &at)) {
     return DB_FIM_ARQUIVO;
   }
-  if (FileSeek(c.table, at, 0) != at) return DB_ERRO_LEITURA;
-  std::uint32_t got = FileRead(c.table, buffer, c.layout.recordLength);
-  if (got != c.layout.recordLength) return DB_ERRO_LEITURA;
+  if (!readAt(c.table, buffer, c.layout.recordLength, static_cast<std::uint32_t>(at))) {
+    return DB_ERRO_LEITURA;
+  }
   return (buffer[0] & 0x80) != 0 ? DB_REGISTRO_EXCLUIDO : DB_OK;
 }
 

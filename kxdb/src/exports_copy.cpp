@@ -40,15 +40,40 @@ struct CopyJob {
   std::string temporary;
 };
 
+// A temporary copy being written; closed when it goes.
+class OpenCopy {
+ public:
+  OpenCopy() = default;
+  explicit OpenCopy(KXHANDLE file) : file_(file) {}
+  OpenCopy(OpenCopy&& other) noexcept : file_(other.file_) { other.file_ = 0; }
+  OpenCopy& operator=(OpenCopy&&) = delete;
+  OpenCopy(const OpenCopy&) = delete;
+  ~OpenCopy() { close(); }
+  KXHANDLE get() const { return file_; }
+  bool close() {
+    const bool closed = file_ == 0 || FileClose(file_) == 1;
+    file_ = 0;
+    return closed;
+  }
+
+ private:
+  KXHANDLE file_ = 0;
+};
+
 void cleanUp(const std::vector<CopyJob>& jobs) {
   for (const CopyJob& job : jobs) FileDelete(job.temporary.c_str());
 }
 
-int copyOne(const CopyJob& job, std::vector<std::uint8_t>& buffer, Progress& progress) {
+// Writes one temporary copy, left open and not yet flushed: the system
+// writes the copies back while the next ones are made, and the flushes that
+// follow wait for less.
+int copyOne(const CopyJob& job, std::vector<std::uint8_t>& buffer, Progress& progress,
+            std::vector<OpenCopy>* copies) {
   KXHANDLE out = 0;
   int opened = FileOpenOrCreate(1, &out, job.temporary.c_str(), kExclusiveMode);
   if (opened == RFERR_ACCESS) return DB_ARQUIVO_BLOQUEADO;
   if (opened != 0) return DB_ERRO_GRAVACAO;
+  copies->emplace_back(out);
   const std::int32_t size = FileSize(job.source);
   int result = size < 0 || FileSeek(job.source, 0, 0) != 0 ? DB_ERRO_LEITURA : DB_OK;
   std::int64_t copied = 0;
@@ -64,11 +89,17 @@ int copyOne(const CopyJob& job, std::vector<std::uint8_t>& buffer, Progress& pro
     copied += got;
     if (result == DB_OK && !progress.step(copied / kCopyBuffer)) result = DB_CANCELADO;
   }
-  if (result == DB_OK && (FileSize(out) != size || FileFlush(out) != 1)) {
-    result = DB_ERRO_GRAVACAO;
+  if (result == DB_OK && FileSize(out) != size) result = DB_ERRO_GRAVACAO;
+  return result;
+}
+
+// Every copy on its disk and closed before any target is replaced.
+int flushCopies(std::vector<OpenCopy>& copies) {
+  int result = DB_OK;
+  for (OpenCopy& copy : copies) {
+    if (result == DB_OK && FileFlush(copy.get()) != 1) result = DB_ERRO_GRAVACAO;
+    if (!copy.close() && result == DB_OK) result = DB_ERRO_GRAVACAO;
   }
-  FileClose(out);
-  if (result != DB_OK) FileDelete(job.temporary.c_str());
   return result;
 }
 
@@ -93,10 +124,13 @@ int copyTable(Connection& c, const char* destination, void* owner, const char* t
 
   std::size_t done = 0;
   {
+    std::vector<OpenCopy> copies;
+    copies.reserve(jobs.size());
     Progress progress(owner, text, 0);
     for (; done < jobs.size() && result == DB_OK; ++done) {
-      result = copyOne(jobs[done], buffer, progress);
+      result = copyOne(jobs[done], buffer, progress, &copies);
     }
+    if (result == DB_OK) result = flushCopies(copies);
   }
   // A target another program holds cannot be replaced: nothing is.
   for (std::size_t i = 0; result == DB_OK && i < jobs.size(); ++i) {

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <limits>
 
+#include "file_at.h"
 #include "open_retry.h"
 
 namespace kx::kxdb {
@@ -93,10 +94,7 @@ int IndexTree::writeRootArea() {
   std::memcpy(area, root_.data(), kPageSize);
   putI32(area + kPageSize, freeHead_);
   putU16(area + kPageSize + 4, height_);
-  if (FileSeek(file_, kIndexHeaderSize, 0) != static_cast<std::int32_t>(kIndexHeaderSize)) {
-    return -7;
-  }
-  return FileWrite(file_, area, kRootAreaSize) == 1 ? 0 : -1;
+  return writeAt(file_, area, kRootAreaSize, kIndexHeaderSize) ? 0 : -1;
 }
 
 int IndexTree::flush() {
@@ -107,9 +105,7 @@ int IndexTree::flush() {
   int result = writeRootArea() == 0 ? 0 : -7;
   for (Slot& slot : cache_) {
     if (slot.address == kEmptySlot || !slot.dirty) continue;
-    if (FileSeek(file_, static_cast<std::int32_t>(slot.address + kIndexHeaderSize), 0) !=
-            static_cast<std::int32_t>(slot.address + kIndexHeaderSize) ||
-        FileWrite(file_, slot.bytes.data(), kPageSize) != 1) {
+    if (!writeAt(file_, slot.bytes.data(), kPageSize, slot.address + kIndexHeaderSize)) {
       result = -7;
       continue;
     }
@@ -139,15 +135,12 @@ void IndexTree::readPage(std::uint32_t address, std::uint8_t* into) {
   if (address < kFirstPage || address > static_cast<std::uint32_t>(kLastAddress)) {
     throw Failure(-8);
   }
-  const auto at = static_cast<std::int32_t>(address + kIndexHeaderSize);
-  if (FileSeek(file_, at, 0) != at) throw Failure(-8);
-  if (FileRead(file_, into, kPageSize) != kPageSize) throw Failure(-8);
+  ++pageReads_;
+  if (!readAt(file_, into, kPageSize, address + kIndexHeaderSize)) throw Failure(-8);
 }
 
 void IndexTree::writePage(std::uint32_t address, const std::uint8_t* page) {
-  const auto at = static_cast<std::int32_t>(address + kIndexHeaderSize);
-  if (FileSeek(file_, at, 0) != at) throw Failure(-7);
-  if (FileWrite(file_, page, kPageSize) != 1) throw Failure(-1);
+  if (!writeAt(file_, page, kPageSize, address + kIndexHeaderSize)) throw Failure(-1);
   for (Slot& slot : cache_) {
     if (slot.address == address) {
       std::memcpy(slot.bytes.data(), page, kPageSize);
@@ -175,15 +168,27 @@ void IndexTree::checkPage(std::uint32_t address, const std::uint8_t* page) const
   }
 }
 
+// The slot to reuse: an empty one, else the one unused for longest. The
+// upper pages of the tree, met by every descent, stay; and the page a caller
+// viewed last is never the one given up.
+int IndexTree::leastRecentlyUsed() const {
+  int victim = 0;
+  for (int i = 0; i < kCacheSlots; ++i) {
+    if (cache_[i].address == kEmptySlot) return i;
+    if (cache_[i].lastUse < cache_[victim].lastUse) victim = i;
+  }
+  return victim;
+}
+
 const std::uint8_t* IndexTree::view(std::uint32_t address) {
   if (address == 0) return root_.data();
   for (int i = 0; i < kCacheSlots; ++i) {
     if (cache_[i].address == address) {
-      cacheCursor_ = i;
+      cache_[i].lastUse = ++useClock_;
       return cache_[i].bytes.data();
     }
   }
-  const int i = (cacheCursor_ + 1) % kCacheSlots;
+  const int i = leastRecentlyUsed();
   Slot& slot = cache_[i];
   if (slot.address != kEmptySlot && slot.dirty) {
     // A page that cannot be written back is lost to the tree.
@@ -197,7 +202,7 @@ const std::uint8_t* IndexTree::view(std::uint32_t address) {
   readPage(address, slot.bytes.data());
   checkPage(address, slot.bytes.data());
   slot.address = address;
-  cacheCursor_ = i;
+  slot.lastUse = ++useClock_;
   return slot.bytes.data();
 }
 
@@ -217,7 +222,7 @@ void IndexTree::store(std::uint32_t address, const PageBytes& page) {
     if (cache_[i].address == address) found = i;
   }
   if (found < 0) {
-    found = (cacheCursor_ + 1) % kCacheSlots;
+    found = leastRecentlyUsed();
     Slot& slot = cache_[found];
     if (slot.address != kEmptySlot && slot.dirty) writePage(slot.address, slot.bytes.data());
   }
@@ -225,7 +230,7 @@ void IndexTree::store(std::uint32_t address, const PageBytes& page) {
   slot.address = address;
   slot.bytes = page;
   slot.dirty = true;
-  cacheCursor_ = found;
+  slot.lastUse = ++useClock_;
 }
 
 void IndexTree::dropSlot(std::uint32_t address) {
@@ -286,23 +291,25 @@ void IndexTree::writeEntry(std::uint8_t* at, const Entry& entry) const {
 
 std::int32_t IndexTree::searchPage(const std::uint8_t* page, const std::uint8_t* key,
                                    bool* equal) const {
+  // A page's entries are in order: halving finds the first entry not below
+  // the key with a few comparisons where a scan would make dozens.
   const std::uint32_t size = entrySize();
-  const auto used = static_cast<std::uint32_t>(pageUsed(page));
-  std::int32_t position = -1;
-  *equal = false;
-  for (std::uint32_t at = 0; at < used; at += size) {
-    int order = compareKeys(field_, key, entryAt(page, at) + 8);
+  const std::uint32_t count = static_cast<std::uint32_t>(pageUsed(page)) / size;
+  std::uint32_t low = 0, high = count;
+  bool highEqual = false;  // the entry at `high` equals the key
+  while (low < high) {
+    const std::uint32_t middle = low + (high - low) / 2;
+    const int order = compareKeys(field_, key, entryAt(page, middle * size) + 8);
     if (order > 0) {
-      position = static_cast<std::int32_t>(at);
-      continue;
+      low = middle + 1;
+    } else {
+      high = middle;
+      highEqual = order == 0;
     }
-    if (order == 0) {
-      *equal = true;
-      return static_cast<std::int32_t>(at);
-    }
-    return position;
   }
-  return position;
+  *equal = low < count && highEqual;
+  if (*equal) return static_cast<std::int32_t>(low * size);
+  return low == 0 ? -1 : static_cast<std::int32_t>((low - 1) * size);
 }
 
 std::int32_t IndexTree::childAt(const std::uint8_t* page, std::int32_t position) const {
@@ -485,7 +492,9 @@ int IndexTree::exactSearch(const std::uint8_t* key, Entry* out) {
 
 int IndexTree::searchEqualOrGreater(const std::uint8_t* key, Entry* out) {
   return guarded(false, [&] {
-    if (descend(key, true)) {
+    // With equal keys the descent may meet the key in an upper page, right
+    // of equal entries in the pages below: the run's first entry is the answer.
+    if (findFirstEqual(key) == 0) {
       copyOut(out);
       return 0;
     }

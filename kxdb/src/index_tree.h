@@ -69,6 +69,9 @@ class IndexTree {
   KXHANDLE handle() const { return file_; }
   const KeyField& field() const { return field_; }
   std::uint16_t height() const { return height_; }
+  // Pages read from the file since the attach (the root is kept in memory
+  // and never counted): a repeated lookup finds its pages cached.
+  std::uint64_t pageReads() const { return pageReads_; }
 
  private:
   struct Level {
@@ -78,6 +81,7 @@ class IndexTree {
   struct Slot {
     std::uint32_t address = 0xFFFFFFFFu;
     bool dirty = false;
+    std::uint64_t lastUse = 0;
     PageBytes bytes{};
   };
   class Failure;
@@ -117,6 +121,7 @@ class IndexTree {
   Entry readEntry(const std::uint8_t* at) const;
   void writeEntry(std::uint8_t* at, const Entry& entry) const;
   void dropSlot(std::uint32_t address);
+  int leastRecentlyUsed() const;
 
   KXHANDLE file_;
   KeyField field_;
@@ -129,7 +134,8 @@ class IndexTree {
   std::array<Level, kMaxLevels> path_{};
   int depth_ = 0;
   std::array<Slot, kCacheSlots> cache_{};
-  int cacheCursor_ = 0;
+  std::uint64_t useClock_ = 0;
+  std::uint64_t pageReads_ = 0;
 };
 
 }  // namespace kx::kxdb

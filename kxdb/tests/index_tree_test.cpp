@@ -128,6 +128,77 @@ TEST_F(IndexTreeTest, OrderedLongKeysGrowPastEightLevels) {
   EXPECT_EQ(entry.record, 1234u);
 }
 
+// Runs of equal keys that cross page boundaries: both searches find the
+// first entry of a run (a locate that met the run in an upper page once
+// skipped the equal entries left of it), and the first greater key where
+// none is equal.
+TEST_F(IndexTreeTest, SearchesFindTheFirstOfARunOfEqualKeys) {
+  auto tree = create({TC_INT32, 4}, true);
+  // Keys 0, 10, 20, ..., 90, each 60 times (page after page), inserted
+  // interleaved so the runs are split and merged by the tree's own moves.
+  for (int copy = 0; copy < 60; ++copy) {
+    for (int k = 0; k < 10; ++k) {
+      ASSERT_EQ(tree->insert(static_cast<std::uint32_t>(copy * 10 + k), intKey(k * 10).data()), 0);
+    }
+  }
+  ASSERT_GT(tree->height(), 1);
+  struct Case {
+    std::int32_t key;
+    int exact;             // exactSearch's answer
+    std::int32_t atLeast;  // key met by searchEqualOrGreater; -1 none
+  } const cases[] = {
+      {-5, -2, 0}, {0, 0, 0},    {5, -2, 10}, {10, 0, 10},  {45, -2, 50},
+      {50, 0, 50}, {89, -2, 90}, {90, 0, 90}, {91, -2, -1},
+  };
+  for (const Case& c : cases) {
+    Entry entry;
+    EXPECT_EQ(tree->exactSearch(intKey(c.key).data(), &entry), c.exact) << c.key;
+    if (c.exact == 0) {
+      // The first of the run: the entry before it has a smaller key.
+      EXPECT_EQ(getI32(entry.key.data()), c.key);
+      Entry before;
+      if (tree->previous(&before) == 0) {
+        EXPECT_LT(getI32(before.key.data()), c.key) << c.key;
+      }
+    }
+    const int found = tree->searchEqualOrGreater(intKey(c.key).data(), &entry);
+    if (c.atLeast < 0) {
+      EXPECT_NE(found, 0) << c.key;
+      continue;
+    }
+    ASSERT_EQ(found, 0) << c.key;
+    EXPECT_EQ(getI32(entry.key.data()), c.atLeast) << c.key;
+    Entry before;
+    if (tree->previous(&before) == 0) {
+      EXPECT_LT(getI32(before.key.data()), c.atLeast) << c.key;
+    }
+  }
+}
+
+// The pages of a search stay cached: the same search again reads none.
+TEST_F(IndexTreeTest, ARepeatedSearchReadsNoPage) {
+  {
+    auto tree = create();
+    for (int i = 0; i < 3000; ++i) ASSERT_EQ(tree->insert(i, intKey(i * 3).data()), 0);
+    ASSERT_GE(tree->height(), 2);
+    ASSERT_EQ(tree->close(), 0);
+  }
+  std::unique_ptr<IndexTree> tree;
+  ASSERT_EQ(IndexTree::open(path(), kWrite, {TC_INT32, 4}, false, &tree), 0);
+  Entry entry;
+  for (std::int32_t key : {4500, 8997, 3}) {
+    const std::uint64_t cold = tree->pageReads();
+    ASSERT_EQ(tree->exactSearch(intKey(key).data(), &entry), 0);
+    if (key == 4500) {
+      EXPECT_GT(tree->pageReads(), cold);
+    }
+    const std::uint64_t warm = tree->pageReads();
+    ASSERT_EQ(tree->exactSearch(intKey(key).data(), &entry), 0);
+    EXPECT_EQ(tree->pageReads(), warm) << key;
+    EXPECT_EQ(entry.record, static_cast<std::uint32_t>(key / 3));
+  }
+}
+
 struct Damage {
   const char* what;
   std::size_t offset;  // in the file

@@ -2,6 +2,7 @@
 // operations that rebuild a table's files.
 #include <gtest/gtest.h>
 
+#include "kx/testing/file_faults.h"
 #include "table_fixture.h"
 
 namespace kx::kxdb::test {
@@ -29,6 +30,29 @@ TEST_F(NavigationTest, LocateTakesTheFirstEqualOrGreater) {
   ASSERT_EQ(DBASE_Le(db_, "C", record_.data()), DB_OK);
   ASSERT_EQ(DBASE_Proximo(db_, record_.data()), DB_OK);
   EXPECT_EQ(codeOf(record_), "F");
+}
+
+// A lookup repeated finds its index pages in the cache: the record is the
+// only thing read from disk.
+TEST_F(NavigationTest, ARepeatedLookupReadsOnlyTheRecord) {
+  for (int i = 0; i < 2000; ++i) ASSERT_EQ(insert({"K" + std::to_string(i), i, "1"}), DB_OK);
+  ASSERT_EQ(DBASE_Flush(db_), DB_OK);
+  ASSERT_EQ(DBASE_Fecha(db_), DB_OK);
+  ASSERT_EQ(DBASE_Abre(db_, "produtos", 0x02 | DB_COMPARTILHADO), DB_OK);
+  ASSERT_EQ(DBASE_AssociaIndiceId(db_, "prodcod", 1, 0), DB_OK);
+  ASSERT_EQ(DBASE_IndiceAtualId(db_, 1), DB_OK);
+  constexpr std::uint32_t kPage = 1024;
+  {
+    kx::testing::FileFaults first;
+    ASSERT_EQ(DBASE_Le(db_, "K999", record_.data()), DB_OK);
+    EXPECT_GE(first.reads(kPage), 2);  // below the root, down to the leaf
+  }
+  kx::testing::FileFaults again;
+  ASSERT_EQ(DBASE_Le(db_, "K999", record_.data()), DB_OK);
+  EXPECT_EQ(codeOf(record_), "K999");
+  EXPECT_EQ(again.reads(kPage), 0);
+  EXPECT_EQ(again.reads(25), 1);
+  EXPECT_EQ(again.reads(), 1);
 }
 
 TEST_F(NavigationTest, ExistsMovesNoCurrentRecord) {

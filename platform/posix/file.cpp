@@ -86,6 +86,16 @@ bool decode(FileHandle h, OpenFile* file, std::uint32_t needs = 0) {
   return true;
 }
 
+// For the calls a page or record lookup makes: they skip asking the system
+// whether the descriptor is open, as read, write, lseek and fstat answer
+// EBADF (an invalid handle) by themselves and the question would double
+// their cost.
+bool decodeForTransfer(FileHandle h, OpenFile* file, std::uint32_t needs = 0) {
+  if (!posix::decodeHandleBits(h, file)) return false;
+  if ((file->access & needs) != needs) return fail(kErrAccessDenied);
+  return true;
+}
+
 }  // namespace
 
 FileHandle openFile(const char* path, std::uint32_t access, std::uint32_t share,
@@ -147,7 +157,7 @@ bool closeFile(FileHandle h) {
 bool readFile(FileHandle h, void* buffer, std::uint32_t length, std::uint32_t* done) {
   if (done != nullptr) *done = 0;
   OpenFile file;
-  if (!decode(h, &file, kAccessRead)) return false;
+  if (!decodeForTransfer(h, &file, kAccessRead)) return false;
   if (const std::uint32_t fault = injectedFileFault(kxFileRead, nullptr, length)) {
     return fail(fault);
   }
@@ -170,7 +180,7 @@ bool readFile(FileHandle h, void* buffer, std::uint32_t length, std::uint32_t* d
 bool writeFile(FileHandle h, const void* data, std::uint32_t length, std::uint32_t* done) {
   if (done != nullptr) *done = 0;
   OpenFile file;
-  if (!decode(h, &file, kAccessWrite)) return false;
+  if (!decodeForTransfer(h, &file, kAccessWrite)) return false;
   const auto* in = static_cast<const char*>(data);
   std::uint32_t total = 0;
   std::uint32_t allowed = 0;
@@ -189,9 +199,68 @@ bool writeFile(FileHandle h, const void* data, std::uint32_t length, std::uint32
   return fault == 0 ? true : fail(fault);
 }
 
+namespace {
+bool decodeForOffset(FileHandle h, OpenFile* file, std::uint32_t needs, std::uint64_t offset) {
+  if (!decodeForTransfer(h, file, needs)) return false;
+  if (offset > static_cast<std::uint64_t>(INT64_MAX)) return fail(kErrInvalidParameter);
+  return true;
+}
+}  // namespace
+
+bool readFileAt(FileHandle h, void* buffer, std::uint32_t length, std::uint64_t offset,
+                std::uint32_t* done) {
+  if (done != nullptr) *done = 0;
+  OpenFile file;
+  if (!decodeForOffset(h, &file, kAccessRead, offset)) return false;
+  if (const std::uint32_t fault = injectedFileFault(kxFileSeek, nullptr, 0)) return fail(fault);
+  if (const std::uint32_t fault = injectedFileFault(kxFileRead, nullptr, length)) {
+    return fail(fault);
+  }
+  auto* out = static_cast<char*>(buffer);
+  std::uint32_t total = 0;
+  while (total < length) {
+    const ssize_t n =
+        pread(file.fd, out + total, length - total, static_cast<off_t>(offset + total));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      if (done != nullptr) *done = total;
+      return failErrno(errno);
+    }
+    if (n == 0) break;
+    total += static_cast<std::uint32_t>(n);
+  }
+  if (done != nullptr) *done = total;
+  return true;
+}
+
+bool writeFileAt(FileHandle h, const void* data, std::uint32_t length, std::uint64_t offset,
+                 std::uint32_t* done) {
+  if (done != nullptr) *done = 0;
+  OpenFile file;
+  if (!decodeForOffset(h, &file, kAccessWrite, offset)) return false;
+  if (const std::uint32_t fault = injectedFileFault(kxFileSeek, nullptr, 0)) return fail(fault);
+  const auto* in = static_cast<const char*>(data);
+  std::uint32_t total = 0;
+  std::uint32_t allowed = 0;
+  const std::uint32_t fault = injectedFileFault(kxFileWrite, nullptr, length, &allowed);
+  if (fault == 0) allowed = length;
+  while (total < allowed) {
+    const ssize_t n =
+        pwrite(file.fd, in + total, allowed - total, static_cast<off_t>(offset + total));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      if (done != nullptr) *done = total;
+      return failErrno(errno);
+    }
+    total += static_cast<std::uint32_t>(n);
+  }
+  if (done != nullptr) *done = total;
+  return fault == 0 ? true : fail(fault);
+}
+
 bool seekFile(FileHandle h, std::int64_t distance, int method, std::int64_t* newPosition) {
   OpenFile file;
-  if (!decode(h, &file)) return false;
+  if (!decodeForTransfer(h, &file)) return false;
   if (const std::uint32_t fault = injectedFileFault(kxFileSeek, nullptr, 0)) return fail(fault);
   std::int64_t base = 0;
   if (method == 1) {
@@ -216,7 +285,7 @@ bool seekFile(FileHandle h, std::int64_t distance, int method, std::int64_t* new
 
 bool fileSize(FileHandle h, std::uint64_t* size) {
   OpenFile file;
-  if (!decode(h, &file)) return false;
+  if (!decodeForTransfer(h, &file)) return false;
   if (const std::uint32_t fault = injectedFileFault(kxFileSize, nullptr, 0)) return fail(fault);
   struct stat st {};
   if (fstat(file.fd, &st) != 0) return failErrno(errno);

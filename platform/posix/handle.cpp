@@ -16,12 +16,17 @@ FileHandle makeHandle(int fd, std::uint32_t access) {
   return (static_cast<FileHandle>(fd) << 3) | kMarker | (access & kAccessBits);
 }
 
-bool decodeHandle(FileHandle h, OpenFile* file) {
+bool decodeHandleBits(FileHandle h, OpenFile* file) {
   if (h == kInvalidFile || (h & kMarker) == 0 || (h >> 3) > static_cast<FileHandle>(kMaxFd)) {
     return fail(kErrInvalidHandle);
   }
   file->fd = static_cast<int>(h >> 3);
   file->access = static_cast<std::uint32_t>(h & kAccessBits);
+  return true;
+}
+
+bool decodeHandle(FileHandle h, OpenFile* file) {
+  if (!decodeHandleBits(h, file)) return false;
   if (fcntl(file->fd, F_GETFD) < 0) return fail(kErrInvalidHandle);
   return true;
 }

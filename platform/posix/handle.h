@@ -20,5 +20,8 @@ struct OpenFile {
 FileHandle makeHandle(int fd, std::uint32_t access);
 // False (kErrInvalidHandle set) when `h` is not an open handle.
 bool decodeHandle(FileHandle h, OpenFile* file);
+// As decodeHandle without asking the system whether the descriptor is open,
+// for calls that fail on a closed one by themselves.
+bool decodeHandleBits(FileHandle h, OpenFile* file);
 
 }  // namespace kx::platform::posix

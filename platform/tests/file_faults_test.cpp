@@ -67,6 +67,34 @@ TEST(FileFaults, AWriteMovesPartThenFailsAsOnAFullDisk) {
 namespace kx::platform {
 namespace {
 
+// A positional call stands for a seek and a read or write: a test that fails
+// either fails it, with the counts a seek-then-read caller would see.
+TEST(FileFaults, PositionalCallsMeetSeekAndTransferFaults) {
+  testing::TempFolder dir;
+  const std::string path = dir.path("f");
+  const FileHandle h = openFile(path.c_str(), RW, SRW, Disposition::kCreateAlways);
+  ASSERT_NE(h, kInvalidFile);
+  {
+    kx::testing::FileFaults faults;
+    std::uint32_t done = 0;
+    char buffer[8] = {};
+    faults.failSeeks(1, 1);
+    EXPECT_TRUE(writeFileAt(h, "abcdef", 6, 0, &done));
+    EXPECT_FALSE(readFileAt(h, buffer, 2, 1, &done));
+    EXPECT_EQ(faults.failedSeeks(), 1);
+    faults.failReads(1);
+    EXPECT_FALSE(readFileAt(h, buffer, 2, 1, &done));
+    EXPECT_EQ(lastError(), kErrGenFailure);
+    faults.failWrites(1, 2);
+    EXPECT_FALSE(writeFileAt(h, "XYZ", 3, 3, &done));
+    EXPECT_EQ(lastError(), kErrDiskFull);
+    EXPECT_EQ(done, 2u);
+    ASSERT_TRUE(readFileAt(h, buffer, sizeof buffer, 0, &done));
+    EXPECT_EQ(std::string(buffer, done), "abcXYf");
+  }
+  closeFile(h);
+}
+
 TEST(FileFaults, SeeksFlushesAndRenamesFailAfterTheOnesSkipped) {
   testing::TempFolder dir;
   const std::string path = dir.path("f");

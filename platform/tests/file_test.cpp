@@ -127,6 +127,61 @@ TEST_F(FileTest, ReadWriteSeekAndSize) {
   closeFile(h);
 }
 
+TEST_F(FileTest, PositionalReadsAndWritesUseTheirOffsetOnly) {
+  const FileHandle h = open("pos.bin", RW, Disposition::kCreateNew);
+  ASSERT_NE(h, kInvalidFile);
+  std::uint32_t done = 99;
+  ASSERT_TRUE(writeFileAt(h, "0123456789", 10, 0, &done));
+  EXPECT_EQ(done, 10u);
+  ASSERT_TRUE(writeFileAt(h, "ab", 2, 4, &done));
+  // Past the end: the gap reads as zeros, as after a seek and a write.
+  ASSERT_TRUE(writeFileAt(h, "Z", 1, 12, &done));
+  struct Case {
+    std::uint64_t offset;
+    std::uint32_t length;
+    std::string expected;
+  } const cases[] = {
+      {0, 13, std::string("0123ab6789\0\0Z", 13)},
+      {3, 4, "3ab6"},
+      {11, 8, std::string("\0Z", 2)},  // up to the end only
+      {13, 4, ""},                     // at the end: success, nothing
+      {4000, 4, ""},                   // past it
+  };
+  for (const Case& c : cases) {
+    char buffer[32] = {};
+    done = 99;
+    ASSERT_TRUE(readFileAt(h, buffer, c.length, c.offset, &done)) << c.offset;
+    EXPECT_EQ(std::string(buffer, done), c.expected) << c.offset;
+  }
+  // The sequential calls work on after the positional ones, from a seek.
+  ASSERT_TRUE(seekFile(h, 8, 0, nullptr));
+  char tail[8] = {};
+  ASSERT_TRUE(readFile(h, tail, 2, &done));
+  EXPECT_EQ(std::string(tail, done), "89");
+  closeFile(h);
+}
+
+TEST_F(FileTest, PositionalCallsKeepAccessAndHandleChecks) {
+  dir.write("f", "abc");
+  const FileHandle reader = open("f", kAccessRead, Disposition::kOpenExisting);
+  ASSERT_NE(reader, kInvalidFile);
+  std::uint32_t done = 0;
+  EXPECT_FALSE(writeFileAt(reader, "x", 1, 0, &done));
+  EXPECT_EQ(lastError(), kErrAccessDenied);
+  ASSERT_TRUE(closeFile(reader));
+  char c = 0;
+  EXPECT_FALSE(readFileAt(reader, &c, 1, 0, &done));
+  EXPECT_EQ(lastError(), kErrInvalidHandle);
+  EXPECT_FALSE(readFileAt(kInvalidFile, &c, 1, 0, &done));
+  EXPECT_EQ(lastError(), kErrInvalidHandle);
+  const FileHandle writer = open("f", kAccessWrite, Disposition::kOpenExisting);
+  ASSERT_NE(writer, kInvalidFile);
+  EXPECT_FALSE(readFileAt(writer, &c, 1, 0, &done));
+  EXPECT_EQ(lastError(), kErrAccessDenied);
+  closeFile(writer);
+  EXPECT_EQ(dir.read("f"), "abc");
+}
+
 TEST_F(FileTest, NegativeSeekFailsAndKeepsThePosition) {
   dir.write("f", "abcdef");
   const FileHandle h = open("f", kAccessRead, Disposition::kOpenExisting);

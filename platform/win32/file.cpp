@@ -110,6 +110,59 @@ bool writeFile(FileHandle h, const void* data, std::uint32_t length, std::uint32
   return ok != 0;
 }
 
+namespace {
+OVERLAPPED at(std::uint64_t offset) {
+  OVERLAPPED overlapped{};
+  overlapped.Offset = static_cast<DWORD>(offset & 0xFFFFFFFFu);
+  overlapped.OffsetHigh = static_cast<DWORD>(offset >> 32);
+  return overlapped;
+}
+}  // namespace
+
+bool readFileAt(FileHandle h, void* buffer, std::uint32_t length, std::uint64_t offset,
+                std::uint32_t* done) {
+  DWORD moved = 0;
+  if (done != nullptr) *done = 0;
+  if (!usable(h)) return false;
+  if (const std::uint32_t fault = injectedFileFault(kxFileSeek, nullptr, 0)) {
+    setLastError(fault);
+    return false;
+  }
+  if (const std::uint32_t fault = injectedFileFault(kxFileRead, nullptr, length)) {
+    setLastError(fault);
+    return false;
+  }
+  OVERLAPPED overlapped = at(offset);
+  const BOOL ok = ReadFile(win32::toHandle(h), buffer, length, &moved, &overlapped);
+  if (done != nullptr) *done = moved;
+  // With an offset, a read at the end reports it as an error; without one it
+  // is a success that moved nothing, as readFile answers.
+  if (ok == 0 && GetLastError() == ERROR_HANDLE_EOF) return true;
+  return ok != 0;
+}
+
+bool writeFileAt(FileHandle h, const void* data, std::uint32_t length, std::uint64_t offset,
+                 std::uint32_t* done) {
+  DWORD moved = 0;
+  if (done != nullptr) *done = 0;
+  if (!usable(h)) return false;
+  if (const std::uint32_t fault = injectedFileFault(kxFileSeek, nullptr, 0)) {
+    setLastError(fault);
+    return false;
+  }
+  std::uint32_t allowed = 0;
+  const std::uint32_t fault = injectedFileFault(kxFileWrite, nullptr, length, &allowed);
+  OVERLAPPED overlapped = at(offset);
+  const BOOL ok =
+      WriteFile(win32::toHandle(h), data, fault != 0 ? allowed : length, &moved, &overlapped);
+  if (done != nullptr) *done = moved;
+  if (ok != 0 && fault != 0) {
+    setLastError(fault);
+    return false;
+  }
+  return ok != 0;
+}
+
 bool seekFile(FileHandle h, std::int64_t distance, int method, std::int64_t* newPosition) {
   if (!usable(h)) return false;
   if (const std::uint32_t fault = injectedFileFault(kxFileSeek, nullptr, 0)) {

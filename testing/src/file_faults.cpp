@@ -74,7 +74,7 @@ void FileFaults::failFileSizes(int count, std::uint32_t error) {
   sizeError_ = error;
 }
 
-std::uint32_t FileFaults::decide(std::uint32_t operation, const char* path, std::uint32_t,
+std::uint32_t FileFaults::decide(std::uint32_t operation, const char* path, std::uint32_t length,
                                  std::uint32_t* moved) {
   if (beforeEach_) beforeEach_(operation);
   switch (operation) {
@@ -99,6 +99,8 @@ std::uint32_t FileFaults::decide(std::uint32_t operation, const char* path, std:
       *moved = writeMoved_;
       return writeError_;
     case kxFileRead:
+      ++reads_;
+      ++readLengths_[length];
       if (readCount_ == 0) return 0;
       if (readSkip_ > 0) {
         --readSkip_;

@@ -40,6 +40,18 @@ bool closeFile(FileHandle h);
 bool readFile(FileHandle h, void* buffer, std::uint32_t length, std::uint32_t* done);
 bool writeFile(FileHandle h, const void* data, std::uint32_t length, std::uint32_t* done);
 
+// A read or write at `offset` in one call (pread/pwrite; ReadFile/WriteFile
+// with an OVERLAPPED offset), for callers that would otherwise seek before
+// every page or record. Reading at or past the end succeeds with *done 0.
+// Callers must not rely on the handle's position afterwards: POSIX leaves it,
+// Windows moves it past the bytes moved. A test's injected seek fault fails
+// the call as it would fail the seek it replaces, then its read or write fault.
+// On an appending handle a write still goes to the end.
+bool readFileAt(FileHandle h, void* buffer, std::uint32_t length, std::uint64_t offset,
+                std::uint32_t* done);
+bool writeFileAt(FileHandle h, const void* data, std::uint32_t length, std::uint64_t offset,
+                 std::uint32_t* done);
+
 // SetFilePointerEx. method: 0 begin, 1 current, 2 end. A negative resulting
 // position fails with kErrInvalidParameter (Windows' ERROR_NEGATIVE_SEEK maps there).
 bool seekFile(FileHandle h, std::int64_t distance, int method, std::int64_t* newPosition);

@@ -3,6 +3,7 @@
 #pragma once
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <string>
 
 #include "kx/platform/errors.h"
@@ -42,6 +43,13 @@ class FileFaults {
 
   // Every write asked for while this object decides, failed or not.
   int writes() const { return writes_; }
+  // Every read asked for while this object decides, failed or not; and those
+  // of exactly `length` bytes (a caller's pages apart from its records).
+  int reads() const { return reads_; }
+  int reads(std::uint32_t length) const {
+    auto found = readLengths_.find(length);
+    return found == readLengths_.end() ? 0 : found->second;
+  }
   // Called before each write is decided: a test looks at the files as a
   // crash at that moment would leave them.
   void watchWrites(std::function<void()> watcher) { writeWatcher_ = std::move(watcher); }
@@ -83,6 +91,8 @@ class FileFaults {
   int timeCount_ = 0;
   std::uint32_t timeError_ = 0;
   int writes_ = 0;
+  int reads_ = 0;
+  std::map<std::uint32_t, int> readLengths_;
   std::function<void()> writeWatcher_;
   int sizeCount_ = 0;
   std::uint32_t sizeError_ = 0;
