@@ -61,15 +61,14 @@ std::string Padded(std::string text, std::size_t width) {
 }
 
 std::string DateText(const kx::platform::CalendarTime& t) {
-  char b[16];
+  char b[40];
   std::snprintf(b, sizeof b, "%02u/%02u/%04u ", t.day, t.month, t.year);
   return b;
 }
 
 std::string TimeText(const kx::platform::CalendarTime& t, bool daylight = false) {
-  char b[16];
-  std::snprintf(b, sizeof b, "%02u:%02u:%02u%c ", t.hour, t.minute, t.second,
-                daylight ? 'V' : ' ');
+  char b[40];
+  std::snprintf(b, sizeof b, "%02u:%02u:%02u%c ", t.hour, t.minute, t.second, daylight ? 'V' : ' ');
   return b;
 }
 
@@ -90,7 +89,11 @@ std::uint32_t NowTick() {
 }
 
 Machine::Machine(const Options& o)
-    : options(o), coo(o.coo), crz(o.crz), gt(o.grandTotal), dayStartGt(o.grandTotal),
+    : options(o),
+      coo(o.coo),
+      crz(o.crz),
+      gt(o.grandTotal),
+      dayStartGt(o.grandTotal),
       rates(o.rates) {
   if (o.dayOpen) openDay();
 }
@@ -137,9 +140,9 @@ void Machine::powerLost() {
 }
 
 Result Machine::openDocument(Doc kind) {
-  if (doc != Doc::kNone) return {kCodeDocumentOpen};
-  if (paperOut) return {kCodePaper};
-  if (dayOpen && !SameDay(dayStart, Now())) return {kCodeReductionDue};
+  if (doc != Doc::kNone) return {kCodeDocumentOpen, {}, 0};
+  if (paperOut) return {kCodePaper, {}, 0};
+  if (dayOpen && !SameDay(dayStart, Now())) return {kCodeReductionDue, {}, 0};
   if (!dayOpen) openDay();
   ++coo;
   doc = kind;
@@ -155,11 +158,11 @@ Result Machine::openDocument(Doc kind) {
 }
 
 Result Machine::sell(const std::vector<std::string>& p) {
-  if (doc != Doc::kCoupon) return {kCodeNoDocument};
-  if (paying || p.size() != 6) return {kCodeSyntax};
+  if (doc != Doc::kCoupon) return {kCodeNoDocument, {}, 0};
+  if (paying || p.size() != 6) return {kCodeSyntax, {}, 0};
   const std::int64_t quantity = Scaled(p[0], 3);
   const std::int64_t price = Scaled(p[2], 2);
-  if (quantity <= 0 || price < 0) return {kCodeSyntax};
+  if (quantity <= 0 || price < 0) return {kCodeSyntax, {}, 0};
   int slot = -1;
   const std::string& tax = p[4];
   if (!tax.empty() && tax[0] == 'T' && tax.back() == '%') {
@@ -174,7 +177,7 @@ Result Machine::sell(const std::vector<std::string>& p) {
   } else if (tax == "N1") {
     slot = 17;
   }
-  if (slot < 0) return {kCodeNoRate};
+  if (slot < 0) return {kCodeNoRate, {}, 0};
   // The printer truncates the item total.
   const std::int64_t total = quantity * price / 1000;
   items.push_back({total, false});
@@ -186,17 +189,21 @@ Result Machine::sell(const std::vector<std::string>& p) {
 }
 
 Result Machine::close(const std::string& message) {
-  if (doc == Doc::kNone) return {kCodeNoDocument};
+  if (doc == Doc::kNone) return {kCodeNoDocument, {}, 0};
   if (doc == Doc::kCoupon) {
     const std::int64_t due = subtotal() - couponDiscount;
-    if (items.empty() || paid < due) return {kCodeNotPaid};
+    if (items.empty() || paid < due) return {kCodeNotPaid, {}, 0};
     for (std::size_t i = 0; i < items.size(); ++i) {
       if (items[i].cancelled) continue;
       const int slot = itemSlots[i];
-      if (slot < 15) rateTotals[slot] += items[i].total;
-      else if (slot == 15) substitution += items[i].total;
-      else if (slot == 16) exempt += items[i].total;
-      else notTaxed += items[i].total;
+      if (slot < 15)
+        rateTotals[slot] += items[i].total;
+      else if (slot == 15)
+        substitution += items[i].total;
+      else if (slot == 16)
+        exempt += items[i].total;
+      else
+        notTaxed += items[i].total;
     }
     gt += due;
     discounts += couponDiscount;
@@ -204,7 +211,7 @@ Result Machine::close(const std::string& message) {
     lastWasCoupon = true;
   } else {
     if (doc == Doc::kReceipt) {
-      if (paid < receiptTotal - couponDiscount) return {kCodeNotPaid};
+      if (paid < receiptTotal - couponDiscount) return {kCodeNotPaid, {}, 0};
       gt += receiptTotal - couponDiscount;
     }
     journal.push_back("FECHA " + std::to_string(coo));
@@ -239,7 +246,7 @@ Result Machine::cancelCoupon() {
     lastWasCoupon = false;
     return {};
   }
-  return {kCodeNoDocument};
+  return {kCodeNoDocument, {}, 0};
 }
 
 Result Machine::run(unsigned command, const std::string& params) {
@@ -253,40 +260,40 @@ Result Machine::run(unsigned command, const std::string& params) {
     case 2:
       return sell(p);
     case 4: {
-      if (doc != Doc::kCoupon || items.empty() || paying) return {kCodeNoDocument};
+      if (doc != Doc::kCoupon || items.empty() || paying) return {kCodeNoDocument, {}, 0};
       const std::int64_t amount = p.empty() ? -1 : Scaled(p[0], 2);
       std::size_t n = items.size();
       if (p.size() > 1 && !p[1].empty()) n = static_cast<std::size_t>(std::atoi(p[1].c_str()));
-      if (amount <= 0 || n == 0 || n > items.size()) return {kCodeSyntax};
+      if (amount <= 0 || n == 0 || n > items.size()) return {kCodeSyntax, {}, 0};
       Item& item = items[n - 1];
-      if (item.cancelled || amount > item.total) return {kCodeNoItem};
+      if (item.cancelled || amount > item.total) return {kCodeNoItem, {}, 0};
       item.total -= amount;
       discounts += amount;
       journal.push_back("DESCONTO ITEM " + std::to_string(n) + " " + std::to_string(amount));
       return {};
     }
     case 5: {
-      if (doc != Doc::kCoupon || paying) return {kCodeNoDocument};
+      if (doc != Doc::kCoupon || paying) return {kCodeNoDocument, {}, 0};
       std::size_t n = 0;
       if (!p.empty() && !p[0].empty()) {
         n = static_cast<std::size_t>(std::atoi(p[0].c_str()));
       } else {
         for (std::size_t i = items.size(); i > 0 && n == 0; --i) n = items[i - 1].cancelled ? 0 : i;
       }
-      if (n == 0 || n > items.size() || items[n - 1].cancelled) return {kCodeNoItem};
+      if (n == 0 || n > items.size() || items[n - 1].cancelled) return {kCodeNoItem, {}, 0};
       items[n - 1].cancelled = true;
       cancellations += items[n - 1].total;
       journal.push_back("CANCELA ITEM " + std::to_string(n));
       return {};
     }
     case 6: {
-      if (doc != Doc::kCoupon && doc != Doc::kReceipt) return {kCodeNoDocument};
-      if (doc == Doc::kCoupon && subtotal() == 0) return {kCodeNoItem};
-      if (p.size() != 2) return {kCodeSyntax};
+      if (doc != Doc::kCoupon && doc != Doc::kReceipt) return {kCodeNoDocument, {}, 0};
+      if (doc == Doc::kCoupon && subtotal() == 0) return {kCodeNoItem, {}, 0};
+      if (p.size() != 2) return {kCodeSyntax, {}, 0};
       const int method = std::atoi(p[0].c_str());
       const std::int64_t amount = Scaled(p[1], 2);
-      if (method < 1 || method > 20) return {kCodeBadMethod};
-      if (amount < 0) return {kCodeSyntax};
+      if (method < 1 || method > 20) return {kCodeBadMethod, {}, 0};
+      if (amount < 0) return {kCodeSyntax, {}, 0};
       paying = true;
       paid += amount;
       journal.push_back("PAGTO " + std::to_string(method) + " " + std::to_string(amount));
@@ -300,13 +307,13 @@ Result Machine::run(unsigned command, const std::string& params) {
       journal.push_back("GAVETA");
       return {};
     case 12:
-      if (doc != Doc::kCoupon) return {kCodeNoDocument};
+      if (doc != Doc::kCoupon) return {kCodeNoDocument, {}, 0};
       journal.push_back("CONSUMIDOR " + (p.empty() ? std::string() : p[0]));
       return {};
     case 14: {
-      if (p.size() != 12) return {kCodeSyntax};
+      if (p.size() != 12) return {kCodeSyntax, {}, 0};
       const std::int64_t amount = Scaled(p[1], 2);
-      if (amount <= 0) return {kCodeSyntax};
+      if (amount <= 0) return {kCodeSyntax, {}, 0};
       chequeUntil = NowTick() + options.chequeMs;
       if (chequeUntil == 0) chequeUntil = 1;
       journal.push_back("CHEQUE " + std::to_string(amount));
@@ -322,8 +329,8 @@ Result Machine::run(unsigned command, const std::string& params) {
     }
     case 16: {
       if (doc == Doc::kCoupon) cancelCoupon();
-      if (doc != Doc::kNone) return {kCodeDocumentOpen};
-      if (!dayOpen) return {kCodeDayClosed};
+      if (doc != Doc::kNone) return {kCodeDocumentOpen, {}, 0};
+      if (!dayOpen) return {kCodeDayClosed, {}, 0};
       ++coo;
       ++crz;
       dayOpen = false;
@@ -333,7 +340,7 @@ Result Machine::run(unsigned command, const std::string& params) {
       return {0, {}, options.reductionMs};
     }
     case 18:
-      if (doc != Doc::kNone) return {kCodeDocumentOpen};
+      if (doc != Doc::kNone) return {kCodeDocumentOpen, {}, 0};
       ++coo;
       journal.push_back("LEITURAMF " + params);
       return {0, {}, 1500};
@@ -343,31 +350,32 @@ Result Machine::run(unsigned command, const std::string& params) {
       return r;
     }
     case 21: {
-      if (doc != Doc::kReceipt || paying) return {kCodeNoDocument};
-      if (p.size() != 2) return {kCodeSyntax};
+      if (doc != Doc::kReceipt || paying) return {kCodeNoDocument, {}, 0};
+      if (p.size() != 2) return {kCodeSyntax, {}, 0};
       bool known = false;
       for (const auto& n : options.receiptNames) known = known || n == p[0];
       const std::int64_t amount = Scaled(p[1], 2);
-      if (!known) return {kCodeBadMethod};
-      if (amount <= 0) return {kCodeSyntax};
+      if (!known) return {kCodeBadMethod, {}, 0};
+      if (amount <= 0) return {kCodeSyntax, {}, 0};
       receiptTotal += amount;
       journal.push_back("VALOR " + p[0] + " " + std::to_string(amount));
       return {};
     }
     case 25: {
-      if (doc != Doc::kReport) return {kCodeNoDocument};
+      if (doc != Doc::kReport) return {kCodeNoDocument, {}, 0};
       std::string line = params;
-      if (line.size() >= 2 && line.compare(line.size() - 2, 2, "\r\n") == 0) line.resize(line.size() - 2);
+      if (line.size() >= 2 && line.compare(line.size() - 2, 2, "\r\n") == 0)
+        line.resize(line.size() - 2);
       printed.push_back(line);
       return {};
     }
     case 32: {
       if (p.size() != 1 || p[0].size() < 3 || p[0][0] != 'T' || p[0].back() != '%') {
-        return {kCodeSyntax};
+        return {kCodeSyntax, {}, 0};
       }
       const std::int64_t rate = Scaled(p[0].substr(1, p[0].size() - 2), 2);
-      if (rate <= 0 || rates.size() >= 15) return {kCodeSyntax};
-      if (dayOpen) return {kCodeReductionDue};
+      if (rate <= 0 || rates.size() >= 15) return {kCodeSyntax, {}, 0};
+      if (dayOpen) return {kCodeReductionDue, {}, 0};
       rates.push_back(static_cast<unsigned>(rate));
       journal.push_back("ALIQUOTA " + std::to_string(rate));
       return {};
@@ -375,23 +383,23 @@ Result Machine::run(unsigned command, const std::string& params) {
     case 34:
       return read(params);
     case 35: {
-      if (p.size() != 1 || (p[0] != "S" && p[0] != "N")) return {kCodeSyntax};
+      if (p.size() != 1 || (p[0] != "S" && p[0] != "N")) return {kCodeSyntax, {}, 0};
       daylight = p[0] == "S";
       journal.push_back("VERAO " + p[0]);
       return {};
     }
     case 37:
-      if (p.size() != 1) return {kCodeSyntax};
+      if (p.size() != 1) return {kCodeSyntax, {}, 0};
       options.receiptNames.push_back(p[0]);
       return {};
     case 42:
-      if (p.size() != 1) return {kCodeSyntax};
+      if (p.size() != 1) return {kCodeSyntax, {}, 0};
       options.reportTitles.push_back(p[0]);
       return {};
     case 43: {
       bool known = false;
       for (const auto& t : options.reportTitles) known = known || (!p.empty() && t == p[0]);
-      if (!known) return {kCodeNoTitle};
+      if (!known) return {kCodeNoTitle, {}, 0};
       Result r = openDocument(Doc::kReport);
       if (r.code == 0) journal.push_back("RELATORIO " + std::to_string(coo));
       return r;
@@ -399,16 +407,16 @@ Result Machine::run(unsigned command, const std::string& params) {
     case 47:
       return {};
     case 55: {
-      if (doc != Doc::kCoupon && doc != Doc::kReceipt) return {kCodeNoDocument};
+      if (doc != Doc::kCoupon && doc != Doc::kReceipt) return {kCodeNoDocument, {}, 0};
       const std::int64_t amount = p.size() == 1 ? Scaled(p[0], 2) : -1;
-      if (amount < 0 || paying) return {kCodeSyntax};
+      if (amount < 0 || paying) return {kCodeSyntax, {}, 0};
       couponDiscount = amount;
       paying = true;
       journal.push_back("DESCONTO " + std::to_string(amount));
       return {};
     }
     default:
-      return {kCodeUnknown};
+      return {kCodeUnknown, {}, 0};
   }
 }
 
@@ -452,10 +460,10 @@ Result Machine::read(const std::string& selector) const {
         std::string(13, '0') + Zeros(doc == Doc::kCoupon ? subtotal() : 0, 13);
   } else if (selector.size() > 1 && selector[0] == 'Q') {
     const std::size_t n = static_cast<std::size_t>(std::atoi(selector.c_str() + 1));
-    if (doc != Doc::kCoupon || n == 0 || n > items.size()) return {kCodeNoItem};
+    if (doc != Doc::kCoupon || n == 0 || n > items.size()) return {kCodeNoItem, {}, 0};
     d = std::string(62, '0') + Zeros(items[n - 1].total, 12);
   } else {
-    return {kCodeSyntax};
+    return {kCodeSyntax, {}, 0};
   }
   return {0, d, 0};
 }

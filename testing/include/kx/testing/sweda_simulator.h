@@ -79,7 +79,7 @@ struct Options {
   std::int64_t grandTotal = 123456;  // cents
   std::uint32_t readingMs = 2500;    // a reading X works this long ('!' each second)
   std::uint32_t reductionMs = 4000;
-  std::uint32_t chequeMs = 3000;     // the cheque bit stays on this long
+  std::uint32_t chequeMs = 3000;  // the cheque bit stays on this long
 };
 
 struct Request {

@@ -253,7 +253,7 @@ bool St100::fillInfo(DialogWindow& dialog) {
   }
   if (!link_.readInfo("A2")) return failed();
   const std::string a2 = link_.data();
-  const char* labels[] = {"Data Redução Z", "Hora Redução Z", "Data Início", "Hora Início",
+  const char* labels[] = {"Data Redução Z", "Hora Redução Z", "Data Início",  "Hora Início",
                           "Data Renício",   "Hora Renício",   "Data Ult.Doc", "Hora Ult.Doc"};
   std::size_t at = 0;
   for (std::size_t i = 0; i < std::size(labels); ++i) {

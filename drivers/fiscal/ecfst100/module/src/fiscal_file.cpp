@@ -91,7 +91,9 @@ bool readLines(const std::string& path, std::vector<std::string>* lines) {
   return true;
 }
 
-char digitChar(unsigned v) { return v < 10 ? static_cast<char>('0' + v) : static_cast<char>('A' + v - 10); }
+char digitChar(unsigned v) {
+  return v < 10 ? static_cast<char>('0' + v) : static_cast<char>('A' + v - 10);
+}
 
 char modelLetter(std::string text) {
   for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
@@ -141,7 +143,8 @@ std::int32_t St100::ArquivoNFP(FISCAL_ARQNFP* record) {
 
     fiscal::LIBHANDLE library = fiscal::LibLoad("swmfd.dll");
     if (library == nullptr) return fail("Módulo SWMFD.DLL do fabricante não encontrado!");
-    auto capture = reinterpret_cast<Capture>(fiscal::LibGetProc(library, "SWEDA_CapturarDispositivo"));
+    auto capture =
+        reinterpret_cast<Capture>(fiscal::LibGetProc(library, "SWEDA_CapturarDispositivo"));
     auto cotepe =
         reinterpret_cast<Cotepe>(fiscal::LibGetProc(library, "SWEDA_ArquivoEletronicoCOTEPE"));
     if (capture == nullptr || cotepe == nullptr) {

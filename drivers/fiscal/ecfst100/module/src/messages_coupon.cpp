@@ -82,7 +82,8 @@ std::int32_t St100::VendeItem(const FISCAL_ITEM* host) {
   AddParam(params, Amount(price, 2));
   AddParam(params, item.unidade);
   if (item.aliquota >= '0' && item.aliquota <= '>') {
-    AddParam(params, TaxRate('T', FieldOf<double>(host, offsetof(FISCAL_ITEM, PercentualAliquota))));
+    AddParam(params,
+             TaxRate('T', FieldOf<double>(host, offsetof(FISCAL_ITEM, PercentualAliquota))));
   } else {
     const char letter = item.aliquota == 'F' || item.aliquota == 'I' ? item.aliquota : 'N';
     AddParam(params, std::string(1, letter) + "1");

@@ -57,7 +57,8 @@ std::int32_t St100::LeRegistrador(const FISCAL_REGISTRADOR* host) {
     case TIPOREG_TOTALALIQUOTA: {
       const char code = reg.Texto != nullptr ? reg.Texto[0] : '\0';
       if (code >= '1' && code <= '@') {
-        if (block("D2")) value = AmountAt(link_.data(), 13 * static_cast<std::size_t>(code - '1'), 13);
+        if (block("D2"))
+          value = AmountAt(link_.data(), 13 * static_cast<std::size_t>(code - '1'), 13);
       } else if (code == 'F') {
         if (block("D1")) value = AmountAt(link_.data(), 39, 13);
       } else if (code == 'I') {

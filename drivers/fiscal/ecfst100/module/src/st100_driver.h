@@ -151,7 +151,6 @@ class St100 final : public fiscal::FiscalDriver {
   bool ratesCached_ = false;
   CloseProgress close_;
   std::string fiscalFileError_;
-
 };
 
 }  // namespace kx::ecfst100
