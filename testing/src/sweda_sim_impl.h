@@ -123,6 +123,8 @@ struct Simulator::Impl {
   std::uint32_t busyUntil = 0;
   Bytes lastFrame;
   Bytes lastReply;
+  // Repeats and ENQs whose reply is lost too (kReplyLost with `times`).
+  unsigned lostReplies = 0;
 
   void onByte(std::uint8_t byte);
   void onFrame();

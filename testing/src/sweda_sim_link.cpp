@@ -102,7 +102,11 @@ void Simulator::Impl::onByte(std::uint8_t byte) {
   if (rx.empty()) {
     // Between frames: ENQ and NAK ask for the last reply again.
     if ((byte == kEnq || byte == kNak) && !lastReply.empty() && tickReached(now, busyUntil)) {
-      link.send(lastReply, kReplyDelayMs);
+      if (lostReplies > 0) {
+        --lostReplies;
+      } else {
+        link.send(lastReply, kReplyDelayMs);
+      }
     }
     if (byte != kStx) return;
   }
@@ -137,7 +141,11 @@ void Simulator::Impl::onFrame() {
     repeat.ran = false;
     requests.push_back(repeat);
     link.send({kAck}, kAckDelayMs);
-    link.send(lastReply, kReplyDelayMs);
+    if (lostReplies > 0) {
+      --lostReplies;
+    } else {
+      link.send(lastReply, kReplyDelayMs);
+    }
     return;
   }
   Request request;
@@ -204,6 +212,7 @@ void Simulator::Impl::onFrame() {
   }
   lastFrame = rx;
   lastReply = reply;
+  lostReplies = 0;
   const std::uint32_t busy = result.busyMs;
   busyUntil = NowTick() + busy;
 
@@ -226,7 +235,11 @@ void Simulator::Impl::onFrame() {
   }
   delay += busy;
 
-  if (fault(FaultKind::kReplyLost) != nullptr) return;
+  if (Armed* a = fault(FaultKind::kReplyLost)) {
+    lostReplies = a->fault.times - 1;
+    a->left = 0;
+    return;
+  }
   if (fault(FaultKind::kBadSum) != nullptr) {
     Bytes bad = reply;
     bad.back() ^= 0x5A;
@@ -239,11 +252,13 @@ void Simulator::Impl::onFrame() {
     return;
   }
   if (fault(FaultKind::kShortBody) != nullptr) {
-    link.send(Framed(Bytes{sequence, '3', '4', '+', '0', '0'}), delay);
+    // A refusal cut short: the driver must not take it for one.
+    link.send(Framed(Bytes{sequence, rx[2], rx[3], '-', '0', '0'}), delay);
     return;
   }
   if (fault(FaultKind::kBadRun) != nullptr) {
-    Bytes body{sequence, '0', '0', '+', '0', kEsc, 0x10};
+    // A refusal whose run count is below the base: a body to ask for again.
+    Bytes body{sequence, rx[2], rx[3], '-', '0', kEsc, 0x10};
     body.insert(body.end(), state.begin(), state.end());
     body.insert(body.end(), state.begin(), state.end());
     link.send(Framed(body), delay);

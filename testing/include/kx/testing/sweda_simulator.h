@@ -39,13 +39,14 @@ inline constexpr int kAnyCommand = -1;
 enum class FaultKind {
   kSilence,        // the request is lost: not acknowledged, not run
   kNak,            // NAK; not run
-  kReplyLost,      // acknowledged and run; the reply is lost
+  kReplyLost,      // acknowledged and run; the reply is lost, and so are the
+                   // replies to the next `times` - 1 repeats or ENQs
   kAckLost,        // run; the ACK is lost, the reply is sent
   kBadSum,         // run; the reply's sum is wrong (a NAK gets it again)
   kWrongSequence,  // run; the reply carries another sequence character
   kGap,            // run; the reply stops 600 ms half way
-  kShortBody,      // run; a reply body of 6 bytes with a good sum comes first
-  kBadRun,         // run; a reply with an ESC count below 0x1F comes first
+  kShortBody,      // run; a refusal of 6 bytes with a good sum comes first
+  kBadRun,         // run; a refusal with an ESC count below 0x1F comes first
   kNoise,          // run; garbage bytes come before the ACK and the reply
   kCode,           // refused ('-') with `code`; not run
   kLineDropped,    // the line is dead for `durationMs`: this request is lost
