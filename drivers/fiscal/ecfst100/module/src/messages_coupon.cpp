@@ -224,7 +224,10 @@ std::int32_t St100::FechaCupom(const FISCAL_VENDA* record) {
   return 0;
 }
 
-std::int32_t St100::AbreRecebimento() { return exec(20, {}) ? 0 : DRVRET_ERRO; }
+std::int32_t St100::AbreRecebimento() {
+  close_ = {};
+  return exec(20, {}) ? 0 : DRVRET_ERRO;
+}
 
 std::int32_t St100::ValorRecebimento(const char*, const double* amount) {
   if (amount == nullptr) return DRVRET_PARAMETRO;
@@ -238,11 +241,16 @@ std::int32_t St100::ValorRecebimento(const char*, const double* amount) {
 std::int32_t St100::FechaRecebimento(const FISCAL_VENDA* record) {
   fiscal::Sale sale;
   if (fiscal::readSale(record, kMessages, &sale) != 0) return DRVRET_PARAMETRO;
-  close_ = {};
-  if (sale.desconto != 0 && !exec(55, Amount(sale.desconto, 2))) return DRVRET_ERRO;
+  // A retry goes on where the last try stopped.
+  if (!close_.active) close_ = {true, 0};
+  if (sale.desconto != 0 && !close_.discounted) {
+    if (!exec(55, Amount(sale.desconto, 2))) return DRVRET_ERRO;
+    close_.discounted = true;
+  }
   if (payments(sale) != 0) return DRVRET_ERRO;
+  if (!exec(7, {})) return DRVRET_ERRO;
   close_ = {};
-  return exec(7, {}) ? 0 : DRVRET_ERRO;
+  return 0;
 }
 
 std::int32_t St100::DescontoItem(const FISCAL_ITEM* host) {
