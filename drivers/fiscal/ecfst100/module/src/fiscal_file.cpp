@@ -70,7 +70,7 @@ std::string generationText(int answer) {
 // cannot be read.
 bool readLines(const std::string& path, std::vector<std::string>* lines) {
   KXHANDLE handle{};
-  if (FileOpen(path.c_str(), 0, &handle) == 0) return false;
+  if (FileOpen(path.c_str(), RFOPEN_READ, &handle) != 0) return false;
   std::string all;
   char buffer[4096];
   std::uint32_t n;
