@@ -13,6 +13,7 @@
 #include "kx/testing/day/gertec_lane.h"
 #include "kx/testing/day/installer_lane.h"
 #include "kx/testing/day/pinpad_lane.h"
+#include "kx/testing/day/st100_lane.h"
 #include "kx/testing/day/teclado_lane.h"
 #include "kx/testing/day/tefsock32_lane.h"
 
@@ -32,6 +33,7 @@ std::vector<std::unique_ptr<Lane>> makeLanes(const std::string& folder) {
   lanes.push_back(makeElgin2Lane(folder));
   lanes.push_back(makeGertecLane(folder));
   lanes.push_back(makeTecladoLane(folder));
+  lanes.push_back(makeSt100Lane(folder));
   lanes.push_back(makeClientStdLane(folder, folder + "loja/"));
   return lanes;
 }
