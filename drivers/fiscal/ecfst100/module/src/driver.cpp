@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "kx/ecfst100/blocks.h"
 #include "kx/fiscal/host_text.h"
 #include "kx/kxaux/comm.h"
 #include "kx/module_entry.h"
@@ -147,7 +148,7 @@ bool St100::flushLine() {
   if (line.size() > kColumns) line.resize(kColumns);
   while (line.size() > 1 && line.back() == ' ') line.pop_back();
   if (line.empty()) line = " ";
-  return exec(25, line + "\r\n");
+  return exec(25, Field(line) + "\r\n");
 }
 
 std::int32_t St100::printLine(const char* text, std::uint32_t flags) {

@@ -78,9 +78,9 @@ std::int32_t St100::VendeItem(const FISCAL_ITEM* host) {
   }
   std::string params;
   AddParam(params, Amount(item.quantidade, 3));
-  AddParam(params, vendeEan_ && !item.codigoEan.empty() ? item.codigoEan : item.codigo);
+  AddParam(params, Field(vendeEan_ && !item.codigoEan.empty() ? item.codigoEan : item.codigo));
   AddParam(params, Amount(price, 2));
-  AddParam(params, item.unidade);
+  AddParam(params, Field(item.unidade));
   if (item.aliquota >= '0' && item.aliquota <= '>') {
     AddParam(params,
              TaxRate('T', FieldOf<double>(host, offsetof(FISCAL_ITEM, PercentualAliquota))));
@@ -92,7 +92,7 @@ std::int32_t St100::VendeItem(const FISCAL_ITEM* host) {
   const std::string_view complement = fiscal::hostText(
       FieldOf<const char*>(host, offsetof(FISCAL_ITEM, Complemento)), kComplementMax);
   if (!complement.empty()) description += "\r\n" + std::string(complement);
-  AddParam(params, fiscal::FoldAccents(fiscal::MaskTotal(description)));
+  AddParam(params, Field(fiscal::FoldAccents(fiscal::MaskTotal(description))));
   if (!exec(2, params)) return DRVRET_ERRO;
   // Counted once the printer has it: a refused item is no item of the coupon.
   ++itemCount_;
@@ -202,7 +202,7 @@ std::int32_t St100::FechaCupom(const FISCAL_VENDA* record) {
   }
   if (payments(sale) != 0) return DRVRET_ERRO;
   if (identification() != 0 && !consumerId_.empty() && !close_.identified) {
-    exec(12, consumerId_ + "|||1");
+    exec(12, Field(consumerId_) + "|||1");
     close_.identified = true;
   }
   std::string message;
@@ -219,7 +219,7 @@ std::int32_t St100::FechaCupom(const FISCAL_VENDA* record) {
     if (!message.empty()) message += "\r\n";
     message += extra;
   }
-  if (!exec(7, message)) return DRVRET_ERRO;
+  if (!exec(7, Field(message))) return DRVRET_ERRO;
   resetCoupon();
   return 0;
 }

@@ -132,10 +132,10 @@ std::int32_t St100::ImprimeCheque(const FISCAL_CHEQUE* host) {
   std::memcpy(&c, host, sizeof c);
   std::string params = std::to_string(static_cast<unsigned long>(c.Banco));
   AddParam(params, Amount(c.Valor, 2));
-  AddParam(params, fiscal::boundedText(c.MoedaSingular));
-  AddParam(params, fiscal::boundedText(c.MoedaPlural));
-  AddParam(params, fiscal::boundedText(c.Favorecido));
-  AddParam(params, fiscal::boundedText(c.Cidade));
+  AddParam(params, Field(fiscal::boundedText(c.MoedaSingular)));
+  AddParam(params, Field(fiscal::boundedText(c.MoedaPlural)));
+  AddParam(params, Field(fiscal::boundedText(c.Favorecido)));
+  AddParam(params, Field(fiscal::boundedText(c.Cidade)));
   AddParam(params, DateParam(static_cast<unsigned>(c.Dia), static_cast<unsigned>(c.Mes),
                              static_cast<unsigned>(c.Ano)));
   for (const char* f : {"S", "N", "", "", ""}) AddParam(params, f);

@@ -178,6 +178,20 @@ TEST_F(DayTest, TaxCodesAndEan) {
   }
 }
 
+// A host text never adds a field to the request nor ends its frame.
+TEST_F(DayTest, HostTextsStayInTheirField) {
+  ASSERT_EQ(abre(), 0);
+  FISCAL_CUPOM coupon{nullptr, nullptr, "123|9", nullptr, nullptr};
+  ASSERT_EQ(send(DrvFISCAL_AbreCupom, param(&coupon)), 0);
+  HostItem item("ARROZ|0,01\x03X", "7|0,01", 1, 5.00, 'F');
+  ASSERT_EQ(sell(item), 0) << errorText();
+  EXPECT_EQ(requestsOf(2).back(), "1,000|7 0,01|5,00|UN|F1|ARROZ 0,01 X");
+  HostSale sale(5.00, 0, {{0, 0, "", 5.00}}, {"VOLTE|SEMPRE"});
+  ASSERT_EQ(close(sale), 0) << errorText();
+  EXPECT_EQ(simulator.journalCount("CONSUMIDOR 123 9"), 1u);
+  EXPECT_NE(requestsOf(7).back().find("VOLTE SEMPRE"), std::string::npos);
+}
+
 TEST_F(DayTest, SecondAbreOnlyCountsAndLastFechaCloses) {
   ASSERT_EQ(abre(), 0);
   const auto before = com1.wire().size();

@@ -110,6 +110,14 @@ std::string DateParam(unsigned day, unsigned month, unsigned year) {
   return text;
 }
 
+std::string Field(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) {
+    if (c == '|' || c == '\x02' || c == '\x03') c = ' ';
+  }
+  return out;
+}
+
 void AddParam(std::string& params, std::string_view value) {
   if (!params.empty()) params.push_back('|');
   params.append(value);

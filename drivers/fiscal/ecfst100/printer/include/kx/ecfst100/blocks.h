@@ -27,6 +27,9 @@ REGHORA TimeAt(std::string_view block, std::size_t offset, std::size_t count,
 std::string Amount(double value, int decimals = 2);  // "12,50"
 std::string TaxRate(char letter, double percent);    // "T18,00%"
 std::string DateParam(unsigned day, unsigned month, unsigned year);
+// A host text as one field: '|' would start another field and STX or ETX
+// end the frame, so each becomes a blank.
+std::string Field(std::string_view text);
 // Appends '|' (unless `params` is empty) and `value`.
 void AddParam(std::string& params, std::string_view value);
 
