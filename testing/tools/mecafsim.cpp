@@ -1,76 +1,28 @@
 // mecafsim [COM number] [--day-open] [--ack]: the Mecaf ECF-300x simulator on
-// a pseudo-terminal, on the real clock, so a driver in another process can be
-// tried against it as against a printer on a serial port. It prints the
-// device and the variable to set, then every line the printer prints.
-// Ctrl-C (or SIGTERM) ends it, after the last lines printed.
-#include <csignal>
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
-#include <iostream>
-
-#include "kx/platform/clock.h"
+// a pseudo-terminal (kx/testing/pty_printer_tool.h).
 #include "kx/testing/mecaf_simulator.h"
-#include "kx/testing/pty_link.h"
-#include "kx/testing/virtual_clock.h"
-
-namespace {
-
-volatile std::sig_atomic_t stopAsked = 0;
-
-extern "C" void askStop(int) { stopAsked = 1; }
-
-}  // namespace
+#include "kx/testing/pty_printer_tool.h"
 
 int main(int argc, char** argv) {
-  unsigned com = 1;
-  kx::testing::mecaf::Options options;
-  for (int i = 1; i < argc; ++i) {
-    if (std::strcmp(argv[i], "--day-open") == 0) {
-      options.dayOpen = true;
-    } else if (std::strcmp(argv[i], "--ack") == 0) {
-      options.ackFrame = true;
-    } else if (const long n = std::strtol(argv[i], nullptr, 10); n >= 1 && n <= 255) {
-      com = static_cast<unsigned>(n);
-    } else {
-      std::fprintf(stderr, "usage: mecafsim [COM number] [--day-open] [--ack]\n");
-      return 2;
-    }
-  }
-
-  // The printer's clock is the machine's: virtual time follows real time.
-  kx::testing::VirtualClock clock(kx::platform::realTickCount(), kx::platform::realLocalTime());
-  clock.setStepPerRead(0);
-  std::unique_ptr<kx::testing::SerialLink> link = kx::testing::openPtyLink(com, clock);
-  if (!link) {
-    std::fprintf(stderr, "mecafsim: no pseudo-terminal on this machine\n");
-    return 1;
-  }
-  kx::testing::mecaf::Simulator printer(*link, options);
-  const std::string variable = "KX_COM" + std::to_string(com);
-  const char* device = std::getenv(variable.c_str());
-  std::cout << "Mecaf ECF-300x simulator on " << (device != nullptr ? device : "?") << " (COM"
-            << com << ")\n"
-            << "In the driver's shell:  export " << variable << "="
-            << (device != nullptr ? device : "?") << "\n"
-            << "and in its korvanix.ini, section [Procomp ECF-300x]:  PortaDeComunicacao=COM" << com
-            << ":9600,N,8,1 and VerificaDSR=0 (a pseudo-terminal has no DSR)\n"
-            << "Ctrl-C ends the simulator.\n"
-            << std::flush;
-  std::signal(SIGINT, askStop);
-  std::signal(SIGTERM, askStop);
-  std::size_t shown = 0;
-  auto showPrinted = [&] {
-    const auto& lines = printer.printed();
-    for (; shown < lines.size(); ++shown) std::cout << "| " << lines[shown] << "\n";
-    std::cout.flush();
+  namespace sim = kx::testing::mecaf;
+  sim::Options options;
+  kx::testing::PtyPrinterTool tool;
+  tool.program = "mecafsim";
+  tool.title = "Mecaf ECF-300x simulator";
+  tool.flags = "[--day-open] [--ack]";
+  tool.settings = [](unsigned com) {
+    return "section [Procomp ECF-300x]:  PortaDeComunicacao=COM" + std::to_string(com) +
+           ":9600,N,8,1 and VerificaDSR=0 (a pseudo-terminal has no DSR)";
   };
-  while (stopAsked == 0) {
-    const std::int32_t behind = kx::platform::tickDiff(kx::platform::realTickCount(), clock.now());
-    if (behind > 0) clock.advance(static_cast<std::uint32_t>(behind));
-    clock.read();
-    showPrinted();
-  }
-  showPrinted();
-  return 0;
+  tool.takeFlag = [&](const std::string& flag) {
+    if (flag == "--day-open") return options.dayOpen = true;
+    if (flag == "--ack") return options.ackFrame = true;
+    return false;
+  };
+  tool.makePrinter = [&](kx::testing::SerialLink& link, const std::vector<std::string>** printed) {
+    auto printer = std::make_shared<sim::Simulator>(link, options);
+    *printed = &printer->printed();
+    return printer;
+  };
+  return kx::testing::RunPtyPrinterTool(argc, argv, tool);
 }

@@ -58,18 +58,18 @@ const DialogTemplate& Fs345::configTemplate() const { return kConfigTemplate; }
 const DialogTemplate& Fs345::aboutTemplate() const { return kAboutTemplate; }
 
 void Fs345::configInit(DialogWindow& dialog) {
-  dialog.setChecked(110, gaveta_);
-  dialog.setChecked(112, invertida_);
-  dialog.setChecked(105, cheque_);
-  dialog.setChecked(107, vendeEan_);
+  dialog.setChecked(110, settings_.gaveta);
+  dialog.setChecked(112, settings_.invertida);
+  dialog.setChecked(105, settings_.cheque);
+  dialog.setChecked(107, settings_.vendeEan);
   dialog.setChecked(114, traceOn());
 }
 
 void Fs345::configReadBack(DialogWindow& dialog) {
-  gaveta_ = dialog.isChecked(110);
-  invertida_ = dialog.isChecked(112);
-  cheque_ = dialog.isChecked(105);
-  vendeEan_ = dialog.isChecked(107);
+  settings_.gaveta = dialog.isChecked(110);
+  settings_.invertida = dialog.isChecked(112);
+  settings_.cheque = dialog.isChecked(105);
+  settings_.vendeEan = dialog.isChecked(107);
   setTraceOn(dialog.isChecked(114));
 }
 
@@ -203,12 +203,12 @@ void Fs345::configCommand(DialogWindow& dialog, std::int32_t id, std::int32_t no
       return;
     }
     case 208: {
-      daruma::ReceiptsDlgProc receipts(tipoVinculado_);
+      daruma::ReceiptsDlgProc receipts(settings_.tipoVinculado);
       dialog.runChild(daruma::kReceiptsTemplate, receipts);
       return;
     }
     case 113: {
-      daruma::PaymentsDlgProc payments(formasPgto_);
+      daruma::PaymentsDlgProc payments(settings_.formasPgto);
       dialog.runChild(daruma::kPaymentsTemplate, payments);
       return;
     }

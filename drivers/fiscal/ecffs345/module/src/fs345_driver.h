@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 
+#include "kx/daruma/shared.h"
 #include "kx/ecffs345/commands.h"
 #include "kx/ecffs345/link.h"
 #include "kx/fiscal/driver.h"
@@ -55,7 +56,7 @@ class Fs345 final : public fiscal::FiscalDriver {
   std::optional<std::int32_t> onFiscalMessage(const fiscal::Message& m) override;
   void runtimeInfo(FISCAL_INFODRIVER& info) override;
   bool namePayment(const FISCAL_NOMEPAGAMENTO* name) override;
-  bool receiptsOff() const override { return tipoVinculado_ == 0; }
+  bool receiptsOff() const override { return settings_.tipoVinculado == 0; }
 
   const platform::DialogTemplate& configTemplate() const override;
   const platform::DialogTemplate& aboutTemplate() const override;
@@ -99,15 +100,12 @@ class Fs345 final : public fiscal::FiscalDriver {
   // Did the printer run the document-changing command whose answer was
   // lost? Read back from the coupon answer.
   bool itemTaken(std::size_t itemsBefore, double subtotalBefore);
-  bool printingSkipped() const { return tipoVinculado_ == 0 || context_ == kContextReduced; }
+  bool printingSkipped() const {
+    return settings_.tipoVinculado == 0 || context_ == kContextReduced;
+  }
 
   // Settings.
-  bool gaveta_ = false;
-  bool invertida_ = false;
-  bool cheque_ = true;
-  bool vendeEan_ = false;
-  std::uint16_t tipoVinculado_ = 1;
-  std::array<std::int32_t, 20> formasPgto_{};
+  daruma::Settings settings_;
 
   // Day state.
   std::uint32_t nOrdemInicial_ = 0;

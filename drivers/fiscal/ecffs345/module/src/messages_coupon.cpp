@@ -86,7 +86,7 @@ std::int32_t Fs345::VendeItem(const FISCAL_ITEM* host) {
 
   // Every field must fit its width, or the printer reads the fields shifted.
   std::string code = item.codigo;
-  if (vendeEan_ && !item.codigoEan.empty()) code = item.codigoEan;
+  if (settings_.vendeEan && !item.codigoEan.empty()) code = item.codigoEan;
   code = daruma::TranslatePrint(code);
   const std::string unit = daruma::TranslatePrint(item.unidade);
   if (code.size() > kCodeWidth) return refuse("VendeItem: codigo longo demais");

@@ -18,7 +18,7 @@ constexpr std::size_t kDrawerAnswerMax = 64;
 }  // namespace
 
 std::int32_t Fs345::AbreNaoFiscal(std::int32_t kind) {
-  if (tipoVinculado_ == 0) return 0;
+  if (settings_.tipoVinculado == 0) return 0;
   if (context_ == kContextReduced || context_ == kContextReadingX) return 0;
   if (context_ > 0 && kind == 2 && firstPaymentLetter_ != 0) {
     char data[32];
@@ -41,7 +41,7 @@ std::int32_t Fs345::AbreNaoFiscal(std::int32_t kind) {
 }
 
 std::int32_t Fs345::FechaNaoFiscal() {
-  if (tipoVinculado_ == 0) return 0;
+  if (settings_.tipoVinculado == 0) return 0;
   commands_.dropCaches();
   bool ok = true;
   if (!commands_.pendingLine().empty()) ok = commands_.printLine(nullptr, 0, printingSkipped());
@@ -59,7 +59,7 @@ std::int32_t Fs345::FechaNaoFiscal() {
 }
 
 std::int32_t Fs345::Gaveta(std::uint16_t mode) {
-  if (!gaveta_) return DRVRET_ERRO;
+  if (!settings_.gaveta) return DRVRET_ERRO;
   if (mode == 0) {
     if (link_.send(kCmdDrawer, Bytes{'0', '0', '0'})) {
       std::size_t n = 0;
@@ -75,7 +75,7 @@ std::int32_t Fs345::Gaveta(std::uint16_t mode) {
   }
   if (!link_.status()) return DRVRET_ERRO;
   const bool sensor = link_.statusBit(0, 8);
-  return (sensor != invertida_) ? 1 : 0;
+  return (sensor != settings_.invertida) ? 1 : 0;
 }
 
 std::int32_t Fs345::LeRegistrador(const FISCAL_REGISTRADOR* host) {

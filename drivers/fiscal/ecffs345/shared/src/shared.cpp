@@ -167,4 +167,33 @@ std::int32_t LeAliquota(std::uint16_t index, double* out,
   return 0;
 }
 
+Settings ReadSettings(const kx::fiscal::ProfileSection& s) {
+  Settings settings;
+  settings.gaveta = s.getNumber("Gaveta", 0) != 0;
+  settings.invertida = s.getNumber("Invertida", 0) != 0;
+  settings.cheque = s.getNumber("Cheque", 1) != 0;
+  settings.vendeEan = s.getNumber("VendeEAN", 0) != 0;
+  settings.tipoVinculado = static_cast<std::uint16_t>(s.getNumber("TipoVinculado", 1));
+  if (s.getString("FormasPgto", "").empty()) {
+    for (std::size_t i = 1; i <= 4; ++i) {
+      settings.formasPgto[i] = static_cast<std::int32_t>(256 * i);
+    }
+  } else {
+    const auto values = s.getNumbers("FormasPgto", settings.formasPgto.size());
+    for (std::size_t i = 0; i < settings.formasPgto.size(); ++i) {
+      settings.formasPgto[i] = values[i];
+    }
+  }
+  return settings;
+}
+
+void WriteSettings(const kx::fiscal::ProfileSection& s, const Settings& settings) {
+  s.writeNumber("Gaveta", settings.gaveta ? 1 : 0);
+  s.writeNumber("Invertida", settings.invertida ? 1 : 0);
+  s.writeNumber("Cheque", settings.cheque ? 1 : 0);
+  s.writeNumber("VendeEAN", settings.vendeEan ? 1 : 0);
+  s.writeNumber("TipoVinculado", settings.tipoVinculado);
+  s.writeNumbers("FormasPgto", {settings.formasPgto.begin(), settings.formasPgto.end()});
+}
+
 }  // namespace kx::daruma

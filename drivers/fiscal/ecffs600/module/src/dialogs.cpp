@@ -68,10 +68,10 @@ const DialogTemplate& Fs600::configTemplate() const { return kConfigTemplate; }
 const DialogTemplate& Fs600::aboutTemplate() const { return kAboutTemplate; }
 
 void Fs600::configInit(DialogWindow& dialog) {
-  dialog.setChecked(110, gaveta_);
-  dialog.setChecked(112, invertida_);
-  dialog.setChecked(105, cheque_);
-  dialog.setChecked(107, vendeEan_);
+  dialog.setChecked(110, settings_.gaveta);
+  dialog.setChecked(112, settings_.invertida);
+  dialog.setChecked(105, settings_.cheque);
+  dialog.setChecked(107, settings_.vendeEan);
   dialog.setChecked(114, traceOn());
   // No cheques, clock or receipts dialog on this printer.
   dialog.show(105, false);
@@ -80,9 +80,9 @@ void Fs600::configInit(DialogWindow& dialog) {
 }
 
 void Fs600::configReadBack(DialogWindow& dialog) {
-  gaveta_ = dialog.isChecked(110);
-  invertida_ = dialog.isChecked(112);
-  vendeEan_ = dialog.isChecked(107);
+  settings_.gaveta = dialog.isChecked(110);
+  settings_.invertida = dialog.isChecked(112);
+  settings_.vendeEan = dialog.isChecked(107);
   setTraceOn(dialog.isChecked(114));
 }
 
@@ -178,7 +178,7 @@ void Fs600::configCommand(DialogWindow& dialog, std::int32_t id, std::int32_t no
                          [this](DialogWindow& info) { return fillInfo(info); });
       return;
     case 113: {
-      daruma::PaymentsDlgProc payments(formasPgto_);
+      daruma::PaymentsDlgProc payments(settings_.formasPgto);
       dialog.runChild(daruma::kPaymentsTemplate, payments);
       return;
     }

@@ -18,7 +18,6 @@ using module::lowWord;
 using module::pointerParam;
 
 constexpr std::uint32_t kQueueSize = 2048;
-constexpr std::int32_t kFormasPgtoCount = 20;
 
 fiscal::DriverDescription describe() {
   fiscal::DriverDescription d{};
@@ -61,29 +60,11 @@ Fs600::Fs600() : FiscalDriver(describe()), link_(hooksFor(*this)), commands_(lin
 Fs600::~Fs600() { closePort(); }
 
 void Fs600::readOwnSettings(const ProfileSection& s) {
-  gaveta_ = s.getNumber("Gaveta", 0) != 0;
-  invertida_ = s.getNumber("Invertida", 0) != 0;
-  cheque_ = s.getNumber("Cheque", 1) != 0;
-  vendeEan_ = s.getNumber("VendeEAN", 0) != 0;
-  tipoVinculado_ = static_cast<std::uint16_t>(s.getNumber("TipoVinculado", 1));
-  formasPgto_ = {};
-  if (s.getString("FormasPgto", "").empty()) {
-    for (std::size_t i = 1; i <= 4; ++i) formasPgto_[i] = static_cast<std::int32_t>(256 * i);
-  } else {
-    const auto values = s.getNumbers("FormasPgto", kFormasPgtoCount);
-    for (std::size_t i = 0; i < formasPgto_.size(); ++i) formasPgto_[i] = values[i];
-  }
+  settings_ = daruma::ReadSettings(s);
   link_.setDumps(traceOn());
 }
 
-void Fs600::writeOwnSettings(const ProfileSection& s) {
-  s.writeNumber("Gaveta", gaveta_ ? 1 : 0);
-  s.writeNumber("Invertida", invertida_ ? 1 : 0);
-  s.writeNumber("Cheque", cheque_ ? 1 : 0);
-  s.writeNumber("VendeEAN", vendeEan_ ? 1 : 0);
-  s.writeNumber("TipoVinculado", tipoVinculado_);
-  s.writeNumbers("FormasPgto", {formasPgto_.begin(), formasPgto_.end()});
-}
+void Fs600::writeOwnSettings(const ProfileSection& s) { daruma::WriteSettings(s, settings_); }
 
 void Fs600::readOwnDayState(const ProfileSection& s) {
   const daruma::DayState day = daruma::ReadDayState(s);
@@ -149,7 +130,7 @@ std::int32_t Fs600::refuse(const char* why) {
 }
 
 void Fs600::runtimeInfo(FISCAL_INFODRIVER& info) {
-  if (gaveta_) info.Capacidades |= CAP_GAVETA;
+  if (settings_.gaveta) info.Capacidades |= CAP_GAVETA;
 }
 
 bool Fs600::namePayment(const FISCAL_NOMEPAGAMENTO* name) {

@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 
+#include "kx/daruma/shared.h"
 #include "kx/ecffs600/commands.h"
 #include "kx/ecffs600/link.h"
 #include "kx/fiscal/driver.h"
@@ -101,12 +102,7 @@ class Fs600 final : public fiscal::FiscalDriver {
   bool documentOpen(long long kind);
 
   // Settings.
-  bool gaveta_ = false;
-  bool invertida_ = false;
-  bool cheque_ = true;
-  bool vendeEan_ = false;
-  std::uint16_t tipoVinculado_ = 1;
-  std::array<std::int32_t, 20> formasPgto_{};
+  daruma::Settings settings_;
 
   // Day state.
   std::uint32_t nOrdemInicial_ = 0;

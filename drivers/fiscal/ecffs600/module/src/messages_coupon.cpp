@@ -145,7 +145,7 @@ std::int32_t Fs600::VendeItem(FISCAL_ITEM* host) {
 
   // Every field must fit its width, or the printer reads the fields shifted.
   std::string code = item.codigo;
-  if (vendeEan_ && !item.codigoEan.empty()) code = item.codigoEan;
+  if (settings_.vendeEan && !item.codigoEan.empty()) code = item.codigoEan;
   code = daruma::TranslatePrint(code);
   const std::string unit = daruma::TranslatePrint(item.unidade);
   const std::string quantity = Digits(item.quantidade, 7, 3, kLimit7);

@@ -90,11 +90,11 @@ std::int32_t Fs600::FechaNaoFiscal() {
 }
 
 std::int32_t Fs600::Gaveta(std::uint16_t mode) {
-  if (!gaveta_) return DRVRET_ERRO;
+  if (!settings_.gaveta) return DRVRET_ERRO;
   if (mode == 0) link_.openDrawer();
   if (!link_.status()) return 0;
   const bool open = link_.statusBit(4, 8);
-  return (open != invertida_) ? 1 : 0;
+  return (open != settings_.invertida) ? 1 : 0;
 }
 
 // Cash in or out: a document of its own. A lost answer is settled by the

@@ -48,6 +48,20 @@ class PaymentsDlgProc final : public kx::platform::DialogHandler {
 };
 extern const kx::platform::DialogTemplate kPaymentsTemplate;
 
+// The settings the FS-345 and FS-600 keep alike in their sections.
+struct Settings {
+  bool gaveta = false;     // "Gaveta": a drawer is connected
+  bool invertida = false;  // "Invertida": its sensor reads inverted
+  bool cheque = true;      // "Cheque": a cheque station
+  bool vendeEan = false;   // "VendeEAN"
+  std::uint16_t tipoVinculado = 1;
+  // "FormasPgto": modality x 256 + submodality per payment; without the key,
+  // payments 1 to 4 are modalities 1 to 4.
+  std::array<std::int32_t, 20> formasPgto{};
+};
+Settings ReadSettings(const kx::fiscal::ProfileSection& section);
+void WriteSettings(const kx::fiscal::ProfileSection& section, const Settings& settings);
+
 // The day state of devstat.ini.
 struct DayState {
   bool terminalAberto = false;
