@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "kx/ecfst100/blocks.h"
 #include "kx/fiscal/libload.h"
