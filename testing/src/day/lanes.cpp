@@ -14,6 +14,7 @@
 #include "kx/testing/day/installer_lane.h"
 #include "kx/testing/day/mp2550_lane.h"
 #include "kx/testing/day/pinpad_lane.h"
+#include "kx/testing/day/st100_lane.h"
 #include "kx/testing/day/teclado_lane.h"
 #include "kx/testing/day/tefsock32_lane.h"
 #include "kx/testing/day/tmfb_lane.h"
@@ -34,6 +35,7 @@ std::vector<std::unique_ptr<Lane>> makeLanes(const std::string& folder) {
   lanes.push_back(makeElgin2Lane(folder));
   lanes.push_back(makeGertecLane(folder));
   lanes.push_back(makeTecladoLane(folder));
+  lanes.push_back(makeSt100Lane(folder));
   lanes.push_back(makeClientStdLane(folder, folder + "loja/"));
   lanes.push_back(makeTmFbLane(folder));
   lanes.push_back(makeMp2550Lane(folder));
