@@ -4,6 +4,7 @@
 #include <cstring>
 #include <new>
 
+#include "kx/data/about_box.h"
 #include "kx/data/fields.h"
 #include "kx/data/frame.h"
 #include "kx/module_entry.h"
@@ -37,6 +38,9 @@ class ClientBo final : public kx::module::Module {
   }
 
  protected:
+  std::int32_t onConfigure(std::uint32_t, DRVPARAM parent) override {
+    return ShowAboutBox("Clientes BO (clientbo)", parent);
+  }
   std::optional<std::int32_t> onMessage(const kx::module::Message& m) override {
     switch (m.message) {
       case DrvDADOS_Diretorios:

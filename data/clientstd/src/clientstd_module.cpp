@@ -2,6 +2,7 @@
 // are looked up in the customer table and each customer's current-account
 // statement is posted, listed and read in the store's data folder.
 #include "client_service.h"
+#include "kx/data/about_box.h"
 #include "kx/data/frame.h"
 #include "kx/module_entry.h"
 #include "kx/storeaccess/store.h"
@@ -26,6 +27,9 @@ class ClientStd final : public kx::module::Module {
   ClientStd() : Module("clientstd"), service_(frame_.folders().second) {}
 
  protected:
+  std::int32_t onConfigure(std::uint32_t, DRVPARAM parent) override {
+    return ShowAboutBox("Clientes (clientstd)", parent);
+  }
   std::int32_t onFree(std::uint32_t) override {
     service_.destroyAll();
     return 1;

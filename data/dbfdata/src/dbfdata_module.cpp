@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "datcliente.h"
+#include "kx/data/about_box.h"
 #include "kx/data/fields.h"
 #include "kx/module_entry.h"
 #include "table_objects.h"
@@ -65,6 +66,9 @@ class DbfData final : public kx::module::Module {
   DbfData() : Module("dbfdata") {}
 
  protected:
+  std::int32_t onConfigure(std::uint32_t, DRVPARAM parent) override {
+    return ShowAboutBox("Dados em Tabelas (dbfdata)", parent);
+  }
   std::int32_t onFree(std::uint32_t) override {
     frame_.destroyAll();
     return 1;
