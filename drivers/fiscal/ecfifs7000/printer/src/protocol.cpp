@@ -179,9 +179,14 @@ bool Protocol::receive(std::uint32_t timeoutMs) {
 }
 
 bool Protocol::exchange(unsigned command, const char* data, std::uint32_t timeoutMs) {
-  char text[kRequestLimit + 1];
-  std::snprintf(text, sizeof text, ".%02u%s}", command, data ? data : "");
-  request_ = text;
+  // Host texts are cut so the request keeps its '}' within the printer's
+  // limit: a request cut through its end would never finish.
+  char number[8];
+  std::snprintf(number, sizeof number, ".%02u", command % 100);
+  std::string body = data ? data : "";
+  const std::size_t room = kRequestLimit - std::strlen(number) - 1;
+  if (body.size() > room) body.resize(room);
+  request_ = number + body + "}";
   if (++counter_ == 0) counter_ = 1;
   if (timeoutMs == 0) timeoutMs = settings_.timeOutRx;
 
