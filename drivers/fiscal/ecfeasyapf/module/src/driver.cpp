@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "kx/ecfifs7000/shared_routines.h"
 #include "kx/fiscal/host_text.h"
 #include "kx/module_entry.h"
 #include "quattro_driver.h"
@@ -220,6 +221,9 @@ std::optional<std::int32_t> Quattro::onFiscalMessage(const Message& m) {
       return Gaveta(lowWord(m.p1));
     case DrvFISCAL_EstadoDia:
       return EstadoDia();
+    case DrvFISCAL_LeituraMF:
+      return ecfifs7000::FiscalMemoryReading(protocol_, pointerParam<const char>(m.p1),
+                                             pointerParam<const char>(m.p2));
     case DrvFISCAL_DefineOpcao:
     case DrvFISCAL_HorarioVerao:
     case DrvFISCAL_LeDataHora:

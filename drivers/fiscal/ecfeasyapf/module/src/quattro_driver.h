@@ -14,6 +14,7 @@
 #include "kx/ecfifs7000/protocol.h"
 #include "kx/fiscal/driver.h"
 #include "kx/fiscal/host_records.h"
+#include "kx/fiscal/printer_buttons.h"
 
 namespace kx::ecfeasyapf {
 
@@ -90,6 +91,9 @@ class Quattro final : public fiscal::FiscalDriver, public ecfifs7000::DayLink {
 
   void configInit(platform::DialogWindow& dialog) override;
   void configReadBack(platform::DialogWindow& dialog) override;
+  void configCommand(platform::DialogWindow& dialog, std::int32_t id,
+                     std::int32_t notification) override;
+  bool fillInfo(platform::DialogWindow& dialog);
 
   // Settings.
   bool gaveta_ = false;
@@ -119,6 +123,7 @@ class Quattro final : public fiscal::FiscalDriver, public ecfifs7000::DayLink {
   std::string pendingLine_;
   char model_ = 0;
   bool firmware2_ = false;
+  fiscal::MemoryDates memoryDates_;
 };
 
 }  // namespace kx::ecfeasyapf

@@ -63,5 +63,59 @@ TEST_F(QuattroDialogs, ConfiguringMidDayKeepsTheCouponGoing) {
   EXPECT_EQ(simulator.count(Kind::kDocument, " VENDAS "), 1u);
 }
 
+// The information list reads this printer's own field positions and the
+// texts of command 56.
+TEST_F(QuattroDialogs, InformationListsThePrinter) {
+  std::vector<std::string> lines;
+  script.on(5, [&lines](ScriptedDialog& d) {
+    lines = d.items(106);
+    d.click(2);
+  });
+  configure([](ScriptedDialog& d) {
+    d.click(106);
+    d.click(kIdOk);
+  });
+  auto has = [&lines](const std::string& text) {
+    for (const auto& l : lines) {
+      if (l.find(text) != std::string::npos) return true;
+    }
+    return false;
+  };
+  for (const char* text : {"Data:\t171226", "Hora:\t1000", "Caixa:\t001", "H.Verão:\tNão",
+                           "Estado:\tRedução Efetuada", "Modo:\tREDUCAO ", "N.Série:\tQT0012345",
+                           "Versão:\t0201", "Comprovante:\tNNN", "T01\t18,00", "T03\t07,00"}) {
+    EXPECT_TRUE(has(text)) << text;
+  }
+  EXPECT_FALSE(has("T04"));
+  EXPECT_FALSE(com1.isOpen());
+}
+
+TEST_F(QuattroDialogs, ClockShowsTheTimeAndTurnsDaylightSavingOn) {
+  script.on(10, [](ScriptedDialog& d) {
+    EXPECT_EQ(d.text(104), "10:00");
+    d.click(105);
+    d.click(1);
+  });
+  configure([](ScriptedDialog& d) {
+    d.click(104);
+    d.click(kIdOk);
+  });
+  EXPECT_TRUE(simulator.daylight());
+  EXPECT_EQ(requestsOf("36").back(), "S");
+}
+
+TEST_F(QuattroDialogs, MemoryReadingSendsTheDatesTyped) {
+  script.on(8, [](ScriptedDialog& d) {
+    d.type(102, "20261101");
+    d.type(104, "20261130");
+    d.click(kIdOk);
+  });
+  configure([](ScriptedDialog& d) {
+    d.click(102);
+    d.click(kIdOk);
+  });
+  EXPECT_EQ(requestsOf("16"), std::vector<std::string>{"011126301126"});
+}
+
 }  // namespace
 }  // namespace quattrodrv

@@ -48,6 +48,7 @@ struct Layout {
   std::size_t day;
   std::size_t subtotal;
   std::size_t dst;
+  std::size_t date;           // DDMMYY, then the time HHMM
   std::size_t intervention;   // 0: never reported
   std::size_t reductionDone;  // 'S' a reduction ran today; 0: not reported
   std::size_t toPay;          // 0: not reported
@@ -62,37 +63,46 @@ struct Layout {
   std::uint32_t documentTryMs;
 };
 
+// The Sweda IFS-7000/9000.
 inline constexpr Layout kSwedaLayout{
-    9,
-    10,
-    20,
-    21,
-    56,
-    123,
-    122,
-    97,
-    false,
-    {{"3", 21, 33, 45, 96, 12, 0}, {"4", 0, 0, 0, 0, 0, 1}, {"5", 0, 0, 0, 0, 0, 8}},
-    {{"3", 0, 4, 48}, {"4", 4, 7, 7}, {"5", 11, 4, 7}},
-    7,
-    3,
-    true,
-    5000};
-inline constexpr Layout kQuattroLayout{6,
-                                       7,
-                                       17,
-                                       18,
-                                       53,
-                                       0,
-                                       0,
-                                       0,
-                                       true,
-                                       {{"2", 18, 30, 42, 97, 0, 0}, {"3", 0, 0, 0, 0, 0, 1}, {}},
-                                       {{"3", 0, 4, 48}, {"4", 4, 7, 7}, {"5", 11, 4, 7}},
-                                       16,
-                                       8,
-                                       false,
-                                       1000};
+    .docState = 9,
+    .docName = 10,
+    .day = 20,
+    .subtotal = 21,
+    .dst = 56,
+    .date = 46,
+    .intervention = 123,
+    .reductionDone = 122,
+    .toPay = 97,
+    .sellingByCouponFlag = false,
+    .registerPages = {{"3", 21, 33, 45, 96, 12, 0},
+                      {"4", 0, 0, 0, 0, 0, 1},
+                      {"5", 0, 0, 0, 0, 0, 8}},
+    .taxPages = {{"3", 0, 4, 48}, {"4", 4, 7, 7}, {"5", 11, 4, 7}},
+    .taxEntrySize = 7,
+    .taxPercentAt = 3,
+    .taxCodeMarked = true,
+    .documentTryMs = 5000,
+};
+// The Quattro Easy APF.
+inline constexpr Layout kQuattroLayout{
+    .docState = 6,
+    .docName = 7,
+    .day = 17,
+    .subtotal = 18,
+    .dst = 53,
+    .date = 43,
+    .intervention = 0,
+    .reductionDone = 0,
+    .toPay = 0,
+    .sellingByCouponFlag = true,
+    .registerPages = {{"2", 18, 30, 42, 97, 0, 0}, {"3", 0, 0, 0, 0, 0, 1}, {}},
+    .taxPages = {{"3", 0, 4, 48}, {"4", 4, 7, 7}, {"5", 11, 4, 7}},
+    .taxEntrySize = 16,
+    .taxPercentAt = 8,
+    .taxCodeMarked = false,
+    .documentTryMs = 1000,
+};
 
 struct Registers {
   std::string fiscalDate;
