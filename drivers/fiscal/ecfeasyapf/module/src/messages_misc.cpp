@@ -30,7 +30,9 @@ std::int32_t Quattro::AbreNaoFiscal(std::uint16_t kind) {
 std::int32_t Quattro::FechaNaoFiscal() {
   if (layer_.hasPendingLine()) layer_.printLine(nullptr, 0);
   const unsigned end = linkedContext_ < 0 ? 8 : 12;
-  if (!protocol_.command(end, nullptr) || !protocol_.done()) return DRVRET_ERRO;
+  // Confirmed through the printer's count: a lost answer to an end that ran
+  // must not leave the host retrying a document already closed.
+  if (!protocol_.commandChecked(end, nullptr)) return DRVRET_ERRO;
   linkedContext_ = 0;
   return 0;
 }

@@ -193,6 +193,7 @@ bool Protocol::exchange(unsigned command, const char* data, std::uint32_t timeou
   std::fill(area_.begin(), area_.begin() + kAnswerArea, '0');
   area_[kAnswerArea] = '\0';
   lastError_ = kNoAnswerText;
+  errorNumber_ = 0;
   KXAUX_FlushComm(port_, 1);
   KXAUX_FlushComm(port_, 0);
   length_ = 0;
@@ -218,6 +219,9 @@ bool Protocol::exchange(unsigned command, const char* data, std::uint32_t timeou
   } else {
     KXAUX_FlushComm(port_, 1);
     KXAUX_FlushComm(port_, 0);
+    // A broken answer is no answer: the sequence check must ask the
+    // printer's count.
+    length_ = 0;
   }
   return false;
 }
