@@ -97,6 +97,7 @@ struct Simulator::Impl {
   std::vector<std::string> names;
 
   std::vector<JournalEntry> journal;
+  std::vector<std::string> printed;
   std::vector<std::string> received;
   std::map<int, unsigned> runs;
 
@@ -528,6 +529,7 @@ struct Simulator::Impl {
     if (d.empty()) return refuse("ERRO-PARAMETRO INVALIDO");
     if (d[0] == '9') return done();
     journal.push_back({JournalEntry::Kind::kLine, d.substr(1), 0});
+    printed.push_back(d.substr(1));
     return done();
   }
 
@@ -770,6 +772,7 @@ void Simulator::setPaper(bool ok) { impl_->paper = ok; }
 void Simulator::setSequence(int value) { impl_->sequence = value % 10000; }
 int Simulator::sequence() const { return impl_->sequence; }
 const std::vector<JournalEntry>& Simulator::journal() const { return impl_->journal; }
+const std::vector<std::string>& Simulator::printed() const { return impl_->printed; }
 std::size_t Simulator::count(JournalEntry::Kind kind, const std::string& text) const {
   std::size_t n = 0;
   for (const auto& e : impl_->journal)

@@ -104,6 +104,8 @@ class Simulator {
 
   int sequence() const;
   const std::vector<JournalEntry>& journal() const;
+  // The text lines printed (command 08), in order.
+  const std::vector<std::string>& printed() const;
   std::size_t count(JournalEntry::Kind kind, const std::string& text = {}) const;
   // Every whole request as received (number and data, without ESC '.' '}').
   const std::vector<std::string>& received() const;

@@ -117,6 +117,7 @@ TEST_F(QuattroFaults, AReadingRefusedWithError12IsSentAgainWithoutData) {
 TEST_F(QuattroFaults, DsrLowDoesNotStopTheExchange) {
   openDay();
   com1.setModemStatus(kx::platform::kModemCts);
+  EXPECT_EQ(send(DrvFISCAL_Estado), TERMINAL_ABERTO);
   ASSERT_EQ(send(DrvFISCAL_AbreCupom), 0) << errorText();
   ASSERT_EQ(sell(HostItem("ITEM", "1", 1, 1.00, 'F')), 0) << errorText();
   EXPECT_EQ(simulator.count(Kind::kItem), 1u);

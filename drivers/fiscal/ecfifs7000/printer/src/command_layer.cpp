@@ -318,6 +318,9 @@ void CommandLayer::feedLines(unsigned n) {
 
 bool CommandLayer::waitPrinterReady() {
   if (p_.port() < 0) return false;
+  // A printer whose exchange does not look at DSR is ready whenever its
+  // port is open.
+  if (!p_.variant().dsrTest) return true;
   if (KXAUX_IsTerminalReady(p_.port()) != 0) return true;
   std::uint32_t deadline = kReadyWaitMs;
   p_.yieldStep(&deadline, 1);
