@@ -97,6 +97,7 @@ struct Simulator::Impl {
   std::vector<std::string> names;
 
   std::vector<JournalEntry> journal;
+  std::vector<std::string> printed;
   std::vector<std::string> received;
   std::map<int, unsigned> runs;
 
@@ -156,11 +157,29 @@ struct Simulator::Impl {
   void reply(const std::string& body, const std::string& before = {}) {
     link.send(bytesOf(before + "." + body + "}"), kReplyMs);
   }
+  bool quattro() const { return options.personality == Personality::kQuattro; }
+
   std::string done(const std::string& data = {}) {
     sequence = (sequence + 1) % 10000;
     return "+" + digits(sequence, 4) + data;
   }
-  static std::string refuse(const std::string& text) { return "-0000" + text; }
+  std::string refuse(const std::string& text) const {
+    if (!quattro() || text.rfind("ERRO - ", 0) == 0) return "-0000" + text;
+    struct Numbered {
+      const char* text;
+      int number;
+    };
+    static constexpr Numbered kNumbers[] = {
+        {"ERRO-CUPOM NAO ABERTO", 17},           {"ERRO-DOCUMENTO ABERTO", 28},
+        {"ERRO-REDUCAO Z JA EMITIDA", 45},       {"ERRO-COMANDO INVALIDO", 77},
+        {"ERRO-PARAMETRO INVALIDO", 85},         {"ERRO-ITEM INEXISTENTE", 83},
+        {"ERRO-ITEM JA CANCELADO", 84},          {"ERRO-CANCELAMENTO NAO PERMITIDO", 60},
+        {"ERRO-TOTAL: NAO HOUVE LANCAMENTO", 17}};
+    int n = 19;
+    for (const auto& k : kNumbers)
+      if (text == k.text) n = k.number;
+    return "-0000ERRO - " + digits(n, 4) + " " + text;
+  }
 
   void onRequest(const std::string& request) {
     received.push_back(request);
@@ -290,11 +309,14 @@ struct Simulator::Impl {
       case 23:
         return std::string("-P00") + (paper ? '0' : '5') + "00" + digits(sequence, 4);
       case 27:
-        return registers(data);
+        return quattro() && data != "1" ? quattroRegisters(data) : registers(data);
       case 28:
-        return fullStatus();
+        return quattro() ? quattroStatus() : fullStatus();
       case 29:
-        return tables(data);
+        return quattro() ? quattroTables(data) : tables(data);
+      case 56:
+        if (!quattro()) return refuse("ERRO-COMANDO INVALIDO");
+        return quattroText(data);
       case 33:
         return programRate(data);
       case 36:
@@ -331,7 +353,8 @@ struct Simulator::Impl {
 
   std::string sellItem(const std::string& d) {
     if (doc != Doc::kCoupon) return refuse("ERRO-CUPOM NAO ABERTO");
-    if (d.size() != 68) return refuse("ERRO-PARAMETRO INVALIDO");
+    const bool split = quattro() && d.size() == 108;
+    if (d.size() != 68 && !split) return refuse("ERRO-PARAMETRO INVALIDO");
     const auto total = number(d, 29, 12);
     if (number(d, 0, 13) < 0 || number(d, 13, 7) < 0 || number(d, 20, 9) < 0 || total < 0)
       return refuse("ERRO-PARAMETRO INVALIDO");
@@ -341,6 +364,7 @@ struct Simulator::Impl {
     items.push_back(item);
     taxTotals[item.tax] += total;
     journal.push_back({JournalEntry::Kind::kItem, item.text, total});
+    if (split) journal.push_back({JournalEntry::Kind::kLine, d.substr(68), 0});
     return done();
   }
 
@@ -389,14 +413,14 @@ struct Simulator::Impl {
           cancelled += i.cents;
           taxTotals[i.tax] -= i.cents;
         }
-      endDocument("CANCELAM");
+      endDocument(quattro() ? "CANCELOU" : "CANCELAM");
       return done();
     }
     if (lastCouponCancellable) {
       lastCouponCancellable = false;
       gt -= lastCouponTotal;
       cancelled += lastCouponTotal;
-      endDocument("CANCELAM");
+      endDocument(quattro() ? "CANCELOU" : "CANCELAM");
       return done();
     }
     return refuse("ERRO-CANCELAMENTO NAO PERMITIDO");
@@ -496,9 +520,16 @@ struct Simulator::Impl {
   }
 
   std::string printLine(const std::string& d) {
+    if (d.empty() && quattro()) {
+      // Without data: ends a report or non-fiscal document left open.
+      if (doc == Doc::kReport) endDocument(lastName);
+      if (doc == Doc::kLinked || doc == Doc::kNonFiscal) endDocument("N.FISCAL");
+      return done();
+    }
     if (d.empty()) return refuse("ERRO-PARAMETRO INVALIDO");
     if (d[0] == '9') return done();
     journal.push_back({JournalEntry::Kind::kLine, d.substr(1), 0});
+    printed.push_back(d.substr(1));
     return done();
   }
 
@@ -557,6 +588,92 @@ struct Simulator::Impl {
     a[122] = 'N';
     a[123] = 'N';
     return a.substr(1);
+  }
+
+  // Byte 6 the document state, 7-14 its name, 17 the day, 18-29 the
+  // subtotal, 43-52 date and time, 53 daylight saving, 94-96 the cashier.
+  std::string quattroStatus() {
+    std::string a = "." + done();
+    a.resize(100, '0');
+    a[6] = docState();
+    put(a, 7, lastName);
+    a[17] = reduction;
+    std::int64_t sub = 0;
+    if (doc == Doc::kCoupon || doc == Doc::kPaying) sub = couponTotal();
+    put(a, 18, digits(sub, 12));
+    a[42] = '0';
+    const auto w = VirtualClock::current()->wall();
+    put(a, 43,
+        digits(w.day, 2) + digits(w.month, 2) + digits(w.year % 100, 2) + digits(w.hour, 2) +
+            digits(w.minute, 2));
+    a[53] = dst ? 'S' : 'N';
+    put(a, 54, std::string(40, ' '));
+    put(a, 94, "001");
+    return a.substr(1);
+  }
+
+  std::string quattroRegisters(const std::string& d) {
+    std::string a = "." + done();
+    a.resize(130, '0');
+    if (d == "2") {
+      put(a, 18, digits(taxTotals["I  "], 12));
+      put(a, 30, digits(taxTotals["N  "], 12));
+      put(a, 42, digits(taxTotals["F  "], 12));
+      put(a, 97, digits(taxTotals["T01"], 12));
+    } else if (d == "3") {
+      for (int i = 0; i < 7; ++i)
+        put(a, 10 + 15 * i, digits(taxTotals["T" + digits(2 + i, 2)], 12));
+    } else {
+      return refuse("ERRO-PARAMETRO INVALIDO");
+    }
+    return a.substr(1);
+  }
+
+  // 16-byte entries: the code, four blanks, the percentage x 100 at 8-11.
+  std::string quattroEntry(int slot) const {
+    if (rates[slot] == 0) return "       00000    ";
+    return "T" + digits(slot + 1, 2) + "     " + digits(rates[slot], 4) + "    ";
+  }
+
+  std::string quattroTables(const std::string& d) {
+    std::string a = "." + done();
+    a.resize(130, '0');
+    if (d == "3") {
+      for (int i = 0; i < 4; ++i) put(a, 48 + 16 * i, quattroEntry(i));
+    } else if (d == "4") {
+      for (int i = 0; i < 7; ++i) put(a, 7 + 16 * i, quattroEntry(4 + i));
+    } else if (d == "5") {
+      for (int i = 0; i < 4; ++i) put(a, 7 + 16 * i, quattroEntry(11 + i));
+    } else {
+      return refuse("ERRO-PARAMETRO INVALIDO");
+    }
+    return a.substr(1);
+  }
+
+  std::string quattroText(const std::string& d) {
+    const auto n = number(d, 0, 2);
+    std::string text;
+    switch (n) {
+      case 3:
+        text = options.serial;
+        break;
+      case 4:
+        text = options.version;
+        break;
+      case 5:
+        text = doc == Doc::kReport ? "S" : "N";
+        break;
+      case 6:
+        text = doc == Doc::kNonFiscal || doc == Doc::kLinked ? "SNS" : "NNN";
+        break;
+      case 9:
+        text = digits(coo, 6);
+        break;
+      default:
+        return refuse("ERRO-PARAMETRO INVALIDO");
+    }
+    // A read: the count of executed commands does not move.
+    return "+" + digits(n, 2) + text;
   }
 
   std::string registers(const std::string& d) {
@@ -655,6 +772,7 @@ void Simulator::setPaper(bool ok) { impl_->paper = ok; }
 void Simulator::setSequence(int value) { impl_->sequence = value % 10000; }
 int Simulator::sequence() const { return impl_->sequence; }
 const std::vector<JournalEntry>& Simulator::journal() const { return impl_->journal; }
+const std::vector<std::string>& Simulator::printed() const { return impl_->printed; }
 std::size_t Simulator::count(JournalEntry::Kind kind, const std::string& text) const {
   std::size_t n = 0;
   for (const auto& e : impl_->journal)

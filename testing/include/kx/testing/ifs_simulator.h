@@ -22,6 +22,10 @@
 // - Power lost or DSR low: the request is lost; the open document stays open.
 // - The drawer state (22/43) is a state report like the short status: 'L'
 //   in byte 2, the sensor ('1' open) in byte 5, the count in bytes 8-11.
+// - Quattro: command 56 answers ".+", the text's number and the text (a read,
+//   not counted); text 05 begins with 'S' while a report is open, text 06
+//   is "SNS" while a non-fiscal document is open ("NNN" otherwise).
+// - Quattro: a cancelled coupon ends as "CANCELOU".
 // - A receipt linked to a document (19 "00" + number + payment code) is
 //   taken only right after a paid coupon or non-fiscal document with that
 //   number, once.
@@ -58,8 +62,18 @@ struct Fault {
   std::uint32_t durationMs = 3000;
 };
 
+// The printer the simulator plays. The Quattro Easy APF speaks the same
+// protocol with other field positions: the full status from byte 6, the
+// register and tax table pages of its own, refusals carrying the error
+// number from byte 13 ("ERRO - nnnn text"), the texts of command 56 and
+// descriptions split over two lines.
+enum class Personality { kSweda, kQuattro };
+
 struct Options {
+  Personality personality = Personality::kSweda;
   std::string serial = "SW7000123";
+  // Quattro: the version text of command 56 "04" (two digits and more).
+  std::string version = "0201";
   int ecf = 1;
   int sequence = 0;  // the count of executed commands at power on
   // Percent x 100 of the slots T01.., up to 15.
@@ -90,6 +104,8 @@ class Simulator {
 
   int sequence() const;
   const std::vector<JournalEntry>& journal() const;
+  // The text lines printed (command 08), in order.
+  const std::vector<std::string>& printed() const;
   std::size_t count(JournalEntry::Kind kind, const std::string& text = {}) const;
   // Every whole request as received (number and data, without ESC '.' '}').
   const std::vector<std::string>& received() const;

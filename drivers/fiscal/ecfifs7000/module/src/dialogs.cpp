@@ -6,6 +6,7 @@
 #include <iterator>
 #include <optional>
 
+#include "kx/ecfifs7000/shared_routines.h"
 #include "kx/fiscal/dialogs.h"
 #include "sweda_driver.h"
 
@@ -168,27 +169,6 @@ class PaymentMapDlgProc final : public DialogHandler {
   std::array<std::int32_t, kMappingEntries>& codes_;
 };
 
-// The clock dialog on this printer: the full status's time and command 36.
-class SwedaClock final : public fiscal::ClockPrinter {
- public:
-  SwedaClock(Protocol& protocol, CommandLayer& layer) : protocol_(protocol), layer_(layer) {}
-  std::optional<bool> showClock(DialogWindow& dialog) override {
-    if (!layer_.fullStatus()) return std::nullopt;
-    char text[16];
-    std::snprintf(text, sizeof text, "%.2s:%.2s", protocol_.text(52, 2).c_str(),
-                  protocol_.text(54, 2).c_str());
-    dialog.setText(fiscal::kClockText, text);
-    return protocol_.at(56) == 'S';
-  }
-  bool setDaylight(bool on) override {
-    return protocol_.command(36, on ? "S" : "N") && protocol_.done();
-  }
-
- private:
-  Protocol& protocol_;
-  CommandLayer& layer_;
-};
-
 }  // namespace
 
 const DialogTemplate& Sweda::configTemplate() const { return kConfigTemplate; }
@@ -287,7 +267,7 @@ void Sweda::configCommand(DialogWindow& dialog, std::int32_t id, std::int32_t no
                          [this](DialogWindow& info) { return fillInfo(info); });
       return;
     case 104: {
-      SwedaClock clockPrinter(protocol_, layer_);
+      LayoutClock clockPrinter(protocol_, layer_);
       fiscal::ClockButton(*this, dialog, clockPrinter);
       return;
     }

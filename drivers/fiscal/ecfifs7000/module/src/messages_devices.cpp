@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "kx/ecfifs7000/shared_routines.h"
 #include "kx/fiscal/item_totals.h"
 #include "kx/kxaux/numbers.h"
 #include "sweda_driver.h"
@@ -15,7 +16,6 @@ constexpr std::uint32_t kChequeMs = 5000;
 constexpr std::uint32_t kChequePrintMs = 45000;
 constexpr std::uint32_t kEjectForMs = 50000;
 constexpr std::size_t kBankAnswerLimit = 40;
-constexpr std::size_t kDateText = 8;
 
 // A host text of a fixed-size field, read no further than the field.
 std::string fieldText(const char* field, std::size_t size) {
@@ -77,15 +77,8 @@ std::int32_t Sweda::LeDataHora(REGTEMPO* out) {
   return 1;
 }
 
-// Dates as AAAAMMDD; none given: the whole memory.
 std::int32_t Sweda::LeituraMF(const char* start, const char* end) {
-  const std::string first = start != nullptr ? fieldText(start, kDateText) : "19950101";
-  const std::string last = end != nullptr ? fieldText(end, kDateText) : "19991231";
-  if (first.size() < kDateText || last.size() < kDateText) return DRVRET_PARAMETRO;
-  char data[16];
-  std::snprintf(data, sizeof data, "%.2s%.2s%.2s%.2s%.2s%.2s", first.c_str() + 6, first.c_str() + 4,
-                first.c_str() + 2, last.c_str() + 6, last.c_str() + 4, last.c_str() + 2);
-  return protocol_.command(16, data) && protocol_.done() ? 0 : DRVRET_ERRO;
+  return FiscalMemoryReading(protocol_, start, end);
 }
 
 std::int32_t Sweda::CalculaItem(FISCAL_ITEM* item) {

@@ -22,7 +22,6 @@ constexpr unsigned kNames = 38;
 constexpr unsigned kEndDocument = 12;
 constexpr unsigned kPrint = 8;
 constexpr std::uint32_t kDocumentWaitMs = 60000;
-constexpr std::uint32_t kTryMs = 5000;
 constexpr std::uint32_t kNothingPauseMs = 100;
 constexpr int kRefusalsInRow = 3;
 constexpr std::uint32_t kRatesDrainGapMs = 500;
@@ -55,34 +54,42 @@ bool CommandLayer::fullStatus() {
     state_ = -1;
     return false;
   }
+  const Layout& l = layout_;
   state_ = TERMINAL_ABERTO;
-  dst_ = p_.at(56) == 'S' ? 2 : 3;
-  if (p_.at(123) == 'S') {
+  dst_ = p_.at(l.dst) == 'S' ? 2 : 3;
+  if (l.intervention != 0 && p_.at(l.intervention) == 'S') {
     state_ = TERMINAL_INTERVENCAO;
     return true;
   }
-  const std::string last = p_.text(10, 8);
-  const char docState = p_.at(9);
-  if ((docState == 'P' || docState == 'E') && (last == " VENDAS " || last == "N.FISCAL")) {
-    p_.trace("Vendendo Status=%c, Trn=%.8s", docState, last.c_str());
-    state_ = TERMINAL_VENDAEMANDAMENTO;
-    return true;
+  const std::string last = documentName();
+  const char docState = documentState();
+  if (l.sellingByCouponFlag) {
+    if ((last == " VENDAS " || last == "N.FISCAL" || last == "CANCELOU") && day_.couponOpen()) {
+      state_ = TERMINAL_VENDAEMANDAMENTO;
+      return true;
+    }
+  } else {
+    if ((docState == 'P' || docState == 'E') && (last == " VENDAS " || last == "N.FISCAL")) {
+      p_.trace("Vendendo Status=%c, Trn=%.8s", docState, last.c_str());
+      state_ = TERMINAL_VENDAEMANDAMENTO;
+      return true;
+    }
+    const double toPay = p_.number(l.toPay, 12, 2);
+    if (toPay > 0.001) p_.trace("Vendendo Falta=%lf", toPay);
+    if (day_.receiving()) {
+      p_.trace("Vendendo Recebendo=true");
+      state_ = TERMINAL_VENDAEMANDAMENTO;
+      return true;
+    }
   }
-  const double toPay = p_.number(97, 12, 2);
-  if (toPay > 0.001) p_.trace("Vendendo Falta=%lf", toPay);
-  if (day_.receiving()) {
-    p_.trace("Vendendo Recebendo=true");
-    state_ = TERMINAL_VENDAEMANDAMENTO;
-    return true;
-  }
-  if (p_.at(122) == 'S') {
+  if (l.reductionDone != 0 && p_.at(l.reductionDone) == 'S') {
     if (day_.terminalAberto()) {
       day_.setTerminalAberto(false);
       state_ = TERMINAL_FECHADO;
     }
     return true;
   }
-  const char reduction = p_.at(20);
+  const char reduction = p_.at(l.day);
   if (reduction == 'F') {
     if (!day_.terminalAberto()) {
       p_.logError("ATENCAO 1: Sincronizacao de Abertura");
@@ -114,7 +121,7 @@ bool CommandLayer::readRegisters(bool onlyFirst) {
   if (!onlyFirst) {
     if (p_.cacheCurrent()) return true;
     if (!fullStatus()) return false;
-    regs_.subtotal = p_.number(21, 12, 2);
+    regs_.subtotal = p_.number(layout_.subtotal, 12, 2);
   }
   if (!p_.commandPatient(kRegisters, "1")) return false;
   bool any = false;
@@ -134,22 +141,22 @@ bool CommandLayer::readRegisters(bool onlyFirst) {
   }
   if (onlyFirst) return any;
   regs_.serial.clear();
-  if (!p_.commandPatient(kRegisters, "3")) return false;
-  if (p_.done()) {
-    any = true;
-    regs_.exempt = p_.number(21, 12, 2);
-    regs_.notTaxed = p_.number(33, 12, 2);
-    regs_.substitution = p_.number(45, 12, 2);
-    regs_.taxTotals[0] = p_.number(96, 12, 2);
-    regs_.serial = trimRight(p_.text(12, 9));
-    p_.stampCache();
-  }
-  for (const char* page : {"4", "5"}) {
-    if (!p_.commandPatient(kRegisters, page)) return false;
+  for (const RegisterPage& page : layout_.registerPages) {
+    if (page.data == nullptr) continue;
+    if (!p_.commandPatient(kRegisters, page.data)) return false;
     if (!p_.done()) continue;
     any = true;
-    const std::size_t first = page[0] == '4' ? 1 : 8;
-    for (std::size_t i = 0; i < 7; ++i) regs_.taxTotals[first + i] = p_.number(10 + 15 * i, 12, 2);
+    if (page.exemptAt != 0) {
+      regs_.exempt = p_.number(page.exemptAt, 12, 2);
+      regs_.notTaxed = p_.number(page.notTaxedAt, 12, 2);
+      regs_.substitution = p_.number(page.substitutionAt, 12, 2);
+      regs_.taxTotals[0] = p_.number(page.firstTaxAt, 12, 2);
+    }
+    if (page.serialAt != 0) regs_.serial = trimRight(p_.text(page.serialAt, 9));
+    if (page.taxCodesFrom != 0) {
+      for (std::size_t i = 0; i < 7; ++i)
+        regs_.taxTotals[page.taxCodesFrom + i] = p_.number(10 + 15 * i, 12, 2);
+    }
     p_.stampCache();
   }
   return any;
@@ -157,29 +164,22 @@ bool CommandLayer::readRegisters(bool onlyFirst) {
 
 bool CommandLayer::readTaxRates() {
   if (ratesLoaded_) return true;
-  p_.drain(kRatesDrainGapMs, kRatesDrainLimitMs);
+  if (p_.variant().traceTraffic) p_.drain(kRatesDrainGapMs, kRatesDrainLimitMs);
   KXAUX_FlushComm(p_.port(), 1);
   KXAUX_FlushComm(p_.port(), 0);
-  struct Page {
-    const char* data;
-    std::size_t firstSlot;
-    std::size_t count;
-    std::size_t at;
-  };
-  constexpr Page pages[] = {{"3", 0, 4, 48}, {"4", 4, 7, 7}, {"5", 11, 4, 7}};
-  for (const auto& page : pages) {
+  for (const auto& page : layout_.taxPages) {
     if (!p_.commandPatient(kTables, page.data) || !p_.done()) return false;
     if (page.firstSlot == 0) {
       for (auto& slot : rates_) slot = TaxSlot{};
     }
     for (std::size_t i = 0; i < page.count; ++i) {
-      const std::size_t at = page.at + 7 * i;
+      const std::size_t at = page.at + layout_.taxEntrySize * i;
       TaxSlot& slot = rates_[page.firstSlot + i];
       p_.trace("Pegando Aliquota Indice = %d = %s", static_cast<int>(page.firstSlot + i),
                p_.text(at, p_.answerLength() > at ? p_.answerLength() - at : 0).c_str());
-      if (p_.at(at) == 'T') {
+      if (!layout_.taxCodeMarked || p_.at(at) == 'T') {
         slot.code = p_.text(at, 3);
-        slot.percent = static_cast<unsigned>(p_.number(at + 3, 4));
+        slot.percent = static_cast<unsigned>(p_.number(at + layout_.taxPercentAt, 4));
       } else {
         slot = TaxSlot{};
       }
@@ -239,27 +239,28 @@ bool CommandLayer::waitDocument(const char* name, const char* second) {
   std::uint32_t deadline = kDocumentWaitMs;
   p_.yieldStep(&deadline, 1);
   int refusals = 0;
-  const std::uint32_t tries = std::max<std::uint32_t>(1, p_.timeOutRx() / kTryMs);
+  const std::uint32_t tryMs = layout_.documentTryMs;
+  const std::uint32_t tries = std::max<std::uint32_t>(1, p_.timeOutRx() / tryMs);
   for (;;) {
     bool answered = false;
     for (std::uint32_t i = 0; i < tries && !answered; ++i)
-      answered = p_.command(kFullStatus, nullptr, kTryMs);
+      answered = p_.command(kFullStatus, nullptr, tryMs);
     if (!answered) {
       KXAUX_Wait(kNothingPauseMs);
     } else if (!p_.done()) {
       if (++refusals >= kRefusalsInRow) return false;
     } else {
       refusals = 0;
-      const std::string last = p_.text(10, 8);
-      if (p_.at(9) == 'C' && (last == name || (second && last == second))) return true;
+      const std::string last = documentName();
+      if (documentState() == 'C' && (last == name || (second && last == second))) return true;
     }
     if (p_.yieldStep(&deadline, 0) != 0) return false;
   }
 }
 
 bool CommandLayer::documentEnded(const char* name, const char* second) {
-  if (!p_.commandPatient(kFullStatus) || !p_.done() || p_.at(9) != 'C') return false;
-  const std::string last = p_.text(10, 8);
+  if (!p_.commandPatient(kFullStatus) || !p_.done() || documentState() != 'C') return false;
+  const std::string last = documentName();
   return last == name || (second && last == second);
 }
 
@@ -317,6 +318,9 @@ void CommandLayer::feedLines(unsigned n) {
 
 bool CommandLayer::waitPrinterReady() {
   if (p_.port() < 0) return false;
+  // A printer whose exchange does not look at DSR is ready whenever its
+  // port is open.
+  if (!p_.variant().dsrTest) return true;
   if (KXAUX_IsTerminalReady(p_.port()) != 0) return true;
   std::uint32_t deadline = kReadyWaitMs;
   p_.yieldStep(&deadline, 1);

@@ -19,7 +19,6 @@ constexpr std::uint32_t kByteGapMs = 5000;
 constexpr std::uint32_t kBadStartPauseMs = 200;
 constexpr std::uint32_t kExchangeDrainGapMs = 10;
 constexpr std::uint32_t kExchangeDrainLimitMs = 1000;
-constexpr std::uint32_t kPatientTryMs = 5000;
 constexpr std::uint32_t kLogTimeoutAboveMs = 2000;
 constexpr int kSends = 3;
 constexpr unsigned kCancelCoupon = 5;
@@ -56,8 +55,8 @@ int classOf(const std::string& text) {
 
 }  // namespace
 
-Protocol::Protocol(Hooks hooks, const Settings& settings)
-    : hooks_(std::move(hooks)), settings_(settings) {
+Protocol::Protocol(Hooks hooks, const Settings& settings, const Variant& variant)
+    : hooks_(std::move(hooks)), settings_(settings), variant_(variant) {
   area_.fill('0');
   area_[kAnswerArea] = '\0';
 }
@@ -131,7 +130,7 @@ bool Protocol::send(std::uint32_t timeoutMs) {
   const std::string bytes = std::string(1, static_cast<char>(kEsc)) + request_;
   while (next < bytes.size()) {
     if (KXAUX_WaitOutQueEmpty(port_, kQueueDrainMs) != 0 &&
-        (KXAUX_GetCommStatus(port_) & kDsrOn) != 0 &&
+        (!variant_.dsrTest || (KXAUX_GetCommStatus(port_) & kDsrOn) != 0) &&
         KXAUX_PostCommChar(port_, static_cast<std::uint8_t>(bytes[next])) != 0) {
       ++next;
       continue;
@@ -154,6 +153,8 @@ bool Protocol::receive(std::uint32_t timeoutMs) {
       if (length_ == 0) {
         if (c == kAnswerStart) {
           area_[length_++] = kAnswerStart;
+        } else if (variant_.lostBytesToErrorLog) {
+          logError("PERDA: %02X", static_cast<unsigned>(c));
         } else {
           trace("PERDA: %02X", static_cast<unsigned>(c));
         }
@@ -178,48 +179,78 @@ bool Protocol::receive(std::uint32_t timeoutMs) {
 }
 
 bool Protocol::exchange(unsigned command, const char* data, std::uint32_t timeoutMs) {
-  char text[kRequestLimit + 1];
-  std::snprintf(text, sizeof text, ".%02u%s}", command, data ? data : "");
-  request_ = text;
+  // Host texts are cut so the request keeps its '}' within the printer's
+  // limit: a request cut through its end would never finish.
+  char number[8];
+  std::snprintf(number, sizeof number, ".%02u", command % 100);
+  std::string body = data ? data : "";
+  const std::size_t room = kRequestLimit - std::strlen(number) - 1;
+  if (body.size() > room) body.resize(room);
+  request_ = number + body + "}";
   if (++counter_ == 0) counter_ = 1;
   if (timeoutMs == 0) timeoutMs = settings_.timeOutRx;
 
   std::fill(area_.begin(), area_.begin() + kAnswerArea, '0');
   area_[kAnswerArea] = '\0';
   lastError_ = kNoAnswerText;
+  errorNumber_ = 0;
   KXAUX_FlushComm(port_, 1);
   KXAUX_FlushComm(port_, 0);
   length_ = 0;
-  drain(kExchangeDrainGapMs, kExchangeDrainLimitMs);
-  trace(">TX: ESC%s", request_.c_str());
+  if (variant_.traceTraffic) {
+    drain(kExchangeDrainGapMs, kExchangeDrainLimitMs);
+    trace(">TX: ESC%s", request_.c_str());
+  }
 
   if (send(timeoutMs) && receive(timeoutMs)) {
     const char keep = area_[length_];
     area_[length_] = '\0';
     parse();
-    trace("<RX: %s", area_.data());
+    if (variant_.traceTraffic) trace("<RX: %s", area_.data());
     area_[length_] = keep;
-    return true;
+    // A refusal of a variant that numbers its errors is a command that failed.
+    return variant_.errorNumberAt == 0 || errorNumber_ <= 0;
   }
-  trace("<rx: TIMEOUT");
+  if (variant_.traceTraffic) trace("<rx: TIMEOUT");
   if (timeoutMs > kLogTimeoutAboveMs)
     logError("TIMEOUT = %lu Comando: %s", static_cast<unsigned long>(timeoutMs), request_.c_str());
-  reset();
+  if (variant_.resetAfterFailure) {
+    reset();
+  } else {
+    KXAUX_FlushComm(port_, 1);
+    KXAUX_FlushComm(port_, 0);
+    // A broken answer is no answer: the sequence check must ask the
+    // printer's count.
+    length_ = 0;
+  }
   return false;
 }
 
 void Protocol::parse() {
   lastError_.clear();
   errorClass_ = 0;
+  errorNumber_ = 0;
   if (area_[1] == kDone) {
     if (length_ > 5) sequence_ = static_cast<int>(number(2, 4));
     return;
   }
   if (area_[2] != 'P' && area_[2] != 'L' && length_ > 6) {
     lastError_.assign(area_.data() + 6, std::min(length_ - 6, kErrorTextLimit));
-    errorClass_ = classOf(lastError_);
+    if (variant_.errorNumberAt != 0) {
+      // The number's digits from its byte on; a refusal without one still fails.
+      int n = 0;
+      for (std::size_t i = variant_.errorNumberAt; i < length_ && i < variant_.errorNumberAt + 4;
+           ++i) {
+        if (area_[i] < '0' || area_[i] > '9') break;
+        n = n * 10 + (area_[i] - '0');
+      }
+      errorNumber_ = n > 0 ? n : 9999;
+    } else {
+      errorClass_ = classOf(lastError_);
+    }
     return;
   }
+  if (variant_.errorNumberAt != 0) errorNumber_ = -2;
   sequence_ = static_cast<int>(number(8, 4));
   if (area_[5] == '5') {
     lastError_ = ".Sem Papel";
@@ -231,7 +262,7 @@ void Protocol::parse() {
 bool Protocol::command(unsigned cmd, const char* data, std::uint32_t timeoutMs) {
   for (int send = 0; send < kSends; ++send) {
     if (!exchange(cmd, data, timeoutMs)) return false;
-    if (errorClass_ == 0) return true;
+    if (errorClass_ == 0 || !variant_.classRetries) return true;
     if (errorClass_ >= 2) {
       const std::string again = request_;
       const bool answered = exchange(kCancelCoupon, nullptr, 0);
@@ -244,9 +275,12 @@ bool Protocol::command(unsigned cmd, const char* data, std::uint32_t timeoutMs) 
 }
 
 bool Protocol::commandPatient(unsigned cmd, const char* data) {
-  const std::uint32_t tries = std::max<std::uint32_t>(1, settings_.timeOutRx / kPatientTryMs);
+  const std::uint32_t tries =
+      std::max<std::uint32_t>(1, settings_.timeOutRx / variant_.patientTryMs);
   for (std::uint32_t i = 0; i < tries; ++i) {
-    if (command(cmd, data, kPatientTryMs)) return true;
+    if (command(cmd, data, variant_.patientTryMs)) return true;
+    // A refused command is not retried: the printer has answered.
+    if (errorNumber_ > 0) return false;
   }
   return false;
 }
@@ -258,6 +292,8 @@ bool Protocol::commandChecked(unsigned cmd, const char* data, std::uint32_t time
   for (int send = 0; send < kSends; ++send) {
     const bool answered = command(cmd, data, timeoutMs);
     if (answered && done()) return true;
+    // A numbered refusal: the printer did not run it.
+    if (errorNumber_ > 0) return false;
     if (length_ == 0 && !shortStatus()) return false;
     if (sequence_ == expected) return true;
     trace("Retransmissao SeqImp=%04d ProxSeq=%04d", sequence_, expected);

@@ -20,6 +20,88 @@ class DayLink {
   virtual bool receiving() const = 0;
   // The first document number of the day (NOrdemInicial).
   virtual double firstDocument() const = 0;
+  // The driver opened a coupon and has not closed or cancelled it
+  // (printers that report the state by it).
+  virtual bool couponOpen() const { return false; }
+};
+
+// Where a printer of the family keeps its fields: the full status, the
+// register pages and the tax table pages. A driver picks its row.
+struct RegisterPage {
+  const char* data = nullptr;  // null: no such page
+  std::size_t exemptAt = 0;    // 0: the page holds no exempt/not taxed/substitution/code 1
+  std::size_t notTaxedAt = 0;
+  std::size_t substitutionAt = 0;
+  std::size_t firstTaxAt = 0;
+  std::size_t serialAt = 0;      // 0: no serial number
+  std::size_t taxCodesFrom = 0;  // index of the first of 7 codes at 10 + 15 i; 0: none
+};
+struct TaxPage {
+  const char* data;
+  std::size_t firstSlot;
+  std::size_t count;
+  std::size_t at;
+};
+struct Layout {
+  std::size_t docState;
+  std::size_t docName;
+  std::size_t day;
+  std::size_t subtotal;
+  std::size_t dst;
+  std::size_t date;           // DDMMYY, then the time HHMM
+  std::size_t intervention;   // 0: never reported
+  std::size_t reductionDone;  // 'S' a reduction ran today; 0: not reported
+  std::size_t toPay;          // 0: not reported
+  // The state is "selling" by the driver's open coupon and the last
+  // document's name, not by the document state byte.
+  bool sellingByCouponFlag;
+  RegisterPage registerPages[3];
+  TaxPage taxPages[3];
+  std::size_t taxEntrySize;
+  std::size_t taxPercentAt;  // within an entry
+  bool taxCodeMarked;        // an entry is used only when it starts with 'T'
+  std::uint32_t documentTryMs;
+};
+
+// The Sweda IFS-7000/9000.
+inline constexpr Layout kSwedaLayout{
+    .docState = 9,
+    .docName = 10,
+    .day = 20,
+    .subtotal = 21,
+    .dst = 56,
+    .date = 46,
+    .intervention = 123,
+    .reductionDone = 122,
+    .toPay = 97,
+    .sellingByCouponFlag = false,
+    .registerPages = {{"3", 21, 33, 45, 96, 12, 0},
+                      {"4", 0, 0, 0, 0, 0, 1},
+                      {"5", 0, 0, 0, 0, 0, 8}},
+    .taxPages = {{"3", 0, 4, 48}, {"4", 4, 7, 7}, {"5", 11, 4, 7}},
+    .taxEntrySize = 7,
+    .taxPercentAt = 3,
+    .taxCodeMarked = true,
+    .documentTryMs = 5000,
+};
+// The Quattro Easy APF.
+inline constexpr Layout kQuattroLayout{
+    .docState = 6,
+    .docName = 7,
+    .day = 17,
+    .subtotal = 18,
+    .dst = 53,
+    .date = 43,
+    .intervention = 0,
+    .reductionDone = 0,
+    .toPay = 0,
+    .sellingByCouponFlag = true,
+    .registerPages = {{"2", 18, 30, 42, 97, 0, 0}, {"3", 0, 0, 0, 0, 0, 1}, {}},
+    .taxPages = {{"3", 0, 4, 48}, {"4", 4, 7, 7}, {"5", 11, 4, 7}},
+    .taxEntrySize = 16,
+    .taxPercentAt = 8,
+    .taxCodeMarked = false,
+    .documentTryMs = 1000,
 };
 
 struct Registers {
@@ -54,7 +136,12 @@ class CommandLayer {
   static constexpr std::size_t kPaperColumns = 48;
   static constexpr std::size_t kAlignColumns = 40;
 
-  CommandLayer(Protocol& protocol, DayLink& day) : p_(protocol), day_(day) {}
+  CommandLayer(Protocol& protocol, DayLink& day, const Layout& layout = kSwedaLayout)
+      : p_(protocol), day_(day), layout_(layout) {}
+  const Layout& layout() const { return layout_; }
+  // The last document's name and state in the full status answer.
+  std::string documentName() const { return p_.text(layout_.docName, 8); }
+  char documentState() const { return p_.at(layout_.docState); }
 
   Protocol& protocol() { return p_; }
 
@@ -91,6 +178,7 @@ class CommandLayer {
  private:
   Protocol& p_;
   DayLink& day_;
+  const Layout& layout_;
   std::int32_t state_ = 0;
   int dst_ = 0;
   Registers regs_;

@@ -26,6 +26,25 @@ struct Hooks {
   std::function<void(const char* line)> error;  // always
 };
 
+// How one printer of the family differs on the wire. One exchange serves
+// them all; a driver picks its row.
+struct Variant {
+  std::uint32_t patientTryMs;  // one try of the patient form
+  bool dsrTest;                // a byte goes out only while DSR is up
+  bool traceTraffic;           // ">TX"/"<RX" traces and the drain before a send
+  bool resetAfterFailure;      // a failed exchange restarts the command count
+  bool lostBytesToErrorLog;    // bytes before '.' go to the error log, not the trace
+  // A refusal ('-' with a text) is a failed exchange and carries the
+  // printer's error number from this byte on; 0: neither.
+  std::size_t errorNumberAt;
+  bool classRetries;  // the three known refusals are retried
+};
+
+// The Sweda IFS-7000/9000.
+inline constexpr Variant kSwedaVariant{5000, true, true, true, false, 0, true};
+// The Quattro Easy APF.
+inline constexpr Variant kQuattroVariant{1000, false, false, false, true, 13, false};
+
 struct Settings {
   std::uint32_t timeOutRx = 30000;
   bool trace = false;
@@ -41,7 +60,7 @@ class Protocol {
   static constexpr std::size_t kErrorTextLimit = 63;
   static constexpr int kSequenceModulo = 10000;
 
-  Protocol(Hooks hooks, const Settings& settings);
+  Protocol(Hooks hooks, const Settings& settings, const Variant& variant = kSwedaVariant);
   Protocol(const Protocol&) = delete;
   Protocol& operator=(const Protocol&) = delete;
 
@@ -80,6 +99,10 @@ class Protocol {
   const std::string& lastError() const { return lastError_; }
   void setLastError(std::string text) { lastError_ = std::move(text); }
   int errorClass() const { return errorClass_; }
+  // The printer's error number of the last refusal (variants that carry
+  // one); -2 after a state report; 0 none.
+  int errorNumber() const { return errorNumber_; }
+  const Variant& variant() const { return variant_; }
   int sequence() const { return sequence_; }
   void setSequence(int value) { sequence_ = value; }
   bool paper() const { return paper_; }
@@ -103,12 +126,14 @@ class Protocol {
 
   Hooks hooks_;
   const Settings& settings_;
+  const Variant& variant_;
   std::int32_t port_ = -1;
   std::string request_;
   std::array<char, kAnswerArea + 1> area_{};
   std::size_t length_ = 0;
   std::string lastError_;
   int errorClass_ = 0;
+  int errorNumber_ = 0;
   int sequence_ = 0;
   bool paper_ = true;
   std::uint32_t counter_ = 1;

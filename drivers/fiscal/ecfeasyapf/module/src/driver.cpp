@@ -1,0 +1,244 @@
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "kx/ecfifs7000/shared_routines.h"
+#include "kx/fiscal/host_text.h"
+#include "kx/module_entry.h"
+#include "quattro_driver.h"
+#include "strings.h"
+
+namespace kx::ecfeasyapf {
+namespace {
+
+using fiscal::Message;
+using fiscal::OpenPurpose;
+using fiscal::ProfileSection;
+using module::lowWord;
+using module::pointerParam;
+
+constexpr std::uint32_t kQueue = 2048;
+constexpr unsigned kVersionText = 4;
+
+fiscal::DriverDescription describe() {
+  fiscal::DriverDescription d{};
+  d.section = kSection;
+  d.tag = "QTR1";
+  d.defaultPort = "COM1:9600,N,8,1";
+  d.portSettingsLength = 80;
+  d.resultCaption = "Resposta";
+  d.info = {};
+  fiscal::putText(d.info.Modelo, "Quattro 01.03");
+  d.info.Capacidades = 0x0000010B;
+  d.info.Cheque = 0;
+  d.info.Parametro1 = 500;
+  d.info.Parametro2 = 6;
+  d.info.Parametro3 = 11;
+  d.strings = kPrinterErrorTexts;
+  d.lastSearchPort = 3;
+  d.inQueue = kQueue;
+  d.outQueue = kQueue;
+  return d;
+}
+
+ecfifs7000::Hooks hooksFor(fiscal::FiscalDriver& driver) {
+  ecfifs7000::Hooks hooks;
+  hooks.yield = [&driver](std::uint32_t* deadline, int set) { return driver.yield(deadline, set); };
+  hooks.trace = [&driver](const char* line) { driver.logTrace("%s", line); };
+  hooks.error = [&driver](const char* line) { driver.logError("%s", line); };
+  return hooks;
+}
+
+}  // namespace
+
+Quattro::Quattro()
+    : FiscalDriver(describe()),
+      protocol_(hooksFor(*this), settings_, ecfifs7000::kQuattroVariant),
+      layer_(protocol_, *this, ecfifs7000::kQuattroLayout) {}
+
+// The port is never left held by a module that is unloaded.
+Quattro::~Quattro() { closePort(); }
+
+void Quattro::readOwnSettings(const ProfileSection& s) {
+  gaveta_ = s.getNumber("Gaveta", 0) != 0;
+  invertida_ = s.getNumber("Invertida", 0) != 0;
+  cheque_ = s.getNumber("Cheque", 1) != 0;
+  testarPapel_ = s.getNumber("TestarPapel", 1) != 0;
+  vendeEan_ = s.getNumber("VendeEAN", 0) != 0;
+  descricaoDetalhada_ = s.getNumber("DescricaoDetalhada", 1) != 0;
+  usaPesoDescricao_ = s.getNumber("UsaPesoDescricao", 0) != 0;
+  settings_.timeOutRx = s.getNumber("TimeOutRX", 30000);
+  settings_.trace = false;
+  // The tax table kept in the profile: "code,percent x 100", read only.
+  profileTable_ = false;
+  for (std::size_t i = 0; i < kProfileSlots; ++i) {
+    char key[8];
+    std::snprintf(key, sizeof key, "T%02u", static_cast<unsigned>(i));
+    const std::string value = s.getString(key, "", 64);
+    ecfifs7000::TaxSlot slot;
+    const auto comma = value.find(',');
+    if (comma != std::string::npos) {
+      slot.code = value.substr(0, std::min<std::size_t>(comma, 3));
+      slot.code.resize(3, ' ');
+      slot.percent = static_cast<unsigned>(std::strtoul(value.c_str() + comma + 1, nullptr, 10));
+      if (slot.percent != 0) profileTable_ = true;
+    }
+    profileRates_[i] = slot;
+  }
+}
+
+void Quattro::writeOwnSettings(const ProfileSection& s) {
+  s.writeNumber("Gaveta", gaveta_ ? 1 : 0);
+  s.writeNumber("Invertida", invertida_ ? 1 : 0);
+  s.writeNumber("Cheque", cheque_ ? 1 : 0);
+  s.writeNumber("TestarPapel", testarPapel_ ? 1 : 0);
+  s.writeNumber("VendeEAN", vendeEan_ ? 1 : 0);
+  s.writeNumber("DescricaoDetalhada", descricaoDetalhada_ ? 1 : 0);
+  s.writeNumber("UsaPesoDescricao", usaPesoDescricao_ ? 1 : 0);
+  s.writeNumber("TimeOutRX", settings_.timeOutRx);
+}
+
+void Quattro::readOwnDayState(const ProfileSection& s) {
+  nOrdemInicial_ = s.getNumber("NOrdemInicial", 0);
+  cupomAberto_ = s.getNumber("CupomAberto", 0) != 0;
+}
+
+bool Quattro::saveDay(bool open) {
+  char first[16];
+  std::snprintf(first, sizeof first, "%.0f", nOrdemInicial_);
+  return writeDayState(open, {{"CupomAberto", cupomAberto_ ? "1" : "0"}, {"NOrdemInicial", first}});
+}
+
+std::int32_t Quattro::failure() const {
+  return protocol_.answerLength() == 0 || protocol_.errorNumber() > 0 ? DRVRET_NAOPRONTO
+                                                                      : DRVRET_ERRO;
+}
+
+std::optional<std::string> Quattro::readText(unsigned number) {
+  char data[4];
+  std::snprintf(data, sizeof data, "%02u", number % 100);
+  // A read runs nothing: the count the sequence check stands on is kept.
+  const int sequence = protocol_.sequence();
+  const bool ok = protocol_.command(56, data) && protocol_.done();
+  std::string text = ok ? protocol_.text(4, protocol_.answerLength() - 4) : std::string();
+  protocol_.setSequence(sequence);
+  if (!ok) return std::nullopt;
+  return text;
+}
+
+std::int32_t Quattro::initPrinter(OpenPurpose purpose) {
+  protocol_.attach(port());
+  layer_.unloadTaxRates();
+  if (!protocol_.shortStatus()) return DRVRET_NAOPRONTO;
+  const char paper = protocol_.at(5);
+  if (paper != '5' && paper != '0') return DRVRET_NAOPRONTO;
+  if (purpose == OpenPurpose::kHost) {
+    itemCount_ = 0;
+    lastItemValue_ = 0;
+    close_.reset();
+    salesperson_.clear();
+  }
+  protocol_.invalidateCache();
+  if (layer_.readRegisters(false)) model_ = layer_.registers().model;
+  if (model_ == 'C') protocol_.command(25, nullptr);
+  firmware2_ = false;
+  if (const auto version = readText(kVersionText); version && version->size() >= 2) {
+    const char a = (*version)[0];
+    const char b = (*version)[1];
+    firmware2_ = a > '0' || (a == '0' && b >= '2');
+  }
+  closePending(false);
+  return 0;
+}
+
+void Quattro::closingPort() { protocol_.detach(); }
+
+std::string Quattro::errorText() {
+  const std::string& last = protocol_.lastError();
+  const int number = protocol_.errorNumber();
+  if (last.empty() || number == 0) return {};
+  std::string text = "Erro : ";
+  if (number < 1) {
+    text += last;
+  } else {
+    const char* known = stringText(static_cast<std::uint32_t>(2000 + number), nullptr);
+    if (known != nullptr) {
+      text += known;
+    } else {
+      text += std::to_string(number);
+    }
+  }
+  logError("%s no Comando: ESC%s", text.c_str(), protocol_.request().c_str());
+  return text;
+}
+
+void Quattro::runtimeInfo(FISCAL_INFODRIVER& info) {
+  if (gaveta_) info.Capacidades |= 0x4;
+  if (cheque_) {
+    info.Capacidades |= 0x30;
+    info.Cheque = 1;
+  }
+}
+
+std::optional<std::int32_t> Quattro::onFiscalMessage(const Message& m) {
+  switch (m.message) {
+    case DrvFISCAL_Estado:
+      return Estado();
+    case DrvFISCAL_AbreCaixa:
+      return AbreCaixa(m.p1 != 0);
+    case DrvFISCAL_ReducaoZ:
+      return ReducaoZ(m.p1 != 0);
+    case DrvFISCAL_LeituraX:
+      return LeituraX(m.p1 != 0);
+    case DrvFISCAL_AbreCupom:
+      return AbreCupom(pointerParam<const FISCAL_CUPOM>(m.p1));
+    case DrvFISCAL_VendeItem:
+      return VendeItem(pointerParam<const FISCAL_ITEM>(m.p1));
+    case DrvFISCAL_CancelaItem:
+      return CancelaItem(pointerParam<double>(m.p1));
+    case DrvFISCAL_CancelaItemNumero:
+      return CancelaItemNumero(pointerParam<const FISCAL_ITEM>(m.p1));
+    case DrvFISCAL_CancelaCupom:
+      return CancelaCupom(pointerParam<double>(m.p1));
+    case DrvFISCAL_FechaCupom:
+      return FechaCupom(pointerParam<const FISCAL_VENDA>(m.p1));
+    case DrvFISCAL_LeRegistrador:
+      return LeRegistrador(pointerParam<const FISCAL_REGISTRADOR>(m.p1));
+    case DrvFISCAL_TemPapel:
+      return TemPapel();
+    case DrvFISCAL_LeituraXSePronto:
+      return LeituraXSePronto(lowWord(m.p1) != 0);
+    case DrvFISCAL_LeAliquota:
+      return LeAliquota(lowWord(m.p1), pointerParam<double>(m.p2));
+    case DrvFISCAL_AbreNaoFiscal:
+      return AbreNaoFiscal(lowWord(m.p1));
+    case DrvFISCAL_FechaNaoFiscal:
+      return FechaNaoFiscal();
+    case DrvFISCAL_AvancaLinhas:
+      return AvancaLinhas(lowWord(m.p1));
+    case DrvFISCAL_Gaveta:
+      return Gaveta(lowWord(m.p1));
+    case DrvFISCAL_EstadoDia:
+      return EstadoDia();
+    case DrvFISCAL_LeituraMF:
+      return ecfifs7000::FiscalMemoryReading(protocol_, pointerParam<const char>(m.p1),
+                                             pointerParam<const char>(m.p2));
+    case DrvFISCAL_DefineOpcao:
+    case DrvFISCAL_HorarioVerao:
+    case DrvFISCAL_LeDataHora:
+    case DrvFISCAL_DefineAliquota:
+    case DrvFISCAL_CalculaItem:
+    case DrvFISCAL_AbreRecebimento:
+    case DrvFISCAL_ValorRecebimento:
+    case DrvFISCAL_FechaRecebimento:
+      // Not offered by this printer's driver.
+      return 0;
+    default:
+      return std::nullopt;
+  }
+}
+
+}  // namespace kx::ecfeasyapf
+
+KX_MODULE_ENTRY(kx::ecfeasyapf::Quattro)

@@ -1,0 +1,255 @@
+// The coupon: opening, items with split descriptions, cancellations and the
+// close. Every command that changes the document is confirmed through the
+// printer's count of executed commands before the host is answered, so a
+// lost answer and the host's retry never sell or pay twice.
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#include "kx/fiscal/item_totals.h"
+#include "kx/kxaux/digits.h"
+#include "kx/kxaux/numbers.h"
+#include "quattro_driver.h"
+
+namespace kx::ecfeasyapf {
+namespace {
+
+constexpr std::size_t kDescription = 24;
+constexpr std::size_t kSplitFrom = 24;  // descriptions this long and longer are split
+constexpr std::size_t kSplitAt = 23;
+constexpr std::size_t kSecondPart = 23;
+constexpr std::size_t kSecondField = 40;
+constexpr std::size_t kWeighedName = 18;
+constexpr std::size_t kMessageLines = 6;
+constexpr std::size_t kMessageColumns = 40;
+constexpr const char* kSeparators = " ./\\-;";
+
+std::string textOf(const char* text) { return text == nullptr ? std::string() : std::string(text); }
+
+// `value` x 10^decimals in `width` digits, or nothing when it does not fit
+// or is not a number the printer can take.
+std::optional<std::string> digitsOf(double value, int width, int decimals) {
+  if (!std::isfinite(value) || value < 0) return std::nullopt;
+  const double scaled = std::round(value * std::pow(10.0, decimals));
+  if (scaled >= std::pow(10.0, width)) return std::nullopt;
+  char out[40];
+  std::snprintf(out, sizeof out, "%0*.0f", width, scaled);
+  return std::string(out);
+}
+
+// A product code the printer takes: up to 13 digits, nothing else.
+std::optional<std::string> productCode(const std::string& code) {
+  if (code.empty() || code.size() > 13) return std::nullopt;
+  for (const char c : code) {
+    if (c < '0' || c > '9') return std::nullopt;
+  }
+  return std::string(13 - code.size(), '0') + code;
+}
+
+}  // namespace
+
+// A long description goes over two lines, cut at the last separator before
+// the first line's end (or at its end when there is none).
+std::pair<std::string, std::string> SplitDescription(const std::string& text) {
+  if (text.size() < kSplitFrom) return {text, {}};
+  std::size_t at = kSplitAt;
+  for (std::size_t i = kSplitAt; i-- > 0;) {
+    if (std::strchr(kSeparators, text[i]) != nullptr && text[i] != '\0') {
+      at = i;
+      break;
+    }
+  }
+  const std::size_t from = at == kSplitAt ? at : at + 1;
+  return {text.substr(0, at), text.substr(from, kSecondPart)};
+}
+
+std::int32_t Quattro::AbreCupom(const FISCAL_CUPOM* coupon) {
+  closePending(false);
+  std::string id;
+  if (coupon != nullptr && coupon->IdConsumidor != nullptr && coupon->IdConsumidor[0] != '\0') {
+    char formatted[64] = {};
+    char raw[32] = {};
+    std::strncpy(raw, coupon->IdConsumidor, sizeof raw - 1);
+    KXAUX_FormataCPFCNPJ(formatted, raw);
+    id = formatted;
+  }
+  // The sequence check needs the printer's count before the first command.
+  if (!protocol_.shortStatus()) return DRVRET_NAOPRONTO;
+  if (!protocol_.commandChecked(17, id.c_str())) return failure();
+  salesperson_ = coupon != nullptr ? textOf(coupon->Vendedor) : std::string();
+  if (!salesperson_.empty()) protocol_.commandChecked(9, ("|0|05 " + salesperson_).c_str());
+  itemCount_ = 0;
+  lastItemValue_ = 0;
+  close_.reset();
+  protocol_.invalidateCache();
+  cupomAberto_ = true;
+  saveDay(terminalAberto());
+  return 0;
+}
+
+std::int32_t Quattro::VendeItem(const FISCAL_ITEM* record) {
+  fiscal::Item item;
+  if (fiscal::readItem(record, &item) != 0) return DRVRET_PARAMETRO;
+  std::string name = item.nome;
+  std::replace(name.begin(), name.end(), '}', ')');
+  std::string first = name;
+  std::string second;
+  if (descricaoDetalhada_) std::tie(first, second) = SplitDescription(name);
+
+  double quantity = item.quantidade;
+  double price = item.precoUnitario;
+  bool threeDecimals = record->PrecoTresDecimais != 0;
+  double itemTotal = KXAUX_AjustaDecimais(quantity * price);
+  if (usaPesoDescricao_ && threeDecimals) {
+    char amount[40] = {};
+    KXAUX_FormatDecimalDouble(amount, quantity, 3, KXAUX_FMT_TRIMZEROS);
+    first = first.substr(0, kWeighedName) + "(" + amount + " " + item.unidade + ")";
+    quantity = 1;
+    price = itemTotal;
+    threeDecimals = false;
+  }
+
+  const std::string& codeText = vendeEan_ && !item.codigoEan.empty() ? item.codigoEan : item.codigo;
+  // Every field must fit before anything goes to the printer: a field that
+  // overflows would shift the rest of the item.
+  const auto code = productCode(codeText);
+  const auto quantityText = digitsOf(quantity, 7, 3);
+  const auto unit = digitsOf(price, 9, threeDecimals ? 3 : 2);
+  const auto amount = digitsOf(itemTotal, 12, 2);
+  if (!code || !quantityText || !unit || !amount) return DRVRET_PARAMETRO;
+
+  std::string description = threeDecimals ? "~" + first : first;
+  description.resize(kDescription, ' ');
+
+  std::string tax;
+  const char a = item.aliquota;
+  if (a >= '0' && a <= '>') {
+    ecfifs7000::TaxSlot slot;
+    const std::size_t index = a <= '1' ? 0 : static_cast<std::size_t>(a - '1');
+    if (!taxSlot(index, &slot)) return DRVRET_NAOPRONTO;
+    // A slot without a rate sells as substitution.
+    tax = slot.percent == 0 ? "F  " : slot.code;
+  } else if (a == 'F' || a == 'I' || a == 'N') {
+    tax = std::string(1, a) + "  ";
+  } else if (a == 'X') {
+    tax = "I  ";
+  } else {
+    tax = "F  ";
+  }
+  tax.resize(3, ' ');
+
+  std::string data = *code + *quantityText + *unit + *amount + description + tax;
+  if (descricaoDetalhada_ && !second.empty()) {
+    second.resize(kSecondField, ' ');
+    data += second;
+  }
+  if (!protocol_.commandChecked(1, data.c_str())) return DRVRET_NAOPRONTO;
+  // Counted once the printer took it.
+  ++itemCount_;
+  lastItemValue_ = itemTotal;
+  if (item.desconto > 0.001) {
+    const double discount = KXAUX_AjustaDecimais(item.desconto * quantity);
+    const auto d = digitsOf(discount, 12, 2);
+    if (!d || !protocol_.commandChecked(2, ("  Promocao" + *d).c_str())) return DRVRET_NAOPRONTO;
+    lastItemValue_ = KXAUX_AjustaDecimais(itemTotal - discount);
+  }
+  const std::string promotion = textOf(record->Promocao);
+  if (!promotion.empty() && !salesperson_.empty() && promotion != salesperson_) {
+    protocol_.commandChecked(9, ("|0|05     " + promotion.substr(0, 40)).c_str());
+  }
+  return 0;
+}
+
+std::int32_t Quattro::CancelaItem(double* out) {
+  if (out) *out = 0;
+  if (!protocol_.commandChecked(4, "")) return failure();
+  if (out) *out = lastItemValue_;
+  lastItemValue_ = 0;
+  return 0;
+}
+
+std::int32_t Quattro::CancelaItemNumero(const FISCAL_ITEM* item) {
+  if (item == nullptr || item->NumItem == 0 || item->NumItem > 999) return DRVRET_PARAMETRO;
+  char data[8];
+  std::snprintf(data, sizeof data, "%03u", static_cast<unsigned>(item->NumItem));
+  return protocol_.commandChecked(4, data) ? 0 : failure();
+}
+
+std::int32_t Quattro::CancelaCupom(double* out) {
+  if (out) *out = 0;
+  if (!layer_.fullStatus()) return DRVRET_ERRO;
+  const double subtotal = protocol_.number(layer_.layout().subtotal, 12, 2);
+  if (!protocol_.shortStatus()) return DRVRET_ERRO;
+  if (protocol_.commandChecked(5, nullptr)) {
+    if (out) *out = subtotal;
+    lastItemValue_ = 0;
+    layer_.waitDocument("CANCELOU");
+  } else if (protocol_.errorNumber() == -2) {
+    // Nothing to cancel on the printer: a document still open is ended.
+    if (!protocol_.command(12, "N") || !protocol_.done()) return DRVRET_ERRO;
+    itemCount_ = 0;
+    lastItemValue_ = 0;
+  } else {
+    return DRVRET_ERRO;
+  }
+  itemCount_ = 0;
+  close_.reset();
+  protocol_.invalidateCache();
+  cupomAberto_ = false;
+  saveDay(terminalAberto());
+  return 0;
+}
+
+// A close that failed part way is called again by the host: what the
+// printer already took (the discount, the payments) is not sent again.
+std::int32_t Quattro::FechaCupom(const FISCAL_VENDA* record) {
+  fiscal::Sale sale;
+  if (fiscal::readSale(record, FISCAL_VENDA_MENSAGENS, &sale) != 0) return DRVRET_PARAMETRO;
+  if (itemCount_ == 0 && !close_) return DRVRET_BLOQUEADO;
+  protocol_.invalidateCache();
+  if (!close_) close_ = CloseProgress{};
+  if (!close_->discountDone && std::fabs(sale.desconto) > 0.0001) {
+    const auto amount = digitsOf(sale.desconto, 12, 2);
+    if (!amount) return DRVRET_PARAMETRO;
+    if (!protocol_.commandChecked(3, ("  Promocao" + *amount + "N").c_str())) return failure();
+  }
+  close_->discountDone = true;
+  if (!close_->paymentsDone) {
+    std::string pay;
+    firstPaymentCode_ = 0;
+    for (const auto& p : sale.pagamentos) {
+      const auto amount = digitsOf(p.valor, 12, 2);
+      if (!amount || p.modalidade < 0 || p.modalidade > 98) return DRVRET_PARAMETRO;
+      const auto code = static_cast<std::uint32_t>(p.modalidade + 1);
+      if (pay.empty()) firstPaymentCode_ = code;
+      char text[8];
+      std::snprintf(text, sizeof text, "%02u", code);
+      pay += text + *amount;
+    }
+    if (!pay.empty() && !protocol_.commandChecked(10, pay.c_str())) return DRVRET_ERRO;
+    close_->paymentsDone = true;
+  }
+  std::string closing;
+  for (std::size_t i = 0; i < sale.mensagens.size() && i < kMessageLines; ++i) {
+    const std::string text = sale.mensagens[i].substr(0, kMessageColumns);
+    std::string field(kMessageColumns, ' ');
+    field.replace((kMessageColumns - text.size()) / 2, text.size(), text);
+    closing += "0" + field;
+  }
+  if (!protocol_.commandChecked(12, closing.c_str())) return DRVRET_ERRO;
+  close_.reset();
+  cupomAberto_ = false;
+  saveDay(terminalAberto());
+  itemCount_ = 0;
+  lastItemValue_ = 0;
+  // Whatever the host says of a linked receipt, the coupon just closed is
+  // the document one may be linked to.
+  linkedContext_ = static_cast<std::int32_t>(layer_.registers().lastDocument) + 1;
+  if (layer_.readRegisters(true))
+    linkedContext_ = static_cast<std::int32_t>(layer_.registers().lastDocument);
+  protocol_.invalidateCache();
+  return 0;
+}
+
+}  // namespace kx::ecfeasyapf

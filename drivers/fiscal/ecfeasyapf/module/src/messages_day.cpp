@@ -1,0 +1,224 @@
+// The day: state, opening, readings X, the reduction Z, the registers, the
+// tax table, paper and the documents a reading leaves open.
+#include <cstdio>
+#include <cstring>
+
+#include "kx/kxaux/numbers.h"
+#include "quattro_driver.h"
+
+namespace kx::ecfeasyapf {
+namespace {
+
+constexpr std::uint32_t kReportMs = 45000;
+constexpr int kReportRefusedForData = 12;
+constexpr unsigned kSerialText = 3;
+constexpr unsigned kReportText = 5;
+constexpr unsigned kDocumentText = 6;
+constexpr std::size_t kSerialDigits = 6;
+
+}  // namespace
+
+void Quattro::closePending(bool force) {
+  linkedContext_ = 0;
+  if (firmware2_) {
+    const auto document = readText(kDocumentText);
+    if (!document) return;
+    const auto report = readText(kReportText);
+    if (!report) return;
+    const bool open = (document->size() >= 3 && (*document)[0] == 'S' && (*document)[2] == 'S') ||
+                      (!report->empty() && (*report)[0] == 'S');
+    if (force || open) protocol_.command(12, nullptr);
+    return;
+  }
+  if (protocol_.commandPatient(28) && protocol_.done()) {
+    const std::string last = layer_.documentName();
+    if (last == "N.FISCAL" || last == "LEIT. X ") {
+      protocol_.command(12, nullptr);
+      protocol_.command(8, nullptr);
+      return;
+    }
+  }
+  if (force) protocol_.command(12, nullptr);
+  protocol_.command(8, nullptr);
+}
+
+std::int32_t Quattro::Estado() {
+  if (!layer_.waitPrinterReady()) return DRVRET_NAOPRONTO;
+  layer_.fullStatus();
+  return layer_.state();
+}
+
+std::int32_t Quattro::AbreCaixa(bool leaveOpen) {
+  closePending(false);
+  if (!layer_.fullStatus()) return layer_.state();
+  if (layer_.state() != TERMINAL_FECHADO) return DRVRET_BLOQUEADO;
+  if (LeituraX(leaveOpen) != 0) return DRVRET_NAOPRONTO;
+  protocol_.invalidateCache();
+  if (!layer_.readRegisters(false)) return DRVRET_NAOPRONTO;
+  nOrdemInicial_ = layer_.registers().coo;
+  saveDay(true);
+  return 0;
+}
+
+std::int32_t Quattro::LeituraX(bool leaveOpen) {
+  protocol_.invalidateCache();
+  if (!protocol_.shortStatus()) return DRVRET_NAOPRONTO;
+  if (!protocol_.commandChecked(13, leaveOpen ? "S" : "N", kReportMs)) {
+    // A printer that takes no choice of keeping the report open refuses
+    // the data with its error 12: the reading goes without it, left open.
+    if (protocol_.errorNumber() != kReportRefusedForData) return DRVRET_NAOPRONTO;
+    if (!protocol_.commandChecked(13, "", kReportMs)) return DRVRET_NAOPRONTO;
+    linkedContext_ = -1;
+    return 0;
+  }
+  if (leaveOpen) {
+    linkedContext_ = -1;
+    return 0;
+  }
+  return layer_.waitDocument("LEIT. X ") ? 0 : DRVRET_NAOPRONTO;
+}
+
+// A refused reduction is not done. One whose answer was lost, or whose end
+// never showed, is done only when the printer's reduction counter went up:
+// on a day without sales the grand totals cannot tell.
+std::int32_t Quattro::ReducaoZ(bool leaveOpen) {
+  closePending(false);
+  protocol_.invalidateCache();
+  if (!layer_.readRegisters(false)) return DRVRET_NAOPRONTO;
+  const double crzBefore = layer_.registers().crz;
+  const bool answered = protocol_.command(14, leaveOpen ? "S" : "N");
+  const std::string savedError = protocol_.lastError();
+  const int savedNumber = protocol_.errorNumber();
+  if (!answered && protocol_.answerLength() > 0) return DRVRET_ERRO;
+  if (answered && !protocol_.done()) return DRVRET_ERRO;
+  bool reduced = false;
+  if (answered && leaveOpen) {
+    linkedContext_ = -2;
+    reduced = true;
+  } else if (answered) {
+    reduced = layer_.waitDocument("REDUCAO ");
+  }
+  if (!reduced) {
+    protocol_.invalidateCache();
+    if (!layer_.readRegisters(false)) return DRVRET_NAOPRONTO;
+    reduced = layer_.registers().crz != crzBefore;
+    if (!reduced) {
+      protocol_.setLastError(savedError);
+      (void)savedNumber;
+      return DRVRET_NAOPRONTO;
+    }
+  }
+  saveDay(false);
+  return 0;
+}
+
+std::int32_t Quattro::LeRegistrador(const FISCAL_REGISTRADOR* reg) {
+  if (reg == nullptr || reg->Valor == nullptr) return DRVRET_PARAMETRO;
+  if (reg->Tipo == TIPOREG_COO || reg->Tipo == TIPOREG_DOCUMENTO) protocol_.invalidateCache();
+  const bool read = layer_.readRegisters(false);
+  const ecfifs7000::Registers& r = layer_.registers();
+  double value = 0;
+  switch (reg->Tipo) {
+    case TIPOREG_GT:
+      value = r.gt;
+      break;
+    case TIPOREG_COO:
+    case TIPOREG_DOCUMENTO:
+      value = r.coo;
+      break;
+    case TIPOREG_COOINICIAL:
+      value = nOrdemInicial_;
+      break;
+    case 5:
+      value = r.tipo5;
+      break;
+    case TIPOREG_CANCELAMENTOS:
+      value = r.cancellations;
+      break;
+    case TIPOREG_DESCONTOS:
+      value = r.discounts;
+      break;
+    case TIPOREG_TOTALALIQUOTA: {
+      const char code = reg->Texto != nullptr ? reg->Texto[0] : 0;
+      // This printer keeps totals for codes '1' to '8' only; '9' reads 0.
+      value = code == 'F' || code == 'I' || code == 'N' || (code >= '1' && code <= '9')
+                  ? layer_.taxTotal(code)
+                  : 0;
+      break;
+    }
+    case TIPOREG_ITENS:
+      value = itemCount_;
+      break;
+    case TIPOREG_COLUNAS:
+      value = 40;
+      break;
+    case TIPOREG_TOTALDOC:
+      value = r.subtotal;
+      break;
+    case TIPOREG_CRZ:
+      value = r.crz;
+      break;
+    case TIPOREG_GTINICIAL:
+      value = r.initialGt;
+      break;
+    case TIPOREG_NUMECF:
+      value = r.ecf;
+      break;
+    case TIPOREG_NUMSERIE:
+      if (reg->Texto != nullptr) {
+        const auto serial = readText(kSerialText);
+        const std::string first = serial ? serial->substr(0, kSerialDigits) : std::string();
+        std::memcpy(reg->Texto, first.c_str(), first.size() + 1);
+      }
+      break;
+    default:
+      break;
+  }
+  *reg->Valor = value;
+  return read ? 0 : DRVRET_ERRO;
+}
+
+bool Quattro::taxSlot(std::size_t slot, ecfifs7000::TaxSlot* out) {
+  if (slot >= kProfileSlots) return false;
+  if (profileTable_) {
+    *out = profileRates_[slot];
+    return true;
+  }
+  if (!layer_.readTaxRates()) return false;
+  *out = layer_.taxSlot(slot);
+  return true;
+}
+
+std::int32_t Quattro::LeAliquota(std::uint16_t index, double* out) {
+  if (out) *out = 0;
+  if (index < 1 || index > 20) return DRVRET_PARAMETRO;
+  if (index > kProfileSlots) return 0;
+  ecfifs7000::TaxSlot slot;
+  if (!taxSlot(index - 1u, &slot)) return DRVRET_ERRO;
+  if (out) *out = KXAUX_AjustaDecimais(slot.percent / 100.0);
+  return 0;
+}
+
+std::int32_t Quattro::TemPapel() {
+  if (!layer_.waitPrinterReady()) return 1;
+  if (!protocol_.shortStatus()) return 1;
+  return protocol_.paper() ? 1 : 0;
+}
+
+// The reading's own failure is the answer: a host told 0 would believe the
+// report printed.
+std::int32_t Quattro::LeituraXSePronto(bool check) {
+  if (check && layer_.waitPrinterReady() && protocol_.shortStatus() && !protocol_.paper())
+    return DRVRET_ERRO;
+  return LeituraX(false);
+}
+
+std::int32_t Quattro::EstadoDia() {
+  if (!layer_.waitPrinterReady()) return 0;
+  if (layer_.fullStatus() && protocol_.at(layer_.layout().day) == 'F') return 2;
+  if (!protocol_.shortStatus()) return 1;
+  if (protocol_.at(2) == 'P' && protocol_.at(5) == '1') return 0;
+  return 1;
+}
+
+}  // namespace kx::ecfeasyapf
