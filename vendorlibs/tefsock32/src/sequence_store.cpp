@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "kx/platform/clock.h"
 #include "kx/platform/file.h"
 #include "kx/platform/fs.h"
 #include "kx/storeaccess/kxts_frame.h"
@@ -12,6 +13,8 @@ namespace {
 namespace plat = kx::platform;
 
 constexpr const char* kFileName = "tefsock32.Nid";
+constexpr int kReplaceTries = 4;
+constexpr std::uint32_t kReplacePauseMs = 10;
 // Windows' MAX_PATH, less its terminating NUL.
 constexpr std::size_t kMaxPath = 259;
 
@@ -76,7 +79,17 @@ bool SequenceStore::write(std::int32_t number) const {
     ok = file.get() != plat::kInvalidFile && plat::writeFile(file.get(), bytes, 4, &done) &&
          done == 4;
     ok = file.close() && ok;
-    ok = ok && plat::replaceFile(fresh.c_str(), path_.c_str());
+    // Another thread's notice may be reading the file just then, and
+    // Windows refuses to replace a file that is open: a few more tries
+    // before the number is given up.
+    for (int tries = 0; ok; ++tries) {
+      if (plat::replaceFile(fresh.c_str(), path_.c_str())) break;
+      if (tries + 1 == kReplaceTries) {
+        ok = false;
+      } else {
+        plat::sleepMs(kReplacePauseMs);
+      }
+    }
     if (!ok) plat::deleteFile(fresh.c_str());
   }
   if (!ok) plat::deleteFile(path_.c_str());

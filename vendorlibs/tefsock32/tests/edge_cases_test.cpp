@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "client_fixture.h"
+#include "kx/testing/file_faults.h"
 
 namespace kx::tefsock32::test {
 namespace {
@@ -85,6 +86,16 @@ const EdgeCase kEdgeCases[] = {
        const std::uint8_t first = t.request(1).sequence;
        EXPECT_EQ(t.request(2).sequence, static_cast<std::uint8_t>(first + 1));
        EXPECT_EQ(t.storedNumber(), le32(static_cast<std::uint8_t>(first + 1)));
+     }},
+    {"AReplaceRefusedOnceStillStoresTheNumber",
+     [](TefSockTest& t) {
+       ASSERT_EQ(t.connect(), 0);
+       ASSERT_EQ(t.sendTransaction(), 0);
+       kx::testing::FileFaults faults;
+       faults.failRenames(1, 0, kx::platform::kErrSharingViolation);
+       ASSERT_EQ(t.sendTransaction(), 0);
+       EXPECT_EQ(faults.failedRenames(), 1);
+       EXPECT_EQ(t.storedNumber(), le32(t.request(2).sequence));
      }},
     {"AShortFileIsNoNumber",
      [](TefSockTest& t) {

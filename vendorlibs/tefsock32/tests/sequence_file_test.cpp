@@ -54,8 +54,9 @@ TEST_F(TefSockTest, ANumberThatCannotBeStoredDeletesTheFile) {
   EXPECT_EQ(lib().enviaDesfaz(3, 1, 2, nullptr, 0, "CAMPO008"), 0);
   EXPECT_EQ(server().requests(), 1) << "no undo of an unknown number";
   {
+    // Refused at every try, not just once.
     kx::testing::FileFaults faults;
-    faults.failRenames(1);
+    faults.failRenames(4);
     ASSERT_EQ(sendTransaction(), 0);
   }
   EXPECT_EQ(temp().names(), std::vector<std::string>{"tefsock32.ini"}) << "nothing left behind";
