@@ -74,6 +74,7 @@ bool Link::lineReady() {
     purgePending_ = false;
   }
   if (!testDsr_) return true;
+  if (!dialect_.waitForLines) return KXAUX_IsTerminalReady(port_) == 1;
   std::uint32_t deadline = kLineWaitMs;
   yield(&deadline, 1);
   for (;;) {
@@ -111,7 +112,9 @@ bool Link::sendFrame(const Bytes& data) {
     bool nak = false;
     Bytes others;
     for (;;) {
-      std::uint32_t deadline = dialect_.ackWindowMs;
+      std::uint32_t deadline = longCommand_ && dialect_.longAckWindowMs != 0
+                                   ? dialect_.longAckWindowMs
+                                   : dialect_.ackWindowMs;
       yield(&deadline, 1);
       bool gotByte = false;
       bool lastNak = false;
@@ -239,6 +242,15 @@ bool Link::execute(std::uint8_t command, std::string_view params, std::size_t an
 }
 
 bool Link::waitReady(std::uint32_t timeoutMs) {
+  if (dialect_.readyByCount) {
+    // Any answer to the status request means the printer is free again.
+    for (std::uint32_t left = timeoutMs;;) {
+      execute(kCmdStatus, {}, dialect_.readyStepMs);
+      if (answered()) return true;
+      if (left <= dialect_.readyStepMs) return false;
+      left -= dialect_.readyStepMs;
+    }
+  }
   std::uint32_t deadline = timeoutMs;
   yield(&deadline, 1);
   for (;;) {
