@@ -115,7 +115,14 @@ bool Mp20::sellItem(const fiscal::Item& item) {
   }
   const std::string params =
       code + Description(item.nome) + TaxCode(item.aliquota) + quantity + price + discount;
-  return document(kCmdSellItem, params, kItemMs);
+  // Sold again after a silent exchange, the item would be on the coupon
+  // twice: the subtotal tells whether the printer took it.
+  const auto before = subtotal();
+  if (!before) return false;
+  return document(kCmdSellItem, params, kItemMs, [&] {
+    const auto now = subtotal();
+    return now && *now > *before + kTolerance / 10;
+  });
 }
 
 std::int32_t Mp20::VendeItem(const FISCAL_ITEM* host) {
