@@ -52,22 +52,8 @@ ecfmp2550::LinkHooks hooksFor(fiscal::FiscalDriver& driver) {
 
 }  // namespace
 
-ecfmp2550::Dialect Mp20Dialect() {
-  ecfmp2550::Dialect d;
-  d.lead = 0x1B;
-  d.statusLength = 2;
-  d.ackWindowMs = 2500;
-  d.longAckWindowMs = 30000;
-  d.sends = 3;
-  d.extraWindows = 3;
-  d.minAnswerMs = 7000;
-  d.waitForLines = false;
-  d.readyByCount = true;
-  d.readyStepMs = 500;
-  return d;
-}
-
-Mp20::Mp20() : FiscalDriver(describe()), link_(hooksFor(*this), Mp20Dialect()), line_(link_) {}
+Mp20::Mp20()
+    : FiscalDriver(describe()), link_(hooksFor(*this), ecfmp2550::Mp20Dialect()), line_(link_) {}
 
 // The port is never left held by a module that is unloaded.
 Mp20::~Mp20() { closePort(); }

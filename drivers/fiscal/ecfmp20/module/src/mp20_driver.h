@@ -22,9 +22,6 @@ using ecfmp2550::PrintLine;
 inline constexpr const char* kSection = "BematechFiscal";
 inline constexpr std::size_t kNamedForms = 4;  // forms 2 to 5
 
-// The link in this printer's dialect.
-ecfmp2550::Dialect Mp20Dialect();
-
 enum : std::uint8_t {
   kCmdOpenCoupon = 0,
   kCmdReduction = 5,

@@ -24,6 +24,18 @@ constexpr std::uint32_t kVariableMs = 5000;
 
 }  // namespace
 
+Dialect Mp20Dialect() {
+  Dialect d;
+  d.lead = 0x1B;
+  d.statusLength = 2;
+  d.ackWindowMs = 2500;
+  d.longAckWindowMs = 30000;
+  d.waitForLines = false;
+  d.readyByCount = true;
+  d.readyStepMs = 500;
+  return d;
+}
+
 Bytes Frame(const Bytes& data) {
   Bytes frame;
   frame.reserve(data.size() + 5);

@@ -53,6 +53,10 @@ struct Dialect {
   std::uint32_t readyStepMs = 500;
 };
 
+// The MP-20/40 FI II: lead byte ESC, ST1 and ST2 only, 2.5 s and 30 s
+// acknowledgement windows, a terminal-ready test, the ready wait by count.
+Dialect Mp20Dialect();
+
 // The request frame of `data` (lead byte, command, parameters).
 Bytes Frame(const Bytes& data);
 
