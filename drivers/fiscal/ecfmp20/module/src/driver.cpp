@@ -221,6 +221,14 @@ std::optional<std::int32_t> Mp20::onFiscalMessage(const Message& m) {
       return FechaNaoFiscal();
     case DrvFISCAL_DefineAliquota:
       return DefineAliquota(lowWord(m.p1));
+    case DrvFISCAL_PreparaCheque:
+      return PreparaCheque(pointerParam<const FISCAL_CHEQUE>(m.p1));
+    case DrvFISCAL_ImprimeCheque:
+      return ImprimeCheque();
+    case DrvFISCAL_ExpulsaDocumento:
+      return ExpulsaDocumento();
+    case DrvFISCAL_Gaveta:
+      return Gaveta(lowWord(m.p1));
     case DrvFISCAL_TotaisDia:
       return TotaisDia(pointerParam<std::uint8_t>(m.p1));
     case DrvFISCAL_Suprimento: {

@@ -178,6 +178,14 @@ std::int32_t Mp20::LeRegistrador(const FISCAL_REGISTRADOR* host) {
   return 0;
 }
 
+std::int32_t Mp20::Gaveta(std::uint16_t mode) {
+  if (!gaveta_) return DRVRET_ERRO;
+  if (mode == 0) link_.execute(kCmdDrawer, "d", 4000);
+  std::uint8_t sensor = 0;
+  if (!link_.execute(kCmdDrawerSensor, {}, 1, &sensor, 2000)) return 0;
+  return sensor != 0 ? 1 : 0;
+}
+
 std::int32_t Mp20::DefineAliquota(std::uint16_t rate) {
   char text[8];
   std::snprintf(text, sizeof text, "%04u", static_cast<unsigned>(rate % 10000));

@@ -123,6 +123,10 @@ class Mp20 final : public fiscal::FiscalDriver {
   std::int32_t DefineAliquota(std::uint16_t rate);
   std::int32_t Caixa(bool supply, double amount);
   std::int32_t TotaisDia(std::uint8_t* record);
+  std::int32_t PreparaCheque(const FISCAL_CHEQUE* cheque);
+  std::int32_t ImprimeCheque();
+  std::int32_t ExpulsaDocumento();
+  std::int32_t Gaveta(std::uint16_t mode);
 
   // ESC 19: false only when nothing answered.
   bool readStatus();
@@ -166,6 +170,11 @@ class Mp20 final : public fiscal::FiscalDriver {
   std::int32_t lastDocument_ = kLastNone;
   unsigned firstPaymentIndex_ = 0;
   CloseProgress close_;
+  bool currencySent_ = false;
 };
+
+// The 13 layout bytes sent with a cheque, from the host's layout (24 bytes);
+// nothing when a position falls outside what a byte holds.
+std::optional<std::array<std::uint8_t, 13>> ChequeLayout(const std::uint8_t* layout);
 
 }  // namespace kx::ecfmp20
