@@ -4,6 +4,7 @@
 #include <iterator>
 #include <string>
 
+#include "kx/fiscal/dialogs.h"
 #include "mp20_driver.h"
 
 namespace kx::ecfmp20 {
@@ -75,6 +76,22 @@ void Mp20::configReadBack(DialogWindow& dialog) {
   testaDsr_ = dialog.isChecked(105);
   imprimeCheque_ = dialog.isChecked(107);
   gerarTrace_ = dialog.isChecked(108);
+}
+
+// "Comprovantes..." opens dialog 11; its choice is written with the other
+// settings on OK.
+void Mp20::configCommand(DialogWindow& dialog, std::int32_t id, std::int32_t) {
+  if (id != 102) return;
+  fiscal::ReceiptSettings settings;
+  settings.kind = tipoVinculado_;
+  settings.title = tituloVinculado_;
+  settings.titleMin = 0;
+  settings.titleMax = 99;
+  fiscal::ReceiptsDlgProc handler(settings);
+  if (runDialog(fiscal::kReceiptsTemplate, handler, dialog.handle()) == 1) {
+    tipoVinculado_ = settings.kind;
+    tituloVinculado_ = settings.title;
+  }
 }
 
 }  // namespace kx::ecfmp20

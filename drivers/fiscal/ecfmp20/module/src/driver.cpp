@@ -229,6 +229,16 @@ std::optional<std::int32_t> Mp20::onFiscalMessage(const Message& m) {
       return ExpulsaDocumento();
     case DrvFISCAL_Gaveta:
       return Gaveta(lowWord(m.p1));
+    case DrvFISCAL_LeituraMF:
+      return LeituraMF(pointerParam<const char>(m.p1), pointerParam<const char>(m.p2));
+    case DrvFISCAL_LeAliquota:
+      return LeAliquota(lowWord(m.p1), pointerParam<double>(m.p2));
+    case DrvFISCAL_HorarioVerao:
+      return HorarioVerao(m.p1);
+    case DrvFISCAL_LeDataHora:
+      return LeDataHora(pointerParam<std::uint8_t>(m.p1));
+    case DrvFISCAL_AvancaLinhas:
+      return AvancaLinhas(m.p1);
     case DrvFISCAL_TotaisDia:
       return TotaisDia(pointerParam<std::uint8_t>(m.p1));
     case DrvFISCAL_Suprimento: {

@@ -101,6 +101,8 @@ class Mp20 final : public fiscal::FiscalDriver {
   const platform::DialogTemplate& aboutTemplate() const override;
   void configInit(platform::DialogWindow& dialog) override;
   void configReadBack(platform::DialogWindow& dialog) override;
+  void configCommand(platform::DialogWindow& dialog, std::int32_t id,
+                     std::int32_t notification) override;
 
  public:
   std::int32_t Estado();
@@ -127,6 +129,11 @@ class Mp20 final : public fiscal::FiscalDriver {
   std::int32_t ImprimeCheque();
   std::int32_t ExpulsaDocumento();
   std::int32_t Gaveta(std::uint16_t mode);
+  std::int32_t LeituraMF(const char* start, const char* end);
+  std::int32_t LeAliquota(std::uint16_t index, double* out);
+  std::int32_t HorarioVerao(DRVPARAM mode);
+  std::int32_t LeDataHora(std::uint8_t* out);
+  std::int32_t AvancaLinhas(DRVPARAM lines);
 
   // ESC 19: false only when nothing answered.
   bool readStatus();
@@ -171,6 +178,8 @@ class Mp20 final : public fiscal::FiscalDriver {
   unsigned firstPaymentIndex_ = 0;
   CloseProgress close_;
   bool currencySent_ = false;
+  std::array<std::uint8_t, 33> rates_{};
+  bool ratesHeld_ = false;
 };
 
 // The 13 layout bytes sent with a cheque, from the host's layout (24 bytes);
