@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -44,6 +45,7 @@ struct Result {
 struct Item {
   std::int64_t total = 0;
   bool cancelled = false;
+  std::string tax;
 };
 
 enum class Doc { kNone, kCoupon, kReport, kLinked };
@@ -103,6 +105,12 @@ struct Machine {
   Result cancelCoupon();
   Result reduction();
   Result cheque(const std::string& p);
+  // The older command set's own commands; nothing for the shared ones.
+  std::optional<Result> runOlder(unsigned command, const std::string& p);
+  Result dayTotals() const;
+  std::int64_t dayRate[16] = {};  // cents sold per rate since the reduction
+  std::int64_t dayCancelled = 0;
+  std::int64_t dayDiscounts = 0;
 };
 
 std::string Bcd(std::uint64_t value, std::size_t bytes);

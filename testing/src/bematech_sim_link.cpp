@@ -24,6 +24,15 @@ constexpr std::uint32_t kModemOn = kx::platform::kModemDsr | kx::platform::kMode
 
 Dialect Mp2550() { return Dialect{}; }
 
+Dialect Mp20() {
+  Dialect d;
+  d.name = "MP-20 FI II";
+  d.lead = 0x1B;
+  d.statusLength = 2;
+  d.olderSet = true;
+  return d;
+}
+
 std::uint32_t nowTick() {
   VirtualClock* clock = VirtualClock::current();
   return clock != nullptr ? clock->now() : 0;

@@ -208,7 +208,7 @@ Result Machine::sellItem(const std::string& p) {
   const std::int64_t off = Number(discount);
   if (off > gross) return fail(119);
   if (Number(price) == 0 || Number(quantity) == 0) return fail(85);
-  items.push_back({gross - off, false});
+  items.push_back({gross - off, false, tax});
   note("ITEM " + std::to_string(items.size()) + " " + tax + " " + std::to_string(gross - off));
   printed.push_back(name);
   return {};
@@ -304,6 +304,9 @@ Result Machine::cheque(const std::string& p) {
 }
 
 Result Machine::run(unsigned command, const std::string& p) {
+  if (options.dialect.olderSet) {
+    if (auto r = runOlder(command, p)) return *r;
+  }
   if (paperOut && (command == 0 || command == 63 || command == 20 || command == 34 ||
                    command == 6 || command == 5)) {
     return fail(kErrPaperOut);

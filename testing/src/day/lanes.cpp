@@ -12,6 +12,7 @@
 #include "kx/testing/day/fs600_lane.h"
 #include "kx/testing/day/gertec_lane.h"
 #include "kx/testing/day/installer_lane.h"
+#include "kx/testing/day/mp20_lane.h"
 #include "kx/testing/day/mp2550_lane.h"
 #include "kx/testing/day/pinpad_lane.h"
 #include "kx/testing/day/st100_lane.h"
@@ -39,6 +40,7 @@ std::vector<std::unique_ptr<Lane>> makeLanes(const std::string& folder) {
   lanes.push_back(makeClientStdLane(folder, folder + "loja/"));
   lanes.push_back(makeTmFbLane(folder));
   lanes.push_back(makeMp2550Lane(folder));
+  lanes.push_back(makeMp20Lane(folder));
   return lanes;
 }
 

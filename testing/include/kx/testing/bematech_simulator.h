@@ -19,6 +19,10 @@
 //   what is still to be paid.
 // - A frame whose bytes stop for over 500 ms is dropped unanswered.
 // - Variable 26 answers three bytes (the date of the last reduction).
+// - MP-20: command 10 (a discount of the whole subtotal) cancels the open
+//   coupon; commands 39 and 70 only answer the status; a non-fiscal receipt
+//   of command 25 with a register number allows a linked receipt on its
+//   payment name; the cash variants need no open day.
 #pragma once
 #include <cstdint>
 #include <memory>
@@ -36,10 +40,16 @@ struct Dialect {
   std::uint8_t lead = 0x1C;
   std::size_t statusLength = 4;  // ST1, ST2 and the error number
   std::uint32_t ackDelayMs = 2;
+  // The older command set (MP-20/40 FI II): the item record, the cash and
+  // receipt variants of command 25, the payment names of command 73, the
+  // day-totals block, commands 10, 39 and 70.
+  bool olderSet = false;
 };
 
 // The MP-25/50 FI and MP-2000/6000 TH FI.
 Dialect Mp2550();
+// The MP-20/40 FI II: lead byte ESC, two status bytes.
+Dialect Mp20();
 
 enum class FaultKind {
   kNak,          // a NAK; not run

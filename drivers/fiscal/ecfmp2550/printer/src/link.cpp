@@ -24,6 +24,18 @@ constexpr std::uint32_t kVariableMs = 5000;
 
 }  // namespace
 
+Dialect Mp20Dialect() {
+  Dialect d;
+  d.lead = 0x1B;
+  d.statusLength = 2;
+  d.ackWindowMs = 2500;
+  d.longAckWindowMs = 30000;
+  d.waitForLines = false;
+  d.readyByCount = true;
+  d.readyStepMs = 500;
+  return d;
+}
+
 Bytes Frame(const Bytes& data) {
   Bytes frame;
   frame.reserve(data.size() + 5);
@@ -74,6 +86,7 @@ bool Link::lineReady() {
     purgePending_ = false;
   }
   if (!testDsr_) return true;
+  if (!dialect_.waitForLines) return KXAUX_IsTerminalReady(port_) == 1;
   std::uint32_t deadline = kLineWaitMs;
   yield(&deadline, 1);
   for (;;) {
@@ -111,7 +124,9 @@ bool Link::sendFrame(const Bytes& data) {
     bool nak = false;
     Bytes others;
     for (;;) {
-      std::uint32_t deadline = dialect_.ackWindowMs;
+      std::uint32_t deadline = longCommand_ && dialect_.longAckWindowMs != 0
+                                   ? dialect_.longAckWindowMs
+                                   : dialect_.ackWindowMs;
       yield(&deadline, 1);
       bool gotByte = false;
       bool lastNak = false;
@@ -239,6 +254,15 @@ bool Link::execute(std::uint8_t command, std::string_view params, std::size_t an
 }
 
 bool Link::waitReady(std::uint32_t timeoutMs) {
+  if (dialect_.readyByCount) {
+    // Any answer to the status request means the printer is free again.
+    for (std::uint32_t left = timeoutMs;;) {
+      execute(kCmdStatus, {}, dialect_.readyStepMs);
+      if (answered()) return true;
+      if (left <= dialect_.readyStepMs) return false;
+      left -= dialect_.readyStepMs;
+    }
+  }
   std::uint32_t deadline = timeoutMs;
   yield(&deadline, 1);
   for (;;) {

@@ -40,7 +40,22 @@ struct Dialect {
   // Windows a stream of bytes other than ACK and NAK may keep the wait going.
   int extraWindows = 3;
   std::uint32_t minAnswerMs = 7000;  // an answer is waited for at least this long
+  // The acknowledgement window of a long command (a reduction, a reading);
+  // 0: the same as any other.
+  std::uint32_t longAckWindowMs = 0;
+  // The lines before a send: true waits for both CTS and DSR; false only
+  // asks once whether the terminal is ready (CTS or DSR).
+  bool waitForLines = true;
+  // The ready wait: false polls the status until one is executed before the
+  // deadline; true sends one status request per `readyStepMs` of the wait
+  // and takes any answer as ready.
+  bool readyByCount = false;
+  std::uint32_t readyStepMs = 500;
 };
+
+// The MP-20/40 FI II: lead byte ESC, ST1 and ST2 only, 2.5 s and 30 s
+// acknowledgement windows, a terminal-ready test, the ready wait by count.
+Dialect Mp20Dialect();
 
 // The request frame of `data` (lead byte, command, parameters).
 Bytes Frame(const Bytes& data);
@@ -67,6 +82,8 @@ class Link {
   bool attached() const { return port_ >= 0; }
   void setTestDsr(bool on) { testDsr_ = on; }
   void setTraces(bool on) { traces_ = on; }
+  // Around a reduction Z and a reading X: the long acknowledgement window.
+  void setLongCommand(bool on) { longCommand_ = on; }
   const Dialect& dialect() const { return dialect_; }
 
   // One command: true when it was answered and executed. `answer` gets
@@ -114,6 +131,7 @@ class Link {
   bool testDsr_ = true;
   bool traces_ = false;
   bool purgePending_ = false;
+  bool longCommand_ = false;
   std::uint8_t command_ = 0;
   std::uint8_t st1_ = 0xFF;
   std::uint8_t st2_ = 0;

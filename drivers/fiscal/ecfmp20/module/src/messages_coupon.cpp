@@ -1,0 +1,268 @@
+// The fiscal coupon: opening, items, cancellations and the close.
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#include "kx/ecfmp2550/bcd.h"
+#include "kx/kxaux/digits.h"
+#include "kx/kxaux/numbers.h"
+#include "mp20_driver.h"
+
+namespace kx::ecfmp20 {
+namespace {
+
+using ecfmp2550::BcdToDouble;
+using ecfmp2550::Digits;
+
+constexpr std::uint32_t kDocumentMs = 30000;
+constexpr std::uint32_t kItemMs = 15000;
+constexpr std::uint32_t kCancelItemMs = 10000;
+constexpr std::uint32_t kSubtotalMs = 5000;
+constexpr std::uint32_t kAfterOpeningMs = 5000;
+constexpr double kTolerance = 0.001;
+
+std::string TaxCode(char aliquota) {
+  if (aliquota == 'F' || aliquota == 'I' || aliquota == 'N') return std::string(2, aliquota);
+  if (aliquota >= '0' && aliquota <= '@') {
+    char text[8];
+    std::snprintf(text, sizeof text, "%02u", static_cast<unsigned>(aliquota - '0'));
+    return text;
+  }
+  return "II";
+}
+
+// The product code read as a number in the printer's 13 digits; empty when
+// it does not fit.
+std::string CodeField(const std::string& code) {
+  std::size_t i = 0;
+  while (i < code.size() && code[i] == ' ') ++i;
+  std::string digits;
+  while (i < code.size() && code[i] >= '0' && code[i] <= '9') digits.push_back(code[i++]);
+  while (digits.size() > 1 && digits.front() == '0') digits.erase(digits.begin());
+  if (digits.empty()) digits = "0";
+  if (digits.size() > 13) return {};
+  return std::string(13 - digits.size(), '0') + digits;
+}
+
+std::string Description(const std::string& name) {
+  std::string text = name.compare(0, 10, "..........") == 0 ? std::string("Produto") : name;
+  text.resize(29, ' ');
+  return text;
+}
+
+}  // namespace
+
+bool Mp20::document(std::uint8_t command, std::string_view params, std::uint32_t timeoutMs,
+                    const std::function<bool()>& ran) {
+  if (link_.execute(command, params, timeoutMs)) return link_.waitReady(timeoutMs);
+  if (link_.answered() || !ran) return false;
+  // Nothing came back: only the printer can tell whether it ran.
+  if (!link_.waitReady(timeoutMs) || !ran()) {
+    link_.markNoAnswer();
+    return false;
+  }
+  logError("Comando ESC %d executado sem resposta", command);
+  return true;
+}
+
+std::optional<double> Mp20::subtotal() {
+  std::uint8_t bytes[7] = {};
+  if (!link_.execute(kCmdSubtotal, {}, 7, bytes, kSubtotalMs)) return std::nullopt;
+  const auto value = BcdToDouble(bytes, 7, 2);
+  if (!value) link_.markNoAnswer();
+  return value;
+}
+
+std::int32_t Mp20::AbreCupom(const FISCAL_CUPOM* coupon) {
+  lastDocument_ = kLastNone;
+  firstPaymentIndex_ = 0;
+  cpf_.clear();
+  if (coupon != nullptr) {
+    FISCAL_CUPOM c{};
+    std::memcpy(&c, coupon, sizeof c);
+    if (c.IdConsumidor != nullptr && c.IdConsumidor[0] != '\0') {
+      char formatted[32] = {};
+      KXAUX_FormataCPFCNPJ(formatted, c.IdConsumidor);
+      cpf_ = formatted;
+    }
+  }
+  const auto before = readCoo();
+  const bool opened = document(kCmdOpenCoupon, {}, kDocumentMs, [&] {
+    const auto now = readCoo();
+    return before && now && *now == *before + 1 && readStatus() && (link_.st1() & 0x02) != 0;
+  });
+  if (!opened) return DRVRET_ERRO;
+  close_ = {};
+  itemCount_ = 0;
+  lastItemTotal_ = 0;
+  link_.execute(kCmdAfterOpening, "1", kAfterOpeningMs);
+  return 0;
+}
+
+// Every field has its width on the printer: a value that does not fit
+// would shift the fields after it, so the item is refused before any I/O.
+bool Mp20::sellItem(const fiscal::Item& item) {
+  const std::string code = CodeField(item.codigo);
+  const std::string quantity = Digits(item.quantidade, 7, 3);
+  const std::string price = Digits(item.precoUnitario, 8, 2);
+  std::string discount = "0000";
+  if (std::fabs(item.desconto) > kTolerance / 10) {
+    discount = Digits(KXAUX_AjustaDecimais(item.desconto * item.quantidade), 8, 2);
+  }
+  if (code.empty() || quantity.empty() || price.empty() || discount.empty()) {
+    refuse("VendeItem: codigo, quantidade, preco ou desconto fora do campo");
+    return false;
+  }
+  const std::string params =
+      code + Description(item.nome) + TaxCode(item.aliquota) + quantity + price + discount;
+  // Sold again after a silent exchange, the item would be on the coupon
+  // twice: the subtotal tells whether the printer took it.
+  const auto before = subtotal();
+  if (!before) return false;
+  return document(kCmdSellItem, params, kItemMs, [&] {
+    const auto now = subtotal();
+    return now && *now > *before + kTolerance / 10;
+  });
+}
+
+std::int32_t Mp20::VendeItem(const FISCAL_ITEM* host) {
+  fiscal::Item item;
+  if (fiscal::readItem(host, &item) != 0) return refuse("VendeItem sem item");
+  if (!sellItem(item)) return lastError() != 0 ? lastError() : DRVRET_ERRO;
+  // Counted once the printer took it.
+  ++itemCount_;
+  lastItemTotal_ = KXAUX_AjustaDecimais((item.precoUnitario - item.desconto) * item.quantidade);
+  return 0;
+}
+
+std::int32_t Mp20::CancelaItem(double* out) {
+  if (!subtotal()) return DRVRET_ERRO;
+  if (!document(kCmdCancelLastItem, {}, kCancelItemMs)) return DRVRET_ERRO;
+  if (out != nullptr) std::memcpy(out, &lastItemTotal_, sizeof lastItemTotal_);
+  lastItemTotal_ = 0;
+  return 0;
+}
+
+std::int32_t Mp20::CancelaItemNumero(const FISCAL_ITEM* host) {
+  fiscal::Item item;
+  if (fiscal::readItem(host, &item) != 0) return refuse("CancelaItemNumero sem item");
+  if (item.numItem > 9999) return refuse("CancelaItemNumero: item fora do campo");
+  char number[8];
+  std::snprintf(number, sizeof number, "%04u", static_cast<unsigned>(item.numItem));
+  return document(kCmdCancelItem, number, kCancelItemMs) ? 0 : DRVRET_ERRO;
+}
+
+std::int32_t Mp20::CancelaCupom(double* out) {
+  if (!readStatus()) return DRVRET_ERRO;
+  if ((link_.st1() & 0x02) == 0) return DRVRET_BLOQUEADO;
+  auto sub = subtotal();
+  if (!sub) return DRVRET_ERRO;
+  if (*sub < kTolerance) {
+    // A coupon without items cannot be cancelled: one cent makes it one.
+    fiscal::Item cent;
+    cent.nome = "Cancelamento de Cupom";
+    cent.codigo = "9999999";
+    cent.quantidade = 1;
+    cent.precoUnitario = 0.01;
+    cent.aliquota = 'I';
+    if (!sellItem(cent)) return DRVRET_ERRO;
+    sub = subtotal();
+    if (!sub) return DRVRET_ERRO;
+  }
+  const std::string amount = Digits(*sub, 14, 2);
+  link_.execute(kCmdCouponDiscount, "0000" + amount + "D", kDocumentMs);
+  if (!link_.answered()) return DRVRET_ERRO;
+  if (!link_.waitReady(kDocumentMs)) return DRVRET_ERRO;
+  line_.setTextMode(false);
+  firstPaymentIndex_ = 0;
+  lastDocument_ = kLastNone;
+  close_ = {};
+  const auto after = subtotal();
+  if (!after) return DRVRET_ERRO;
+  if (*after > kTolerance && !document(kCmdCancelCoupon, {}, kDocumentMs)) return DRVRET_ERRO;
+  if (out != nullptr) std::memcpy(out, &*after, sizeof(double));
+  return 0;
+}
+
+// A payment the printer refuses leaves the coupon open: the rest is never
+// paid in cash on the host's behalf, and a retry goes on after the payments
+// already taken.
+std::int32_t Mp20::FechaCupom(const FISCAL_VENDA* record) {
+  fiscal::Sale sale;
+  if (fiscal::readSale(record, 8, &sale) != 0) return refuse("FechaCupom sem venda");
+  const auto sub = subtotal();
+  if (!sub) return DRVRET_ERRO;
+  const auto coo = readCoo();
+  if (!coo || !readStatus()) return DRVRET_ERRO;
+  const bool open = (link_.st1() & 0x02) != 0;
+  if (!(close_.active && close_.coo == *coo && open)) {
+    close_ = {};
+    close_.active = true;
+    close_.coo = *coo;
+    firstPaymentIndex_ = 0;
+    lastDocument_ = kLastNone;
+  }
+  for (const fiscal::Payment& p : sale.pagamentos) {
+    if (Digits(p.valor, 14, 2).empty()) return refuse("FechaCupom: pagamento fora do campo");
+  }
+  if (!close_.started) {
+    const double adjustment = KXAUX_AjustaDecimais(sale.acrescimo - sale.desconto);
+    const std::string amount = Digits(std::fabs(adjustment), 14, 2);
+    if (amount.empty()) return refuse("FechaCupom: desconto fora do campo");
+    const double before = *sub;
+    const bool started =
+        document(kCmdStartClosing, (adjustment > 0 ? "a" : "d") + amount, kDocumentMs, [&] {
+          const auto now = subtotal();
+          return now && std::fabs(*now - (before + adjustment)) < kTolerance;
+        });
+    if (!started) return DRVRET_ERRO;
+    close_.started = true;
+  }
+  for (std::size_t i = close_.paymentsDone; i < sale.pagamentos.size(); ++i) {
+    const fiscal::Payment& p = sale.pagamentos[i];
+    const unsigned index = static_cast<unsigned>(p.modalidade + 1);
+    char head[8];
+    std::snprintf(head, sizeof head, "%02u", index % 100);
+    const auto before = subtotal();
+    if (!before) return DRVRET_ERRO;
+    const bool paid =
+        document(kCmdPayment, head + Digits(p.valor, 14, 2) + p.complemento, kDocumentMs, [&] {
+          const auto now = subtotal();
+          return now && std::fabs(*now - std::max(*before - p.valor, 0.0)) < kTolerance;
+        });
+    if (!paid) return DRVRET_ERRO;
+    ++close_.paymentsDone;
+    if (close_.firstIndex == 0) close_.firstIndex = index;
+  }
+  // Every payment ran: what is left is the final difference, in cash.
+  const auto rest = subtotal();
+  if (!rest) return DRVRET_ERRO;
+  if (*rest > kTolerance) {
+    document(kCmdPayment, "01" + Digits(*rest, 14, 2), kDocumentMs);
+    if (close_.firstIndex == 0) close_.firstIndex = 1;
+  }
+  if (!sale.idConsumidor.empty()) {
+    char formatted[32] = {};
+    KXAUX_FormataCPFCNPJ(formatted, sale.idConsumidor.c_str());
+    cpf_ = formatted;
+  }
+  std::string footer;
+  if (!cpf_.empty()) footer += "CNPJ/CPF: " + cpf_ + "\r\n";
+  for (std::size_t i = 0; i < sale.mensagens.size() && i < 8; ++i) {
+    footer += sale.mensagens[i] + "\r\n";
+  }
+  const std::uint32_t couponCoo = close_.coo;
+  const bool ended = document(kCmdEndCoupon, footer, kDocumentMs, [&] {
+    const auto now = readCoo();
+    return now && *now == couponCoo && readStatus() && (link_.st1() & 0x02) == 0;
+  });
+  if (!ended) return DRVRET_ERRO;
+  firstPaymentIndex_ = close_.firstIndex;
+  close_ = {};
+  lastItemTotal_ = 0;
+  itemCount_ = 0;
+  lastDocument_ = sale.vinculado ? kLastCoupon : kLastNone;
+  return 0;
+}
+
+}  // namespace kx::ecfmp20

@@ -1,0 +1,108 @@
+// The fiscal memory reading, rates, daylight saving, the clock and line feeds.
+#include <cstring>
+#include <string>
+
+#include "kx/ecfmp2550/bcd.h"
+#include "mp20_driver.h"
+
+namespace kx::ecfmp20 {
+namespace {
+
+using ecfmp2550::BcdDigits;
+using ecfmp2550::BcdToDate;
+using ecfmp2550::BcdToDouble;
+
+constexpr std::uint32_t kMemoryMs = 300000;
+constexpr std::uint32_t kRatesMs = 2000;
+constexpr std::uint32_t kDaylightMs = 20000;
+
+void PutDouble(double* target, double value) {
+  if (target != nullptr) std::memcpy(target, &value, sizeof value);
+}
+
+}  // namespace
+
+std::int32_t Mp20::LeituraMF(const char* start, const char* end) {
+  const bool startCounter = start != nullptr && std::strncmp(start, "0000", 4) == 0;
+  const bool endCounter = end != nullptr && std::strncmp(end, "0000", 4) == 0;
+  auto field = [](const char* text, const char* fallback) {
+    std::string s = text != nullptr ? text : fallback;
+    if (s.size() < 8) s = fallback;
+    return s;
+  };
+  std::string params;
+  if (startCounter || endCounter) {
+    params = field(start, "00000001").substr(2, 6) + field(end, "00009999").substr(2, 6);
+  } else {
+    for (const std::string& date : {field(start, "19960101"), field(end, "19531231")}) {
+      params += date.substr(6, 2) + date.substr(4, 2) + date.substr(2, 2);
+    }
+  }
+  params += 'I';
+  if (!link_.execute(kCmdMemoryReading, params, kMemoryMs) || !link_.waitReady(kMemoryMs)) {
+    return DRVRET_ERRO;
+  }
+  return 0;
+}
+
+std::int32_t Mp20::LeAliquota(std::uint16_t index, double* out) {
+  PutDouble(out, 0);
+  if (index < 1 || index > 16) return DRVRET_PARAMETRO;
+  if (!ratesHeld_) {
+    if (!link_.execute(kCmdRates, {}, rates_.size(), rates_.data(), kRatesMs) ||
+        BcdDigits(rates_.data(), rates_.size()).empty()) {
+      return DRVRET_ERRO;
+    }
+    ratesHeld_ = true;
+  }
+  const auto count = BcdToDouble(rates_.data(), 1, 0);
+  if (count && index <= *count) {
+    if (const auto rate = BcdToDouble(rates_.data() + 1 + (index - 1) * 2, 2, 2)) {
+      PutDouble(out, *rate);
+    }
+  }
+  return 0;
+}
+
+std::int32_t Mp20::HorarioVerao(DRVPARAM mode) {
+  switch (mode) {
+    case 0:
+      return aberto_ ? 0 : 1;
+    case 1: {
+      std::uint8_t flags = 0;
+      if (!link_.readVariable(kVarFlags, 1, &flags)) return DRVRET_ERRO;
+      return (flags & 0x04) != 0 ? 2 : 3;
+    }
+    case 2:
+      return link_.execute(kCmdDaylight, {}, kDaylightMs) ? 0 : DRVRET_ERRO;
+    default:
+      return DRVRET_ERRO;
+  }
+}
+
+std::int32_t Mp20::LeDataHora(std::uint8_t* out) {
+  if (out == nullptr) return 0;
+  std::memset(out, 0, 4);
+  std::uint8_t clock[6] = {};
+  if (!link_.readVariable(kVarClock, 6, clock)) return 0;
+  const auto date = BcdToDate(clock);
+  const std::string time = BcdDigits(clock + 3, 2);
+  if (!date || time.empty()) return 0;
+  const auto year = static_cast<std::uint16_t>(date->year);
+  std::memcpy(out, &year, sizeof year);
+  out[2] = static_cast<std::uint8_t>(date->month);
+  out[3] = static_cast<std::uint8_t>(date->day);
+  out[4] = static_cast<std::uint8_t>((time[0] - '0') * 10 + (time[1] - '0'));
+  out[5] = static_cast<std::uint8_t>((time[2] - '0') * 10 + (time[3] - '0'));
+  return 1;
+}
+
+std::int32_t Mp20::AvancaLinhas(DRVPARAM p1) {
+  if (tipoVinculado_ == 0) return 0;
+  const auto count = static_cast<std::uint16_t>(p1 & 0xFFFF);
+  const auto kind = static_cast<std::uint16_t>(p1 >> 16 & 0xFFFF);
+  if (kind != 2) line_.feed(count);
+  return 0;
+}
+
+}  // namespace kx::ecfmp20
