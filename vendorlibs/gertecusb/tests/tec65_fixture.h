@@ -27,17 +27,18 @@ inline std::string stageFolder() {
   return stage != nullptr ? stage : "";
 }
 
-#define KX_TEC65_CALLS(X)                                                                         \
-  X(OpenTec65)                                                                                    \
-  X(CloseTec65)                                                                                   \
-  X(IsTec65UsbOn)                                                                                 \
-  X(DispStr) X(DispCh) X(GoToXY) X(FormFeed) X(LineFeed) X(CarRet) X(BackSpace) X(LcdClearLine)   \
-      X(ModoCursor) X(SetDisp) X(HabilitaLCD) X(BeepOn) X(BeepKeyOn) X(SetOpKey) X(SetCard)       \
-          X(CardTrackOnOff) X(KeyboardOnOff) X(AutoRepeatOnOff) X(ShowFirmCheckSum)               \
-              X(LcdBrightMode) X(LcdSetBright) X(LCDInstruction) X(ProgSpecialChar) X(Tec65Setup) \
-                  X(Tec65SetupBright) X(Tec65SetupType) X(Tec65ProgKeyboard) X(SetupInitStr)      \
-                      X(RawSendReport) X(TxKbd) X(Reset) X(SetNumL) X(SetCapsL) X(SetPIN)         \
-                          X(SetEcho) X(ReadOpKey) X(GetMCRBuf) X(GetMCRMsg)
+#define KX_TEC65_CALLS(X)                                                                          \
+  X(OpenTec65)                                                                                     \
+  X(CloseTec65)                                                                                    \
+  X(IsTec65UsbOn)                                                                                  \
+  X(DispStr)                                                                                       \
+  X(DispCh) X(GoToXY) X(FormFeed) X(LineFeed) X(CarRet) X(BackSpace) X(LcdClearLine) X(ModoCursor) \
+      X(SetDisp) X(HabilitaLCD) X(BeepOn) X(BeepKeyOn) X(SetOpKey) X(SetCard) X(CardTrackOnOff)    \
+          X(KeyboardOnOff) X(AutoRepeatOnOff) X(ShowFirmCheckSum) X(LcdBrightMode) X(LcdSetBright) \
+              X(LCDInstruction) X(ProgSpecialChar) X(Tec65Setup) X(Tec65SetupBright)               \
+                  X(Tec65SetupType) X(Tec65ProgKeyboard) X(SetupInitStr) X(RawSendReport) X(TxKbd) \
+                      X(Reset) X(SetNumL) X(SetCapsL) X(SetPIN) X(SetEcho) X(ReadOpKey)            \
+                          X(GetMCRBuf) X(GetMCRMsg)
 
 // The calls of the loaded library.
 class Tec65Library {
