@@ -14,6 +14,7 @@
 #include "kx/fiscal/records.h"
 #include "kx/testing/checkout_fixture.h"
 #include "kx/testing/fake_serial.h"
+#include "kx/testing/fiscal_driver_test.h"
 #include "kx/testing/fiscal_records.h"
 #include "kx/testing/ifs_simulator.h"
 #include "kx/testing/module_host.h"
@@ -29,59 +30,15 @@ using kx::testing::HostSale;
 using kx::testing::param;
 using Kind = sim::JournalEntry::Kind;
 
-class SwedaTest : public ::testing::Test {
+class SwedaTest : public kx::testing::FiscalDriverTest<sim::Simulator, sim::Options> {
  protected:
-  explicit SwedaTest(sim::Options options = {}) : simulator(com1, std::move(options)) {}
+  explicit SwedaTest(sim::Options options = {})
+      : FiscalDriverTest("ecfifs7000.d32", std::move(options)) {}
 
-  virtual std::string setupIni() const {
+  std::string setupIni() const override {
     return "[SwedaIF7000v1.00]\r\nPortaDeComunicacao=COM1:9600,N,8,1\r\nGaveta=1\r\n";
   }
-  virtual std::string devstatIni() const { return ""; }
 
-  void SetUp() override {
-    kx::testing::CheckoutSetup setup;
-    setup.korvanixIni = setupIni();
-    if (!devstatIni().empty()) setup.devstatIni = devstatIni();
-    setup.stagedFiles = {"ecfifs7000.d32"};
-    checkout = std::make_shared<kx::testing::CheckoutFixture>(setup);
-    load();
-  }
-  void TearDown() override {
-    if (host) host->finish();
-    host.reset();
-  }
-
-  void load() {
-    host = std::make_unique<kx::testing::ModuleHost>(checkout->path("ecfifs7000.d32"));
-    ASSERT_TRUE(host->loaded()) << host->error();
-    ASSERT_TRUE(host->start("ImpressoraDeCupom"));
-  }
-  void reload() {
-    host->finish();
-    load();
-  }
-
-  std::int32_t send(std::uint32_t message, DRVPARAM p1 = 0, DRVPARAM p2 = 0) {
-    return host->send(message, p1, p2);
-  }
-  std::int32_t abre() { return send(DrvFISCAL_Abre); }
-  std::int32_t sell(const HostItem& item) { return send(DrvFISCAL_VendeItem, param(&item.record)); }
-  std::int32_t close(const HostSale& sale) {
-    return send(DrvFISCAL_FechaCupom, param(sale.record()));
-  }
-  std::string errorText() {
-    char buffer[256] = {};
-    send(DrvFISCAL_TextoErro, param(buffer), 200);
-    return buffer;
-  }
-  std::string devstat() const { return checkout->readFile("devstat.ini"); }
-  bool dayOpenInDevstat() const { return devstat().find("TerminalAberto=1") != std::string::npos; }
-  double readRegister(std::int32_t tipo) {
-    double value = -1;
-    FISCAL_REGISTRADOR reg{tipo, &value, nullptr};
-    send(DrvFISCAL_LeRegistrador, param(&reg));
-    return value;
-  }
   // The data of every request of `command` ("01".."46") in order.
   std::vector<std::string> requestsOf(const std::string& command) const {
     std::vector<std::string> out;
@@ -89,20 +46,16 @@ class SwedaTest : public ::testing::Test {
       if (r.compare(0, 2, command) == 0) out.push_back(r.substr(2));
     return out;
   }
+
   std::int32_t printText(const char* text, std::uint32_t flags = IMP_FIMLINHA) {
     return send(DrvFISCAL_ImprimeTexto, param(text), flags);
   }
+
   void openDay() {
     ASSERT_EQ(abre(), 0) << errorText();
     ASSERT_EQ(send(DrvFISCAL_AbreCaixa, 0), 0) << errorText();
     ASSERT_TRUE(simulator.dayOpen());
   }
-
-  kx::testing::VirtualClock clock;
-  kx::testing::FakeSerialPort com1{1};
-  sim::Simulator simulator;
-  std::shared_ptr<kx::testing::CheckoutFixture> checkout;
-  std::unique_ptr<kx::testing::ModuleHost> host;
 };
 
 }  // namespace swedadrv

@@ -13,6 +13,7 @@
 #include "kx/fiscal/records.h"
 #include "kx/testing/checkout_fixture.h"
 #include "kx/testing/fake_serial.h"
+#include "kx/testing/fiscal_driver_test.h"
 #include "kx/testing/fiscal_records.h"
 #include "kx/testing/module_host.h"
 #include "kx/testing/sweda_simulator.h"
@@ -27,60 +28,15 @@ using kx::testing::HostPayment;
 using kx::testing::HostSale;
 using kx::testing::param;
 
-class St100Test : public ::testing::Test {
+class St100Test : public kx::testing::FiscalDriverTest<sim::Simulator, sim::Options> {
  protected:
-  explicit St100Test(sim::Options options = {}) : simulator(com1, std::move(options)) {}
+  explicit St100Test(sim::Options options = {})
+      : FiscalDriverTest("ecfst100.d32", std::move(options)) {}
 
-  virtual std::string setupIni() const {
+  std::string setupIni() const override {
     return "[SwedaST100]\r\nPortaDeComunicacao=COM1:9600,N,8,1\r\nGaveta=1\r\n";
   }
-  virtual std::string devstatIni() const { return ""; }
 
-  void SetUp() override {
-    kx::testing::CheckoutSetup setup;
-    setup.korvanixIni = setupIni();
-    if (!devstatIni().empty()) setup.devstatIni = devstatIni();
-    setup.stagedFiles = {"ecfst100.d32"};
-    checkout = std::make_shared<kx::testing::CheckoutFixture>(setup);
-    load();
-  }
-  void TearDown() override {
-    if (host) host->finish();
-    host.reset();
-  }
-
-  void load() {
-    host = std::make_unique<kx::testing::ModuleHost>(checkout->path("ecfst100.d32"));
-    ASSERT_TRUE(host->loaded()) << host->error();
-    ASSERT_TRUE(host->start("ImpressoraDeCupom"));
-  }
-
-  std::int32_t send(std::uint32_t message, DRVPARAM p1 = 0, DRVPARAM p2 = 0) {
-    return host->send(message, p1, p2);
-  }
-  std::int32_t abre() { return send(DrvFISCAL_Abre); }
-  std::int32_t openCoupon() { return send(DrvFISCAL_AbreCupom); }
-  std::int32_t sell(const HostItem& item) { return send(DrvFISCAL_VendeItem, param(&item.record)); }
-  std::int32_t close(const HostSale& sale) {
-    return send(DrvFISCAL_FechaCupom, param(sale.record()));
-  }
-  std::string errorText() {
-    char buffer[256] = {};
-    send(DrvFISCAL_TextoErro, param(buffer), 200);
-    return buffer;
-  }
-  std::string devstat() const { return checkout->readFile("devstat.ini"); }
-  double readRegister(std::int32_t tipo, char* text = nullptr) {
-    double value = -1;
-    FISCAL_REGISTRADOR reg{tipo, &value, text};
-    send(DrvFISCAL_LeRegistrador, param(&reg));
-    return value;
-  }
-  std::string journal() const {
-    std::string j;
-    for (const auto& e : simulator.journal()) j += e + "|";
-    return j;
-  }
   // Parameters of the requests of `command` the printer ran.
   std::vector<std::string> requestsOf(unsigned command) const {
     std::vector<std::string> out;
@@ -89,17 +45,6 @@ class St100Test : public ::testing::Test {
     }
     return out;
   }
-  std::size_t printedWith(const std::string& text) const {
-    std::size_t n = 0;
-    for (const auto& line : simulator.printed()) n += line.find(text) != std::string::npos;
-    return n;
-  }
-
-  kx::testing::VirtualClock clock;
-  kx::testing::FakeSerialPort com1{1};
-  sim::Simulator simulator;
-  std::shared_ptr<kx::testing::CheckoutFixture> checkout;
-  std::unique_ptr<kx::testing::ModuleHost> host;
 };
 
 }  // namespace st100drv
