@@ -1,12 +1,11 @@
 // A folder of its own for one fuzzing process, removed at exit. Kept apart
 // from the test kit so a fuzzer compiles the library and nothing else.
 #pragma once
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <string>
 #include <string_view>
 
@@ -16,9 +15,10 @@ class FuzzFolder {
  public:
   FuzzFolder() {
     const auto base = std::filesystem::temp_directory_path();
+    // A name of its own: fuzzing processes may run side by side.
+    const unsigned run = std::random_device{}();
     for (unsigned n = 0;; ++n) {
-      const auto candidate =
-          base / ("kxdb-fuzz-" + std::to_string(getpid()) + "-" + std::to_string(n));
+      const auto candidate = base / ("kxdb-fuzz-" + std::to_string(run) + "-" + std::to_string(n));
       if (std::filesystem::create_directory(candidate)) {
         native_ = candidate.string();
         return;
