@@ -6,6 +6,7 @@
 #include "kx/testing/day/convdata_lane.h"
 #include "kx/testing/day/dbfdata_lane.h"
 #include "kx/testing/day/display_lane.h"
+#include "kx/testing/day/easyapf_lane.h"
 #include "kx/testing/day/elgin2_lane.h"
 #include "kx/testing/day/elgin_lane.h"
 #include "kx/testing/day/fs345_lane.h"
@@ -41,6 +42,7 @@ std::vector<std::unique_ptr<Lane>> makeLanes(const std::string& folder) {
   lanes.push_back(makeTmFbLane(folder));
   lanes.push_back(makeMp2550Lane(folder));
   lanes.push_back(makeMp20Lane(folder));
+  lanes.push_back(makeEasyApfLane(folder));
   return lanes;
 }
 
