@@ -2,8 +2,11 @@
 // fake COM16, on the virtual clock.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <sstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "kx/testing/checkout_fixture.h"
 #include "kx/testing/day/easyapf_lane.h"
@@ -43,7 +46,14 @@ TEST(EasyApfLane, ShortFiscalDayWithASplitNameALinkedReceiptAndTheDrawer) {
   EXPECT_EQ(printer.count(Kind::kItem, "FEIJAO"), 1u);
   EXPECT_EQ(printer.count(Kind::kLine, "GRANDE 5K" + std::string(31, ' ')), 1u);
   EXPECT_EQ(printer.count(Kind::kDiscount, "ITEM"), 1u);
-  EXPECT_EQ(printer.count(Kind::kPayment), 2u);
+  // The card on the printer's payment 03, the cash on 01; the linked receipt
+  // names the coupon and the card's payment.
+  std::vector<std::pair<std::string, std::int64_t>> payments;
+  for (const auto& e : printer.journal())
+    if (e.kind == Kind::kPayment) payments.emplace_back(e.text, e.cents);
+  const std::vector<std::pair<std::string, std::int64_t>> expected = {{"03", 800}, {"01", 1000}};
+  EXPECT_EQ(payments, expected);
+  EXPECT_EQ(printer.count(Kind::kLine, "VINCULADO 000203"), 1u);
   EXPECT_EQ(printer.count(Kind::kLine, "COMPROVANTE CARTAO"), 1u);
   EXPECT_EQ(printer.count(Kind::kDocument, "LEIT. X "), 2u);
   EXPECT_EQ(printer.count(Kind::kDocument, "REDUCAO "), 1u);
