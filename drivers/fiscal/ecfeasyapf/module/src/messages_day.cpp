@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "kx/ecfifs7000/shared_routines.h"
 #include "kx/kxaux/numbers.h"
 #include "quattro_driver.h"
 
@@ -21,9 +22,9 @@ constexpr std::size_t kSerialDigits = 6;
 void Quattro::closePending(bool force) {
   linkedContext_ = 0;
   if (firmware2_) {
-    const auto document = readText(kDocumentText);
+    const auto document = ecfifs7000::ReadText(protocol_, kDocumentText);
     if (!document) return;
-    const auto report = readText(kReportText);
+    const auto report = ecfifs7000::ReadText(protocol_, kReportText);
     if (!report) return;
     const bool open = (document->size() >= 3 && (*document)[0] == 'S' && (*document)[2] == 'S') ||
                       (!report->empty() && (*report)[0] == 'S');
@@ -40,12 +41,6 @@ void Quattro::closePending(bool force) {
   }
   if (force) protocol_.command(12, nullptr);
   protocol_.command(8, nullptr);
-}
-
-std::int32_t Quattro::Estado() {
-  if (!layer_.waitPrinterReady()) return DRVRET_NAOPRONTO;
-  layer_.fullStatus();
-  return layer_.state();
 }
 
 std::int32_t Quattro::AbreCaixa(bool leaveOpen) {
@@ -147,7 +142,7 @@ std::int32_t Quattro::LeRegistrador(const FISCAL_REGISTRADOR* reg) {
       break;
     }
     case TIPOREG_ITENS:
-      value = itemCount_;
+      value = items_.count();
       break;
     case TIPOREG_COLUNAS:
       value = 40;
@@ -166,7 +161,7 @@ std::int32_t Quattro::LeRegistrador(const FISCAL_REGISTRADOR* reg) {
       break;
     case TIPOREG_NUMSERIE:
       if (reg->Texto != nullptr) {
-        const auto serial = readText(kSerialText);
+        const auto serial = ecfifs7000::ReadText(protocol_, kSerialText);
         const std::string first = serial ? serial->substr(0, kSerialDigits) : std::string();
         std::memcpy(reg->Texto, first.c_str(), first.size() + 1);
       }
@@ -187,16 +182,6 @@ bool Quattro::taxSlot(std::size_t slot, ecfifs7000::TaxSlot* out) {
   if (!layer_.readTaxRates()) return false;
   *out = layer_.taxSlot(slot);
   return true;
-}
-
-std::int32_t Quattro::LeAliquota(std::uint16_t index, double* out) {
-  if (out) *out = 0;
-  if (index < 1 || index > 20) return DRVRET_PARAMETRO;
-  if (index > kProfileSlots) return 0;
-  ecfifs7000::TaxSlot slot;
-  if (!taxSlot(index - 1u, &slot)) return DRVRET_ERRO;
-  if (out) *out = KXAUX_AjustaDecimais(slot.percent / 100.0);
-  return 0;
 }
 
 std::int32_t Quattro::TemPapel() {

@@ -11,6 +11,8 @@
 #include <utility>
 
 #include "kx/ecfifs7000/command_layer.h"
+#include "kx/ecfifs7000/coupon_items.h"
+#include "kx/ecfifs7000/driver_link.h"
 #include "kx/ecfifs7000/protocol.h"
 #include "kx/fiscal/driver.h"
 #include "kx/fiscal/host_records.h"
@@ -19,6 +21,7 @@
 namespace kx::ecfeasyapf {
 
 using ecfifs7000::CommandLayer;
+using ecfifs7000::CouponItems;
 using ecfifs7000::Protocol;
 
 inline constexpr const char* kSection = "Quattro V01.02";
@@ -31,7 +34,9 @@ struct CloseProgress {
   bool paymentsDone = false;
 };
 
-class Quattro final : public fiscal::FiscalDriver, public ecfifs7000::DayLink {
+class Quattro final : public fiscal::FiscalDriver,
+                      public ecfifs7000::DayLink,
+                      public ecfifs7000::DriverLink {
  public:
   Quattro();
   ~Quattro() override;
@@ -48,6 +53,19 @@ class Quattro final : public fiscal::FiscalDriver, public ecfifs7000::DayLink {
   double firstDocument() const override { return nOrdemInicial_; }
   bool couponOpen() const override { return cupomAberto_; }
 
+  // DriverLink
+  fiscal::FiscalDriver& frame() override { return *this; }
+  Protocol& protocol() override { return protocol_; }
+  CommandLayer& layer() override { return layer_; }
+  CouponItems& items() override { return items_; }
+  fiscal::MemoryDates& memoryDates() override { return memoryDates_; }
+  // The tax table: the profile's when it holds a rate, else the printer's.
+  bool taxSlot(std::size_t slot, ecfifs7000::TaxSlot* out) override;
+  // The failure of a document command: no answer at all, or refused.
+  std::int32_t failure() const override;
+  // The printer's serial number, version, document flags and counter.
+  void moreInfo(const ecfifs7000::InfoLine& line) override;
+
  protected:
   void readOwnSettings(const fiscal::ProfileSection& s) override;
   void writeOwnSettings(const fiscal::ProfileSection& s) override;
@@ -59,41 +77,30 @@ class Quattro final : public fiscal::FiscalDriver, public ecfifs7000::DayLink {
   const platform::DialogTemplate& aboutTemplate() const override;
 
  private:
-  std::int32_t Estado();
   std::int32_t AbreCaixa(bool leaveOpen);
   std::int32_t LeituraX(bool leaveOpen);
   std::int32_t ReducaoZ(bool leaveOpen);
   std::int32_t AbreCupom(const FISCAL_CUPOM* coupon);
   std::int32_t VendeItem(const FISCAL_ITEM* item);
-  std::int32_t CancelaItem(double* out);
-  std::int32_t CancelaItemNumero(const FISCAL_ITEM* item);
   std::int32_t CancelaCupom(double* out);
   std::int32_t FechaCupom(const FISCAL_VENDA* sale);
   std::int32_t LeRegistrador(const FISCAL_REGISTRADOR* reg);
   std::int32_t TemPapel();
   std::int32_t LeituraXSePronto(bool check);
-  std::int32_t LeAliquota(std::uint16_t index, double* out);
   std::int32_t AbreNaoFiscal(std::uint16_t kind);
   std::int32_t FechaNaoFiscal();
   std::int32_t AvancaLinhas(std::uint16_t lines);
   std::int32_t Gaveta(std::uint16_t open);
   std::int32_t EstadoDia();
 
-  // The printer's text `number` of command 56, or nothing.
-  std::optional<std::string> readText(unsigned number);
   // Ends a report or non-fiscal document the printer still holds open.
   void closePending(bool force);
-  // The tax table: the profile's when it holds a rate, else the printer's.
-  bool taxSlot(std::size_t slot, ecfifs7000::TaxSlot* out);
   bool saveDay(bool open);
-  // The failure of a document command: no answer at all, or refused.
-  std::int32_t failure() const;
 
   void configInit(platform::DialogWindow& dialog) override;
   void configReadBack(platform::DialogWindow& dialog) override;
   void configCommand(platform::DialogWindow& dialog, std::int32_t id,
                      std::int32_t notification) override;
-  bool fillInfo(platform::DialogWindow& dialog);
 
   // Settings.
   bool gaveta_ = false;
@@ -114,8 +121,7 @@ class Quattro final : public fiscal::FiscalDriver, public ecfifs7000::DayLink {
   Protocol protocol_;
   CommandLayer layer_;
 
-  std::int32_t itemCount_ = 0;
-  double lastItemValue_ = 0;
+  CouponItems items_;
   std::optional<CloseProgress> close_;
   std::int32_t linkedContext_ = 0;
   std::uint32_t firstPaymentCode_ = 0;

@@ -14,12 +14,6 @@ constexpr std::uint32_t kReportMs = 45000;
 
 }  // namespace
 
-std::int32_t Sweda::Estado() {
-  if (!layer_.waitPrinterReady()) return DRVRET_NAOPRONTO;
-  layer_.fullStatus();
-  return layer_.state();
-}
-
 std::int32_t Sweda::AbreCaixa(bool leaveOpen) {
   closePending(false);
   if (!layer_.fullStatus()) return layer_.state();
@@ -116,7 +110,7 @@ std::int32_t Sweda::LeRegistrador(const FISCAL_REGISTRADOR* reg) {
       value = reg->Texto != nullptr ? layer_.taxTotal(reg->Texto[0]) : 0;
       break;
     case TIPOREG_ITENS:
-      value = itemCount_;
+      value = items_.count();
       break;
     case TIPOREG_COLUNAS:
       value = 40;

@@ -1,11 +1,9 @@
-// The drawer, the cheque station, the clock, the fiscal memory reading,
-// paper feeds, the day's state and the item totals.
+// The drawer, the cheque station, the clock, paper feeds and the day's
+// state.
 #include <cstdio>
 #include <cstring>
 #include <string>
 
-#include "kx/ecfifs7000/shared_routines.h"
-#include "kx/fiscal/item_totals.h"
 #include "kx/kxaux/numbers.h"
 #include "sweda_driver.h"
 
@@ -75,19 +73,6 @@ std::int32_t Sweda::LeDataHora(REGTEMPO* out) {
   out->time.hour = static_cast<std::uint8_t>(KXAUX_StrZeroParaLong(hour.c_str(), 2));
   out->time.minute = static_cast<std::uint8_t>(KXAUX_StrZeroParaLong(minute.c_str(), 2));
   return 1;
-}
-
-std::int32_t Sweda::LeituraMF(const char* start, const char* end) {
-  return FiscalMemoryReading(protocol_, start, end);
-}
-
-std::int32_t Sweda::CalculaItem(FISCAL_ITEM* item) {
-  if (item == nullptr) return DRVRET_PARAMETRO;
-  const fiscal::ItemTotals totals =
-      fiscal::DiscountTruncatedItemTotals(item->Quantidade, item->PrecoUnitario, item->Desconto);
-  item->TotalItem = totals.total;
-  if (item->Desconto > 0.001) item->DescontoItem = totals.discount;
-  return 0;
 }
 
 // The first call sends the cheque's texts and bank and answers -3; the host

@@ -1,0 +1,70 @@
+// The message handlers every driver of the "ESC ." family answers alike,
+// each reaching the driver's printer and coupon through its DriverLink,
+// and the field formats their commands share.
+#pragma once
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "kx/ecfifs7000/command_layer.h"
+#include "kx/ecfifs7000/driver_link.h"
+#include "kx/ecfifs7000/protocol.h"
+#include "kx/fiscal/printer_buttons.h"
+#include "kx/fiscal/records.h"
+
+namespace kx::ecfifs7000 {
+
+// DrvFISCAL_Estado: the printer ready, then the state of its full status;
+// DRVRET_NAOPRONTO when it never got ready.
+std::int32_t Estado(DriverLink& link);
+
+// DrvFISCAL_LeAliquota: index 1 to 20 (16 to 20 read 0 without the
+// printer), the percentage of tax slot index - 1.
+std::int32_t LeAliquota(DriverLink& link, std::uint16_t index, double* out);
+
+// DrvFISCAL_CalculaItem: the totals the printer will print, the discount
+// times the quantity truncated and taken off the truncated total.
+std::int32_t CalculaItem(FISCAL_ITEM* item);
+
+// DrvFISCAL_CancelaItem: the host's last item; its value into `out`.
+std::int32_t CancelaItem(DriverLink& link, double* out);
+// DrvFISCAL_CancelaItemNumero: the host's item NumItem.
+std::int32_t CancelaItemNumero(DriverLink& link, const FISCAL_ITEM* item);
+
+// The fiscal memory reading (command 16) between two dates AAAAMMDD; none
+// given: the whole memory. DRVRET_PARAMETRO for a date too short.
+std::int32_t FiscalMemoryReading(Protocol& protocol, const char* start, const char* end);
+
+// The printer's text `number` of command 56, or nothing. A read runs
+// nothing on the printer: the count the sequence check stands on is kept.
+std::optional<std::string> ReadText(Protocol& protocol, unsigned number);
+
+// The payment mapping: rows of host modality x 256 + submodality and the
+// printer's payment code of each.
+inline constexpr std::size_t kMappingEntries = 30;
+struct PaymentMap {
+  bool use = false;
+  std::array<std::int32_t, kMappingEntries> rows{};
+  std::array<std::int32_t, kMappingEntries> codes{};
+};
+// The printer's payment code of a host modality and submodality: with the
+// mapping off modality + 1; else the row of both, then the first row of the
+// modality, then modality + 1 (modality 0 is always code 1).
+std::uint32_t MapPayment(const PaymentMap& map, std::int32_t modality, std::int32_t submodality);
+
+// `value` x 10^decimals in `width` digits, or nothing when it does not fit
+// or is not a number the printer can take.
+std::optional<std::string> DigitsOf(double value, int width, int decimals);
+// A product code the printer takes: up to 13 digits, nothing else, written
+// as 13 digits.
+std::optional<std::string> ProductCode(const std::string& code);
+// A host text that may be null.
+std::string TextOf(const char* text);
+// The closing's message lines: '0' and the text centred in 40 columns each,
+// at most `limit` of them.
+std::string MessageLines(const std::vector<std::string>& messages, std::size_t limit);
+
+}  // namespace kx::ecfifs7000

@@ -1,0 +1,146 @@
+#include "kx/ecfifs7000/shared_routines.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "kx/driverproc.h"
+#include "kx/fiscal/item_totals.h"
+#include "kx/kxaux/numbers.h"
+
+namespace kx::ecfifs7000 {
+namespace {
+
+constexpr std::size_t kDateText = 8;
+constexpr std::uint16_t kHighestRate = 20;
+constexpr unsigned kCancelCommand = 4;
+constexpr unsigned kTextCommand = 56;
+constexpr std::size_t kTextAt = 4;
+constexpr std::size_t kMessageColumns = 40;
+constexpr std::size_t kCodeDigits = 13;
+
+// A host text of a fixed-size field, read no further than the field.
+std::string fieldText(const char* field, std::size_t size) {
+  return std::string(field, strnlen(field, size));
+}
+
+}  // namespace
+
+std::int32_t Estado(DriverLink& link) {
+  CommandLayer& layer = link.layer();
+  if (!layer.waitPrinterReady()) return DRVRET_NAOPRONTO;
+  layer.fullStatus();
+  return layer.state();
+}
+
+std::int32_t LeAliquota(DriverLink& link, std::uint16_t index, double* out) {
+  if (out) *out = 0;
+  if (index < 1 || index > kHighestRate) return DRVRET_PARAMETRO;
+  if (index > CommandLayer::kTaxSlots) return 0;
+  TaxSlot slot;
+  if (!link.taxSlot(index - 1u, &slot)) return DRVRET_ERRO;
+  if (out) *out = KXAUX_AjustaDecimais(slot.percent / 100.0);
+  return 0;
+}
+
+std::int32_t CalculaItem(FISCAL_ITEM* item) {
+  if (item == nullptr) return DRVRET_PARAMETRO;
+  const fiscal::ItemTotals totals =
+      fiscal::DiscountTruncatedItemTotals(item->Quantidade, item->PrecoUnitario, item->Desconto);
+  item->TotalItem = totals.total;
+  if (item->Desconto > 0.001) item->DescontoItem = totals.discount;
+  return 0;
+}
+
+std::int32_t CancelaItem(DriverLink& link, double* out) {
+  if (out) *out = 0;
+  CouponItems& items = link.items();
+  Protocol& protocol = link.protocol();
+  if (!items.settle(protocol)) return link.failure();
+  if (!protocol.commandChecked(kCancelCommand, items.lastItemCancel().c_str()))
+    return link.failure();
+  if (out) *out = items.lastValue();
+  items.forgetLastValue();
+  return 0;
+}
+
+std::int32_t CancelaItemNumero(DriverLink& link, const FISCAL_ITEM* item) {
+  if (item == nullptr || item->NumItem == 0 || item->NumItem > 999) return DRVRET_PARAMETRO;
+  CouponItems& items = link.items();
+  Protocol& protocol = link.protocol();
+  if (!items.settle(protocol)) return link.failure();
+  char data[8];
+  std::snprintf(data, sizeof data, "%03u", items.printerNumber(item->NumItem) % 1000);
+  return protocol.commandChecked(kCancelCommand, data) ? 0 : link.failure();
+}
+
+std::int32_t FiscalMemoryReading(Protocol& protocol, const char* start, const char* end) {
+  const std::string first = start != nullptr ? fieldText(start, kDateText) : "19950101";
+  const std::string last = end != nullptr ? fieldText(end, kDateText) : "19991231";
+  if (first.size() < kDateText || last.size() < kDateText) return DRVRET_PARAMETRO;
+  char data[16];
+  std::snprintf(data, sizeof data, "%.2s%.2s%.2s%.2s%.2s%.2s", first.c_str() + 6, first.c_str() + 4,
+                first.c_str() + 2, last.c_str() + 6, last.c_str() + 4, last.c_str() + 2);
+  return protocol.command(16, data) && protocol.done() ? 0 : DRVRET_ERRO;
+}
+
+std::optional<std::string> ReadText(Protocol& protocol, unsigned number) {
+  char data[4];
+  std::snprintf(data, sizeof data, "%02u", number % 100);
+  const int sequence = protocol.sequence();
+  const bool ok = protocol.command(kTextCommand, data) && protocol.done();
+  std::string text = ok ? protocol.text(kTextAt, protocol.answerLength() - kTextAt) : std::string();
+  protocol.setSequence(sequence);
+  if (!ok) return std::nullopt;
+  return text;
+}
+
+std::uint32_t MapPayment(const PaymentMap& map, std::int32_t modality, std::int32_t submodality) {
+  const auto plain = static_cast<std::uint32_t>(modality + 1);
+  if (!map.use) return plain;
+  if (modality == 0) return 1;
+  if (submodality != 0) {
+    const std::int32_t wanted = modality * 256 + submodality;
+    for (std::size_t i = 0; i < kMappingEntries; ++i) {
+      if ((map.rows[i] & 0xFF) != 0 && map.rows[i] == wanted)
+        return static_cast<std::uint32_t>(map.codes[i]);
+    }
+  }
+  for (std::size_t i = 0; i < kMappingEntries; ++i) {
+    if (map.rows[i] / 256 == modality) return static_cast<std::uint32_t>(map.codes[i]);
+  }
+  return plain;
+}
+
+std::optional<std::string> DigitsOf(double value, int width, int decimals) {
+  if (!std::isfinite(value) || value < 0) return std::nullopt;
+  const double scaled = std::round(value * std::pow(10.0, decimals));
+  if (scaled >= std::pow(10.0, width)) return std::nullopt;
+  char out[40];
+  std::snprintf(out, sizeof out, "%0*.0f", width, scaled);
+  return std::string(out);
+}
+
+std::optional<std::string> ProductCode(const std::string& code) {
+  if (code.empty() || code.size() > kCodeDigits) return std::nullopt;
+  for (const char c : code) {
+    if (c < '0' || c > '9') return std::nullopt;
+  }
+  return std::string(kCodeDigits - code.size(), '0') + code;
+}
+
+std::string TextOf(const char* text) { return text == nullptr ? std::string() : std::string(text); }
+
+std::string MessageLines(const std::vector<std::string>& messages, std::size_t limit) {
+  std::string lines;
+  for (std::size_t i = 0; i < messages.size() && i < limit; ++i) {
+    const std::string text = messages[i].substr(0, kMessageColumns);
+    std::string field(kMessageColumns, ' ');
+    field.replace((kMessageColumns - text.size()) / 2, text.size(), text);
+    lines += "0" + field;
+  }
+  return lines;
+}
+
+}  // namespace kx::ecfifs7000
