@@ -61,8 +61,6 @@ class Quattro final : public fiscal::FiscalDriver,
   fiscal::MemoryDates& memoryDates() override { return memoryDates_; }
   // The tax table: the profile's when it holds a rate, else the printer's.
   bool taxSlot(std::size_t slot, ecfifs7000::TaxSlot* out) override;
-  // The failure of a document command: no answer at all, or refused.
-  std::int32_t failure() const override;
   // The printer's serial number, version, document flags and counter.
   void moreInfo(const ecfifs7000::InfoLine& line) override;
 
@@ -96,6 +94,8 @@ class Quattro final : public fiscal::FiscalDriver,
   // Ends a report or non-fiscal document the printer still holds open.
   void closePending(bool force);
   bool saveDay(bool open);
+  // The failure of a document command: no answer at all, or refused.
+  std::int32_t failure() const;
 
   void configInit(platform::DialogWindow& dialog) override;
   void configReadBack(platform::DialogWindow& dialog) override;

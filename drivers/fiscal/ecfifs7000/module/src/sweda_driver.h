@@ -57,7 +57,6 @@ class Sweda final : public fiscal::FiscalDriver, public DayLink, public DriverLi
   CouponItems& items() override { return items_; }
   fiscal::MemoryDates& memoryDates() override { return memoryDates_; }
   bool taxSlot(std::size_t slot, TaxSlot* out) override;
-  std::int32_t failure() const override { return DRVRET_ERRO; }
 
  protected:
   void readOwnSettings(const fiscal::ProfileSection& s) override;

@@ -57,9 +57,8 @@ std::int32_t CancelaItem(DriverLink& link, double* out) {
   if (out) *out = 0;
   CouponItems& items = link.items();
   Protocol& protocol = link.protocol();
-  if (!items.settle(protocol)) return link.failure();
-  if (!protocol.commandChecked(kCancelCommand, items.lastItemCancel().c_str()))
-    return link.failure();
+  if (!items.settle(protocol)) return DRVRET_ERRO;
+  if (!protocol.commandChecked(kCancelCommand, items.lastItemCancel().c_str())) return DRVRET_ERRO;
   if (out) *out = items.lastValue();
   items.forgetLastValue();
   return 0;
@@ -69,10 +68,10 @@ std::int32_t CancelaItemNumero(DriverLink& link, const FISCAL_ITEM* item) {
   if (item == nullptr || item->NumItem == 0 || item->NumItem > 999) return DRVRET_PARAMETRO;
   CouponItems& items = link.items();
   Protocol& protocol = link.protocol();
-  if (!items.settle(protocol)) return link.failure();
+  if (!items.settle(protocol)) return DRVRET_ERRO;
   char data[8];
   std::snprintf(data, sizeof data, "%03u", items.printerNumber(item->NumItem) % 1000);
-  return protocol.commandChecked(kCancelCommand, data) ? 0 : link.failure();
+  return protocol.commandChecked(kCancelCommand, data) ? 0 : DRVRET_ERRO;
 }
 
 std::int32_t FiscalMemoryReading(Protocol& protocol, const char* start, const char* end) {

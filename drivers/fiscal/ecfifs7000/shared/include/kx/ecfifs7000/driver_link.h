@@ -1,7 +1,6 @@
 // What a driver of the "ESC ." family lends the routines the family shares:
 // its frame (opening and closing the port, the result box), its exchange
-// and command layer, the state of its open coupon and how it answers a
-// command the printer did not take.
+// and command layer, the state of its open coupon and its tax table.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -30,8 +29,6 @@ class DriverLink {
   // Tax slot `slot` (0 to 14) as this driver reads its table; false when
   // the table cannot be read.
   virtual bool taxSlot(std::size_t slot, TaxSlot* out) = 0;
-  // The answer to an item command (cancellation) the printer did not take.
-  virtual std::int32_t failure() const = 0;
   // Lines this printer adds to the information list after the fiscal date.
   virtual void moreInfo(const InfoLine& /*line*/) {}
 

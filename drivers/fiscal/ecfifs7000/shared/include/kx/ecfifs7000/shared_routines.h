@@ -30,8 +30,9 @@ std::int32_t LeAliquota(DriverLink& link, std::uint16_t index, double* out);
 std::int32_t CalculaItem(FISCAL_ITEM* item);
 
 // DrvFISCAL_CancelaItem: the host's last item; its value into `out`.
+// DrvFISCAL_CancelaItemNumero: the host's item NumItem. Both answer
+// DRVRET_ERRO when the printer does not take the cancellation.
 std::int32_t CancelaItem(DriverLink& link, double* out);
-// DrvFISCAL_CancelaItemNumero: the host's item NumItem.
 std::int32_t CancelaItemNumero(DriverLink& link, const FISCAL_ITEM* item);
 
 // The fiscal memory reading (command 16) between two dates AAAAMMDD; none

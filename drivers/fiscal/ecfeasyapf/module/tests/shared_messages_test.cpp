@@ -1,0 +1,29 @@
+// The messages answered by the family's shared routines
+// (ifs_shared_messages.h), on the Quattro Easy APF, which leaves the item
+// totals to the host.
+#include "ifs_shared_messages.h"
+#include "quattro_fixture.h"
+
+namespace quattrodrv {
+namespace {
+
+class SharedMessages : public kx::testing::ifs::SharedMessagesOf<QuattroTest> {
+ protected:
+  std::string cancelRefusal() const override { return "ERRO - 0083 ITEM A CANCELAR NAO EXISTE"; }
+  bool calculatesItems() const override { return false; }
+};
+
+TEST_F(SharedMessages, TheMemoryReadingSendsDayMonthAndYearOfBothDates) {
+  memoryReadingSendsDayMonthAndYearOfBothDates();
+}
+
+TEST_F(SharedMessages, RatesAreReadByIndex) { ratesAreReadByIndex(); }
+
+TEST_F(SharedMessages, ItemCancellationsThePrinterDoesNotTakeFail) {
+  itemCancellationsThePrinterDoesNotTakeFail();
+}
+
+TEST_F(SharedMessages, TheItemTotalsAreLeftToTheHost) { itemTotals(); }
+
+}  // namespace
+}  // namespace quattrodrv

@@ -1,0 +1,28 @@
+// The messages answered by the family's shared routines
+// (ifs_shared_messages.h), on the Sweda IFS-7000.
+#include "ifs_shared_messages.h"
+#include "sweda_fixture.h"
+
+namespace swedadrv {
+namespace {
+
+class SharedMessages : public kx::testing::ifs::SharedMessagesOf<SwedaTest> {
+ protected:
+  std::string cancelRefusal() const override { return "ERRO-ITEM INEXISTENTE"; }
+  bool calculatesItems() const override { return true; }
+};
+
+TEST_F(SharedMessages, TheMemoryReadingSendsDayMonthAndYearOfBothDates) {
+  memoryReadingSendsDayMonthAndYearOfBothDates();
+}
+
+TEST_F(SharedMessages, RatesAreReadByIndex) { ratesAreReadByIndex(); }
+
+TEST_F(SharedMessages, ItemCancellationsThePrinterDoesNotTakeFail) {
+  itemCancellationsThePrinterDoesNotTakeFail();
+}
+
+TEST_F(SharedMessages, TheItemTotalsAreWorkedOutAsThePrinterTruncates) { itemTotals(); }
+
+}  // namespace
+}  // namespace swedadrv
