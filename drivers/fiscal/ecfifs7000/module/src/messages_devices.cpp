@@ -15,11 +15,6 @@ constexpr std::uint32_t kChequePrintMs = 45000;
 constexpr std::uint32_t kEjectForMs = 50000;
 constexpr std::size_t kBankAnswerLimit = 40;
 
-// A host text of a fixed-size field, read no further than the field.
-std::string fieldText(const char* field, std::size_t size) {
-  return std::string(field, strnlen(field, size));
-}
-
 }  // namespace
 
 std::int32_t Sweda::AvancaLinhas(std::uint16_t lines) {
@@ -85,10 +80,10 @@ std::int32_t Sweda::PreparaCheque(const FISCAL_CHEQUE* cheque) {
   if (cheque == nullptr) return DRVRET_PARAMETRO;
   char texts[160];
   std::snprintf(texts, sizeof texts, "%-80.80s%-30.30s%-20.20s%-20.20s",
-                fieldText(cheque->Favorecido, sizeof cheque->Favorecido).c_str(),
-                fieldText(cheque->Cidade, sizeof cheque->Cidade).c_str(),
-                fieldText(cheque->MoedaSingular, sizeof cheque->MoedaSingular).c_str(),
-                fieldText(cheque->MoedaPlural, sizeof cheque->MoedaPlural).c_str());
+                FieldText(cheque->Favorecido, sizeof cheque->Favorecido).c_str(),
+                FieldText(cheque->Cidade, sizeof cheque->Cidade).c_str(),
+                FieldText(cheque->MoedaSingular, sizeof cheque->MoedaSingular).c_str(),
+                FieldText(cheque->MoedaPlural, sizeof cheque->MoedaPlural).c_str());
   if (!protocol_.command(44, texts, kChequeMs)) return -3;
   char bank[8];
   std::snprintf(bank, sizeof bank, "S%03u", static_cast<unsigned>(cheque->Banco % 1000));

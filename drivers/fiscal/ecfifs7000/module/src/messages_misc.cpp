@@ -65,7 +65,7 @@ std::int32_t Sweda::ValorRecebimento(const void* record) {
   const auto* bytes = static_cast<const unsigned char*>(record);
   std::memcpy(&receiptAmount_, bytes, sizeof receiptAmount_);
   const char* text = reinterpret_cast<const char*>(bytes + kReceiptTextAt);
-  receiptText_.assign(text, strnlen(text, kReceiptText));
+  receiptText_ = FieldText(text, kReceiptText);
   static_assert(kReceiptTextAt + kReceiptText < kReceiptRecord);
   return 0;
 }

@@ -20,11 +20,6 @@ constexpr std::size_t kTextAt = 4;
 constexpr std::size_t kMessageColumns = 40;
 constexpr std::size_t kCodeDigits = 13;
 
-// A host text of a fixed-size field, read no further than the field.
-std::string fieldText(const char* field, std::size_t size) {
-  return std::string(field, strnlen(field, size));
-}
-
 }  // namespace
 
 std::int32_t Estado(DriverLink& link) {
@@ -75,8 +70,8 @@ std::int32_t CancelaItemNumero(DriverLink& link, const FISCAL_ITEM* item) {
 }
 
 std::int32_t FiscalMemoryReading(Protocol& protocol, const char* start, const char* end) {
-  const std::string first = start != nullptr ? fieldText(start, kDateText) : "19950101";
-  const std::string last = end != nullptr ? fieldText(end, kDateText) : "19991231";
+  const std::string first = start != nullptr ? FieldText(start, kDateText) : "19950101";
+  const std::string last = end != nullptr ? FieldText(end, kDateText) : "19991231";
   if (first.size() < kDateText || last.size() < kDateText) return DRVRET_PARAMETRO;
   char data[16];
   std::snprintf(data, sizeof data, "%.2s%.2s%.2s%.2s%.2s%.2s", first.c_str() + 6, first.c_str() + 4,
@@ -130,6 +125,10 @@ std::optional<std::string> ProductCode(const std::string& code) {
 }
 
 std::string TextOf(const char* text) { return text == nullptr ? std::string() : std::string(text); }
+
+std::string FieldText(const char* field, std::size_t size) {
+  return std::string(field, strnlen(field, size));
+}
 
 std::string MessageLines(const std::vector<std::string>& messages, std::size_t limit) {
   std::string lines;
