@@ -20,6 +20,9 @@ using module::pointerParam;
 
 constexpr std::uint32_t kQueue = 2048;
 constexpr unsigned kVersionText = 4;
+// One read of the registers, also for the COO; this printer keeps totals
+// for tax codes '1' to '8' only, so '9' reads 0.
+constexpr ecfifs7000::RegisterRules kRegisterRules{1, '9'};
 
 fiscal::DriverDescription describe() {
   fiscal::DriverDescription d{};
@@ -192,7 +195,8 @@ std::optional<std::int32_t> Quattro::onFiscalMessage(const Message& m) {
     case DrvFISCAL_FechaCupom:
       return FechaCupom(pointerParam<const FISCAL_VENDA>(m.p1));
     case DrvFISCAL_LeRegistrador:
-      return LeRegistrador(pointerParam<const FISCAL_REGISTRADOR>(m.p1));
+      return ecfifs7000::LeRegistrador(*this, pointerParam<const FISCAL_REGISTRADOR>(m.p1),
+                                       kRegisterRules);
     case DrvFISCAL_TemPapel:
       return TemPapel();
     case DrvFISCAL_LeituraXSePronto:

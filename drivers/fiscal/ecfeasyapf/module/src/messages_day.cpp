@@ -107,70 +107,9 @@ std::int32_t Quattro::ReducaoZ(bool leaveOpen) {
   return 0;
 }
 
-std::int32_t Quattro::LeRegistrador(const FISCAL_REGISTRADOR* reg) {
-  if (reg == nullptr || reg->Valor == nullptr) return DRVRET_PARAMETRO;
-  if (reg->Tipo == TIPOREG_COO || reg->Tipo == TIPOREG_DOCUMENTO) protocol_.invalidateCache();
-  const bool read = layer_.readRegisters(false);
-  const ecfifs7000::Registers& r = layer_.registers();
-  double value = 0;
-  switch (reg->Tipo) {
-    case TIPOREG_GT:
-      value = r.gt;
-      break;
-    case TIPOREG_COO:
-    case TIPOREG_DOCUMENTO:
-      value = r.coo;
-      break;
-    case TIPOREG_COOINICIAL:
-      value = nOrdemInicial_;
-      break;
-    case 5:
-      value = r.tipo5;
-      break;
-    case TIPOREG_CANCELAMENTOS:
-      value = r.cancellations;
-      break;
-    case TIPOREG_DESCONTOS:
-      value = r.discounts;
-      break;
-    case TIPOREG_TOTALALIQUOTA: {
-      const char code = reg->Texto != nullptr ? reg->Texto[0] : 0;
-      // This printer keeps totals for codes '1' to '8' only; '9' reads 0.
-      value = code == 'F' || code == 'I' || code == 'N' || (code >= '1' && code <= '9')
-                  ? layer_.taxTotal(code)
-                  : 0;
-      break;
-    }
-    case TIPOREG_ITENS:
-      value = items_.count();
-      break;
-    case TIPOREG_COLUNAS:
-      value = 40;
-      break;
-    case TIPOREG_TOTALDOC:
-      value = r.subtotal;
-      break;
-    case TIPOREG_CRZ:
-      value = r.crz;
-      break;
-    case TIPOREG_GTINICIAL:
-      value = r.initialGt;
-      break;
-    case TIPOREG_NUMECF:
-      value = r.ecf;
-      break;
-    case TIPOREG_NUMSERIE:
-      if (reg->Texto != nullptr) {
-        const auto serial = ecfifs7000::ReadText(protocol_, kSerialText);
-        const std::string first = serial ? serial->substr(0, kSerialDigits) : std::string();
-        std::memcpy(reg->Texto, first.c_str(), first.size() + 1);
-      }
-      break;
-    default:
-      break;
-  }
-  *reg->Valor = value;
-  return read ? 0 : DRVRET_ERRO;
+std::string Quattro::serialNumber() {
+  const auto serial = ecfifs7000::ReadText(protocol_, kSerialText);
+  return serial ? serial->substr(0, kSerialDigits) : std::string();
 }
 
 bool Quattro::taxSlot(std::size_t slot, ecfifs7000::TaxSlot* out) {

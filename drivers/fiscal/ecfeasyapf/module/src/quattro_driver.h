@@ -50,7 +50,7 @@ class Quattro final : public fiscal::FiscalDriver,
   bool terminalAberto() const override { return FiscalDriver::terminalAberto(); }
   void setTerminalAberto(bool open) override { saveDay(open); }
   bool receiving() const override { return false; }
-  double firstDocument() const override { return nOrdemInicial_; }
+  double firstDocument() const override { return nOrdemInicial_; }  // and DriverLink
   bool couponOpen() const override { return cupomAberto_; }
 
   // DriverLink
@@ -61,6 +61,8 @@ class Quattro final : public fiscal::FiscalDriver,
   fiscal::MemoryDates& memoryDates() override { return memoryDates_; }
   // The tax table: the profile's when it holds a rate, else the printer's.
   bool taxSlot(std::size_t slot, ecfifs7000::TaxSlot* out) override;
+  // The first 6 characters of the printer's text 03.
+  std::string serialNumber() override;
   // The printer's serial number, version, document flags and counter.
   void moreInfo(const ecfifs7000::InfoLine& line) override;
 
@@ -82,7 +84,6 @@ class Quattro final : public fiscal::FiscalDriver,
   std::int32_t VendeItem(const FISCAL_ITEM* item);
   std::int32_t CancelaCupom(double* out);
   std::int32_t FechaCupom(const FISCAL_VENDA* sale);
-  std::int32_t LeRegistrador(const FISCAL_REGISTRADOR* reg);
   std::int32_t TemPapel();
   std::int32_t LeituraXSePronto(bool check);
   std::int32_t AbreNaoFiscal(std::uint16_t kind);

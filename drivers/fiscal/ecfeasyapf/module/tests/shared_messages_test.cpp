@@ -10,12 +10,15 @@ namespace {
 class SharedMessages : public kx::testing::ifs::SharedMessagesOf<QuattroTest> {
  protected:
   std::string cancelRefusal() const override { return "ERRO - 0083 ITEM A CANCELAR NAO EXISTE"; }
+  std::string serialNumber() const override { return "QT0012"; }
   bool calculatesItems() const override { return false; }
 };
 
 TEST_F(SharedMessages, TheMemoryReadingSendsDayMonthAndYearOfBothDates) {
   memoryReadingSendsDayMonthAndYearOfBothDates();
 }
+
+TEST_F(SharedMessages, TheRegisterTextsComeBackEnded) { registerTexts(); }
 
 TEST_F(SharedMessages, RatesAreReadByIndex) { ratesAreReadByIndex(); }
 

@@ -16,6 +16,8 @@ using module::lowWord;
 using module::pointerParam;
 
 constexpr std::uint32_t kQueue = 2048;
+// The COO is read up to three times; totals for tax codes '1' to '@'.
+constexpr RegisterRules kRegisterRules{3, '@'};
 
 fiscal::DriverDescription describe() {
   fiscal::DriverDescription d{};
@@ -181,7 +183,8 @@ std::optional<std::int32_t> Sweda::onFiscalMessage(const Message& m) {
     case DrvFISCAL_FechaCupom:
       return FechaCupom(pointerParam<const FISCAL_VENDA>(m.p1));
     case DrvFISCAL_LeRegistrador:
-      return LeRegistrador(pointerParam<const FISCAL_REGISTRADOR>(m.p1));
+      return ecfifs7000::LeRegistrador(*this, pointerParam<const FISCAL_REGISTRADOR>(m.p1),
+                                       kRegisterRules);
     case DrvFISCAL_TemPapel:
       return TemPapel();
     case DrvFISCAL_LeituraXSePronto:

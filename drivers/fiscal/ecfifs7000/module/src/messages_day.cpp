@@ -1,4 +1,4 @@
-// The day: state, opening, reading X, reduction Z and the registers.
+// The day: opening, reading X and reduction Z.
 #include <cstdio>
 #include <cstring>
 
@@ -74,64 +74,6 @@ std::int32_t Sweda::ReducaoZ(bool leaveOpen) {
   }
   saveDay(false);
   return 0;
-}
-
-std::int32_t Sweda::LeRegistrador(const FISCAL_REGISTRADOR* reg) {
-  if (reg == nullptr || reg->Valor == nullptr) return DRVRET_PARAMETRO;
-  const bool fresh = reg->Tipo == TIPOREG_COO || reg->Tipo == TIPOREG_DOCUMENTO;
-  bool read = false;
-  for (int i = 0; i < (fresh ? 3 : 1) && !read; ++i) {
-    if (fresh) protocol_.invalidateCache();
-    read = layer_.readRegisters(false);
-  }
-  const Registers& r = layer_.registers();
-  double value = 0;
-  switch (reg->Tipo) {
-    case TIPOREG_GT:
-      value = r.gt;
-      break;
-    case TIPOREG_COO:
-    case TIPOREG_DOCUMENTO:
-      value = r.coo;
-      break;
-    case TIPOREG_COOINICIAL:
-      value = nOrdemInicial_;
-      break;
-    case 5:
-      value = r.tipo5;
-      break;
-    case TIPOREG_CANCELAMENTOS:
-      value = r.cancellations;
-      break;
-    case TIPOREG_DESCONTOS:
-      value = r.discounts;
-      break;
-    case TIPOREG_TOTALALIQUOTA:
-      value = reg->Texto != nullptr ? layer_.taxTotal(reg->Texto[0]) : 0;
-      break;
-    case TIPOREG_ITENS:
-      value = items_.count();
-      break;
-    case TIPOREG_COLUNAS:
-      value = 40;
-      break;
-    case TIPOREG_TOTALDOC:
-      value = r.subtotal;
-      break;
-    case TIPOREG_CRZ:
-      value = r.crz;
-      break;
-    case TIPOREG_GTINICIAL:
-      value = r.initialGt;
-      break;
-    case TIPOREG_NUMECF:
-      value = r.ecf;
-      break;
-    default:
-      break;
-  }
-  *reg->Valor = value;
-  return read ? 0 : DRVRET_ERRO;
 }
 
 }  // namespace kx::ecfifs7000

@@ -48,7 +48,7 @@ class Sweda final : public fiscal::FiscalDriver, public DayLink, public DriverLi
   bool terminalAberto() const override { return FiscalDriver::terminalAberto(); }
   void setTerminalAberto(bool open) override { saveDay(open); }
   bool receiving() const override { return receiving_; }
-  double firstDocument() const override { return nOrdemInicial_; }
+  double firstDocument() const override { return nOrdemInicial_; }  // and DriverLink
 
   // DriverLink
   fiscal::FiscalDriver& frame() override { return *this; }
@@ -78,7 +78,6 @@ class Sweda final : public fiscal::FiscalDriver, public DayLink, public DriverLi
   std::int32_t VendeItem(const FISCAL_ITEM* item);
   std::int32_t CancelaCupom(double* out);
   std::int32_t FechaCupom(const FISCAL_VENDA* sale);
-  std::int32_t LeRegistrador(const FISCAL_REGISTRADOR* reg);
   std::int32_t TemPapel();
   std::int32_t LeituraXSePronto(bool check);
   std::int32_t DefineAliquota(std::uint16_t percent);

@@ -5,6 +5,7 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 
 #include "kx/fiscal/messages.h"
@@ -24,6 +25,8 @@ class SharedMessagesOf : public Fixture {
   virtual std::string cancelRefusal() const = 0;
   // Whether DrvFISCAL_CalculaItem fills the item's totals.
   virtual bool calculatesItems() const = 0;
+  // The serial number DrvFISCAL_LeRegistrador gives for this printer.
+  virtual std::string serialNumber() const = 0;
 
   void memoryReadingSendsDayMonthAndYearOfBothDates() {
     ASSERT_EQ(this->abre(), 0) << this->errorText();
@@ -116,6 +119,27 @@ class SharedMessagesOf : public Fixture {
     double value = 0;
     ASSERT_EQ(this->send(DrvFISCAL_CancelaItem, param(&value)), 0) << this->errorText();
     EXPECT_DOUBLE_EQ(value, 10.00);
+  }
+
+  // The texts of Tipo 14 and 21 come back in Texto, ended, the value 0.
+  void registerTexts() {
+    this->openDay();
+    struct Case {
+      std::int32_t tipo;
+      std::string text;
+    };
+    const Case cases[] = {{TIPOREG_DATA, "000000"}, {TIPOREG_NUMSERIE, serialNumber()}};
+    for (const auto& c : cases) {
+      SCOPED_TRACE(c.tipo);
+      char text[32];
+      std::memset(text, 'X', sizeof text);
+      double value = -1;
+      FISCAL_REGISTRADOR reg{c.tipo, &value, text};
+      ASSERT_EQ(this->send(DrvFISCAL_LeRegistrador, param(&reg)), 0) << this->errorText();
+      EXPECT_EQ(std::string(text), c.text);
+      EXPECT_EQ(value, 0);
+    }
+    EXPECT_EQ(this->readRegister(TIPOREG_COO), this->simulator.value("COO"));
   }
 
   void itemTotals() {

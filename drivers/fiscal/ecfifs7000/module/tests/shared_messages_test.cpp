@@ -9,12 +9,15 @@ namespace {
 class SharedMessages : public kx::testing::ifs::SharedMessagesOf<SwedaTest> {
  protected:
   std::string cancelRefusal() const override { return "ERRO-ITEM INEXISTENTE"; }
+  std::string serialNumber() const override { return "SW7000123"; }
   bool calculatesItems() const override { return true; }
 };
 
 TEST_F(SharedMessages, TheMemoryReadingSendsDayMonthAndYearOfBothDates) {
   memoryReadingSendsDayMonthAndYearOfBothDates();
 }
+
+TEST_F(SharedMessages, TheRegisterTextsComeBackEnded) { registerTexts(); }
 
 TEST_F(SharedMessages, RatesAreReadByIndex) { ratesAreReadByIndex(); }
 

@@ -1,5 +1,6 @@
 #include "kx/ecfifs7000/shared_routines.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -7,6 +8,7 @@
 
 #include "kx/driverproc.h"
 #include "kx/fiscal/item_totals.h"
+#include "kx/fiscal/messages.h"
 #include "kx/kxaux/numbers.h"
 
 namespace kx::ecfifs7000 {
@@ -19,6 +21,16 @@ constexpr unsigned kTextCommand = 56;
 constexpr std::size_t kTextAt = 4;
 constexpr std::size_t kMessageColumns = 40;
 constexpr std::size_t kCodeDigits = 13;
+constexpr std::size_t kRegisterText = 20;
+constexpr double kColumns = 40;
+
+// A text into the host's Texto of a register, cut to what it holds.
+void putRegisterText(char* out, const std::string& text) {
+  if (out == nullptr) return;
+  const std::size_t n = std::min(text.size(), kRegisterText);
+  std::memcpy(out, text.data(), n);
+  out[n] = '\0';
+}
 
 }  // namespace
 
@@ -67,6 +79,76 @@ std::int32_t CancelaItemNumero(DriverLink& link, const FISCAL_ITEM* item) {
   char data[8];
   std::snprintf(data, sizeof data, "%03u", items.printerNumber(item->NumItem) % 1000);
   return protocol.commandChecked(kCancelCommand, data) ? 0 : DRVRET_ERRO;
+}
+
+std::int32_t LeRegistrador(DriverLink& link, const FISCAL_REGISTRADOR* reg,
+                           const RegisterRules& rules) {
+  if (reg == nullptr || reg->Valor == nullptr) return DRVRET_PARAMETRO;
+  CommandLayer& layer = link.layer();
+  const bool fresh = reg->Tipo == TIPOREG_COO || reg->Tipo == TIPOREG_DOCUMENTO;
+  bool read = false;
+  for (int i = 0; i < (fresh ? rules.cooReads : 1) && !read; ++i) {
+    if (fresh) link.protocol().invalidateCache();
+    read = layer.readRegisters(false);
+  }
+  const Registers& r = layer.registers();
+  double value = 0;
+  switch (reg->Tipo) {
+    case TIPOREG_GT:
+      value = r.gt;
+      break;
+    case TIPOREG_COO:
+    case TIPOREG_DOCUMENTO:
+      value = r.coo;
+      break;
+    case TIPOREG_COOINICIAL:
+      value = link.firstDocument();
+      break;
+    case 5:
+      value = r.tipo5;
+      break;
+    case TIPOREG_CANCELAMENTOS:
+      value = r.cancellations;
+      break;
+    case TIPOREG_DESCONTOS:
+      value = r.discounts;
+      break;
+    case TIPOREG_TOTALALIQUOTA: {
+      const char code = reg->Texto != nullptr ? reg->Texto[0] : 0;
+      const bool known =
+          code == 'F' || code == 'I' || code == 'N' || (code >= '1' && code <= rules.lastTaxCode);
+      value = known ? layer.taxTotal(code) : 0;
+      break;
+    }
+    case TIPOREG_ITENS:
+      value = link.items().count();
+      break;
+    case TIPOREG_COLUNAS:
+      value = kColumns;
+      break;
+    case TIPOREG_TOTALDOC:
+      value = r.subtotal;
+      break;
+    case TIPOREG_DATA:
+      putRegisterText(reg->Texto, r.fiscalDate);
+      break;
+    case TIPOREG_CRZ:
+      value = r.crz;
+      break;
+    case TIPOREG_GTINICIAL:
+      value = r.initialGt;
+      break;
+    case TIPOREG_NUMECF:
+      value = r.ecf;
+      break;
+    case TIPOREG_NUMSERIE:
+      if (reg->Texto != nullptr) putRegisterText(reg->Texto, link.serialNumber());
+      break;
+    default:
+      break;
+  }
+  *reg->Valor = value;
+  return read ? 0 : DRVRET_ERRO;
 }
 
 std::int32_t FiscalMemoryReading(Protocol& protocol, const char* start, const char* end) {

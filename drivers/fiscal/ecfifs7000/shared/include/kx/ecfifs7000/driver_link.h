@@ -29,6 +29,10 @@ class DriverLink {
   // Tax slot `slot` (0 to 14) as this driver reads its table; false when
   // the table cannot be read.
   virtual bool taxSlot(std::size_t slot, TaxSlot* out) = 0;
+  // The first document number of the day (NOrdemInicial).
+  virtual double firstDocument() const = 0;
+  // The printer's serial number as DrvFISCAL_LeRegistrador gives it.
+  virtual std::string serialNumber() { return layer().registers().serial; }
   // Lines this printer adds to the information list after the fiscal date.
   virtual void moreInfo(const InfoLine& /*line*/) {}
 

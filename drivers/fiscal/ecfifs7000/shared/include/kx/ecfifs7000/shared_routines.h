@@ -35,6 +35,17 @@ std::int32_t CalculaItem(FISCAL_ITEM* item);
 std::int32_t CancelaItem(DriverLink& link, double* out);
 std::int32_t CancelaItemNumero(DriverLink& link, const FISCAL_ITEM* item);
 
+// How a printer's registers are read for DrvFISCAL_LeRegistrador.
+struct RegisterRules {
+  int cooReads;      // reads tried for the COO and the document number
+  char lastTaxCode;  // Tipo 9: codes '1' to this one (and F, I, N); others 0
+};
+// DrvFISCAL_LeRegistrador: the value of Tipo into Valor (always written),
+// the fiscal date (14) and the serial number (21) into Texto, at most 20
+// characters. 0 when the registers were read, else DRVRET_ERRO.
+std::int32_t LeRegistrador(DriverLink& link, const FISCAL_REGISTRADOR* reg,
+                           const RegisterRules& rules);
+
 // The fiscal memory reading (command 16) between two dates AAAAMMDD; none
 // given: the whole memory. DRVRET_PARAMETRO for a date too short.
 std::int32_t FiscalMemoryReading(Protocol& protocol, const char* start, const char* end);
