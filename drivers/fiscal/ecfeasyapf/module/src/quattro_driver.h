@@ -20,19 +20,13 @@
 
 namespace kx::ecfeasyapf {
 
+using ecfifs7000::CloseProgress;
 using ecfifs7000::CommandLayer;
 using ecfifs7000::CouponItems;
 using ecfifs7000::Protocol;
 
 inline constexpr const char* kSection = "Quattro V01.02";
 inline constexpr std::size_t kProfileSlots = 15;
-
-// How far the close of the open coupon got on the printer, so a retry goes
-// on from there and never repeats the discount or the payments.
-struct CloseProgress {
-  bool discountDone = false;
-  bool paymentsDone = false;
-};
 
 class Quattro final : public fiscal::FiscalDriver,
                       public ecfifs7000::DayLink,

@@ -27,13 +27,6 @@ inline constexpr const char* kSection = "SwedaIF7000v1.00";
 inline constexpr std::int32_t kReadingOpen = -1;
 inline constexpr std::int32_t kReductionOpen = -2;
 
-// How far the close of the open coupon got on the printer, so a retry goes
-// on from there and never repeats the discount or the payments.
-struct CloseProgress {
-  bool discountDone = false;
-  bool paymentsDone = false;
-};
-
 class Sweda final : public fiscal::FiscalDriver, public DayLink, public DriverLink {
  public:
   Sweda();

@@ -18,6 +18,13 @@
 
 namespace kx::ecfifs7000 {
 
+// How far the close of the open coupon got on the printer, so a retry goes
+// on from there and never repeats the discount or the payments.
+struct CloseProgress {
+  bool discountDone = false;
+  bool paymentsDone = false;
+};
+
 class CouponItems {
  public:
   // How far an item got.
