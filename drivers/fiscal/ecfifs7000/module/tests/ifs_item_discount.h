@@ -35,6 +35,7 @@ class ItemDiscountOf : public Fixture {
   }
   // The printer takes the beans and refuses their discount, every time.
   void beansWithoutTheirDiscount() {
+    this->simulator.clearFaults();
     this->simulator.inject({FaultKind::kRefuse, 2, 1, 1000, discountRefusal()});
     EXPECT_NE(this->sell(beans), 0);
     EXPECT_NE(this->sell(beans), 0);
@@ -68,6 +69,25 @@ class ItemDiscountOf : public Fixture {
         << this->errorText();
     EXPECT_DOUBLE_EQ(value, 7.50);
     EXPECT_EQ(this->simulator.value("SUBTOTAL"), 0);
+  }
+
+  // The discount ran but its answer was lost and the printer stayed silent
+  // to the status read that would have told: the retry finds the printer's
+  // count moved on by the discount and sends nothing again.
+  void retryAfterALostDiscountAnswerSendsNothing() {
+    openCoupon();
+    this->simulator.clearFaults();  // occurrences count from here
+    this->simulator.inject({FaultKind::kAnswerLost, 2, 1, 1});
+    this->simulator.inject({FaultKind::kSilent, 23, 1, 1000});
+    EXPECT_NE(this->sell(beans), 0);
+    this->simulator.clearFaults();
+    const auto discounts = this->requestsOf("02").size();
+    ASSERT_EQ(this->sell(beans), 0) << this->errorText();
+    EXPECT_EQ(this->requestsOf("02").size(), discounts);
+    EXPECT_EQ(itemRequests("FEIJAO"), 1u);
+    EXPECT_EQ(this->simulator.count(Kind::kDiscount), 1u);
+    EXPECT_EQ(this->simulator.value("SUBTOTAL"), 750);
+    EXPECT_EQ(this->readRegister(TIPOREG_ITENS), 1);
   }
 
   // The host gives the item up and goes on: the item leaves the printer's

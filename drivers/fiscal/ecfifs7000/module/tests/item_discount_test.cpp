@@ -13,6 +13,10 @@ class ItemDiscount : public kx::testing::ifs::ItemDiscountOf<SwedaTest> {
 
 TEST_F(ItemDiscount, TheRetryOfTheItemSendsOnlyItsDiscount) { retriedItemSendsOnlyItsDiscount(); }
 
+TEST_F(ItemDiscount, TheRetryAfterADiscountWhoseAnswerWasLostSendsNothingAgain) {
+  retryAfterALostDiscountAnswerSendsNothing();
+}
+
 TEST_F(ItemDiscount, AnItemGivenUpLeavesTheCouponBeforeTheHostsNextStep) {
   abandonedItemLeavesTheCoupon();
 }

@@ -22,17 +22,24 @@ void CouponItems::clear() {
 CouponItems::Outcome CouponItems::sell(Protocol& protocol, const std::string& item,
                                        const std::string& discount, double value) {
   const bool retry = pending_ && pending_->item == item && pending_->discount == discount;
-  if (!retry) {
+  if (retry) {
+    // The discount may have run with its answer lost: then the printer's
+    // count moved on by one since it took the item.
+    if (!protocol.shortStatus()) return Outcome::kDiscountFailed;
+    const bool ran = protocol.sequence() == (pending_->sequence + 1) % Protocol::kSequenceModulo;
+    if (!ran && !protocol.commandChecked(kDiscountCommand, discount.c_str()))
+      return Outcome::kDiscountFailed;
+  } else {
     if (!settle(protocol)) return Outcome::kItemFailed;
     if (!protocol.commandChecked(kItemCommand, item.c_str())) return Outcome::kItemFailed;
     ++printerItems_;
-    if (!discount.empty()) pending_ = Pending{item, discount, value};
+    if (!discount.empty()) {
+      pending_ = Pending{item, discount, protocol.sequence()};
+      if (!protocol.commandChecked(kDiscountCommand, discount.c_str()))
+        return Outcome::kDiscountFailed;
+    }
   }
-  if (!discount.empty()) {
-    if (!protocol.commandChecked(kDiscountCommand, discount.c_str()))
-      return Outcome::kDiscountFailed;
-    pending_.reset();
-  }
+  pending_.reset();
   // Counted once the printer took all of it.
   ++count_;
   lastValue_ = value;

@@ -45,7 +45,8 @@ class CouponItems {
 
   // Command 01 with `item` and, when `discount` is not empty, command 02
   // with it; `value` is the item's value once discounted. The host's retry
-  // of an item whose discount failed sends only the discount.
+  // of an item whose discount failed sends only the discount, unless the
+  // printer's count shows it ran after all.
   Outcome sell(Protocol& protocol, const std::string& item, const std::string& discount,
                double value);
 
@@ -62,7 +63,7 @@ class CouponItems {
   struct Pending {
     std::string item;
     std::string discount;
-    double value = 0;
+    int sequence = 0;  // the printer's count once it took the item
   };
 
   std::int32_t count_ = 0;
