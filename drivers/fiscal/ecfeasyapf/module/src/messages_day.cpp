@@ -73,36 +73,12 @@ std::int32_t Quattro::LeituraX(bool leaveOpen) {
   return layer_.waitDocument("LEIT. X ") ? 0 : DRVRET_NAOPRONTO;
 }
 
-// A refused reduction is not done. One whose answer was lost, or whose end
-// never showed, is done only when the printer's reduction counter went up:
-// on a day without sales the grand totals cannot tell.
+// The reduction carries no date; the day ends once it is done.
 std::int32_t Quattro::ReducaoZ(bool leaveOpen) {
   closePending(false);
-  protocol_.invalidateCache();
-  if (!layer_.readRegisters(false)) return DRVRET_NAOPRONTO;
-  const double crzBefore = layer_.registers().crz;
-  const bool answered = protocol_.command(14, leaveOpen ? "S" : "N");
-  const std::string savedError = protocol_.lastError();
-  const int savedNumber = protocol_.errorNumber();
-  if (!answered && protocol_.answerLength() > 0) return DRVRET_ERRO;
-  if (answered && !protocol_.done()) return DRVRET_ERRO;
-  bool reduced = false;
-  if (answered && leaveOpen) {
-    linkedContext_ = -2;
-    reduced = true;
-  } else if (answered) {
-    reduced = layer_.waitDocument("REDUCAO ");
-  }
-  if (!reduced) {
-    protocol_.invalidateCache();
-    if (!layer_.readRegisters(false)) return DRVRET_NAOPRONTO;
-    reduced = layer_.registers().crz != crzBefore;
-    if (!reduced) {
-      protocol_.setLastError(savedError);
-      (void)savedNumber;
-      return DRVRET_NAOPRONTO;
-    }
-  }
+  const std::int32_t r =
+      ecfifs7000::Reduction(*this, leaveOpen ? "S" : "N", leaveOpen, linkedContext_);
+  if (r != 0) return r;
   saveDay(false);
   return 0;
 }

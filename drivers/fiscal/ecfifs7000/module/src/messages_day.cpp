@@ -40,38 +40,16 @@ std::int32_t Sweda::LeituraX(bool leaveOpen) {
   return 0;
 }
 
-// A refused reduction is not done. One whose answer was lost, or whose end
-// never showed, is done only when the printer's reduction counter went up:
-// on a day without sales the grand totals cannot tell.
+// The reduction carries today's date; the day ends once it is done.
 std::int32_t Sweda::ReducaoZ(bool leaveOpen) {
   closePending(false);
-  protocol_.invalidateCache();
-  if (!layer_.readRegisters(false)) return DRVRET_NAOPRONTO;
-  const double crzBefore = layer_.registers().crz;
   REGDATA today{};
   KXAUX_DataAtual(&today);
   char data[16];
   std::snprintf(data, sizeof data, "%c%02u%02u%02u", leaveOpen ? 'S' : 'N', unsigned(today.day),
                 unsigned(today.month), unsigned(today.year % 100));
-  const bool answered = protocol_.command(14, data);
-  const std::string savedError = protocol_.lastError();
-  if (answered && !protocol_.done()) return DRVRET_ERRO;
-  bool reduced = false;
-  if (answered && leaveOpen) {
-    linkedContext_ = -2;
-    reduced = true;
-  } else if (answered) {
-    reduced = layer_.waitDocument("REDUCAO ");
-  }
-  if (!reduced) {
-    protocol_.invalidateCache();
-    if (!layer_.readRegisters(false)) return DRVRET_NAOPRONTO;
-    reduced = layer_.registers().crz != crzBefore;
-    if (!reduced) {
-      protocol_.setLastError(savedError);
-      return DRVRET_NAOPRONTO;
-    }
-  }
+  const std::int32_t r = Reduction(*this, data, leaveOpen, linkedContext_);
+  if (r != 0) return r;
   saveDay(false);
   return 0;
 }

@@ -22,6 +22,8 @@ constexpr std::size_t kTextAt = 4;
 constexpr std::size_t kMessageColumns = 40;
 constexpr std::size_t kCodeDigits = 13;
 constexpr std::size_t kRegisterText = 20;
+constexpr unsigned kReductionCommand = 14;
+constexpr std::int32_t kReductionOpen = -2;
 constexpr double kColumns = 40;
 
 // A text into the host's Texto of a register, cut to what it holds.
@@ -149,6 +151,32 @@ std::int32_t LeRegistrador(DriverLink& link, const FISCAL_REGISTRADOR* reg,
   }
   *reg->Valor = value;
   return read ? 0 : DRVRET_ERRO;
+}
+
+std::int32_t Reduction(DriverLink& link, const char* data, bool leaveOpen, std::int32_t& context) {
+  Protocol& p = link.protocol();
+  CommandLayer& layer = link.layer();
+  p.invalidateCache();
+  if (!layer.readRegisters(false)) return DRVRET_NAOPRONTO;
+  const double crzBefore = layer.registers().crz;
+  const bool answered = p.command(kReductionCommand, data);
+  const std::string savedError = p.lastError();
+  // A printer whose refusals fail the exchange still answered.
+  if (!answered && p.answerLength() > 0) return DRVRET_ERRO;
+  if (answered && !p.done()) return DRVRET_ERRO;
+  bool reduced = false;
+  if (answered && leaveOpen) {
+    context = kReductionOpen;
+    reduced = true;
+  } else if (answered) {
+    reduced = layer.waitDocument("REDUCAO ");
+  }
+  if (reduced) return 0;
+  p.invalidateCache();
+  if (!layer.readRegisters(false)) return DRVRET_NAOPRONTO;
+  if (layer.registers().crz != crzBefore) return 0;
+  p.setLastError(savedError);
+  return DRVRET_NAOPRONTO;
 }
 
 std::int32_t FiscalMemoryReading(Protocol& protocol, const char* start, const char* end) {

@@ -46,6 +46,16 @@ struct RegisterRules {
 std::int32_t LeRegistrador(DriverLink& link, const FISCAL_REGISTRADOR* reg,
                            const RegisterRules& rules);
 
+// The reduction Z of DrvFISCAL_ReducaoZ once a pending report is closed:
+// command 14 with `data`. Refused: DRVRET_ERRO. With `leaveOpen` an
+// answered reduction is done and leaves its report open (`context` becomes
+// -2); otherwise it is done when its report ends. A reduction whose answer
+// was lost, or whose end never showed, is done only when the printer's
+// reduction counter went up: on a day without sales the grand totals cannot
+// tell. 0 when done (the driver then ends its day), else DRVRET_NAOPRONTO
+// with the printer's text of the reduction kept as the last error.
+std::int32_t Reduction(DriverLink& link, const char* data, bool leaveOpen, std::int32_t& context);
+
 // The fiscal memory reading (command 16) between two dates AAAAMMDD; none
 // given: the whole memory. DRVRET_PARAMETRO for a date too short.
 std::int32_t FiscalMemoryReading(Protocol& protocol, const char* start, const char* end);
