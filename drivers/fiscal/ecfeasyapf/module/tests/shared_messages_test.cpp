@@ -14,19 +14,7 @@ class SharedMessages : public kx::testing::ifs::SharedMessagesOf<QuattroTest> {
   bool calculatesItems() const override { return false; }
 };
 
-TEST_F(SharedMessages, TheMemoryReadingSendsDayMonthAndYearOfBothDates) {
-  memoryReadingSendsDayMonthAndYearOfBothDates();
-}
-
-TEST_F(SharedMessages, TheRegisterTextsComeBackEnded) { registerTexts(); }
-
-TEST_F(SharedMessages, RatesAreReadByIndex) { ratesAreReadByIndex(); }
-
-TEST_F(SharedMessages, ItemCancellationsThePrinterDoesNotTakeFail) {
-  itemCancellationsThePrinterDoesNotTakeFail();
-}
-
-TEST_F(SharedMessages, TheItemTotalsAreLeftToTheHost) { itemTotals(); }
+KX_IFS_SHARED_MESSAGES_TESTS(SharedMessages)
 
 }  // namespace
 }  // namespace quattrodrv

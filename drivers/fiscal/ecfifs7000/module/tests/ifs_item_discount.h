@@ -163,3 +163,14 @@ class ItemDiscountOf : public Fixture {
 };
 
 }  // namespace kx::testing::ifs
+
+// The tests of ItemDiscountOf for a driver's `Suite` (derived from it).
+#define KX_IFS_ITEM_DISCOUNT_TESTS(Suite)                                                     \
+  TEST_F(Suite, TheRetryOfTheItemSendsOnlyItsDiscount) { retriedItemSendsOnlyItsDiscount(); } \
+  TEST_F(Suite, TheRetryAfterADiscountWhoseAnswerWasLostSendsNothingAgain) {                  \
+    retryAfterALostDiscountAnswerSendsNothing();                                              \
+  }                                                                                           \
+  TEST_F(Suite, AnItemGivenUpLeavesTheCouponBeforeTheHostsNextStep) {                         \
+    abandonedItemLeavesTheCoupon();                                                           \
+  }                                                                                           \
+  TEST_F(Suite, TheHostsItemNumbersSkipTheItemCancelled) { hostNumbersSkipTheCancelledItem(); }

@@ -157,3 +157,15 @@ class SharedMessagesOf : public Fixture {
 };
 
 }  // namespace kx::testing::ifs
+
+// The tests of SharedMessagesOf for a driver's `Suite` (derived from it).
+#define KX_IFS_SHARED_MESSAGES_TESTS(Suite)                         \
+  TEST_F(Suite, TheMemoryReadingSendsDayMonthAndYearOfBothDates) {  \
+    memoryReadingSendsDayMonthAndYearOfBothDates();                 \
+  }                                                                 \
+  TEST_F(Suite, TheRegisterTextsComeBackEnded) { registerTexts(); } \
+  TEST_F(Suite, RatesAreReadByIndex) { ratesAreReadByIndex(); }     \
+  TEST_F(Suite, ItemCancellationsThePrinterDoesNotTakeFail) {       \
+    itemCancellationsThePrinterDoesNotTakeFail();                   \
+  }                                                                 \
+  TEST_F(Suite, TheItemTotalsAreThisDriversOwn) { itemTotals(); }

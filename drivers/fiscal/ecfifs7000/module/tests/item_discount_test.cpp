@@ -11,17 +11,7 @@ class ItemDiscount : public kx::testing::ifs::ItemDiscountOf<SwedaTest> {
   std::string discountRefusal() const override { return "ERRO-PARAMETRO INVALIDO"; }
 };
 
-TEST_F(ItemDiscount, TheRetryOfTheItemSendsOnlyItsDiscount) { retriedItemSendsOnlyItsDiscount(); }
-
-TEST_F(ItemDiscount, TheRetryAfterADiscountWhoseAnswerWasLostSendsNothingAgain) {
-  retryAfterALostDiscountAnswerSendsNothing();
-}
-
-TEST_F(ItemDiscount, AnItemGivenUpLeavesTheCouponBeforeTheHostsNextStep) {
-  abandonedItemLeavesTheCoupon();
-}
-
-TEST_F(ItemDiscount, TheHostsItemNumbersSkipTheItemCancelled) { hostNumbersSkipTheCancelledItem(); }
+KX_IFS_ITEM_DISCOUNT_TESTS(ItemDiscount)
 
 }  // namespace
 }  // namespace swedadrv

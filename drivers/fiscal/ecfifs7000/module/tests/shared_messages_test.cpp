@@ -13,19 +13,7 @@ class SharedMessages : public kx::testing::ifs::SharedMessagesOf<SwedaTest> {
   bool calculatesItems() const override { return true; }
 };
 
-TEST_F(SharedMessages, TheMemoryReadingSendsDayMonthAndYearOfBothDates) {
-  memoryReadingSendsDayMonthAndYearOfBothDates();
-}
-
-TEST_F(SharedMessages, TheRegisterTextsComeBackEnded) { registerTexts(); }
-
-TEST_F(SharedMessages, RatesAreReadByIndex) { ratesAreReadByIndex(); }
-
-TEST_F(SharedMessages, ItemCancellationsThePrinterDoesNotTakeFail) {
-  itemCancellationsThePrinterDoesNotTakeFail();
-}
-
-TEST_F(SharedMessages, TheItemTotalsAreWorkedOutAsThePrinterTruncates) { itemTotals(); }
+KX_IFS_SHARED_MESSAGES_TESTS(SharedMessages)
 
 }  // namespace
 }  // namespace swedadrv
