@@ -1,10 +1,12 @@
-// The driver's dialogs: configuration (1) and about (7).
+// The driver's dialogs: configuration (1) and about (7); the buttons of the
+// information list (5), the printer clock (10) and the memory reading (8)
+// are the family's.
 #include <cstdio>
 #include <cstdlib>
 #include <iterator>
 #include <string>
 
-#include "kx/ecfifs7000/shared_routines.h"
+#include "kx/ecfifs7000/shared_dialogs.h"
 #include "kx/fiscal/dialogs.h"
 #include "quattro_driver.h"
 
@@ -12,6 +14,7 @@ namespace kx::ecfeasyapf {
 namespace {
 
 using namespace kx::platform;
+using ecfifs7000::kInfoList;
 
 constexpr DialogControl kConfigControls[] = {
     {100, ControlKind::kStatic, "P&orta:", 8, 10, 30, 8, 0},
@@ -49,7 +52,6 @@ constexpr DialogControl kAboutControls[] = {
 constexpr DialogTemplate kAboutTemplate = {7,  "Sobre o Device Driver", 220,
                                            62, kAboutControls,          std::size(kAboutControls)};
 
-constexpr std::int32_t kInfoList = 106;
 constexpr DialogControl kInfoControls[] = {
     {kInfoList, ControlKind::kListBox, nullptr, 5, 5, 240, 150, kCtlTabStops},
     {2, ControlKind::kDefaultButton, "&Ok", 190, 160, 50, 14, kCtlTabStop},
@@ -81,77 +83,30 @@ void Quattro::configReadBack(DialogWindow& dialog) {
   vendeEan_ = dialog.isChecked(107);
   descricaoDetalhada_ = dialog.isChecked(108);
   usaPesoDescricao_ = dialog.isChecked(113);
-  const std::string seconds = dialog.text(111);
-  if (!seconds.empty() && seconds.size() <= 4 &&
-      seconds.find_first_not_of("0123456789") == std::string::npos) {
-    const long n = std::atol(seconds.c_str());
-    if (n > 0) settings_.timeOutRx = static_cast<std::uint32_t>(n) * 1000;
-  }
+  if (const auto seconds = ecfifs7000::NumberIn(dialog, 111, 9999); seconds && *seconds != 0)
+    settings_.timeOutRx = static_cast<std::uint32_t>(*seconds) * 1000;
 }
 
-bool Quattro::fillInfo(DialogWindow& dialog) {
-  protocol_.invalidateCache();
-  if (!layer_.readRegisters(false)) {
-    ResultBox(dialog, DRVRET_ERRO);
-    return false;
-  }
-  auto line = [&dialog](const char* label, const std::string& value) {
-    fiscal::AddInfoLine(dialog, kInfoList, label, value.c_str());
-  };
-  line("Modelo:", std::string(1, layer_.registers().model));
-  const std::string fiscalDate = layer_.registers().fiscalDate;
-  if (layer_.fullStatus()) {
-    const Protocol& p = protocol_;
-    line("Data:", p.text(43, 6));
-    line("Hora:", p.text(49, 4));
-    line("Caixa:", p.text(94, 3));
-    line("H.Verão:", p.at(53) == 'S' ? "Sim" : "Não");
-    if (p.at(42) == '@') line("Erro:", p.text(54, 40));
-    const char reduction = p.at(17);
-    line("Estado:", reduction == 'S'   ? "Redução Efetuada"
-                    : reduction == 'N' ? "Redução Não Efetuada"
-                                       : "Redução Obrigatória");
-    line("Modo:", p.text(7, 8));
-  }
-  line("Data Fiscal:", fiscalDate);
+void Quattro::moreInfo(const ecfifs7000::InfoLine& line) {
   const struct {
     const char* label;
     unsigned text;
   } texts[] = {{"N.Série:", 3}, {"Versão:", 4}, {"Comprovante:", 6}, {"COO:", 9}};
-  for (const auto& t : texts) line(t.label, readText(t.text).value_or(""));
-  line("Alíquotas:", "");
-  bool any = false;
-  for (std::size_t i = 0; i < kProfileSlots; ++i) {
-    ecfifs7000::TaxSlot slot;
-    if (!taxSlot(i, &slot)) break;
-    if (slot.percent == 0) continue;
-    any = true;
-    char value[16];
-    std::snprintf(value, sizeof value, "%02u,%02u", slot.percent / 100 % 100, slot.percent % 100);
-    line(slot.code.c_str(), value);
-  }
-  if (!any) line("", "Nenhuma Alíquota Configurada");
-  return true;
+  for (const auto& t : texts) line(t.label, ecfifs7000::ReadText(protocol_, t.text).value_or(""));
 }
 
 void Quattro::configCommand(DialogWindow& dialog, std::int32_t id, std::int32_t notification) {
   if (notification != kNotifyClicked) return;
   switch (id) {
     case 102:
-      fiscal::MemoryReadingButton(*this, dialog, memoryDates_,
-                                  [this](const char* start, const char* end) {
-                                    return ecfifs7000::FiscalMemoryReading(protocol_, start, end);
-                                  });
+      ecfifs7000::MemoryReadingButton(*this, dialog);
       return;
     case 106:
-      fiscal::InfoButton(*this, dialog, kInfoTemplate,
-                         [this](DialogWindow& info) { return fillInfo(info); });
+      ecfifs7000::InfoButton(*this, dialog, kInfoTemplate);
       return;
-    case 104: {
-      ecfifs7000::LayoutClock clockPrinter(protocol_, layer_);
-      fiscal::ClockButton(*this, dialog, clockPrinter);
+    case 104:
+      ecfifs7000::ClockButton(*this, dialog);
       return;
-    }
     default:
       return;
   }

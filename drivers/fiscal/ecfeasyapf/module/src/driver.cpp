@@ -20,6 +20,9 @@ using module::pointerParam;
 
 constexpr std::uint32_t kQueue = 2048;
 constexpr unsigned kVersionText = 4;
+// One read of the registers, also for the COO; this printer keeps totals
+// for tax codes '1' to '8' only, so '9' reads 0.
+constexpr ecfifs7000::RegisterRules kRegisterRules{1, '9'};
 
 fiscal::DriverDescription describe() {
   fiscal::DriverDescription d{};
@@ -115,18 +118,6 @@ std::int32_t Quattro::failure() const {
                                                                       : DRVRET_ERRO;
 }
 
-std::optional<std::string> Quattro::readText(unsigned number) {
-  char data[4];
-  std::snprintf(data, sizeof data, "%02u", number % 100);
-  // A read runs nothing: the count the sequence check stands on is kept.
-  const int sequence = protocol_.sequence();
-  const bool ok = protocol_.command(56, data) && protocol_.done();
-  std::string text = ok ? protocol_.text(4, protocol_.answerLength() - 4) : std::string();
-  protocol_.setSequence(sequence);
-  if (!ok) return std::nullopt;
-  return text;
-}
-
 std::int32_t Quattro::initPrinter(OpenPurpose purpose) {
   protocol_.attach(port());
   layer_.unloadTaxRates();
@@ -134,8 +125,7 @@ std::int32_t Quattro::initPrinter(OpenPurpose purpose) {
   const char paper = protocol_.at(5);
   if (paper != '5' && paper != '0') return DRVRET_NAOPRONTO;
   if (purpose == OpenPurpose::kHost) {
-    itemCount_ = 0;
-    lastItemValue_ = 0;
+    items_.clear();
     close_.reset();
     salesperson_.clear();
   }
@@ -143,7 +133,8 @@ std::int32_t Quattro::initPrinter(OpenPurpose purpose) {
   if (layer_.readRegisters(false)) model_ = layer_.registers().model;
   if (model_ == 'C') protocol_.command(25, nullptr);
   firmware2_ = false;
-  if (const auto version = readText(kVersionText); version && version->size() >= 2) {
+  if (const auto version = ecfifs7000::ReadText(protocol_, kVersionText);
+      version && version->size() >= 2) {
     const char a = (*version)[0];
     const char b = (*version)[1];
     firmware2_ = a > '0' || (a == '0' && b >= '2');
@@ -184,7 +175,7 @@ void Quattro::runtimeInfo(FISCAL_INFODRIVER& info) {
 std::optional<std::int32_t> Quattro::onFiscalMessage(const Message& m) {
   switch (m.message) {
     case DrvFISCAL_Estado:
-      return Estado();
+      return ecfifs7000::Estado(*this);
     case DrvFISCAL_AbreCaixa:
       return AbreCaixa(m.p1 != 0);
     case DrvFISCAL_ReducaoZ:
@@ -196,21 +187,22 @@ std::optional<std::int32_t> Quattro::onFiscalMessage(const Message& m) {
     case DrvFISCAL_VendeItem:
       return VendeItem(pointerParam<const FISCAL_ITEM>(m.p1));
     case DrvFISCAL_CancelaItem:
-      return CancelaItem(pointerParam<double>(m.p1));
+      return ecfifs7000::CancelaItem(*this, pointerParam<double>(m.p1));
     case DrvFISCAL_CancelaItemNumero:
-      return CancelaItemNumero(pointerParam<const FISCAL_ITEM>(m.p1));
+      return ecfifs7000::CancelaItemNumero(*this, pointerParam<const FISCAL_ITEM>(m.p1));
     case DrvFISCAL_CancelaCupom:
       return CancelaCupom(pointerParam<double>(m.p1));
     case DrvFISCAL_FechaCupom:
       return FechaCupom(pointerParam<const FISCAL_VENDA>(m.p1));
     case DrvFISCAL_LeRegistrador:
-      return LeRegistrador(pointerParam<const FISCAL_REGISTRADOR>(m.p1));
+      return ecfifs7000::LeRegistrador(*this, pointerParam<const FISCAL_REGISTRADOR>(m.p1),
+                                       kRegisterRules);
     case DrvFISCAL_TemPapel:
       return TemPapel();
     case DrvFISCAL_LeituraXSePronto:
       return LeituraXSePronto(lowWord(m.p1) != 0);
     case DrvFISCAL_LeAliquota:
-      return LeAliquota(lowWord(m.p1), pointerParam<double>(m.p2));
+      return ecfifs7000::LeAliquota(*this, lowWord(m.p1), pointerParam<double>(m.p2));
     case DrvFISCAL_AbreNaoFiscal:
       return AbreNaoFiscal(lowWord(m.p1));
     case DrvFISCAL_FechaNaoFiscal:

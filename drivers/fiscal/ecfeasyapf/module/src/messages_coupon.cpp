@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "kx/ecfifs7000/shared_routines.h"
 #include "kx/fiscal/item_totals.h"
 #include "kx/kxaux/digits.h"
 #include "kx/kxaux/numbers.h"
@@ -15,6 +16,10 @@
 namespace kx::ecfeasyapf {
 namespace {
 
+using ecfifs7000::DigitsOf;
+using ecfifs7000::ProductCode;
+using ecfifs7000::TextOf;
+
 constexpr std::size_t kDescription = 24;
 constexpr std::size_t kSplitFrom = 24;  // descriptions this long and longer are split
 constexpr std::size_t kSplitAt = 23;
@@ -22,30 +27,7 @@ constexpr std::size_t kSecondPart = 23;
 constexpr std::size_t kSecondField = 40;
 constexpr std::size_t kWeighedName = 18;
 constexpr std::size_t kMessageLines = 6;
-constexpr std::size_t kMessageColumns = 40;
 constexpr const char* kSeparators = " ./\\-;";
-
-std::string textOf(const char* text) { return text == nullptr ? std::string() : std::string(text); }
-
-// `value` x 10^decimals in `width` digits, or nothing when it does not fit
-// or is not a number the printer can take.
-std::optional<std::string> digitsOf(double value, int width, int decimals) {
-  if (!std::isfinite(value) || value < 0) return std::nullopt;
-  const double scaled = std::round(value * std::pow(10.0, decimals));
-  if (scaled >= std::pow(10.0, width)) return std::nullopt;
-  char out[40];
-  std::snprintf(out, sizeof out, "%0*.0f", width, scaled);
-  return std::string(out);
-}
-
-// A product code the printer takes: up to 13 digits, nothing else.
-std::optional<std::string> productCode(const std::string& code) {
-  if (code.empty() || code.size() > 13) return std::nullopt;
-  for (const char c : code) {
-    if (c < '0' || c > '9') return std::nullopt;
-  }
-  return std::string(13 - code.size(), '0') + code;
-}
 
 }  // namespace
 
@@ -77,10 +59,9 @@ std::int32_t Quattro::AbreCupom(const FISCAL_CUPOM* coupon) {
   // The sequence check needs the printer's count before the first command.
   if (!protocol_.shortStatus()) return DRVRET_NAOPRONTO;
   if (!protocol_.commandChecked(17, id.c_str())) return failure();
-  salesperson_ = coupon != nullptr ? textOf(coupon->Vendedor) : std::string();
+  salesperson_ = coupon != nullptr ? TextOf(coupon->Vendedor) : std::string();
   if (!salesperson_.empty()) protocol_.commandChecked(9, ("|0|05 " + salesperson_).c_str());
-  itemCount_ = 0;
-  lastItemValue_ = 0;
+  items_.clear();
   close_.reset();
   protocol_.invalidateCache();
   cupomAberto_ = true;
@@ -113,10 +94,10 @@ std::int32_t Quattro::VendeItem(const FISCAL_ITEM* record) {
   const std::string& codeText = vendeEan_ && !item.codigoEan.empty() ? item.codigoEan : item.codigo;
   // Every field must fit before anything goes to the printer: a field that
   // overflows would shift the rest of the item.
-  const auto code = productCode(codeText);
-  const auto quantityText = digitsOf(quantity, 7, 3);
-  const auto unit = digitsOf(price, 9, threeDecimals ? 3 : 2);
-  const auto amount = digitsOf(itemTotal, 12, 2);
+  const auto code = ProductCode(codeText);
+  const auto quantityText = DigitsOf(quantity, 7, 3);
+  const auto unit = DigitsOf(price, 9, threeDecimals ? 3 : 2);
+  const auto amount = DigitsOf(itemTotal, 12, 2);
   if (!code || !quantityText || !unit || !amount) return DRVRET_PARAMETRO;
 
   std::string description = threeDecimals ? "~" + first : first;
@@ -144,36 +125,22 @@ std::int32_t Quattro::VendeItem(const FISCAL_ITEM* record) {
     second.resize(kSecondField, ' ');
     data += second;
   }
-  if (!protocol_.commandChecked(1, data.c_str())) return DRVRET_NAOPRONTO;
-  // Counted once the printer took it.
-  ++itemCount_;
-  lastItemValue_ = itemTotal;
+  std::string discountData;
+  double value = itemTotal;
   if (item.desconto > 0.001) {
     const double discount = KXAUX_AjustaDecimais(item.desconto * quantity);
-    const auto d = digitsOf(discount, 12, 2);
-    if (!d || !protocol_.commandChecked(2, ("  Promocao" + *d).c_str())) return DRVRET_NAOPRONTO;
-    lastItemValue_ = KXAUX_AjustaDecimais(itemTotal - discount);
+    const auto d = DigitsOf(discount, 12, 2);
+    if (!d) return DRVRET_PARAMETRO;
+    discountData = "  Promocao" + *d;
+    value = KXAUX_AjustaDecimais(itemTotal - discount);
   }
-  const std::string promotion = textOf(record->Promocao);
+  if (items_.sell(protocol_, data, discountData, value) != CouponItems::Outcome::kSold)
+    return DRVRET_NAOPRONTO;
+  const std::string promotion = TextOf(record->Promocao);
   if (!promotion.empty() && !salesperson_.empty() && promotion != salesperson_) {
     protocol_.commandChecked(9, ("|0|05     " + promotion.substr(0, 40)).c_str());
   }
   return 0;
-}
-
-std::int32_t Quattro::CancelaItem(double* out) {
-  if (out) *out = 0;
-  if (!protocol_.commandChecked(4, "")) return failure();
-  if (out) *out = lastItemValue_;
-  lastItemValue_ = 0;
-  return 0;
-}
-
-std::int32_t Quattro::CancelaItemNumero(const FISCAL_ITEM* item) {
-  if (item == nullptr || item->NumItem == 0 || item->NumItem > 999) return DRVRET_PARAMETRO;
-  char data[8];
-  std::snprintf(data, sizeof data, "%03u", static_cast<unsigned>(item->NumItem));
-  return protocol_.commandChecked(4, data) ? 0 : failure();
 }
 
 std::int32_t Quattro::CancelaCupom(double* out) {
@@ -183,17 +150,14 @@ std::int32_t Quattro::CancelaCupom(double* out) {
   if (!protocol_.shortStatus()) return DRVRET_ERRO;
   if (protocol_.commandChecked(5, nullptr)) {
     if (out) *out = subtotal;
-    lastItemValue_ = 0;
     layer_.waitDocument("CANCELOU");
   } else if (protocol_.errorNumber() == -2) {
     // Nothing to cancel on the printer: a document still open is ended.
     if (!protocol_.command(12, "N") || !protocol_.done()) return DRVRET_ERRO;
-    itemCount_ = 0;
-    lastItemValue_ = 0;
   } else {
     return DRVRET_ERRO;
   }
-  itemCount_ = 0;
+  items_.clear();
   close_.reset();
   protocol_.invalidateCache();
   cupomAberto_ = false;
@@ -206,11 +170,13 @@ std::int32_t Quattro::CancelaCupom(double* out) {
 std::int32_t Quattro::FechaCupom(const FISCAL_VENDA* record) {
   fiscal::Sale sale;
   if (fiscal::readSale(record, FISCAL_VENDA_MENSAGENS, &sale) != 0) return DRVRET_PARAMETRO;
-  if (itemCount_ == 0 && !close_) return DRVRET_BLOQUEADO;
+  if (items_.count() == 0 && !close_) return DRVRET_BLOQUEADO;
+  // An item the host was told failed is not part of what it pays.
+  if (!close_ && !items_.settle(protocol_)) return failure();
   protocol_.invalidateCache();
   if (!close_) close_ = CloseProgress{};
   if (!close_->discountDone && std::fabs(sale.desconto) > 0.0001) {
-    const auto amount = digitsOf(sale.desconto, 12, 2);
+    const auto amount = DigitsOf(sale.desconto, 12, 2);
     if (!amount) return DRVRET_PARAMETRO;
     if (!protocol_.commandChecked(3, ("  Promocao" + *amount + "N").c_str())) return failure();
   }
@@ -219,7 +185,7 @@ std::int32_t Quattro::FechaCupom(const FISCAL_VENDA* record) {
     std::string pay;
     firstPaymentCode_ = 0;
     for (const auto& p : sale.pagamentos) {
-      const auto amount = digitsOf(p.valor, 12, 2);
+      const auto amount = DigitsOf(p.valor, 12, 2);
       if (!amount || p.modalidade < 0 || p.modalidade > 98) return DRVRET_PARAMETRO;
       const auto code = static_cast<std::uint32_t>(p.modalidade + 1);
       if (pay.empty()) firstPaymentCode_ = code;
@@ -230,19 +196,12 @@ std::int32_t Quattro::FechaCupom(const FISCAL_VENDA* record) {
     if (!pay.empty() && !protocol_.commandChecked(10, pay.c_str())) return DRVRET_ERRO;
     close_->paymentsDone = true;
   }
-  std::string closing;
-  for (std::size_t i = 0; i < sale.mensagens.size() && i < kMessageLines; ++i) {
-    const std::string text = sale.mensagens[i].substr(0, kMessageColumns);
-    std::string field(kMessageColumns, ' ');
-    field.replace((kMessageColumns - text.size()) / 2, text.size(), text);
-    closing += "0" + field;
-  }
+  const std::string closing = ecfifs7000::MessageLines(sale.mensagens, kMessageLines);
   if (!protocol_.commandChecked(12, closing.c_str())) return DRVRET_ERRO;
   close_.reset();
   cupomAberto_ = false;
   saveDay(terminalAberto());
-  itemCount_ = 0;
-  lastItemValue_ = 0;
+  items_.clear();
   // Whatever the host says of a linked receipt, the coupon just closed is
   // the document one may be linked to.
   linkedContext_ = static_cast<std::int32_t>(layer_.registers().lastDocument) + 1;

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "kx/ecfifs7000/shared_routines.h"
 #include "kx/kxaux/numbers.h"
 #include "quattro_driver.h"
 
@@ -21,9 +22,9 @@ constexpr std::size_t kSerialDigits = 6;
 void Quattro::closePending(bool force) {
   linkedContext_ = 0;
   if (firmware2_) {
-    const auto document = readText(kDocumentText);
+    const auto document = ecfifs7000::ReadText(protocol_, kDocumentText);
     if (!document) return;
-    const auto report = readText(kReportText);
+    const auto report = ecfifs7000::ReadText(protocol_, kReportText);
     if (!report) return;
     const bool open = (document->size() >= 3 && (*document)[0] == 'S' && (*document)[2] == 'S') ||
                       (!report->empty() && (*report)[0] == 'S');
@@ -40,12 +41,6 @@ void Quattro::closePending(bool force) {
   }
   if (force) protocol_.command(12, nullptr);
   protocol_.command(8, nullptr);
-}
-
-std::int32_t Quattro::Estado() {
-  if (!layer_.waitPrinterReady()) return DRVRET_NAOPRONTO;
-  layer_.fullStatus();
-  return layer_.state();
 }
 
 std::int32_t Quattro::AbreCaixa(bool leaveOpen) {
@@ -78,104 +73,19 @@ std::int32_t Quattro::LeituraX(bool leaveOpen) {
   return layer_.waitDocument("LEIT. X ") ? 0 : DRVRET_NAOPRONTO;
 }
 
-// A refused reduction is not done. One whose answer was lost, or whose end
-// never showed, is done only when the printer's reduction counter went up:
-// on a day without sales the grand totals cannot tell.
+// The reduction carries no date; the day ends once it is done.
 std::int32_t Quattro::ReducaoZ(bool leaveOpen) {
   closePending(false);
-  protocol_.invalidateCache();
-  if (!layer_.readRegisters(false)) return DRVRET_NAOPRONTO;
-  const double crzBefore = layer_.registers().crz;
-  const bool answered = protocol_.command(14, leaveOpen ? "S" : "N");
-  const std::string savedError = protocol_.lastError();
-  const int savedNumber = protocol_.errorNumber();
-  if (!answered && protocol_.answerLength() > 0) return DRVRET_ERRO;
-  if (answered && !protocol_.done()) return DRVRET_ERRO;
-  bool reduced = false;
-  if (answered && leaveOpen) {
-    linkedContext_ = -2;
-    reduced = true;
-  } else if (answered) {
-    reduced = layer_.waitDocument("REDUCAO ");
-  }
-  if (!reduced) {
-    protocol_.invalidateCache();
-    if (!layer_.readRegisters(false)) return DRVRET_NAOPRONTO;
-    reduced = layer_.registers().crz != crzBefore;
-    if (!reduced) {
-      protocol_.setLastError(savedError);
-      (void)savedNumber;
-      return DRVRET_NAOPRONTO;
-    }
-  }
+  const std::int32_t r =
+      ecfifs7000::Reduction(*this, leaveOpen ? "S" : "N", leaveOpen, linkedContext_);
+  if (r != 0) return r;
   saveDay(false);
   return 0;
 }
 
-std::int32_t Quattro::LeRegistrador(const FISCAL_REGISTRADOR* reg) {
-  if (reg == nullptr || reg->Valor == nullptr) return DRVRET_PARAMETRO;
-  if (reg->Tipo == TIPOREG_COO || reg->Tipo == TIPOREG_DOCUMENTO) protocol_.invalidateCache();
-  const bool read = layer_.readRegisters(false);
-  const ecfifs7000::Registers& r = layer_.registers();
-  double value = 0;
-  switch (reg->Tipo) {
-    case TIPOREG_GT:
-      value = r.gt;
-      break;
-    case TIPOREG_COO:
-    case TIPOREG_DOCUMENTO:
-      value = r.coo;
-      break;
-    case TIPOREG_COOINICIAL:
-      value = nOrdemInicial_;
-      break;
-    case 5:
-      value = r.tipo5;
-      break;
-    case TIPOREG_CANCELAMENTOS:
-      value = r.cancellations;
-      break;
-    case TIPOREG_DESCONTOS:
-      value = r.discounts;
-      break;
-    case TIPOREG_TOTALALIQUOTA: {
-      const char code = reg->Texto != nullptr ? reg->Texto[0] : 0;
-      // This printer keeps totals for codes '1' to '8' only; '9' reads 0.
-      value = code == 'F' || code == 'I' || code == 'N' || (code >= '1' && code <= '9')
-                  ? layer_.taxTotal(code)
-                  : 0;
-      break;
-    }
-    case TIPOREG_ITENS:
-      value = itemCount_;
-      break;
-    case TIPOREG_COLUNAS:
-      value = 40;
-      break;
-    case TIPOREG_TOTALDOC:
-      value = r.subtotal;
-      break;
-    case TIPOREG_CRZ:
-      value = r.crz;
-      break;
-    case TIPOREG_GTINICIAL:
-      value = r.initialGt;
-      break;
-    case TIPOREG_NUMECF:
-      value = r.ecf;
-      break;
-    case TIPOREG_NUMSERIE:
-      if (reg->Texto != nullptr) {
-        const auto serial = readText(kSerialText);
-        const std::string first = serial ? serial->substr(0, kSerialDigits) : std::string();
-        std::memcpy(reg->Texto, first.c_str(), first.size() + 1);
-      }
-      break;
-    default:
-      break;
-  }
-  *reg->Valor = value;
-  return read ? 0 : DRVRET_ERRO;
+std::string Quattro::serialNumber() {
+  const auto serial = ecfifs7000::ReadText(protocol_, kSerialText);
+  return serial ? serial->substr(0, kSerialDigits) : std::string();
 }
 
 bool Quattro::taxSlot(std::size_t slot, ecfifs7000::TaxSlot* out) {
@@ -187,16 +97,6 @@ bool Quattro::taxSlot(std::size_t slot, ecfifs7000::TaxSlot* out) {
   if (!layer_.readTaxRates()) return false;
   *out = layer_.taxSlot(slot);
   return true;
-}
-
-std::int32_t Quattro::LeAliquota(std::uint16_t index, double* out) {
-  if (out) *out = 0;
-  if (index < 1 || index > 20) return DRVRET_PARAMETRO;
-  if (index > kProfileSlots) return 0;
-  ecfifs7000::TaxSlot slot;
-  if (!taxSlot(index - 1u, &slot)) return DRVRET_ERRO;
-  if (out) *out = KXAUX_AjustaDecimais(slot.percent / 100.0);
-  return 0;
 }
 
 std::int32_t Quattro::TemPapel() {

@@ -11,6 +11,8 @@
 #include <utility>
 
 #include "kx/ecfifs7000/command_layer.h"
+#include "kx/ecfifs7000/coupon_items.h"
+#include "kx/ecfifs7000/driver_link.h"
 #include "kx/ecfifs7000/protocol.h"
 #include "kx/fiscal/driver.h"
 #include "kx/fiscal/host_records.h"
@@ -18,20 +20,17 @@
 
 namespace kx::ecfeasyapf {
 
+using ecfifs7000::CloseProgress;
 using ecfifs7000::CommandLayer;
+using ecfifs7000::CouponItems;
 using ecfifs7000::Protocol;
 
 inline constexpr const char* kSection = "Quattro V01.02";
 inline constexpr std::size_t kProfileSlots = 15;
 
-// How far the close of the open coupon got on the printer, so a retry goes
-// on from there and never repeats the discount or the payments.
-struct CloseProgress {
-  bool discountDone = false;
-  bool paymentsDone = false;
-};
-
-class Quattro final : public fiscal::FiscalDriver, public ecfifs7000::DayLink {
+class Quattro final : public fiscal::FiscalDriver,
+                      public ecfifs7000::DayLink,
+                      public ecfifs7000::DriverLink {
  public:
   Quattro();
   ~Quattro() override;
@@ -45,8 +44,21 @@ class Quattro final : public fiscal::FiscalDriver, public ecfifs7000::DayLink {
   bool terminalAberto() const override { return FiscalDriver::terminalAberto(); }
   void setTerminalAberto(bool open) override { saveDay(open); }
   bool receiving() const override { return false; }
-  double firstDocument() const override { return nOrdemInicial_; }
+  double firstDocument() const override { return nOrdemInicial_; }  // and DriverLink
   bool couponOpen() const override { return cupomAberto_; }
+
+  // DriverLink
+  fiscal::FiscalDriver& frame() override { return *this; }
+  Protocol& protocol() override { return protocol_; }
+  CommandLayer& layer() override { return layer_; }
+  CouponItems& items() override { return items_; }
+  fiscal::MemoryDates& memoryDates() override { return memoryDates_; }
+  // The tax table: the profile's when it holds a rate, else the printer's.
+  bool taxSlot(std::size_t slot, ecfifs7000::TaxSlot* out) override;
+  // The first 6 characters of the printer's text 03.
+  std::string serialNumber() override;
+  // The printer's serial number, version, document flags and counter.
+  void moreInfo(const ecfifs7000::InfoLine& line) override;
 
  protected:
   void readOwnSettings(const fiscal::ProfileSection& s) override;
@@ -59,32 +71,23 @@ class Quattro final : public fiscal::FiscalDriver, public ecfifs7000::DayLink {
   const platform::DialogTemplate& aboutTemplate() const override;
 
  private:
-  std::int32_t Estado();
   std::int32_t AbreCaixa(bool leaveOpen);
   std::int32_t LeituraX(bool leaveOpen);
   std::int32_t ReducaoZ(bool leaveOpen);
   std::int32_t AbreCupom(const FISCAL_CUPOM* coupon);
   std::int32_t VendeItem(const FISCAL_ITEM* item);
-  std::int32_t CancelaItem(double* out);
-  std::int32_t CancelaItemNumero(const FISCAL_ITEM* item);
   std::int32_t CancelaCupom(double* out);
   std::int32_t FechaCupom(const FISCAL_VENDA* sale);
-  std::int32_t LeRegistrador(const FISCAL_REGISTRADOR* reg);
   std::int32_t TemPapel();
   std::int32_t LeituraXSePronto(bool check);
-  std::int32_t LeAliquota(std::uint16_t index, double* out);
   std::int32_t AbreNaoFiscal(std::uint16_t kind);
   std::int32_t FechaNaoFiscal();
   std::int32_t AvancaLinhas(std::uint16_t lines);
   std::int32_t Gaveta(std::uint16_t open);
   std::int32_t EstadoDia();
 
-  // The printer's text `number` of command 56, or nothing.
-  std::optional<std::string> readText(unsigned number);
   // Ends a report or non-fiscal document the printer still holds open.
   void closePending(bool force);
-  // The tax table: the profile's when it holds a rate, else the printer's.
-  bool taxSlot(std::size_t slot, ecfifs7000::TaxSlot* out);
   bool saveDay(bool open);
   // The failure of a document command: no answer at all, or refused.
   std::int32_t failure() const;
@@ -93,7 +96,6 @@ class Quattro final : public fiscal::FiscalDriver, public ecfifs7000::DayLink {
   void configReadBack(platform::DialogWindow& dialog) override;
   void configCommand(platform::DialogWindow& dialog, std::int32_t id,
                      std::int32_t notification) override;
-  bool fillInfo(platform::DialogWindow& dialog);
 
   // Settings.
   bool gaveta_ = false;
@@ -114,8 +116,7 @@ class Quattro final : public fiscal::FiscalDriver, public ecfifs7000::DayLink {
   Protocol protocol_;
   CommandLayer layer_;
 
-  std::int32_t itemCount_ = 0;
-  double lastItemValue_ = 0;
+  CouponItems items_;
   std::optional<CloseProgress> close_;
   std::int32_t linkedContext_ = 0;
   std::uint32_t firstPaymentCode_ = 0;

@@ -16,6 +16,8 @@ using module::lowWord;
 using module::pointerParam;
 
 constexpr std::uint32_t kQueue = 2048;
+// The COO is read up to three times; totals for tax codes '1' to '@'.
+constexpr RegisterRules kRegisterRules{3, '@'};
 
 fiscal::DriverDescription describe() {
   fiscal::DriverDescription d{};
@@ -67,13 +69,13 @@ void Sweda::readOwnSettings(const ProfileSection& s) {
   modelo9002_ = s.getNumber("Modelo9002", 0) != 0;
   modelo9000_ = s.getNumber("Modelo9000", 0) != 0;
   modeloV1A_ = s.getNumber("ModeloV1A", 0) != 0;
-  mapeiaModalidade_ = s.getNumber("BMapeiaModalidade", 0) != 0;
-  mapeamento_.fill(0);
-  mapeamentoSweda_.fill(0);
+  paymentMap_.use = s.getNumber("BMapeiaModalidade", 0) != 0;
+  paymentMap_.rows.fill(0);
+  paymentMap_.codes.fill(0);
   const auto map = s.getNumbers("BMapeamento", kMappingEntries);
   const auto codes = s.getNumbers("BMapeamentoSweda", kMappingEntries);
-  std::copy_n(map.begin(), std::min(map.size(), kMappingEntries), mapeamento_.begin());
-  std::copy_n(codes.begin(), std::min(codes.size(), kMappingEntries), mapeamentoSweda_.begin());
+  std::copy_n(map.begin(), std::min(map.size(), kMappingEntries), paymentMap_.rows.begin());
+  std::copy_n(codes.begin(), std::min(codes.size(), kMappingEntries), paymentMap_.codes.begin());
   semDesconto_ = s.getNumber("SemDesconto", 0) != 0;
   settings_.trace = traceOn();
 }
@@ -91,9 +93,9 @@ void Sweda::writeOwnSettings(const ProfileSection& s) {
   s.writeNumber("Modelo9002", modelo9002_ ? 1 : 0);
   s.writeNumber("Modelo9000", modelo9000_ ? 1 : 0);
   s.writeNumber("ModeloV1A", modeloV1A_ ? 1 : 0);
-  s.writeNumber("BMapeiaModalidade", mapeiaModalidade_ ? 1 : 0);
-  s.writeNumbers("BMapeamento", {mapeamento_.begin(), mapeamento_.end()});
-  s.writeNumbers("BMapeamentoSweda", {mapeamentoSweda_.begin(), mapeamentoSweda_.end()});
+  s.writeNumber("BMapeiaModalidade", paymentMap_.use ? 1 : 0);
+  s.writeNumbers("BMapeamento", {paymentMap_.rows.begin(), paymentMap_.rows.end()});
+  s.writeNumbers("BMapeamentoSweda", {paymentMap_.codes.begin(), paymentMap_.codes.end()});
   s.writeNumber("SemDesconto", semDesconto_ ? 1 : 0);
 }
 
@@ -116,8 +118,7 @@ std::int32_t Sweda::initPrinter(OpenPurpose purpose) {
   const char paper = protocol_.at(5);
   if (paper != '5' && paper != '0') return DRVRET_NAOPRONTO;
   if (purpose == OpenPurpose::kHost) {
-    itemCount_ = 0;
-    lastItemValue_ = 0;
+    items_.clear();
     close_.reset();
     salesperson_.clear();
   }
@@ -162,7 +163,7 @@ void Sweda::runtimeInfo(FISCAL_INFODRIVER& info) {
 std::optional<std::int32_t> Sweda::onFiscalMessage(const Message& m) {
   switch (m.message) {
     case DrvFISCAL_Estado:
-      return Estado();
+      return ecfifs7000::Estado(*this);
     case DrvFISCAL_AbreCaixa:
       return AbreCaixa(m.p1 != 0);
     case DrvFISCAL_ReducaoZ:
@@ -174,21 +175,22 @@ std::optional<std::int32_t> Sweda::onFiscalMessage(const Message& m) {
     case DrvFISCAL_VendeItem:
       return VendeItem(pointerParam<const FISCAL_ITEM>(m.p1));
     case DrvFISCAL_CancelaItem:
-      return CancelaItem(pointerParam<double>(m.p1));
+      return ecfifs7000::CancelaItem(*this, pointerParam<double>(m.p1));
     case DrvFISCAL_CancelaItemNumero:
-      return CancelaItemNumero(pointerParam<const FISCAL_ITEM>(m.p1));
+      return ecfifs7000::CancelaItemNumero(*this, pointerParam<const FISCAL_ITEM>(m.p1));
     case DrvFISCAL_CancelaCupom:
       return CancelaCupom(pointerParam<double>(m.p1));
     case DrvFISCAL_FechaCupom:
       return FechaCupom(pointerParam<const FISCAL_VENDA>(m.p1));
     case DrvFISCAL_LeRegistrador:
-      return LeRegistrador(pointerParam<const FISCAL_REGISTRADOR>(m.p1));
+      return ecfifs7000::LeRegistrador(*this, pointerParam<const FISCAL_REGISTRADOR>(m.p1),
+                                       kRegisterRules);
     case DrvFISCAL_TemPapel:
       return TemPapel();
     case DrvFISCAL_LeituraXSePronto:
       return LeituraXSePronto(lowWord(m.p1) != 0);
     case DrvFISCAL_LeAliquota:
-      return LeAliquota(lowWord(m.p1), pointerParam<double>(m.p2));
+      return ecfifs7000::LeAliquota(*this, lowWord(m.p1), pointerParam<double>(m.p2));
     case DrvFISCAL_DefineAliquota:
       return DefineAliquota(lowWord(m.p1));
     case DrvFISCAL_AbreRecebimento:
@@ -212,9 +214,10 @@ std::optional<std::int32_t> Sweda::onFiscalMessage(const Message& m) {
     case DrvFISCAL_LeDataHora:
       return LeDataHora(pointerParam<REGTEMPO>(m.p1));
     case DrvFISCAL_LeituraMF:
-      return LeituraMF(pointerParam<const char>(m.p1), pointerParam<const char>(m.p2));
+      return FiscalMemoryReading(protocol_, pointerParam<const char>(m.p1),
+                                 pointerParam<const char>(m.p2));
     case DrvFISCAL_CalculaItem:
-      return CalculaItem(pointerParam<FISCAL_ITEM>(m.p1));
+      return ecfifs7000::CalculaItem(pointerParam<FISCAL_ITEM>(m.p1));
     case DrvFISCAL_PreparaCheque:
       return cheque_ ? PreparaCheque(pointerParam<const FISCAL_CHEQUE>(m.p1)) : 0;
     case DrvFISCAL_ImprimeCheque:

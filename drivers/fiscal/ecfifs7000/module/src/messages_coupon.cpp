@@ -18,9 +18,6 @@ constexpr std::size_t kDescription = 24;
 constexpr std::uint32_t kCancelPauseMs = 4000;
 constexpr std::uint32_t kIdentificationPauseMs = 500;
 constexpr std::size_t kMessageLines = 8;
-constexpr std::size_t kMessageColumns = 40;
-
-std::string textOf(const char* text) { return text == nullptr ? std::string() : std::string(text); }
 
 bool equalNoCase(const std::string& a, const std::string& b) {
   if (a.size() != b.size()) return false;
@@ -30,26 +27,6 @@ bool equalNoCase(const std::string& a, const std::string& b) {
       return false;
   }
   return true;
-}
-
-// `value` x 10^decimals in `width` digits, or nothing when it does not fit
-// or is not a number the printer can take.
-std::optional<std::string> digitsOf(double value, int width, int decimals) {
-  if (!std::isfinite(value) || value < 0) return std::nullopt;
-  const double scaled = std::round(value * std::pow(10.0, decimals));
-  if (scaled >= std::pow(10.0, width)) return std::nullopt;
-  char out[40];
-  std::snprintf(out, sizeof out, "%0*.0f", width, scaled);
-  return std::string(out);
-}
-
-// A product code the printer takes: up to 13 digits, nothing else.
-std::optional<std::string> productCode(const std::string& code) {
-  if (code.empty() || code.size() > 13) return std::nullopt;
-  for (const char c : code) {
-    if (c < '0' || c > '9') return std::nullopt;
-  }
-  return std::string(13 - code.size(), '0') + code;
 }
 
 }  // namespace
@@ -72,16 +49,15 @@ std::int32_t Sweda::AbreCupom(const FISCAL_CUPOM* coupon) {
   }
   if (!modelo9000_ && identification() != 0) {
     KXAUX_Wait(kIdentificationPauseMs);
-    const std::string first = coupon != nullptr ? textOf(coupon->Reservado) : std::string();
+    const std::string first = coupon != nullptr ? TextOf(coupon->Reservado) : std::string();
     identificationLine(1, operatorCode(), first.empty() ? nullptr : first.c_str(), true);
   }
   salesperson_.clear();
-  if (identification() != 0 && coupon != nullptr) salesperson_ = textOf(coupon->Vendedor);
+  if (identification() != 0 && coupon != nullptr) salesperson_ = TextOf(coupon->Vendedor);
   if (!salesperson_.empty() && !modelo9000_) {
     protocol_.command(9, ("|0|05 " + salesperson_).c_str());
   }
-  itemCount_ = 0;
-  lastItemValue_ = 0;
+  items_.clear();
   close_.reset();
   protocol_.invalidateCache();
   receiving_ = false;
@@ -120,10 +96,10 @@ std::int32_t Sweda::VendeItem(const FISCAL_ITEM* record) {
   const std::string& codeText = vendeEan_ && !item.codigoEan.empty() ? item.codigoEan : item.codigo;
   // Every field must fit before anything goes to the printer: a field that
   // overflows would shift the rest of the item.
-  const auto code = productCode(codeText);
-  const auto quantity = digitsOf(item.quantidade, 7, 3);
-  const auto unit = digitsOf(price, 9, threeDecimals ? 3 : 2);
-  const auto amount = digitsOf(itemTotal, 12, 2);
+  const auto code = ProductCode(codeText);
+  const auto quantity = DigitsOf(item.quantidade, 7, 3);
+  const auto unit = DigitsOf(price, 9, threeDecimals ? 3 : 2);
+  const auto amount = DigitsOf(itemTotal, 12, 2);
   if (!code || !quantity || !unit || !amount) return DRVRET_PARAMETRO;
 
   std::string description = threeDecimals ? "~" + item.nome : item.nome;
@@ -146,38 +122,28 @@ std::int32_t Sweda::VendeItem(const FISCAL_ITEM* record) {
   tax.resize(3, ' ');
 
   const std::string data = *code + *quantity + *unit + *amount + description + tax;
-  if (!protocol_.commandChecked(1, data.c_str())) {
-    return protocol_.answerLength() == 0 ? DRVRET_NAOPRONTO : DRVRET_ERRO;
-  }
-  // Counted once the printer took it.
-  ++itemCount_;
-  lastItemValue_ = itemTotal;
+  std::string discountData;
   if (sentDiscount > 0.001) {
-    const std::string d = (modelo9000_ ? "0000" : "  Promocao") + *digitsOf(sentDiscount, 12, 2);
-    if (!protocol_.commandChecked(2, d.c_str())) return DRVRET_NAOPRONTO;
-    lastItemValue_ = KXAUX_AjustaDecimais(itemTotal - sentDiscount);
+    const auto d = DigitsOf(sentDiscount, 12, 2);
+    if (!d) return DRVRET_PARAMETRO;
+    discountData = (modelo9000_ ? "0000" : "  Promocao") + *d;
   }
-  const std::string promotion = textOf(record->Promocao);
+  const double value =
+      discountData.empty() ? itemTotal : KXAUX_AjustaDecimais(itemTotal - sentDiscount);
+  switch (items_.sell(protocol_, data, discountData, value)) {
+    case CouponItems::Outcome::kSold:
+      break;
+    case CouponItems::Outcome::kItemFailed:
+      return protocol_.answerLength() == 0 ? DRVRET_NAOPRONTO : DRVRET_ERRO;
+    case CouponItems::Outcome::kDiscountFailed:
+      return DRVRET_NAOPRONTO;
+  }
+  const std::string promotion = TextOf(record->Promocao);
   if (!modelo9000_ && !promotion.empty() && !salesperson_.empty() &&
       !equalNoCase(promotion, salesperson_)) {
     protocol_.commandChecked(9, ("|0|05     " + promotion.substr(0, 40)).c_str());
   }
   return 0;
-}
-
-std::int32_t Sweda::CancelaItem(double* out) {
-  if (out) *out = 0;
-  if (!protocol_.commandChecked(4, "")) return DRVRET_ERRO;
-  if (out) *out = lastItemValue_;
-  lastItemValue_ = 0;
-  return 0;
-}
-
-std::int32_t Sweda::CancelaItemNumero(const FISCAL_ITEM* item) {
-  if (item == nullptr || item->NumItem == 0 || item->NumItem > 999) return DRVRET_PARAMETRO;
-  char data[8];
-  std::snprintf(data, sizeof data, "%03u", static_cast<unsigned>(item->NumItem));
-  return protocol_.commandChecked(4, data) ? 0 : DRVRET_ERRO;
 }
 
 std::int32_t Sweda::CancelaCupom(double* out) {
@@ -192,8 +158,7 @@ std::int32_t Sweda::CancelaCupom(double* out) {
   const double toPay = status ? protocol_.number(97, 12, 2) : 0;
   if (protocol_.command(5, nullptr) && protocol_.done()) {
     if (out) *out = subtotal;
-    lastItemValue_ = 0;
-    itemCount_ = 0;
+    items_.clear();
     close_.reset();
     KXAUX_Wait(kCancelPauseMs);
     protocol_.invalidateCache();
@@ -202,14 +167,13 @@ std::int32_t Sweda::CancelaCupom(double* out) {
   if (protocol_.answerLength() > 0) {
     bool paidHere = false;
     if (toPay > 0.001) {
-      const std::string pay = "01" + *digitsOf(toPay, 12, 2);
+      const std::string pay = "01" + *DigitsOf(toPay, 12, 2);
       paidHere = protocol_.commandChecked(10, pay.c_str());
     }
     for (const char* end : {"N", "NN"}) {
       if (protocol_.command(12, end) && protocol_.done()) {
         if (paidHere) protocol_.command(5, nullptr);
-        itemCount_ = 0;
-        lastItemValue_ = 0;
+        items_.clear();
         close_.reset();
         protocol_.invalidateCache();
         return 0;
@@ -218,23 +182,6 @@ std::int32_t Sweda::CancelaCupom(double* out) {
   }
   protocol_.invalidateCache();
   return DRVRET_ERRO;
-}
-
-std::uint32_t Sweda::mapPayment(std::int32_t modality, std::int32_t submodality) const {
-  const auto plain = static_cast<std::uint32_t>(modality + 1);
-  if (!mapeiaModalidade_) return plain;
-  if (modality == 0) return 1;
-  if (submodality != 0) {
-    const std::int32_t wanted = modality * 256 + submodality;
-    for (std::size_t i = 0; i < kMappingEntries; ++i) {
-      if ((mapeamento_[i] & 0xFF) != 0 && mapeamento_[i] == wanted)
-        return static_cast<std::uint32_t>(mapeamentoSweda_[i]);
-    }
-  }
-  for (std::size_t i = 0; i < kMappingEntries; ++i) {
-    if (mapeamento_[i] / 256 == modality) return static_cast<std::uint32_t>(mapeamentoSweda_[i]);
-  }
-  return plain;
 }
 
 // A close that failed part way is called again by the host: what the
@@ -253,8 +200,11 @@ std::int32_t Sweda::closeSale(const fiscal::Sale& sale, bool receipt) {
   protocol_.invalidateCache();
   if (!receipt && !close_) {
     firstPaymentCode_ = 0;
+    // An item the host was told failed is not part of its total.
+    if (!items_.settle(protocol_))
+      return protocol_.answerLength() == 0 ? DRVRET_NAOPRONTO : DRVRET_ERRO;
     const double driverTotal = layer_.fullStatus() ? protocol_.number(21, 12, 2) : 0;
-    if (itemCount_ == 0) return DRVRET_BLOQUEADO;
+    if (items_.count() == 0) return DRVRET_BLOQUEADO;
     protocol_.trace("Total da Venda DRV: %.2lf", driverTotal);
     protocol_.trace("Total da Venda PDV: %.2lf", hostTotal);
     if (std::fabs(KXAUX_AjustaDecimais(driverTotal - hostTotal)) > 0.001) {
@@ -270,7 +220,7 @@ std::int32_t Sweda::closeSale(const fiscal::Sale& sale, bool receipt) {
     return result;
   };
   if (!close_->discountDone && std::fabs(sale.desconto) > 0.0001) {
-    const auto amount = digitsOf(sale.desconto, 12, 2);
+    const auto amount = DigitsOf(sale.desconto, 12, 2);
     if (!amount) return finish(DRVRET_PARAMETRO);
     const std::string d = modelo9000_ ? "0000" + *amount + "S" : "  Promocao" + *amount + "N";
     if (!protocol_.commandChecked(3, d.c_str())) {
@@ -282,9 +232,9 @@ std::int32_t Sweda::closeSale(const fiscal::Sale& sale, bool receipt) {
     std::string pay;
     bool first = true;
     for (const auto& p : sale.pagamentos) {
-      const auto amount = digitsOf(p.valor, 12, 2);
+      const auto amount = DigitsOf(p.valor, 12, 2);
       if (!amount) return finish(DRVRET_PARAMETRO);
-      const std::uint32_t mapped = mapPayment(p.modalidade, p.subModalidade) % 100;
+      const std::uint32_t mapped = MapPayment(paymentMap_, p.modalidade, p.subModalidade) % 100;
       if (first) firstPaymentCode_ = mapped;
       first = false;
       char code[8];
@@ -303,16 +253,10 @@ std::int32_t Sweda::closeSale(const fiscal::Sale& sale, bool receipt) {
     }
     closing = "N";
   }
-  for (std::size_t i = 0; i < sale.mensagens.size() && i < kMessageLines; ++i) {
-    const std::string text = sale.mensagens[i].substr(0, kMessageColumns);
-    std::string field(kMessageColumns, ' ');
-    field.replace((kMessageColumns - text.size()) / 2, text.size(), text);
-    closing += "0" + field;
-  }
+  closing += MessageLines(sale.mensagens, kMessageLines);
   if (!protocol_.commandChecked(12, closing.c_str())) return finish(DRVRET_ERRO);
   close_.reset();
-  itemCount_ = 0;
-  lastItemValue_ = 0;
+  items_.clear();
   linkedContext_ = 0;
   if (sale.vinculado) {
     linkedContext_ = static_cast<std::int32_t>(layer_.registers().lastDocument) + 1;

@@ -1,4 +1,4 @@
-// The day: state, opening, reading X, reduction Z and the registers.
+// The day: opening, reading X and reduction Z.
 #include <cstdio>
 #include <cstring>
 
@@ -13,12 +13,6 @@ namespace {
 constexpr std::uint32_t kReportMs = 45000;
 
 }  // namespace
-
-std::int32_t Sweda::Estado() {
-  if (!layer_.waitPrinterReady()) return DRVRET_NAOPRONTO;
-  layer_.fullStatus();
-  return layer_.state();
-}
 
 std::int32_t Sweda::AbreCaixa(bool leaveOpen) {
   closePending(false);
@@ -46,98 +40,18 @@ std::int32_t Sweda::LeituraX(bool leaveOpen) {
   return 0;
 }
 
-// A refused reduction is not done. One whose answer was lost, or whose end
-// never showed, is done only when the printer's reduction counter went up:
-// on a day without sales the grand totals cannot tell.
+// The reduction carries today's date; the day ends once it is done.
 std::int32_t Sweda::ReducaoZ(bool leaveOpen) {
   closePending(false);
-  protocol_.invalidateCache();
-  if (!layer_.readRegisters(false)) return DRVRET_NAOPRONTO;
-  const double crzBefore = layer_.registers().crz;
   REGDATA today{};
   KXAUX_DataAtual(&today);
   char data[16];
   std::snprintf(data, sizeof data, "%c%02u%02u%02u", leaveOpen ? 'S' : 'N', unsigned(today.day),
                 unsigned(today.month), unsigned(today.year % 100));
-  const bool answered = protocol_.command(14, data);
-  const std::string savedError = protocol_.lastError();
-  if (answered && !protocol_.done()) return DRVRET_ERRO;
-  bool reduced = false;
-  if (answered && leaveOpen) {
-    linkedContext_ = -2;
-    reduced = true;
-  } else if (answered) {
-    reduced = layer_.waitDocument("REDUCAO ");
-  }
-  if (!reduced) {
-    protocol_.invalidateCache();
-    if (!layer_.readRegisters(false)) return DRVRET_NAOPRONTO;
-    reduced = layer_.registers().crz != crzBefore;
-    if (!reduced) {
-      protocol_.setLastError(savedError);
-      return DRVRET_NAOPRONTO;
-    }
-  }
+  const std::int32_t r = Reduction(*this, data, leaveOpen, linkedContext_);
+  if (r != 0) return r;
   saveDay(false);
   return 0;
-}
-
-std::int32_t Sweda::LeRegistrador(const FISCAL_REGISTRADOR* reg) {
-  if (reg == nullptr || reg->Valor == nullptr) return DRVRET_PARAMETRO;
-  const bool fresh = reg->Tipo == TIPOREG_COO || reg->Tipo == TIPOREG_DOCUMENTO;
-  bool read = false;
-  for (int i = 0; i < (fresh ? 3 : 1) && !read; ++i) {
-    if (fresh) protocol_.invalidateCache();
-    read = layer_.readRegisters(false);
-  }
-  const Registers& r = layer_.registers();
-  double value = 0;
-  switch (reg->Tipo) {
-    case TIPOREG_GT:
-      value = r.gt;
-      break;
-    case TIPOREG_COO:
-    case TIPOREG_DOCUMENTO:
-      value = r.coo;
-      break;
-    case TIPOREG_COOINICIAL:
-      value = nOrdemInicial_;
-      break;
-    case 5:
-      value = r.tipo5;
-      break;
-    case TIPOREG_CANCELAMENTOS:
-      value = r.cancellations;
-      break;
-    case TIPOREG_DESCONTOS:
-      value = r.discounts;
-      break;
-    case TIPOREG_TOTALALIQUOTA:
-      value = reg->Texto != nullptr ? layer_.taxTotal(reg->Texto[0]) : 0;
-      break;
-    case TIPOREG_ITENS:
-      value = itemCount_;
-      break;
-    case TIPOREG_COLUNAS:
-      value = 40;
-      break;
-    case TIPOREG_TOTALDOC:
-      value = r.subtotal;
-      break;
-    case TIPOREG_CRZ:
-      value = r.crz;
-      break;
-    case TIPOREG_GTINICIAL:
-      value = r.initialGt;
-      break;
-    case TIPOREG_NUMECF:
-      value = r.ecf;
-      break;
-    default:
-      break;
-  }
-  *reg->Valor = value;
-  return read ? 0 : DRVRET_ERRO;
 }
 
 }  // namespace kx::ecfifs7000

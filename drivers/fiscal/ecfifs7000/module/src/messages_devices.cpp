@@ -1,11 +1,9 @@
-// The drawer, the cheque station, the clock, the fiscal memory reading,
-// paper feeds, the day's state and the item totals.
+// The drawer, the cheque station, the clock, paper feeds and the day's
+// state.
 #include <cstdio>
 #include <cstring>
 #include <string>
 
-#include "kx/ecfifs7000/shared_routines.h"
-#include "kx/fiscal/item_totals.h"
 #include "kx/kxaux/numbers.h"
 #include "sweda_driver.h"
 
@@ -16,11 +14,6 @@ constexpr std::uint32_t kChequeMs = 5000;
 constexpr std::uint32_t kChequePrintMs = 45000;
 constexpr std::uint32_t kEjectForMs = 50000;
 constexpr std::size_t kBankAnswerLimit = 40;
-
-// A host text of a fixed-size field, read no further than the field.
-std::string fieldText(const char* field, std::size_t size) {
-  return std::string(field, strnlen(field, size));
-}
 
 }  // namespace
 
@@ -77,19 +70,6 @@ std::int32_t Sweda::LeDataHora(REGTEMPO* out) {
   return 1;
 }
 
-std::int32_t Sweda::LeituraMF(const char* start, const char* end) {
-  return FiscalMemoryReading(protocol_, start, end);
-}
-
-std::int32_t Sweda::CalculaItem(FISCAL_ITEM* item) {
-  if (item == nullptr) return DRVRET_PARAMETRO;
-  const fiscal::ItemTotals totals =
-      fiscal::DiscountTruncatedItemTotals(item->Quantidade, item->PrecoUnitario, item->Desconto);
-  item->TotalItem = totals.total;
-  if (item->Desconto > 0.001) item->DescontoItem = totals.discount;
-  return 0;
-}
-
 // The first call sends the cheque's texts and bank and answers -3; the host
 // calls again until the printer reports the cheque in place.
 std::int32_t Sweda::PreparaCheque(const FISCAL_CHEQUE* cheque) {
@@ -100,10 +80,10 @@ std::int32_t Sweda::PreparaCheque(const FISCAL_CHEQUE* cheque) {
   if (cheque == nullptr) return DRVRET_PARAMETRO;
   char texts[160];
   std::snprintf(texts, sizeof texts, "%-80.80s%-30.30s%-20.20s%-20.20s",
-                fieldText(cheque->Favorecido, sizeof cheque->Favorecido).c_str(),
-                fieldText(cheque->Cidade, sizeof cheque->Cidade).c_str(),
-                fieldText(cheque->MoedaSingular, sizeof cheque->MoedaSingular).c_str(),
-                fieldText(cheque->MoedaPlural, sizeof cheque->MoedaPlural).c_str());
+                FieldText(cheque->Favorecido, sizeof cheque->Favorecido).c_str(),
+                FieldText(cheque->Cidade, sizeof cheque->Cidade).c_str(),
+                FieldText(cheque->MoedaSingular, sizeof cheque->MoedaSingular).c_str(),
+                FieldText(cheque->MoedaPlural, sizeof cheque->MoedaPlural).c_str());
   if (!protocol_.command(44, texts, kChequeMs)) return -3;
   char bank[8];
   std::snprintf(bank, sizeof bank, "S%03u", static_cast<unsigned>(cheque->Banco % 1000));

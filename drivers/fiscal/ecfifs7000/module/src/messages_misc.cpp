@@ -29,13 +29,10 @@ std::int32_t Sweda::LeituraXSePronto(bool check) {
   return LeituraX(false);
 }
 
-std::int32_t Sweda::LeAliquota(std::uint16_t index, double* out) {
-  if (out) *out = 0;
-  if (index < 1 || index > 20) return DRVRET_PARAMETRO;
-  if (index > CommandLayer::kTaxSlots) return 0;
-  if (!layer_.readTaxRates()) return DRVRET_ERRO;
-  if (out) *out = KXAUX_AjustaDecimais(layer_.taxSlot(index - 1u).percent / 100.0);
-  return 0;
+bool Sweda::taxSlot(std::size_t slot, TaxSlot* out) {
+  if (slot >= CommandLayer::kTaxSlots || !layer_.readTaxRates()) return false;
+  *out = layer_.taxSlot(slot);
+  return true;
 }
 
 // The free slot is chosen from the printer's table as it is now: a table
@@ -68,7 +65,7 @@ std::int32_t Sweda::ValorRecebimento(const void* record) {
   const auto* bytes = static_cast<const unsigned char*>(record);
   std::memcpy(&receiptAmount_, bytes, sizeof receiptAmount_);
   const char* text = reinterpret_cast<const char*>(bytes + kReceiptTextAt);
-  receiptText_.assign(text, strnlen(text, kReceiptText));
+  receiptText_ = FieldText(text, kReceiptText);
   static_assert(kReceiptTextAt + kReceiptText < kReceiptRecord);
   return 0;
 }

@@ -9,7 +9,10 @@
 #include <string>
 
 #include "kx/ecfifs7000/command_layer.h"
+#include "kx/ecfifs7000/coupon_items.h"
+#include "kx/ecfifs7000/driver_link.h"
 #include "kx/ecfifs7000/protocol.h"
+#include "kx/ecfifs7000/shared_routines.h"
 #include "kx/fiscal/driver.h"
 #include "kx/fiscal/host_records.h"
 #include "kx/fiscal/printer_buttons.h"
@@ -18,21 +21,13 @@
 namespace kx::ecfifs7000 {
 
 inline constexpr const char* kSection = "SwedaIF7000v1.00";
-inline constexpr std::size_t kMappingEntries = 30;
 
 // Where a receipt linked to a document goes next (the context a closed
 // coupon leaves for the next non-fiscal receipt).
 inline constexpr std::int32_t kReadingOpen = -1;
 inline constexpr std::int32_t kReductionOpen = -2;
 
-// How far the close of the open coupon got on the printer, so a retry goes
-// on from there and never repeats the discount or the payments.
-struct CloseProgress {
-  bool discountDone = false;
-  bool paymentsDone = false;
-};
-
-class Sweda final : public fiscal::FiscalDriver, public DayLink {
+class Sweda final : public fiscal::FiscalDriver, public DayLink, public DriverLink {
  public:
   Sweda();
   ~Sweda() override;
@@ -46,7 +41,15 @@ class Sweda final : public fiscal::FiscalDriver, public DayLink {
   bool terminalAberto() const override { return FiscalDriver::terminalAberto(); }
   void setTerminalAberto(bool open) override { saveDay(open); }
   bool receiving() const override { return receiving_; }
-  double firstDocument() const override { return nOrdemInicial_; }
+  double firstDocument() const override { return nOrdemInicial_; }  // and DriverLink
+
+  // DriverLink
+  fiscal::FiscalDriver& frame() override { return *this; }
+  Protocol& protocol() override { return protocol_; }
+  CommandLayer& layer() override { return layer_; }
+  CouponItems& items() override { return items_; }
+  fiscal::MemoryDates& memoryDates() override { return memoryDates_; }
+  bool taxSlot(std::size_t slot, TaxSlot* out) override;
 
  protected:
   void readOwnSettings(const fiscal::ProfileSection& s) override;
@@ -61,20 +64,15 @@ class Sweda final : public fiscal::FiscalDriver, public DayLink {
 
  private:
   // Messages (messages_*.cpp).
-  std::int32_t Estado();
   std::int32_t AbreCaixa(bool leaveOpen);
   std::int32_t LeituraX(bool leaveOpen);
   std::int32_t ReducaoZ(bool leaveOpen);
   std::int32_t AbreCupom(const FISCAL_CUPOM* coupon);
   std::int32_t VendeItem(const FISCAL_ITEM* item);
-  std::int32_t CancelaItem(double* out);
-  std::int32_t CancelaItemNumero(const FISCAL_ITEM* item);
   std::int32_t CancelaCupom(double* out);
   std::int32_t FechaCupom(const FISCAL_VENDA* sale);
-  std::int32_t LeRegistrador(const FISCAL_REGISTRADOR* reg);
   std::int32_t TemPapel();
   std::int32_t LeituraXSePronto(bool check);
-  std::int32_t LeAliquota(std::uint16_t index, double* out);
   std::int32_t DefineAliquota(std::uint16_t percent);
   std::int32_t AbreRecebimento();
   std::int32_t ValorRecebimento(const void* record);
@@ -86,8 +84,6 @@ class Sweda final : public fiscal::FiscalDriver, public DayLink {
   std::int32_t EstadoDia();
   std::int32_t HorarioVerao(DRVPARAM mode);
   std::int32_t LeDataHora(REGTEMPO* out);
-  std::int32_t LeituraMF(const char* start, const char* end);
-  std::int32_t CalculaItem(FISCAL_ITEM* item);
   std::int32_t PreparaCheque(const FISCAL_CHEQUE* cheque);
   std::int32_t ImprimeCheque(const FISCAL_CHEQUE* cheque);
   std::int32_t ExpulsaDocumento();
@@ -103,14 +99,12 @@ class Sweda final : public fiscal::FiscalDriver, public DayLink {
   bool identificationLine(unsigned kind, const std::string& who, const char* extra, bool checked);
 
   bool saveDay(bool open);
-  std::uint32_t mapPayment(std::int32_t modality, std::int32_t submodality) const;
 
   // Dialogs (dialogs.cpp).
   void configInit(platform::DialogWindow& dialog) override;
   void configReadBack(platform::DialogWindow& dialog) override;
   void configCommand(platform::DialogWindow& dialog, std::int32_t id,
                      std::int32_t notification) override;
-  bool fillInfo(platform::DialogWindow& dialog);
 
   // Settings.
   bool gaveta_ = false;
@@ -122,12 +116,10 @@ class Sweda final : public fiscal::FiscalDriver, public DayLink {
   bool invertida_ = false;
   bool modelo9002_ = false;
   bool modeloV1A_ = false;
-  bool mapeiaModalidade_ = false;
   std::uint16_t tipoVinculado_ = 1;
   std::uint16_t tituloVinculado_ = 1;
   std::uint16_t modalidadeVinculado_ = 1;
-  std::array<std::int32_t, kMappingEntries> mapeamento_{};
-  std::array<std::int32_t, kMappingEntries> mapeamentoSweda_{};
+  PaymentMap paymentMap_;
   Settings settings_;
   double nOrdemInicial_ = 0;
 
@@ -135,8 +127,7 @@ class Sweda final : public fiscal::FiscalDriver, public DayLink {
   CommandLayer layer_;
 
   // The open coupon.
-  std::int32_t itemCount_ = 0;
-  double lastItemValue_ = 0;
+  CouponItems items_;
   bool receiving_ = false;
   std::optional<CloseProgress> close_;
   std::int32_t linkedContext_ = 0;

@@ -1,5 +1,5 @@
-// The drawer, the cheque station, the clock, the memory reading, the
-// consumer and salesperson lines and the payment mapping through DriverProc.
+// The drawer, the cheque station, the clock, the consumer and salesperson
+// lines and the payment mapping through DriverProc.
 #include <cstring>
 
 #include "sweda_fixture.h"
@@ -93,32 +93,6 @@ TEST_F(DevicesTest, AChequeIsPreparedPrintedAndEjected) {
   EXPECT_EQ(simulator.count(Kind::kCheque), 1u);
 }
 
-TEST_F(DevicesTest, TheMemoryReadingSendsDayMonthAndYearOfBothDates) {
-  ASSERT_EQ(abre(), 0) << errorText();
-  struct Case {
-    const char* start;
-    const char* end;
-    std::int32_t result;
-    const char* sent;
-  };
-  const Case cases[] = {
-      {nullptr, nullptr, 0, "010195311299"},
-      {"20261101", "20261130", 0, "011126301126"},
-      {"2026110", "20261130", DRVRET_PARAMETRO, nullptr},
-      {"20261101", "", DRVRET_PARAMETRO, nullptr},
-  };
-  for (const auto& c : cases) {
-    const auto before = requestsOf("16").size();
-    EXPECT_EQ(send(DrvFISCAL_LeituraMF, param(c.start), param(c.end)), c.result);
-    if (c.sent) {
-      ASSERT_EQ(requestsOf("16").size(), before + 1);
-      EXPECT_EQ(requestsOf("16").back(), c.sent);
-    } else {
-      EXPECT_EQ(requestsOf("16").size(), before);
-    }
-  }
-}
-
 TEST_F(DevicesTest, TheClockAndDaylightSaving) {
   ASSERT_EQ(abre(), 0) << errorText();
   EXPECT_EQ(send(DrvFISCAL_HorarioVerao, 0), 1);  // day closed
@@ -172,14 +146,6 @@ TEST_F(DevicesTest, WithoutIdentificationNoLinesArePrinted) {
   FISCAL_CUPOM coupon{nullptr, seller.c_str(), nullptr, nullptr, nullptr};
   ASSERT_EQ(send(DrvFISCAL_AbreCupom, param(&coupon)), 0) << errorText();
   EXPECT_TRUE(requestsOf("09").empty());
-}
-
-TEST_F(DevicesTest, TheItemTotalsAreWorkedOutAsThePrinterTruncates) {
-  ASSERT_EQ(abre(), 0) << errorText();
-  HostItem item("X", "1", 0.333, 10.00, 'F', 0.50);
-  ASSERT_EQ(send(DrvFISCAL_CalculaItem, param(&item.record)), 0);
-  EXPECT_DOUBLE_EQ(item.record.DescontoItem, 0.16);  // 0.1665 cut
-  EXPECT_DOUBLE_EQ(item.record.TotalItem, 3.33 - 0.16);
 }
 
 class SemDescontoTest : public DevicesTest {

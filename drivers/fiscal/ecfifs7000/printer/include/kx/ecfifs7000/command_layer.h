@@ -52,6 +52,10 @@ struct Layout {
   std::size_t intervention;   // 0: never reported
   std::size_t reductionDone;  // 'S' a reduction ran today; 0: not reported
   std::size_t toPay;          // 0: not reported
+  std::size_t cashier;        // the cashier number, 3 digits
+  std::size_t errorFlag;      // '@' while an error text is shown
+  std::size_t errorText;
+  std::size_t errorLength;
   // The state is "selling" by the driver's open coupon and the last
   // document's name, not by the document state byte.
   bool sellingByCouponFlag;
@@ -74,6 +78,10 @@ inline constexpr Layout kSwedaLayout{
     .intervention = 123,
     .reductionDone = 122,
     .toPay = 97,
+    .cashier = 92,
+    .errorFlag = 45,
+    .errorText = 57,
+    .errorLength = 35,
     .sellingByCouponFlag = false,
     .registerPages = {{"3", 21, 33, 45, 96, 12, 0},
                       {"4", 0, 0, 0, 0, 0, 1},
@@ -95,6 +103,10 @@ inline constexpr Layout kQuattroLayout{
     .intervention = 0,
     .reductionDone = 0,
     .toPay = 0,
+    .cashier = 94,
+    .errorFlag = 42,
+    .errorText = 54,
+    .errorLength = 40,
     .sellingByCouponFlag = true,
     .registerPages = {{"2", 18, 30, 42, 97, 0, 0}, {"3", 0, 0, 0, 0, 0, 1}, {}},
     .taxPages = {{"3", 0, 4, 48}, {"4", 4, 7, 7}, {"5", 11, 4, 7}},
