@@ -251,10 +251,16 @@ std::int32_t Mp20::FechaCupom(const FISCAL_VENDA* record) {
   for (std::size_t i = 0; i < sale.mensagens.size() && i < 8; ++i) {
     footer += sale.mensagens[i] + "\r\n";
   }
+  // A coupon the printer cancelled (a power loss) is closed too, but only
+  // one it ended has grown the grand total.
+  const auto gtBefore = link_.readBcd(kVarGrandTotal, 9, 2);
+  if (!gtBefore) return DRVRET_ERRO;
   const std::uint32_t couponCoo = close_.coo;
   const bool ended = document(kCmdEndCoupon, footer, kDocumentMs, [&] {
     const auto now = readCoo();
-    return now && *now == couponCoo && readStatus() && (link_.st1() & 0x02) == 0;
+    if (!now || *now != couponCoo || !readStatus() || (link_.st1() & 0x02) != 0) return false;
+    const auto gt = link_.readBcd(kVarGrandTotal, 9, 2);
+    return gt && *gt > *gtBefore + kTolerance / 10;
   });
   if (!ended) return DRVRET_ERRO;
   firstPaymentIndex_ = close_.firstIndex;

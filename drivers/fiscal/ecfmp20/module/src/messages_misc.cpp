@@ -22,6 +22,7 @@ constexpr std::uint32_t kRateMs = 10000;
 constexpr std::uint32_t kTotalsMs = 5000;
 constexpr std::size_t kTotalsBlock = 308;
 constexpr std::size_t kTotalsRecord = 394;
+constexpr std::uint8_t kSt1PaperLow = 0x40;
 
 void PutDouble(double* target, double value) {
   if (target != nullptr) std::memcpy(target, &value, sizeof value);
@@ -52,15 +53,34 @@ void PutD(std::uint8_t* at, double v) { std::memcpy(at, &v, sizeof v); }
 
 }  // namespace
 
+// The receipt takes the next COO: when the answer to its opening went
+// missing, the counter tells whether the printer opened it, and a retry
+// never asks for a second one the printer would refuse.
 bool Mp20::openLinked(unsigned form) {
-  if (!link_.execute(kCmdLinked, Padded(formName(form), 16), kLinkedMs)) return false;
+  const auto before = readCoo();
+  if (!before) return false;
+  if (!link_.execute(kCmdLinked, Padded(formName(form), 16), kLinkedMs)) {
+    if (link_.answered() || !link_.waitReady(kLinkedReadyMs)) return false;
+    const auto now = readCoo();
+    if (!now || *now != *before + 1) {
+      link_.markNoAnswer();
+      return false;
+    }
+    logError("Comando ESC %d executado sem resposta", kCmdLinked);
+  }
   if (!link_.waitReady(kLinkedReadyMs)) return false;
   line_.setTextMode(true);
   char head[128];
   std::snprintf(head, sizeof head, "Loja: %03u Super.: %s (%.15s)",
                 static_cast<unsigned>(dadosPdv().Loja), supervisorCode().c_str(),
                 supervisorName().c_str());
-  return fiscal::AlignLine(*this, head, IMP_CENTRALIZA | IMP_FIMLINHA) == 0;
+  // The receipt is open on the printer whatever became of its head line:
+  // failing here would have the host ask for a second one, which the
+  // printer refuses.
+  if (fiscal::AlignLine(*this, head, IMP_CENTRALIZA | IMP_FIMLINHA) != 0) {
+    logError("Cabecalho do comprovante sem resposta");
+  }
+  return true;
 }
 
 std::int32_t Mp20::AbreNaoFiscal(std::int32_t kind) {
@@ -96,9 +116,15 @@ std::int32_t Mp20::AbreNaoFiscal(std::int32_t kind) {
 
 std::int32_t Mp20::FechaNaoFiscal() {
   if (!line_.textMode()) return 0;
-  if (!link_.execute(kCmdCloseNonFiscal, {}, kLongMs) || !link_.waitReady(kLongMs)) {
-    return DRVRET_ERRO;
-  }
+  // A close whose answer was lost is asked again. This printer tells no
+  // error number: a refusal whose first status byte shows nothing else
+  // (paper low at most) means there is nothing open to close any more, and
+  // that is the close done.
+  const bool closed = document(kCmdCloseNonFiscal, {}, kLongMs, [&] {
+    if (link_.execute(kCmdCloseNonFiscal, {}, kLongMs)) return true;
+    return link_.answered() && (link_.st1() & ~kSt1PaperLow) == 0;
+  });
+  if (!closed) return DRVRET_ERRO;
   lastDocument_ = kLastNone;
   line_.setTextMode(false);
   return 0;
