@@ -138,6 +138,8 @@ class Mp20 final : public fiscal::FiscalDriver {
   // ESC 19: false only when nothing answered.
   bool readStatus();
   bool dayCheck();
+  // The information list of dialog 5.
+  void fillInfo(platform::DialogWindow& dialog);
   bool readTotals();
   bool saveDay();
   std::optional<double> subtotal();
