@@ -212,6 +212,8 @@ std::optional<std::int32_t> Mp20::onFiscalMessage(const Message& m) {
       return FechaCupom(pointerParam<const FISCAL_VENDA>(m.p1));
     case DrvFISCAL_ImprimeTexto:
       return ImprimeTexto(pointerParam<const char>(m.p1), lowWord(m.p2));
+    case DrvFISCAL_ImprimeValor:
+      return ImprimeValor(pointerParam<const double>(m.p1), lowWord(m.p2));
     case DrvFISCAL_LeRegistrador:
       return LeRegistrador(pointerParam<const FISCAL_REGISTRADOR>(m.p1));
     case DrvFISCAL_EstadoDia:
@@ -264,7 +266,6 @@ std::optional<std::int32_t> Mp20::onFiscalMessage(const Message& m) {
     case DrvFISCAL_Fecha:
     case DrvFISCAL_Supervisor:
     case DrvFISCAL_Operador:
-    case DrvFISCAL_ImprimeValor:
     case DrvFISCAL_TextoErro:
     case DrvFISCAL_InfoDriver:
     case DrvFISCAL_DefineOpcao:

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <string_view>
 
 #include "kx/ecfmp2550/bcd.h"
 #include "kx/fiscal/text.h"
@@ -17,6 +18,7 @@ using ecfmp2550::Digits;
 
 constexpr std::uint32_t kLongMs = 30000;
 constexpr std::uint32_t kLinkedMs = 2000;
+constexpr std::uint32_t kLineMs = 10000;
 constexpr std::uint32_t kLinkedReadyMs = 20000;
 constexpr std::uint32_t kRateMs = 10000;
 constexpr std::uint32_t kTotalsMs = 5000;
@@ -132,7 +134,30 @@ std::int32_t Mp20::FechaNaoFiscal() {
 
 std::int32_t Mp20::ImprimeTexto(const char* text, std::uint32_t flags) {
   if (!line_.textMode()) return 0;
-  return line_.print(text, flags, 10000) ? 0 : DRVRET_ERRO;
+  if (text == nullptr) return line_.print(nullptr, flags, kLineMs) ? 0 : DRVRET_ERRO;
+  const std::uint32_t lineFlags = flags & ~std::uint32_t{IMP_TRACO};
+  if ((flags & IMP_TRACO) != 0) {
+    const std::string_view t(text);
+    if (!line_.print(text, lineFlags | IMP_FIMLINHA, kLineMs)) return DRVRET_ERRO;
+    return fiscal::RepeatCharLine(*this, '-', static_cast<std::int32_t>(t.size()), lineFlags) == 0
+               ? 0
+               : DRVRET_ERRO;
+  }
+  return fiscal::AlignLine(*this, text, lineFlags, ecfmp2550::kLineColumns) == 0 ? 0 : DRVRET_ERRO;
+}
+
+// The amount right-aligned in its 13 columns, then placed on the line as
+// a text is.
+std::int32_t Mp20::ImprimeValor(const double* value, std::uint32_t flags) {
+  if (!line_.textMode()) return 0;
+  if (value == nullptr) return refuse("DrvFISCAL_ImprimeValor sem valor");
+  double amount = 0;
+  std::memcpy(&amount, value, sizeof amount);
+  char number[64];
+  KXAUX_FormatDecimalDouble(number, amount, dadosPdv().Decimais, decimalsFlag() ? 1 : 0);
+  char field[96];
+  std::snprintf(field, sizeof field, "%13s", number);
+  return ImprimeTexto(field, flags & ~std::uint32_t{IMP_TRACO});
 }
 
 std::int32_t Mp20::LeRegistrador(const FISCAL_REGISTRADOR* host) {

@@ -71,10 +71,22 @@ std::int32_t Mp20::HorarioVerao(DRVPARAM mode) {
     case 1: {
       std::uint8_t flags = 0;
       if (!link_.readVariable(kVarFlags, 1, &flags)) return DRVRET_ERRO;
-      return (flags & 0x04) != 0 ? 2 : 3;
+      return (flags & kFlagDaylight) != 0 ? 2 : 3;
     }
-    case 2:
-      return link_.execute(kCmdDaylight, {}, kDaylightMs) ? 0 : DRVRET_ERRO;
+    case 2: {
+      // The command switches back and forth: one whose answer went missing
+      // is done when the flag moved, and the host must not send it again.
+      std::uint8_t before = 0;
+      if (!link_.readVariable(kVarFlags, 1, &before)) return DRVRET_ERRO;
+      if (link_.execute(kCmdDaylight, {}, kDaylightMs)) return 0;
+      if (link_.answered() || !link_.waitReady(kDaylightMs)) return DRVRET_ERRO;
+      std::uint8_t after = 0;
+      if (!link_.readVariable(kVarFlags, 1, &after) || ((after ^ before) & kFlagDaylight) == 0) {
+        link_.markNoAnswer();
+        return DRVRET_ERRO;
+      }
+      return 0;
+    }
     default:
       return DRVRET_ERRO;
   }

@@ -66,6 +66,7 @@ enum : std::uint8_t {
   kVarMovement = 27,
 };
 
+inline constexpr std::uint8_t kFlagDaylight = 0x04;
 inline constexpr std::uint8_t kFlagReduced = 0x08;
 
 enum : std::int32_t { kLastNone = 0, kLastCoupon = 1, kLastReadingX = -1, kLastReduced = -2 };
@@ -121,6 +122,7 @@ class Mp20 final : public fiscal::FiscalDriver {
   std::int32_t AbreNaoFiscal(std::int32_t kind);
   std::int32_t FechaNaoFiscal();
   std::int32_t ImprimeTexto(const char* text, std::uint32_t flags);
+  std::int32_t ImprimeValor(const double* value, std::uint32_t flags);
   std::int32_t LeRegistrador(const FISCAL_REGISTRADOR* reg);
   std::int32_t DefineAliquota(std::uint16_t rate);
   std::int32_t Caixa(bool supply, double amount);

@@ -15,20 +15,10 @@ struct WalkFault {
   sim::FaultKind kind;
 };
 
-sim::Options WalkPrinter() {
-  sim::Options o = Mp20Printer(true);
-  // The names the day's opening gave forms 2 to 6.
-  o.payments = {"DINHEIRO", "CARTAO", "Mod 02", "Mod 03", "Mod 04", "COMPROVANTE"};
-  return o;
-}
-
 class WalkTest : public Mp20Test {
  protected:
-  WalkTest() : Mp20Test(WalkPrinter()) {}
-  std::string devstatIni() const override {
-    return "[BematechFiscal]\r\nNOrdemInicial=90\r\nGTInicial=9000.00\r\nDataAbertura=17122026\r\n"
-           "Aberto=1\r\n";
-  }
+  WalkTest() : Mp20Test(NamedFormsPrinter()) {}
+  std::string devstatIni() const override { return OpenDayState(); }
 
   // The host tries a step again while it fails, as the front-end does.
   std::int32_t withRetries(const std::function<std::int32_t()>& step) {
