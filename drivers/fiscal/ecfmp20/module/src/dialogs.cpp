@@ -96,7 +96,7 @@ void Mp20::fillInfo(DialogWindow& dialog) {
     std::snprintf(text, sizeof text, "%04lu", static_cast<unsigned long>(*v * 100 + 0.5));
     fiscal::AddInfoLine(dialog, ecfmp2550::kInfoList, "Versão:", text);
   }
-  ecfmp2550::AddStatusLines(dialog, link_, aberto_, [this](std::uint16_t i) {
+  ecfmp2550::AddStatusLines(dialog, link_, day_.aberto, [this](std::uint16_t i) {
     double rate = 0;
     LeAliquota(i, &rate);
     return rate;

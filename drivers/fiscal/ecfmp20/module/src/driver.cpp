@@ -92,22 +92,10 @@ void Mp20::writeOwnSettings(const ProfileSection& s) {
   }
 }
 
-void Mp20::readOwnDayState(const ProfileSection& s) {
-  nOrdemInicial_ = s.getNumber("NOrdemInicial", 1);
-  gtInicial_ = std::atof(s.getString("GTInicial", "").c_str());
-  dataAbertura_ = s.getString("DataAbertura", "00000000", 9);
-  if (dataAbertura_.empty()) dataAbertura_ = "00000000";
-  aberto_ = s.getNumber("Aberto", 0) != 0;
-}
+void Mp20::readOwnDayState(const ProfileSection& s) { day_.read(s); }
 
 bool Mp20::saveDay() {
-  char gt[40];
-  std::snprintf(gt, sizeof gt, "%.2lf", gtInicial_);
-  const fiscal::DayValues values = {{"NOrdemInicial", std::to_string(nOrdemInicial_)},
-                                    {"GTInicial", gt},
-                                    {"DataAbertura", dataAbertura_},
-                                    {"Aberto", aberto_ ? "1" : "0"}};
-  if (!fiscal::writeDayState(kSection, values)) {
+  if (!day_.save(kSection)) {
     logError("Estado do dia nao gravado em devstat.ini");
     return false;
   }

@@ -15,6 +15,8 @@ namespace {
 using ecfmp2550::BcdToDate;
 using ecfmp2550::BcdToDouble;
 using ecfmp2550::Digits;
+using ecfmp2550::PutDouble;
+using ecfmp2550::PutText;
 
 constexpr std::uint32_t kLongMs = 30000;
 constexpr std::uint32_t kLinkedMs = 2000;
@@ -25,17 +27,6 @@ constexpr std::uint32_t kTotalsMs = 5000;
 constexpr std::size_t kTotalsBlock = 308;
 constexpr std::size_t kTotalsRecord = 394;
 constexpr std::uint8_t kSt1PaperLow = 0x40;
-
-void PutDouble(double* target, double value) {
-  if (target != nullptr) std::memcpy(target, &value, sizeof value);
-}
-
-void PutText(char* target, const std::string& text, std::size_t max) {
-  if (target == nullptr) return;
-  const std::size_t n = std::min(text.size(), max);
-  std::memcpy(target, text.data(), n);
-  target[n] = '\0';
-}
 
 std::string Padded(std::string s, std::size_t width) {
   s.resize(width, ' ');
@@ -169,43 +160,15 @@ std::int32_t Mp20::LeRegistrador(const FISCAL_REGISTRADOR* host) {
   auto bcd = [&](std::uint8_t variable, std::size_t length) {
     return link_.readBcd(variable, length, 0);
   };
+  ecfmp2550::RegisterSource source;
+  source.grandTotal = grandTotal_;
+  source.coo = coo_;
+  source.items = itemCount_;
+  source.day = &day_;
+  source.link = &link_;
+  source.subtotal = [this] { return subtotal(); };
+  if (const auto common = ecfmp2550::CommonRegister(reg, source)) return *common;
   switch (reg.Tipo) {
-    case TIPOREG_GT:
-      PutDouble(reg.Valor, grandTotal_);
-      break;
-    case TIPOREG_COO:
-    case TIPOREG_DOCUMENTO:
-      PutDouble(reg.Valor, coo_);
-      break;
-    case TIPOREG_COOINICIAL:
-      PutDouble(reg.Valor, nOrdemInicial_);
-      break;
-    case TIPOREG_ITENS:
-      PutDouble(reg.Valor, itemCount_);
-      break;
-    case TIPOREG_COLUNAS:
-      PutDouble(reg.Valor, 48);
-      break;
-    case TIPOREG_TOTALDOC:
-      if (const auto sub = subtotal()) PutDouble(reg.Valor, *sub);
-      break;
-    case TIPOREG_DATA:
-      if (dataAbertura_.size() == 8) {
-        PutText(reg.Texto, dataAbertura_.substr(0, 4) + dataAbertura_.substr(6, 2), 6);
-      }
-      break;
-    case TIPOREG_CRZ: {
-      const auto v = bcd(kVarCrz, 2);
-      if (!v) return DRVRET_ERRO;
-      PutDouble(reg.Valor, *v);
-      break;
-    }
-    case TIPOREG_GTINICIAL:
-      PutDouble(reg.Valor, gtInicial_);
-      break;
-    case TIPOREG_NUMECF:
-      if (const auto v = bcd(kVarEcfNumber, 2)) PutDouble(reg.Valor, *v);
-      break;
     case TIPOREG_NUMSERIE: {
       std::uint8_t text[15] = {};
       if (!link_.readVariable(kVarSerial, 15, text)) return DRVRET_ERRO;
@@ -268,9 +231,9 @@ std::int32_t Mp20::TotaisDia(std::uint8_t* record) {
   const auto date = BcdToDate(block + 291);
   if (!gt || !number || !date) return DRVRET_ERRO;
   Put32(record, 1);
-  PutD(record + 4, gtInicial_);
+  PutD(record + 4, day_.gtInicial);
   PutD(record + 12, *gt);
-  Put32(record + 20, nOrdemInicial_);
+  Put32(record + 20, day_.nOrdemInicial);
   Put32(record + 24, static_cast<std::uint32_t>(*number));
   Put16(record + 28, static_cast<std::uint16_t>(*crz));
   for (std::size_t i = 0; i < 16; ++i) {

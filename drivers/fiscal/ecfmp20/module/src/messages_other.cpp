@@ -11,14 +11,11 @@ namespace {
 using ecfmp2550::BcdDigits;
 using ecfmp2550::BcdToDate;
 using ecfmp2550::BcdToDouble;
+using ecfmp2550::PutDouble;
 
 constexpr std::uint32_t kMemoryMs = 300000;
 constexpr std::uint32_t kRatesMs = 2000;
 constexpr std::uint32_t kDaylightMs = 20000;
-
-void PutDouble(double* target, double value) {
-  if (target != nullptr) std::memcpy(target, &value, sizeof value);
-}
 
 }  // namespace
 
@@ -67,7 +64,7 @@ std::int32_t Mp20::LeAliquota(std::uint16_t index, double* out) {
 std::int32_t Mp20::HorarioVerao(DRVPARAM mode) {
   switch (mode) {
     case 0:
-      return aberto_ ? 0 : 1;
+      return day_.aberto ? 0 : 1;
     case 1: {
       std::uint8_t flags = 0;
       if (!link_.readVariable(kVarFlags, 1, &flags)) return DRVRET_ERRO;

@@ -119,7 +119,7 @@ void Mp2550::fillInfo(DialogWindow& dialog) {
     std::snprintf(text, sizeof text, "%06lu", static_cast<unsigned long>(*v));
     fiscal::AddInfoLine(dialog, kInfoList, "Versão:", text);
   }
-  AddStatusLines(dialog, link_, aberto_, [this](std::uint16_t i) {
+  AddStatusLines(dialog, link_, day_.aberto, [this](std::uint16_t i) {
     double rate = 0;
     LeAliquota(i, &rate);
     return rate;

@@ -77,7 +77,7 @@ std::int32_t Mp2550::AbreCupom(const FISCAL_CUPOM* coupon) {
   lastDocument_ = kLastNone;
   firstPaymentIndex_ = 0;
   cpf_.clear();
-  if (!aberto_) return dayClosed();
+  if (!day_.aberto) return dayClosed();
   if (coupon != nullptr) {
     FISCAL_CUPOM c{};
     std::memcpy(&c, coupon, sizeof c);
