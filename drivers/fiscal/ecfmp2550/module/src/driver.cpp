@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "kx/ecfmp2550/station.h"
 #include "kx/ecfmp2550/status.h"
 #include "kx/fiscal/host_text.h"
 #include "kx/kxaux/comm.h"
@@ -242,22 +243,12 @@ std::optional<std::int32_t> Mp2550::onFiscalMessage(const Message& m) {
     case DrvFISCAL_CalculaItem:
       return CalculaItem(pointerParam<FISCAL_ITEM>(m.p1));
     case DrvFISCAL_Suprimento: {
-      const auto* amount = pointerParam<const double>(m.p1);
-      if (amount == nullptr) return refuse("Suprimento sem valor");
-      double value = 0;
-      std::memcpy(&value, amount, sizeof value);
-      return Caixa(true, value);
+      const auto amount = SupplyAmount(pointerParam<const double>(m.p1));
+      return amount ? Caixa(true, *amount) : refuse("Suprimento sem valor");
     }
     case DrvFISCAL_Sangria: {
-      const auto* record = pointerParam<const FISCAL_SANGRIA>(m.p1);
-      if (record == nullptr) return refuse("Sangria sem valores");
-      double values[5] = {};
-      std::memcpy(values,
-                  reinterpret_cast<const std::uint8_t*>(record) + offsetof(FISCAL_SANGRIA, Valores),
-                  sizeof values);
-      double sum = 0;
-      for (const double v : values) sum += v;
-      return Caixa(false, sum);
+      const auto amount = WithdrawalAmount(pointerParam<const FISCAL_SANGRIA>(m.p1));
+      return amount ? Caixa(false, *amount) : refuse("Sangria sem valores");
     }
     case DrvFISCAL_LeNomePagamento:
       return LeNomePagamento(m.p1, pointerParam<char>(m.p2));
