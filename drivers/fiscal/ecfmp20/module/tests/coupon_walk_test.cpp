@@ -169,5 +169,24 @@ TEST_F(WalkTest, PowerLossAtEveryExchangeOfACoupon) {
     }
 }
 
+// A power loss as the linked receipt opens takes the receipt's chance with
+// it: the host hears the failure, the coupon stays whole and once, and the
+// next coupon goes as usual.
+TEST_F(WalkTest, PowerLossAsTheReceiptOpens) {
+  ASSERT_EQ(abre(), 0) << errorText();
+  ASSERT_TRUE(coupon()) << errorText() << journal();
+  simulator.inject({sim::FaultKind::kPowerLoss, 66, 1, 1, 0, 20000});
+  EXPECT_NE(withRetries([&] { return send(DrvFISCAL_AbreNaoFiscal, NAOFISCAL_VINCULADO); }), 0);
+  simulator.clearFaults();
+  clock.advance(22000);
+  EXPECT_EQ(simulator.journalCount("VINCULADO"), 0u);
+  EXPECT_EQ(simulator.journalCount("CUPOM"), 1u);
+  EXPECT_EQ(send(DrvFISCAL_Estado), TERMINAL_ABERTO);
+  ASSERT_TRUE(walk()) << errorText() << journal();
+  EXPECT_EQ(simulator.journalCount("CUPOM"), 2u);
+  EXPECT_EQ(simulator.journalCount("VINCULADO CARTAO"), 1u);
+  EXPECT_EQ(simulator.journalCount("CANCELA"), 0u);
+}
+
 }  // namespace
 }  // namespace mp20drv
