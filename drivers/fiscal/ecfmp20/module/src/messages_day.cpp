@@ -123,13 +123,9 @@ std::int32_t Mp20::AbreCaixa(bool flag) {
   for (unsigned form = 2; form <= 6; ++form) names += Padded(formName(form), 16);
   if (!link_.execute(kCmdPaymentNames, names, kNamesMs)) return DRVRET_ERRO;
   if (LeituraX(flag) != 0) return DRVRET_ERRO;
-  std::uint8_t clock[6] = {};
-  if (!link_.readVariable(kVarClock, 6, clock)) return DRVRET_ERRO;
-  const auto date = BcdToDate(clock);
-  if (!date) return DRVRET_ERRO;
-  char text[16];
-  std::snprintf(text, sizeof text, "%02u%02u%04u", date->day, date->month, date->year);
-  day_.dataAbertura = text;
+  const auto today = ecfmp2550::PrinterDate(link_);
+  if (!today) return DRVRET_ERRO;
+  day_.dataAbertura = *today;
   day_.nOrdemInicial = coo_;
   day_.gtInicial = grandTotal_;
   day_.aberto = true;

@@ -116,13 +116,9 @@ std::int32_t Mp2550::AbreCaixa(bool flag) {
   const std::uint32_t coo = coo_;
   const double gt = grandTotal_;
   if (LeituraX(flag) != 0) return DRVRET_ERRO;
-  std::uint8_t clock[6] = {};
-  if (!link_.readVariable(kVarClock, 6, clock)) return DRVRET_ERRO;
-  const auto date = BcdToDate(clock);
-  if (!date) return DRVRET_ERRO;
-  char opened[16];
-  std::snprintf(opened, sizeof opened, "%02u%02u%04u", date->day, date->month, date->year);
-  day_.dataAbertura = opened;
+  const auto today = PrinterDate(link_);
+  if (!today) return DRVRET_ERRO;
+  day_.dataAbertura = *today;
   day_.nOrdemInicial = coo;
   day_.gtInicial = gt;
   day_.aberto = true;

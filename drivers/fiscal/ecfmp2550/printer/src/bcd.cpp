@@ -49,4 +49,15 @@ std::string Digits(double value, int width, int decimals) {
   return text;
 }
 
+std::string CodeField(const std::string& code) {
+  std::size_t i = 0;
+  while (i < code.size() && code[i] == ' ') ++i;
+  std::string digits;
+  while (i < code.size() && code[i] >= '0' && code[i] <= '9') digits.push_back(code[i++]);
+  while (digits.size() > 1 && digits.front() == '0') digits.erase(digits.begin());
+  if (digits.empty()) digits = "0";
+  if (digits.size() > 13) return {};
+  return std::string(13 - digits.size(), '0') + digits;
+}
+
 }  // namespace kx::ecfmp2550

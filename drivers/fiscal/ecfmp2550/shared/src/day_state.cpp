@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "kx/driverproc.h"
+#include "kx/ecfmp2550/bcd.h"
 #include "kx/fiscal/day_state.h"
 #include "kx/fiscal/messages.h"
 
@@ -14,6 +15,7 @@ namespace {
 
 constexpr std::uint8_t kVarCrz = 9;
 constexpr std::uint8_t kVarEcfNumber = 14;
+constexpr std::uint8_t kVarClock = 23;
 
 }  // namespace
 
@@ -33,6 +35,16 @@ bool DayState::save(const char* section) const {
                                     {"DataAbertura", dataAbertura},
                                     {"Aberto", aberto ? "1" : "0"}};
   return fiscal::writeDayState(section, values);
+}
+
+std::optional<std::string> PrinterDate(Link& link) {
+  std::uint8_t clock[6] = {};
+  if (!link.readVariable(kVarClock, 6, clock)) return std::nullopt;
+  const auto date = BcdToDate(clock);
+  if (!date) return std::nullopt;
+  char text[16];
+  std::snprintf(text, sizeof text, "%02u%02u%04u", date->day, date->month, date->year);
+  return text;
 }
 
 void PutDouble(double* target, double value) {

@@ -23,6 +23,10 @@ struct DayState {
   bool save(const char* section) const;
 };
 
+// Today on the printer's clock as the day state keeps a date (DDMMYYYY);
+// nothing when the clock cannot be read.
+std::optional<std::string> PrinterDate(Link& link);
+
 // What a driver knows of its printer for the registers.
 struct RegisterSource {
   double grandTotal = 0;
