@@ -50,14 +50,16 @@ std::string Digits(double value, int width, int decimals) {
 }
 
 std::string CodeField(const std::string& code) {
-  std::size_t i = 0;
-  while (i < code.size() && code[i] == ' ') ++i;
-  std::string digits;
-  while (i < code.size() && code[i] >= '0' && code[i] <= '9') digits.push_back(code[i++]);
-  while (digits.size() > 1 && digits.front() == '0') digits.erase(digits.begin());
-  if (digits.empty()) digits = "0";
-  if (digits.size() > 13) return {};
-  return std::string(13 - digits.size(), '0') + digits;
+  std::size_t from = 0;
+  while (from < code.size() && code[from] == ' ') ++from;
+  std::size_t end = from;
+  while (end < code.size() && code[end] >= '0' && code[end] <= '9') ++end;
+  while (from + 1 < end && code[from] == '0') ++from;
+  const std::size_t length = end - from;
+  if (length > 13) return {};
+  std::string field(13, '0');
+  field.replace(13 - length, length, code, from, length);
+  return field;
 }
 
 }  // namespace kx::ecfmp2550
