@@ -82,14 +82,7 @@ void Mp2550::configInit(DialogWindow& dialog) {
 }
 
 void Mp2550::configReadBack(DialogWindow& dialog) {
-  // The chosen port goes at 9600 baud; parity, data and stop bits remain.
-  const std::string settings = portSettings();
-  const std::size_t colon = settings.find(':');
-  const std::size_t comma = settings.find(',');
-  if (colon != std::string::npos) {
-    const std::string rest = comma != std::string::npos ? settings.substr(comma) : "";
-    setPortSettings(settings.substr(0, colon) + ":9600" + rest);
-  }
+  setPortSettings(At9600(portSettings()));
   gaveta_ = dialog.isChecked(110);
   forcaAbertura_ = dialog.isChecked(103);
   testaDsr_ = dialog.isChecked(105);

@@ -49,6 +49,14 @@ std::string DateText(const std::uint8_t* bytes) {
 
 }  // namespace
 
+std::string At9600(const std::string& settings) {
+  const std::size_t colon = settings.find(':');
+  if (colon == std::string::npos) return settings;
+  const std::size_t comma = settings.find(',');
+  return settings.substr(0, colon) + ":9600" +
+         (comma != std::string::npos ? settings.substr(comma) : std::string());
+}
+
 bool SearchPrinter(fiscal::FiscalDriver& driver, DialogWindow& dialog) {
   dialog.setBusy(true);
   const std::string before = driver.portSettings();

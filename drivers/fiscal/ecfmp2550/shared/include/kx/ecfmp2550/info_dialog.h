@@ -13,6 +13,10 @@ namespace kx::ecfmp2550 {
 
 inline constexpr std::int32_t kInfoList = 106;
 
+// The port settings as OK of the configuration dialog stores them: the
+// chosen port at 9600 baud, parity, data and stop bits as they were.
+std::string At9600(const std::string& settings);
+
 // Tries COM1 to COM7 on the port settings as they are in memory (the
 // profile is not read again, so every port is really tried) and says where
 // the printer answered. The found port stays in the settings; only OK
