@@ -5,6 +5,7 @@
 #include <string>
 
 #include "kx/ecfmp2550/bcd.h"
+#include "kx/ecfmp2550/station.h"
 #include "mp20_driver.h"
 
 namespace kx::ecfmp20 {
@@ -13,10 +14,7 @@ namespace {
 constexpr std::uint8_t kCmdCheque = 57;
 constexpr std::uint8_t kCmdCurrency = 58;
 constexpr std::uint8_t kCmdCurrencies = 59;
-constexpr std::uint32_t kStationMs = 3000;
-constexpr std::uint32_t kEjectMs = 8000;
 constexpr std::uint32_t kChequeMs = 4000;
-constexpr std::uint32_t kPrintWaitMs = 60000;
 
 int Row(int v) {
   if (v == 0) return 20;
@@ -76,9 +74,9 @@ std::int32_t Mp20::PreparaCheque(const FISCAL_CHEQUE* host) {
   if (!layout) return refuse("PreparaCheque: posicao fora da faixa da impressora");
   const std::string value = ecfmp2550::Digits(cheque.Valor, 14, 2);
   if (value.empty()) return refuse("PreparaCheque: valor fora do campo");
-  std::uint8_t s = 0;
-  if (!link_.execute(kCmdChequeStation, "0", 1, &s, kStationMs)) return DRVRET_ERRO;
-  const std::uint8_t t = s ^ 0x24;
+  const auto station = ecfmp2550::StationByte(link_);
+  if (!station) return DRVRET_ERRO;
+  const std::uint8_t t = *station;
   const unsigned state = t & 0x0C;
   if (state == 4) return 0;
   if (state != 0) return DRVRET_TIMEOUT;
@@ -108,23 +106,8 @@ std::int32_t Mp20::PreparaCheque(const FISCAL_CHEQUE* host) {
   return DRVRET_TIMEOUT;
 }
 
-std::int32_t Mp20::ImprimeCheque() {
-  std::uint32_t deadline = kPrintWaitMs;
-  yield(&deadline, 1);
-  for (;;) {
-    std::uint8_t s = 0;
-    if (!link_.execute(kCmdChequeStation, "0", 1, &s, kStationMs)) return DRVRET_ERRO;
-    if (((s ^ 0x24) & 0x0C) == 0) break;
-    if (yield(&deadline, 0) == 1) break;
-  }
-  return 0;
-}
+std::int32_t Mp20::ImprimeCheque() { return ecfmp2550::WaitChequePrinted(link_); }
 
-std::int32_t Mp20::ExpulsaDocumento() {
-  std::uint8_t s = 0;
-  if (!link_.execute(kCmdChequeStation, "0", 1, &s, kStationMs)) return DRVRET_ERRO;
-  if (((s ^ 0x24) & 0x0C) != 0) link_.execute(kCmdChequeStation, "1", kEjectMs);
-  return 0;
-}
+std::int32_t Mp20::ExpulsaDocumento() { return ecfmp2550::EjectDocument(link_); }
 
 }  // namespace kx::ecfmp20

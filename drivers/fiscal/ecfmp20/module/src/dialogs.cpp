@@ -1,9 +1,11 @@
-// The configuration dialog (1), its non-fiscal receipts dialog (11) and the
-// about box (7).
+// The configuration dialog (1) with the printer search, the information
+// list (5), the non-fiscal receipts dialog (11) and the about box (7).
+#include <cstdio>
 #include <cstdlib>
 #include <iterator>
 #include <string>
 
+#include "kx/ecfmp2550/info_dialog.h"
 #include "kx/fiscal/dialogs.h"
 #include "mp20_driver.h"
 
@@ -49,6 +51,13 @@ constexpr DialogControl kAboutControls[] = {
 constexpr DialogTemplate kAboutTemplate = {7,  "Sobre o Device Driver", 300,
                                            82, kAboutControls,          std::size(kAboutControls)};
 
+constexpr DialogControl kInfoControls[] = {
+    {ecfmp2550::kInfoList, ControlKind::kListBox, nullptr, 5, 5, 240, 150, kCtlTabStops},
+    {2, ControlKind::kDefaultButton, "&Ok", 190, 160, 50, 14, kCtlTabStop},
+};
+constexpr DialogTemplate kInfoTemplate = {
+    5, "Informações da Bematech MP-20 FI II", 250, 180, kInfoControls, std::size(kInfoControls)};
+
 }  // namespace
 
 const DialogTemplate& Mp20::configTemplate() const { return kConfigTemplate; }
@@ -63,14 +72,7 @@ void Mp20::configInit(DialogWindow& dialog) {
 }
 
 void Mp20::configReadBack(DialogWindow& dialog) {
-  // The chosen port goes at 9600 baud; parity, data and stop bits remain.
-  const std::string settings = portSettings();
-  const std::size_t colon = settings.find(':');
-  const std::size_t comma = settings.find(',');
-  if (colon != std::string::npos) {
-    const std::string rest = comma != std::string::npos ? settings.substr(comma) : "";
-    setPortSettings(settings.substr(0, colon) + ":9600" + rest);
-  }
+  setPortSettings(ecfmp2550::At9600(portSettings()));
   gaveta_ = dialog.isChecked(110);
   forcaAbertura_ = dialog.isChecked(103);
   testaDsr_ = dialog.isChecked(105);
@@ -78,19 +80,53 @@ void Mp20::configReadBack(DialogWindow& dialog) {
   gerarTrace_ = dialog.isChecked(108);
 }
 
-// "Comprovantes..." opens dialog 11; its choice is written with the other
-// settings on OK.
-void Mp20::configCommand(DialogWindow& dialog, std::int32_t id, std::int32_t) {
-  if (id != 102) return;
-  fiscal::ReceiptSettings settings;
-  settings.kind = tipoVinculado_;
-  settings.title = tituloVinculado_;
-  settings.titleMin = 0;
-  settings.titleMax = 99;
-  fiscal::ReceiptsDlgProc handler(settings);
-  if (runDialog(fiscal::kReceiptsTemplate, handler, dialog.handle()) == 1) {
-    tipoVinculado_ = settings.kind;
-    tituloVinculado_ = settings.title;
+void Mp20::fillInfo(DialogWindow& dialog) {
+  dayCheck();
+  if (!readTotals()) return;
+  // Two BCD bytes read as a number with two decimals: the version in hundredths.
+  if (const auto v = link_.readBcd(kVarVersion, 2, 2)) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%04lu", static_cast<unsigned long>(*v * 100 + 0.5));
+    fiscal::AddInfoLine(dialog, ecfmp2550::kInfoList, "Versão:", text);
+  }
+  ecfmp2550::AddStatusLines(dialog, link_, day_.aberto, [this](std::uint16_t i) {
+    double rate = 0;
+    LeAliquota(i, &rate);
+    return rate;
+  });
+}
+
+// "Comprovantes..." opens dialog 11, its choice written with the other
+// settings on OK; "Procurar..." searches the ports; "Informações..." lists
+// what the printer says of itself.
+void Mp20::configCommand(DialogWindow& dialog, std::int32_t id, std::int32_t notification) {
+  if (notification != kNotifyClicked) return;
+  switch (id) {
+    case 102: {
+      fiscal::ReceiptSettings settings;
+      settings.kind = tipoVinculado_;
+      settings.title = tituloVinculado_;
+      settings.titleMin = 0;
+      settings.titleMax = 99;
+      fiscal::ReceiptsDlgProc handler(settings);
+      if (runDialog(fiscal::kReceiptsTemplate, handler, dialog.handle()) == 1) {
+        tipoVinculado_ = settings.kind;
+        tituloVinculado_ = settings.title;
+      }
+      return;
+    }
+    case 109:
+      settingsFromDialog(dialog);
+      if (ecfmp2550::SearchPrinter(*this, dialog)) {
+        fiscal::FillPortCombo(dialog, fiscal::kPortCombo, portSettings());
+      }
+      return;
+    case 106:
+      ecfmp2550::ShowInformation(*this, dialog, kInfoTemplate,
+                                 [this](DialogWindow& d) { fillInfo(d); });
+      return;
+    default:
+      return;
   }
 }
 

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "kx/ecfmp2550/station.h"
 #include "kx/ecfmp2550/status.h"
 #include "kx/fiscal/day_state.h"
 #include "kx/fiscal/host_text.h"
@@ -37,6 +38,7 @@ fiscal::DriverDescription describe() {
   d.info.Parametro2 = 6;
   d.info.Parametro3 = 5;
   d.lastSearchPort = 7;
+  d.searchButton = 0;  // the search of configCommand, with its own notices
   d.inQueue = 1024;
   d.outQueue = 1024;
   d.supervisorOneOnOpen = true;
@@ -91,22 +93,10 @@ void Mp20::writeOwnSettings(const ProfileSection& s) {
   }
 }
 
-void Mp20::readOwnDayState(const ProfileSection& s) {
-  nOrdemInicial_ = s.getNumber("NOrdemInicial", 1);
-  gtInicial_ = std::atof(s.getString("GTInicial", "").c_str());
-  dataAbertura_ = s.getString("DataAbertura", "00000000", 9);
-  if (dataAbertura_.empty()) dataAbertura_ = "00000000";
-  aberto_ = s.getNumber("Aberto", 0) != 0;
-}
+void Mp20::readOwnDayState(const ProfileSection& s) { day_.read(s); }
 
 bool Mp20::saveDay() {
-  char gt[40];
-  std::snprintf(gt, sizeof gt, "%.2lf", gtInicial_);
-  const fiscal::DayValues values = {{"NOrdemInicial", std::to_string(nOrdemInicial_)},
-                                    {"GTInicial", gt},
-                                    {"DataAbertura", dataAbertura_},
-                                    {"Aberto", aberto_ ? "1" : "0"}};
-  if (!fiscal::writeDayState(kSection, values)) {
+  if (!day_.save(kSection)) {
     logError("Estado do dia nao gravado em devstat.ini");
     return false;
   }
@@ -211,6 +201,8 @@ std::optional<std::int32_t> Mp20::onFiscalMessage(const Message& m) {
       return FechaCupom(pointerParam<const FISCAL_VENDA>(m.p1));
     case DrvFISCAL_ImprimeTexto:
       return ImprimeTexto(pointerParam<const char>(m.p1), lowWord(m.p2));
+    case DrvFISCAL_ImprimeValor:
+      return ImprimeValor(pointerParam<const double>(m.p1), lowWord(m.p2));
     case DrvFISCAL_LeRegistrador:
       return LeRegistrador(pointerParam<const FISCAL_REGISTRADOR>(m.p1));
     case DrvFISCAL_EstadoDia:
@@ -242,28 +234,17 @@ std::optional<std::int32_t> Mp20::onFiscalMessage(const Message& m) {
     case DrvFISCAL_TotaisDia:
       return TotaisDia(pointerParam<std::uint8_t>(m.p1));
     case DrvFISCAL_Suprimento: {
-      const auto* amount = pointerParam<const double>(m.p1);
-      if (amount == nullptr) return refuse("Suprimento sem valor");
-      double value = 0;
-      std::memcpy(&value, amount, sizeof value);
-      return Caixa(true, value);
+      const auto amount = ecfmp2550::SupplyAmount(pointerParam<const double>(m.p1));
+      return amount ? Caixa(true, *amount) : refuse("Suprimento sem valor");
     }
     case DrvFISCAL_Sangria: {
-      const auto* record = pointerParam<const FISCAL_SANGRIA>(m.p1);
-      if (record == nullptr) return refuse("Sangria sem valores");
-      double values[5] = {};
-      std::memcpy(values,
-                  reinterpret_cast<const std::uint8_t*>(record) + offsetof(FISCAL_SANGRIA, Valores),
-                  sizeof values);
-      double sum = 0;
-      for (const double v : values) sum += v;
-      return Caixa(false, sum);
+      const auto amount = ecfmp2550::WithdrawalAmount(pointerParam<const FISCAL_SANGRIA>(m.p1));
+      return amount ? Caixa(false, *amount) : refuse("Sangria sem valores");
     }
     case DrvFISCAL_Abre:
     case DrvFISCAL_Fecha:
     case DrvFISCAL_Supervisor:
     case DrvFISCAL_Operador:
-    case DrvFISCAL_ImprimeValor:
     case DrvFISCAL_TextoErro:
     case DrvFISCAL_InfoDriver:
     case DrvFISCAL_DefineOpcao:

@@ -12,6 +12,7 @@ namespace kx::ecfmp20 {
 namespace {
 
 using ecfmp2550::BcdToDouble;
+using ecfmp2550::CodeField;
 using ecfmp2550::Digits;
 
 constexpr std::uint32_t kDocumentMs = 30000;
@@ -29,19 +30,6 @@ std::string TaxCode(char aliquota) {
     return text;
   }
   return "II";
-}
-
-// The product code read as a number in the printer's 13 digits; empty when
-// it does not fit.
-std::string CodeField(const std::string& code) {
-  std::size_t i = 0;
-  while (i < code.size() && code[i] == ' ') ++i;
-  std::string digits;
-  while (i < code.size() && code[i] >= '0' && code[i] <= '9') digits.push_back(code[i++]);
-  while (digits.size() > 1 && digits.front() == '0') digits.erase(digits.begin());
-  if (digits.empty()) digits = "0";
-  if (digits.size() > 13) return {};
-  return std::string(13 - digits.size(), '0') + digits;
 }
 
 std::string Description(const std::string& name) {
@@ -251,10 +239,16 @@ std::int32_t Mp20::FechaCupom(const FISCAL_VENDA* record) {
   for (std::size_t i = 0; i < sale.mensagens.size() && i < 8; ++i) {
     footer += sale.mensagens[i] + "\r\n";
   }
+  // A coupon the printer cancelled (a power loss) is closed too, but only
+  // one it ended has grown the grand total.
+  const auto gtBefore = link_.readBcd(kVarGrandTotal, 9, 2);
+  if (!gtBefore) return DRVRET_ERRO;
   const std::uint32_t couponCoo = close_.coo;
   const bool ended = document(kCmdEndCoupon, footer, kDocumentMs, [&] {
     const auto now = readCoo();
-    return now && *now == couponCoo && readStatus() && (link_.st1() & 0x02) == 0;
+    if (!now || *now != couponCoo || !readStatus() || (link_.st1() & 0x02) != 0) return false;
+    const auto gt = link_.readBcd(kVarGrandTotal, 9, 2);
+    return gt && *gt > *gtBefore + kTolerance / 10;
   });
   if (!ended) return DRVRET_ERRO;
   firstPaymentIndex_ = close_.firstIndex;

@@ -45,21 +45,21 @@ class LongCommand {
 // Only closes a day: one reduced since it was opened, with no movement and a
 // grand total that grew, was closed elsewhere.
 bool Mp20::dayCheck() {
-  if (aberto_) {
+  if (day_.aberto) {
     std::uint8_t bytes[3] = {};
     std::optional<BcdDate> last;
     if (link_.readVariable(kVarLastReduction, 3, bytes)) last = BcdToDate(bytes);
-    const std::string opened =
-        dataAbertura_.size() == 8
-            ? dataAbertura_.substr(4, 4) + dataAbertura_.substr(2, 2) + dataAbertura_.substr(0, 2)
-            : std::string("00000000");
+    const std::string opened = day_.dataAbertura.size() == 8 ? day_.dataAbertura.substr(4, 4) +
+                                                                   day_.dataAbertura.substr(2, 2) +
+                                                                   day_.dataAbertura.substr(0, 2)
+                                                             : std::string("00000000");
     if (last && Ymd(*last) >= opened) {
       std::uint8_t mov[3] = {};
       const bool movRead = link_.readVariable(kVarMovement, 3, mov);
       const auto gt = link_.readBcd(kVarGrandTotal, 9, 2);
-      if (movRead && mov[0] == 0 && gt && gtInicial_ < *gt - kAmountTolerance) {
-        aberto_ = false;
-        if (forcaAbertura_) aberto_ = true;
+      if (movRead && mov[0] == 0 && gt && day_.gtInicial < *gt - kAmountTolerance) {
+        day_.aberto = false;
+        if (forcaAbertura_) day_.aberto = true;
         saveDay();
       }
     }
@@ -85,7 +85,7 @@ std::optional<std::uint32_t> Mp20::readCoo() {
 std::int32_t Mp20::Estado() {
   if (!readStatus()) return DRVRET_ERRO;
   if ((link_.st1() & 0x02) != 0) return TERMINAL_VENDAEMANDAMENTO;
-  return aberto_ ? TERMINAL_ABERTO : TERMINAL_FECHADO;
+  return day_.aberto ? TERMINAL_ABERTO : TERMINAL_FECHADO;
 }
 
 std::int32_t Mp20::TemPapel() {
@@ -118,35 +118,31 @@ std::int32_t Mp20::AbreCaixa(bool flag) {
   if ((flags & kFlagReduced) != 0) return DRVRET_ERRO;
   link_.execute(kCmdAfterOpening, "1", kAfterOpeningMs);
   dayCheck();
-  if (!readTotals() || aberto_) return DRVRET_ERRO;
+  if (!readTotals() || day_.aberto) return DRVRET_ERRO;
   std::string names;
   for (unsigned form = 2; form <= 6; ++form) names += Padded(formName(form), 16);
   if (!link_.execute(kCmdPaymentNames, names, kNamesMs)) return DRVRET_ERRO;
   if (LeituraX(flag) != 0) return DRVRET_ERRO;
-  std::uint8_t clock[6] = {};
-  if (!link_.readVariable(kVarClock, 6, clock)) return DRVRET_ERRO;
-  const auto date = BcdToDate(clock);
-  if (!date) return DRVRET_ERRO;
-  char text[16];
-  std::snprintf(text, sizeof text, "%02u%02u%04u", date->day, date->month, date->year);
-  dataAbertura_ = text;
-  nOrdemInicial_ = coo_;
-  gtInicial_ = grandTotal_;
-  aberto_ = true;
+  const auto today = ecfmp2550::PrinterDate(link_);
+  if (!today) return DRVRET_ERRO;
+  day_.dataAbertura = *today;
+  day_.nOrdemInicial = coo_;
+  day_.gtInicial = grandTotal_;
+  day_.aberto = true;
   saveDay();
   return 0;
 }
 
 std::int32_t Mp20::ReducaoZ(bool flag) {
   dayCheck();
-  if (!readTotals() || !aberto_) return DRVRET_ERRO;
+  if (!readTotals() || !day_.aberto) return DRVRET_ERRO;
   {
     LongCommand longCommand(link_);
     if (!link_.execute(kCmdReduction, {}, kLongMs)) return DRVRET_ERRO;
   }
   if (!link_.waitReady(kLongMs)) return DRVRET_ERRO;
   link_.execute(kCmdAfterOpening, "1", kAfterOpeningMs);
-  aberto_ = false;
+  day_.aberto = false;
   saveDay();
   if (flag) lastDocument_ = kLastReduced;
   return 0;

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <string_view>
 
 #include "kx/ecfmp2550/bcd.h"
 #include "kx/fiscal/text.h"
@@ -14,25 +15,18 @@ namespace {
 using ecfmp2550::BcdToDate;
 using ecfmp2550::BcdToDouble;
 using ecfmp2550::Digits;
+using ecfmp2550::PutDouble;
+using ecfmp2550::PutText;
 
 constexpr std::uint32_t kLongMs = 30000;
 constexpr std::uint32_t kLinkedMs = 2000;
+constexpr std::uint32_t kLineMs = 10000;
 constexpr std::uint32_t kLinkedReadyMs = 20000;
 constexpr std::uint32_t kRateMs = 10000;
 constexpr std::uint32_t kTotalsMs = 5000;
 constexpr std::size_t kTotalsBlock = 308;
 constexpr std::size_t kTotalsRecord = 394;
-
-void PutDouble(double* target, double value) {
-  if (target != nullptr) std::memcpy(target, &value, sizeof value);
-}
-
-void PutText(char* target, const std::string& text, std::size_t max) {
-  if (target == nullptr) return;
-  const std::size_t n = std::min(text.size(), max);
-  std::memcpy(target, text.data(), n);
-  target[n] = '\0';
-}
+constexpr std::uint8_t kSt1PaperLow = 0x40;
 
 std::string Padded(std::string s, std::size_t width) {
   s.resize(width, ' ');
@@ -52,15 +46,34 @@ void PutD(std::uint8_t* at, double v) { std::memcpy(at, &v, sizeof v); }
 
 }  // namespace
 
+// The receipt takes the next COO: when the answer to its opening went
+// missing, the counter tells whether the printer opened it, and a retry
+// never asks for a second one the printer would refuse.
 bool Mp20::openLinked(unsigned form) {
-  if (!link_.execute(kCmdLinked, Padded(formName(form), 16), kLinkedMs)) return false;
+  const auto before = readCoo();
+  if (!before) return false;
+  if (!link_.execute(kCmdLinked, Padded(formName(form), 16), kLinkedMs)) {
+    if (link_.answered() || !link_.waitReady(kLinkedReadyMs)) return false;
+    const auto now = readCoo();
+    if (!now || *now != *before + 1) {
+      link_.markNoAnswer();
+      return false;
+    }
+    logError("Comando ESC %d executado sem resposta", kCmdLinked);
+  }
   if (!link_.waitReady(kLinkedReadyMs)) return false;
   line_.setTextMode(true);
   char head[128];
   std::snprintf(head, sizeof head, "Loja: %03u Super.: %s (%.15s)",
                 static_cast<unsigned>(dadosPdv().Loja), supervisorCode().c_str(),
                 supervisorName().c_str());
-  return fiscal::AlignLine(*this, head, IMP_CENTRALIZA | IMP_FIMLINHA) == 0;
+  // The receipt is open on the printer whatever became of its head line:
+  // failing here would have the host ask for a second one, which the
+  // printer refuses.
+  if (fiscal::AlignLine(*this, head, IMP_CENTRALIZA | IMP_FIMLINHA) != 0) {
+    logError("Cabecalho do comprovante sem resposta");
+  }
+  return true;
 }
 
 std::int32_t Mp20::AbreNaoFiscal(std::int32_t kind) {
@@ -96,9 +109,15 @@ std::int32_t Mp20::AbreNaoFiscal(std::int32_t kind) {
 
 std::int32_t Mp20::FechaNaoFiscal() {
   if (!line_.textMode()) return 0;
-  if (!link_.execute(kCmdCloseNonFiscal, {}, kLongMs) || !link_.waitReady(kLongMs)) {
-    return DRVRET_ERRO;
-  }
+  // A close whose answer was lost is asked again. This printer tells no
+  // error number: a refusal whose first status byte shows nothing else
+  // (paper low at most) means there is nothing open to close any more, and
+  // that is the close done.
+  const bool closed = document(kCmdCloseNonFiscal, {}, kLongMs, [&] {
+    if (link_.execute(kCmdCloseNonFiscal, {}, kLongMs)) return true;
+    return link_.answered() && (link_.st1() & ~kSt1PaperLow) == 0;
+  });
+  if (!closed) return DRVRET_ERRO;
   lastDocument_ = kLastNone;
   line_.setTextMode(false);
   return 0;
@@ -106,7 +125,30 @@ std::int32_t Mp20::FechaNaoFiscal() {
 
 std::int32_t Mp20::ImprimeTexto(const char* text, std::uint32_t flags) {
   if (!line_.textMode()) return 0;
-  return line_.print(text, flags, 10000) ? 0 : DRVRET_ERRO;
+  if (text == nullptr) return line_.print(nullptr, flags, kLineMs) ? 0 : DRVRET_ERRO;
+  const std::uint32_t lineFlags = flags & ~std::uint32_t{IMP_TRACO};
+  if ((flags & IMP_TRACO) != 0) {
+    const std::string_view t(text);
+    if (!line_.print(text, lineFlags | IMP_FIMLINHA, kLineMs)) return DRVRET_ERRO;
+    return fiscal::RepeatCharLine(*this, '-', static_cast<std::int32_t>(t.size()), lineFlags) == 0
+               ? 0
+               : DRVRET_ERRO;
+  }
+  return fiscal::AlignLine(*this, text, lineFlags, ecfmp2550::kLineColumns) == 0 ? 0 : DRVRET_ERRO;
+}
+
+// The amount right-aligned in its 13 columns, then placed on the line as
+// a text is.
+std::int32_t Mp20::ImprimeValor(const double* value, std::uint32_t flags) {
+  if (!line_.textMode()) return 0;
+  if (value == nullptr) return refuse("DrvFISCAL_ImprimeValor sem valor");
+  double amount = 0;
+  std::memcpy(&amount, value, sizeof amount);
+  char number[64];
+  KXAUX_FormatDecimalDouble(number, amount, dadosPdv().Decimais, decimalsFlag() ? 1 : 0);
+  char field[96];
+  std::snprintf(field, sizeof field, "%13s", number);
+  return ImprimeTexto(field, flags & ~std::uint32_t{IMP_TRACO});
 }
 
 std::int32_t Mp20::LeRegistrador(const FISCAL_REGISTRADOR* host) {
@@ -118,43 +160,15 @@ std::int32_t Mp20::LeRegistrador(const FISCAL_REGISTRADOR* host) {
   auto bcd = [&](std::uint8_t variable, std::size_t length) {
     return link_.readBcd(variable, length, 0);
   };
+  ecfmp2550::RegisterSource source;
+  source.grandTotal = grandTotal_;
+  source.coo = coo_;
+  source.items = itemCount_;
+  source.day = &day_;
+  source.link = &link_;
+  source.subtotal = [this] { return subtotal(); };
+  if (const auto common = ecfmp2550::CommonRegister(reg, source)) return *common;
   switch (reg.Tipo) {
-    case TIPOREG_GT:
-      PutDouble(reg.Valor, grandTotal_);
-      break;
-    case TIPOREG_COO:
-    case TIPOREG_DOCUMENTO:
-      PutDouble(reg.Valor, coo_);
-      break;
-    case TIPOREG_COOINICIAL:
-      PutDouble(reg.Valor, nOrdemInicial_);
-      break;
-    case TIPOREG_ITENS:
-      PutDouble(reg.Valor, itemCount_);
-      break;
-    case TIPOREG_COLUNAS:
-      PutDouble(reg.Valor, 48);
-      break;
-    case TIPOREG_TOTALDOC:
-      if (const auto sub = subtotal()) PutDouble(reg.Valor, *sub);
-      break;
-    case TIPOREG_DATA:
-      if (dataAbertura_.size() == 8) {
-        PutText(reg.Texto, dataAbertura_.substr(0, 4) + dataAbertura_.substr(6, 2), 6);
-      }
-      break;
-    case TIPOREG_CRZ: {
-      const auto v = bcd(kVarCrz, 2);
-      if (!v) return DRVRET_ERRO;
-      PutDouble(reg.Valor, *v);
-      break;
-    }
-    case TIPOREG_GTINICIAL:
-      PutDouble(reg.Valor, gtInicial_);
-      break;
-    case TIPOREG_NUMECF:
-      if (const auto v = bcd(kVarEcfNumber, 2)) PutDouble(reg.Valor, *v);
-      break;
     case TIPOREG_NUMSERIE: {
       std::uint8_t text[15] = {};
       if (!link_.readVariable(kVarSerial, 15, text)) return DRVRET_ERRO;
@@ -217,9 +231,9 @@ std::int32_t Mp20::TotaisDia(std::uint8_t* record) {
   const auto date = BcdToDate(block + 291);
   if (!gt || !number || !date) return DRVRET_ERRO;
   Put32(record, 1);
-  PutD(record + 4, gtInicial_);
+  PutD(record + 4, day_.gtInicial);
   PutD(record + 12, *gt);
-  Put32(record + 20, nOrdemInicial_);
+  Put32(record + 20, day_.nOrdemInicial);
   Put32(record + 24, static_cast<std::uint32_t>(*number));
   Put16(record + 28, static_cast<std::uint16_t>(*crz));
   for (std::size_t i = 0; i < 16; ++i) {

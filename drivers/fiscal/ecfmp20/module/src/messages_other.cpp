@@ -11,14 +11,11 @@ namespace {
 using ecfmp2550::BcdDigits;
 using ecfmp2550::BcdToDate;
 using ecfmp2550::BcdToDouble;
+using ecfmp2550::PutDouble;
 
 constexpr std::uint32_t kMemoryMs = 300000;
 constexpr std::uint32_t kRatesMs = 2000;
 constexpr std::uint32_t kDaylightMs = 20000;
-
-void PutDouble(double* target, double value) {
-  if (target != nullptr) std::memcpy(target, &value, sizeof value);
-}
 
 }  // namespace
 
@@ -67,14 +64,26 @@ std::int32_t Mp20::LeAliquota(std::uint16_t index, double* out) {
 std::int32_t Mp20::HorarioVerao(DRVPARAM mode) {
   switch (mode) {
     case 0:
-      return aberto_ ? 0 : 1;
+      return day_.aberto ? 0 : 1;
     case 1: {
       std::uint8_t flags = 0;
       if (!link_.readVariable(kVarFlags, 1, &flags)) return DRVRET_ERRO;
-      return (flags & 0x04) != 0 ? 2 : 3;
+      return (flags & kFlagDaylight) != 0 ? 2 : 3;
     }
-    case 2:
-      return link_.execute(kCmdDaylight, {}, kDaylightMs) ? 0 : DRVRET_ERRO;
+    case 2: {
+      // The command switches back and forth: one whose answer went missing
+      // is done when the flag moved, and the host must not send it again.
+      std::uint8_t before = 0;
+      if (!link_.readVariable(kVarFlags, 1, &before)) return DRVRET_ERRO;
+      if (link_.execute(kCmdDaylight, {}, kDaylightMs)) return 0;
+      if (link_.answered() || !link_.waitReady(kDaylightMs)) return DRVRET_ERRO;
+      std::uint8_t after = 0;
+      if (!link_.readVariable(kVarFlags, 1, &after) || ((after ^ before) & kFlagDaylight) == 0) {
+        link_.markNoAnswer();
+        return DRVRET_ERRO;
+      }
+      return 0;
+    }
     default:
       return DRVRET_ERRO;
   }

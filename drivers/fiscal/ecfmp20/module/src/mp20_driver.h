@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 
+#include "kx/ecfmp2550/day_state.h"
 #include "kx/ecfmp2550/link.h"
 #include "kx/ecfmp2550/print_line.h"
 #include "kx/fiscal/driver.h"
@@ -66,6 +67,7 @@ enum : std::uint8_t {
   kVarMovement = 27,
 };
 
+inline constexpr std::uint8_t kFlagDaylight = 0x04;
 inline constexpr std::uint8_t kFlagReduced = 0x08;
 
 enum : std::int32_t { kLastNone = 0, kLastCoupon = 1, kLastReadingX = -1, kLastReduced = -2 };
@@ -121,6 +123,7 @@ class Mp20 final : public fiscal::FiscalDriver {
   std::int32_t AbreNaoFiscal(std::int32_t kind);
   std::int32_t FechaNaoFiscal();
   std::int32_t ImprimeTexto(const char* text, std::uint32_t flags);
+  std::int32_t ImprimeValor(const double* value, std::uint32_t flags);
   std::int32_t LeRegistrador(const FISCAL_REGISTRADOR* reg);
   std::int32_t DefineAliquota(std::uint16_t rate);
   std::int32_t Caixa(bool supply, double amount);
@@ -138,6 +141,8 @@ class Mp20 final : public fiscal::FiscalDriver {
   // ESC 19: false only when nothing answered.
   bool readStatus();
   bool dayCheck();
+  // The information list of dialog 5.
+  void fillInfo(platform::DialogWindow& dialog);
   bool readTotals();
   bool saveDay();
   std::optional<double> subtotal();
@@ -162,10 +167,7 @@ class Mp20 final : public fiscal::FiscalDriver {
   std::array<std::string, kNamedForms> formNames_{};
 
   // Day state.
-  std::uint32_t nOrdemInicial_ = 1;
-  double gtInicial_ = 0;
-  std::string dataAbertura_ = "00000000";
-  bool aberto_ = false;
+  ecfmp2550::DayState day_;
 
   Link link_;
   PrintLine line_;

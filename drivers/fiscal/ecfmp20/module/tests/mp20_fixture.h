@@ -34,6 +34,19 @@ inline sim::Options Mp20Printer(bool dayOpen = false) {
   return o;
 }
 
+// A printer whose day was opened by the driver: forms 2 to 6 named.
+inline sim::Options NamedFormsPrinter() {
+  sim::Options o = Mp20Printer(true);
+  o.payments = {"DINHEIRO", "CARTAO", "Mod 02", "Mod 03", "Mod 04", "COMPROVANTE"};
+  return o;
+}
+
+// The day state of a day opened today.
+inline std::string OpenDayState() {
+  return "[BematechFiscal]\r\nNOrdemInicial=90\r\nGTInicial=9000.00\r\nDataAbertura=17122026\r\n"
+         "Aberto=1\r\n";
+}
+
 class Mp20Test : public ::testing::Test {
  protected:
   explicit Mp20Test(sim::Options options = Mp20Printer()) : simulator(com1, std::move(options)) {}
@@ -108,10 +121,7 @@ class Mp20Test : public ::testing::Test {
 class OpenDayTest : public Mp20Test {
  protected:
   OpenDayTest() : Mp20Test(Mp20Printer(true)) {}
-  std::string devstatIni() const override {
-    return "[BematechFiscal]\r\nNOrdemInicial=90\r\nGTInicial=9000.00\r\nDataAbertura=17122026\r\n"
-           "Aberto=1\r\n";
-  }
+  std::string devstatIni() const override { return OpenDayState(); }
 };
 
 }  // namespace mp20drv

@@ -4,15 +4,13 @@
 
 #include "bank_layouts.h"
 #include "kx/ecfmp2550/bcd.h"
+#include "kx/ecfmp2550/station.h"
 #include "mp2550_driver.h"
 
 namespace kx::ecfmp2550 {
 namespace {
 
-constexpr std::uint32_t kStationMs = 3000;
-constexpr std::uint32_t kEjectMs = 8000;
 constexpr std::uint32_t kChequeMs = 4000;
-constexpr std::uint32_t kPrintWaitMs = 60000;
 
 }  // namespace
 
@@ -39,9 +37,9 @@ std::int32_t Mp2550::PreparaCheque(const FISCAL_CHEQUE* host) {
   if (host == nullptr) return refuse("PreparaCheque sem cheque");
   FISCAL_CHEQUE cheque;
   std::memcpy(&cheque, host, sizeof cheque);
-  std::uint8_t s = 0;
-  if (!link_.execute(kCmdChequeStation, "0", 1, &s, kStationMs)) return DRVRET_ERRO;
-  const std::uint8_t t = s ^ 0x24;
+  const auto station = StationByte(link_);
+  if (!station) return DRVRET_ERRO;
+  const std::uint8_t t = *station;
   const unsigned state = t & 0x0C;
   if (state == 4) return 0;
   if (state != 0) return DRVRET_TIMEOUT;
@@ -74,23 +72,8 @@ std::int32_t Mp2550::PreparaCheque(const FISCAL_CHEQUE* host) {
   return DRVRET_TIMEOUT;
 }
 
-std::int32_t Mp2550::ImprimeCheque() {
-  std::uint32_t deadline = kPrintWaitMs;
-  yield(&deadline, 1);
-  for (;;) {
-    std::uint8_t s = 0;
-    if (!link_.execute(kCmdChequeStation, "0", 1, &s, kStationMs)) return DRVRET_ERRO;
-    if (((s ^ 0x24) & 0x0C) == 0) break;
-    if (yield(&deadline, 0) == 1) break;
-  }
-  return 0;
-}
+std::int32_t Mp2550::ImprimeCheque() { return WaitChequePrinted(link_); }
 
-std::int32_t Mp2550::ExpulsaDocumento() {
-  std::uint8_t s = 0;
-  if (!link_.execute(kCmdChequeStation, "0", 1, &s, kStationMs)) return DRVRET_ERRO;
-  if (((s ^ 0x24) & 0x0C) != 0) link_.execute(kCmdChequeStation, "1", kEjectMs);
-  return 0;
-}
+std::int32_t Mp2550::ExpulsaDocumento() { return EjectDocument(link_); }
 
 }  // namespace kx::ecfmp2550

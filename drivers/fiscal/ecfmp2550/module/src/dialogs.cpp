@@ -4,8 +4,7 @@
 #include <cstdlib>
 #include <iterator>
 
-#include "kx/ecfmp2550/bcd.h"
-#include "kx/ecfmp2550/status.h"
+#include "kx/ecfmp2550/info_dialog.h"
 #include "kx/fiscal/dialogs.h"
 #include "mp2550_driver.h"
 
@@ -59,43 +58,12 @@ constexpr DialogControl kAboutControls[] = {
 constexpr DialogTemplate kAboutTemplate = {7,  "Sobre o Device Driver", 300,
                                            82, kAboutControls,          std::size(kAboutControls)};
 
-constexpr std::int32_t kInfoList = 106;
 constexpr DialogControl kInfoControls[] = {
     {kInfoList, ControlKind::kListBox, nullptr, 5, 5, 240, 150, kCtlTabStops},
     {2, ControlKind::kDefaultButton, "&Ok", 190, 160, 50, 14, kCtlTabStop},
 };
 constexpr DialogTemplate kInfoTemplate = {
     5, "Informações da Bematech MP-25/50 FI", 250, 180, kInfoControls, std::size(kInfoControls)};
-
-class InfoDlgProc final : public DialogHandler {
- public:
-  explicit InfoDlgProc(Mp2550& driver) : driver_(driver) {}
-  void onInit(DialogWindow& dialog) override {
-    dialog.setBusy(true);
-    driver_.fillInfo(dialog);
-    dialog.setBusy(false);
-  }
-  void onCommand(DialogWindow& dialog, std::int32_t id, std::int32_t) override {
-    if (id == kIdCancel || id == kIdOk) dialog.end(id);
-  }
-
- private:
-  Mp2550& driver_;
-};
-
-std::string Hex(unsigned value) {
-  char text[16];
-  std::snprintf(text, sizeof text, "0x%02X", value);
-  return text;
-}
-
-std::string DateText(const std::uint8_t* bytes) {
-  const auto d = BcdToDate(bytes);
-  if (!d) return "--/--/----";
-  char text[16];
-  std::snprintf(text, sizeof text, "%02u/%02u/%04u", d->day, d->month, d->year);
-  return text;
-}
 
 }  // namespace
 
@@ -114,14 +82,7 @@ void Mp2550::configInit(DialogWindow& dialog) {
 }
 
 void Mp2550::configReadBack(DialogWindow& dialog) {
-  // The chosen port goes at 9600 baud; parity, data and stop bits remain.
-  const std::string settings = portSettings();
-  const std::size_t colon = settings.find(':');
-  const std::size_t comma = settings.find(',');
-  if (colon != std::string::npos) {
-    const std::string rest = comma != std::string::npos ? settings.substr(comma) : "";
-    setPortSettings(settings.substr(0, colon) + ":9600" + rest);
-  }
+  setPortSettings(At9600(portSettings()));
   gaveta_ = dialog.isChecked(110);
   forcaAbertura_ = dialog.isChecked(103);
   testaDsr_ = dialog.isChecked(105);
@@ -138,92 +99,24 @@ void Mp2550::configReadBack(DialogWindow& dialog) {
   }
 }
 
-// Tries COM1 to COM7 on the settings as they are in memory: the profile is
-// not read again, so every port is really tried.
-bool Mp2550::searchPrinter(DialogWindow& dialog) {
-  dialog.setBusy(true);
-  const std::string before = portSettings();
-  for (int n = 1; n <= 7; ++n) {
-    std::string settings = before;
-    const std::size_t colon = settings.find(':');
-    settings =
-        "COM" + std::to_string(n) + (colon != std::string::npos ? settings.substr(colon) : "");
-    setPortSettings(settings);
-    if (openDevice(nullptr, fiscal::OpenPurpose::kProbe) == 0) {
-      closePort();
-      dialog.setBusy(false);
-      char text[64];
-      std::snprintf(text, sizeof text, "Impressora Encontrada na COM%d: !", n);
-      dialog.messageBox(text, "Atenção", kMbOk | kMbIconWarning);
-      return true;
-    }
-  }
-  setPortSettings(before);
-  dialog.setBusy(false);
-  dialog.messageBox(
-      "Impressora Não Encontrada. Verifique se o Equipamento EstaLigado e Conectado Corretamente",
-      "Atenção", kMbOk | kMbIconWarning);
-  return false;
-}
+bool Mp2550::searchPrinter(DialogWindow& dialog) { return SearchPrinter(*this, dialog); }
 
 void Mp2550::infoButton(DialogWindow& dialog) {
-  if (openDevice(nullptr, fiscal::OpenPurpose::kProbe) != 0) {
-    dialog.messageBox("Erro de Comunicação com o Dispositivo", "Erro", kMbOk | kMbIconWarning);
-    return;
-  }
-  InfoDlgProc info(*this);
-  dialog.runChild(kInfoTemplate, info);
-  closePort();
+  ShowInformation(*this, dialog, kInfoTemplate, [this](DialogWindow& d) { fillInfo(d); });
 }
 
 void Mp2550::fillInfo(DialogWindow& dialog) {
-  auto line = [&dialog](const char* label, const std::string& value) {
-    fiscal::AddInfoLine(dialog, kInfoList, label, value.c_str());
-  };
   if (!dayCheck() || !readTotals()) return;
-  const std::uint8_t st1 = link_.st1(), st2 = link_.st2();
-  char text[64];
   if (const auto v = link_.readBcd(kVarVersion, 3, 0)) {
+    char text[32];
     std::snprintf(text, sizeof text, "%06lu", static_cast<unsigned long>(*v));
-    line("Versão:", text);
+    fiscal::AddInfoLine(dialog, kInfoList, "Versão:", text);
   }
-  line("ST 1:", Hex(st1));
-  for (const auto& l : St1Lines(st1)) line("", l);
-  line("ST 2:", Hex(st2));
-  for (const auto& l : St2Lines(st2)) line("", l);
-  std::uint8_t flags = 0;
-  if (link_.readVariable(kVarFlags, 1, &flags)) {
-    line("Flags Fiscais:", Hex(flags));
-    for (const auto& l : FlagLines(flags)) line("", l);
-  }
-  std::uint8_t intervention = 0;
-  if (link_.readVariable(kVarIntervention, 1, &intervention)) {
-    std::snprintf(text, sizeof text, "0x%02X %s", intervention,
-                  intervention == 0xAA ? "ATIVADA" : "Desativada");
-    line("Intervenção:", text);
-  }
-  std::uint8_t clock[6] = {};
-  if (link_.readVariable(kVarClock, 6, clock)) {
-    const std::string hm = BcdDigits(clock + 3, 2);
-    if (hm.size() == 4) {
-      std::snprintf(text, sizeof text, "%.2s:%.2sH", hm.c_str(), hm.c_str() + 2);
-      line("Hora Atual:", text);
-    }
-    line("Data Atual:", DateText(clock));
-  }
-  std::uint8_t date[3] = {};
-  if (link_.readVariable(kVarLastReduction, 3, date)) line("Último Z:", DateText(date));
-  if (link_.readVariable(kVarMovement, 3, date)) line("Data Mov.:", DateText(date));
-  line("Caixa Aberto:", aberto_ ? "SIM" : "Não");
-  line("Alíquotas:", "");
-  for (std::uint16_t i = 1; i <= 15; ++i) {
+  AddStatusLines(dialog, link_, day_.aberto, [this](std::uint16_t i) {
     double rate = 0;
     LeAliquota(i, &rate);
-    char label[8];
-    std::snprintf(label, sizeof label, "T%02u", static_cast<unsigned>(i));
-    std::snprintf(text, sizeof text, "%02.02lf%%", rate);
-    line(label, text);
-  }
+    return rate;
+  });
 }
 
 void Mp2550::configCommand(DialogWindow& dialog, std::int32_t id, std::int32_t notification) {

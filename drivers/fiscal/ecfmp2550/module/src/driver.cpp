@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "kx/ecfmp2550/station.h"
 #include "kx/ecfmp2550/status.h"
 #include "kx/fiscal/host_text.h"
 #include "kx/kxaux/comm.h"
@@ -100,22 +101,10 @@ void Mp2550::writeOwnSettings(const ProfileSection& s) {
   s.writeNumbers("MapeamentoECF", {mapeamentoEcf_.begin(), mapeamentoEcf_.end()});
 }
 
-void Mp2550::readOwnDayState(const ProfileSection& s) {
-  nOrdemInicial_ = s.getNumber("NOrdemInicial", 1);
-  gtInicial_ = std::atof(s.getString("GTInicial", "").c_str());
-  dataAbertura_ = s.getString("DataAbertura", "00000000", 9);
-  if (dataAbertura_.empty()) dataAbertura_ = "00000000";
-  aberto_ = s.getNumber("Aberto", 0) != 0;
-}
+void Mp2550::readOwnDayState(const ProfileSection& s) { day_.read(s); }
 
 bool Mp2550::saveDay() {
-  char gt[40];
-  std::snprintf(gt, sizeof gt, "%.2lf", gtInicial_);
-  const fiscal::DayValues values = {{"NOrdemInicial", std::to_string(nOrdemInicial_)},
-                                    {"GTInicial", gt},
-                                    {"DataAbertura", dataAbertura_},
-                                    {"Aberto", aberto_ ? "1" : "0"}};
-  if (!fiscal::writeDayState(kSection, values)) {
+  if (!day_.save(kSection)) {
     logError("Estado do dia nao gravado em devstat.ini");
     return false;
   }
@@ -254,22 +243,12 @@ std::optional<std::int32_t> Mp2550::onFiscalMessage(const Message& m) {
     case DrvFISCAL_CalculaItem:
       return CalculaItem(pointerParam<FISCAL_ITEM>(m.p1));
     case DrvFISCAL_Suprimento: {
-      const auto* amount = pointerParam<const double>(m.p1);
-      if (amount == nullptr) return refuse("Suprimento sem valor");
-      double value = 0;
-      std::memcpy(&value, amount, sizeof value);
-      return Caixa(true, value);
+      const auto amount = SupplyAmount(pointerParam<const double>(m.p1));
+      return amount ? Caixa(true, *amount) : refuse("Suprimento sem valor");
     }
     case DrvFISCAL_Sangria: {
-      const auto* record = pointerParam<const FISCAL_SANGRIA>(m.p1);
-      if (record == nullptr) return refuse("Sangria sem valores");
-      double values[5] = {};
-      std::memcpy(values,
-                  reinterpret_cast<const std::uint8_t*>(record) + offsetof(FISCAL_SANGRIA, Valores),
-                  sizeof values);
-      double sum = 0;
-      for (const double v : values) sum += v;
-      return Caixa(false, sum);
+      const auto amount = WithdrawalAmount(pointerParam<const FISCAL_SANGRIA>(m.p1));
+      return amount ? Caixa(false, *amount) : refuse("Sangria sem valores");
     }
     case DrvFISCAL_LeNomePagamento:
       return LeNomePagamento(m.p1, pointerParam<char>(m.p2));

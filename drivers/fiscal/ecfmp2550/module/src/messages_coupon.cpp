@@ -34,19 +34,6 @@ std::string TaxCode(char aliquota) {
   return "01";
 }
 
-// The product code read as a number, as the printer's 13-digit field holds
-// it; empty when it does not fit.
-std::string CodeField(const std::string& code) {
-  std::size_t i = 0;
-  while (i < code.size() && code[i] == ' ') ++i;
-  std::string digits;
-  while (i < code.size() && code[i] >= '0' && code[i] <= '9') digits.push_back(code[i++]);
-  while (digits.size() > 1 && digits.front() == '0') digits.erase(digits.begin());
-  if (digits.empty()) digits = "0";
-  if (digits.size() > 13) return {};
-  return std::string(13 - digits.size(), '0') + digits;
-}
-
 }  // namespace
 
 bool Mp2550::document(std::uint8_t command, std::string_view params, std::uint32_t timeoutMs,
@@ -77,7 +64,7 @@ std::int32_t Mp2550::AbreCupom(const FISCAL_CUPOM* coupon) {
   lastDocument_ = kLastNone;
   firstPaymentIndex_ = 0;
   cpf_.clear();
-  if (!aberto_) return dayClosed();
+  if (!day_.aberto) return dayClosed();
   if (coupon != nullptr) {
     FISCAL_CUPOM c{};
     std::memcpy(&c, coupon, sizeof c);

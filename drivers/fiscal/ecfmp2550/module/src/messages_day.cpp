@@ -26,46 +26,47 @@ std::string Ymd(const BcdDate& d) {
 }  // namespace
 
 bool Mp2550::dayCheck() {
-  const bool before = aberto_;
+  const bool before = day_.aberto;
   std::uint8_t flags = 0;
   if (!link_.readStatus(&flags)) return false;
-  if (aberto_) {
+  if (day_.aberto) {
     if ((flags & kFlagReduced) != 0) {
-      aberto_ = false;
+      day_.aberto = false;
       logTrace("Novo StFiscal=%02X", flags);
       saveDay();
     } else {
       std::uint8_t bytes[3] = {};
       std::optional<BcdDate> last;
       if (link_.readVariable(kVarLastReduction, 3, bytes)) last = BcdToDate(bytes);
-      const std::string opened =
-          dataAbertura_.size() == 8
-              ? dataAbertura_.substr(4, 4) + dataAbertura_.substr(2, 2) + dataAbertura_.substr(0, 2)
-              : std::string("00000000");
+      const std::string opened = day_.dataAbertura.size() == 8
+                                     ? day_.dataAbertura.substr(4, 4) +
+                                           day_.dataAbertura.substr(2, 2) +
+                                           day_.dataAbertura.substr(0, 2)
+                                     : std::string("00000000");
       if (last && Ymd(*last) >= opened) {
         std::uint8_t mov[3] = {};
         const bool movRead = link_.readVariable(kVarMovement, 3, mov);
         const auto gt = link_.readBcd(kVarGrandTotal, 9, 2);
         // The grand total grew since the day was opened and nothing moved
         // since the reduction: the day was closed elsewhere.
-        if (movRead && mov[0] == 0 && gt && gtInicial_ < *gt - kAmountTolerance) {
-          aberto_ = false;
+        if (movRead && mov[0] == 0 && gt && day_.gtInicial < *gt - kAmountTolerance) {
+          day_.aberto = false;
           saveDay();
         }
       }
     }
   }
-  if (!aberto_) {
+  if (!day_.aberto) {
     std::uint8_t mov[3] = {};
     if (!link_.readVariable(kVarMovement, 3, mov)) return false;
     const auto d = BcdToDate(mov);
     if (d && d->day != 0) {
-      aberto_ = true;
+      day_.aberto = true;
       saveDay();
       logTrace("Ident.Data Mov: %02u/%02u/%04u", d->day, d->month, d->year);
     }
   }
-  if (forcaAbertura_) aberto_ = before;
+  if (forcaAbertura_) day_.aberto = before;
   return true;
 }
 
@@ -86,7 +87,7 @@ std::optional<std::uint32_t> Mp2550::readCoo() {
 std::int32_t Mp2550::Estado() {
   if (!readTotals()) return DRVRET_ERRO;
   if ((link_.st1() & 0x02) != 0) return TERMINAL_VENDAEMANDAMENTO;
-  return aberto_ ? TERMINAL_ABERTO : TERMINAL_FECHADO;
+  return day_.aberto ? TERMINAL_ABERTO : TERMINAL_FECHADO;
 }
 
 std::int32_t Mp2550::TemPapel() {
@@ -111,31 +112,27 @@ std::int32_t Mp2550::AbreCaixa(bool flag) {
   namesHeld_ = readPaymentNames();
   totalisersHeld_ = readTotaliserNames();
   dayCheck();
-  if (!readTotals() || aberto_) return DRVRET_ERRO;
+  if (!readTotals() || day_.aberto) return DRVRET_ERRO;
   const std::uint32_t coo = coo_;
   const double gt = grandTotal_;
   if (LeituraX(flag) != 0) return DRVRET_ERRO;
-  std::uint8_t clock[6] = {};
-  if (!link_.readVariable(kVarClock, 6, clock)) return DRVRET_ERRO;
-  const auto date = BcdToDate(clock);
-  if (!date) return DRVRET_ERRO;
-  char opened[16];
-  std::snprintf(opened, sizeof opened, "%02u%02u%04u", date->day, date->month, date->year);
-  dataAbertura_ = opened;
-  nOrdemInicial_ = coo;
-  gtInicial_ = gt;
-  aberto_ = true;
+  const auto today = PrinterDate(link_);
+  if (!today) return DRVRET_ERRO;
+  day_.dataAbertura = *today;
+  day_.nOrdemInicial = coo;
+  day_.gtInicial = gt;
+  day_.aberto = true;
   saveDay();
   return 0;
 }
 
 std::int32_t Mp2550::ReducaoZ(bool flag) {
   if (!dayCheck() || !readTotals()) return DRVRET_ERRO;
-  if (!aberto_) return dayClosed();
+  if (!day_.aberto) return dayClosed();
   if (!link_.execute(kCmdReduction, {}, kReductionMs) || !link_.waitReady(kReductionMs)) {
     return DRVRET_ERRO;
   }
-  aberto_ = false;
+  day_.aberto = false;
   saveDay();
   if (flag) lastDocument_ = kLastReduced;
   return 0;

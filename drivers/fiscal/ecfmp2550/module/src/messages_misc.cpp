@@ -24,17 +24,6 @@ std::string Trimmed(const std::uint8_t* bytes, std::size_t size) {
   return s;
 }
 
-void PutDouble(double* target, double value) {
-  if (target != nullptr) std::memcpy(target, &value, sizeof value);
-}
-
-void PutText(char* target, const std::string& text, std::size_t max) {
-  if (target == nullptr) return;
-  const std::size_t n = std::min(text.size(), max);
-  std::memcpy(target, text.data(), n);
-  target[n] = '\0';
-}
-
 }  // namespace
 
 bool Mp2550::readPaymentNames() {
@@ -54,7 +43,7 @@ bool Mp2550::readTotaliserNames() {
 }
 
 std::int32_t Mp2550::AbreNaoFiscal(std::int32_t kind) {
-  if (!aberto_) return dayClosed();
+  if (!day_.aberto) return dayClosed();
   if (kind == NAOFISCAL_GERENCIAL && lastDocument_ >= 0) CancelaCupom(nullptr);
   line_.setTextMode(false);
   if (kind == NAOFISCAL_VINCULADO && lastDocument_ == kLastCoupon) {
@@ -97,7 +86,7 @@ std::int32_t Mp2550::FechaNaoFiscal() {
 }
 
 std::int32_t Mp2550::ImprimeTexto(const char* text, std::uint32_t flags) {
-  if (!aberto_) return dayClosed();
+  if (!day_.aberto) return dayClosed();
   if (text == nullptr) return refuse("DrvFISCAL_ImprimeTexto sem texto");
   const std::string masked = fiscal::MaskTotal(text);
   const std::uint32_t lineFlags = flags & ~std::uint32_t{IMP_TRACO};
@@ -145,44 +134,15 @@ std::int32_t Mp2550::LeRegistrador(const FISCAL_REGISTRADOR* host) {
   auto bcd = [&](std::uint8_t variable, std::size_t length) -> std::optional<double> {
     return link_.readBcd(variable, length, 0);
   };
+  RegisterSource source;
+  source.grandTotal = grandTotal_;
+  source.coo = coo_;
+  source.items = itemCount_;
+  source.day = &day_;
+  source.link = &link_;
+  source.subtotal = [this] { return subtotal(); };
+  if (const auto common = CommonRegister(reg, source)) return *common;
   switch (reg.Tipo) {
-    case TIPOREG_GT:
-      PutDouble(reg.Valor, grandTotal_);
-      break;
-    case TIPOREG_COO:
-    case TIPOREG_DOCUMENTO:
-      PutDouble(reg.Valor, coo_);
-      break;
-    case TIPOREG_COOINICIAL:
-      PutDouble(reg.Valor, nOrdemInicial_);
-      break;
-    case TIPOREG_ITENS:
-      PutDouble(reg.Valor, itemCount_);
-      break;
-    case TIPOREG_COLUNAS:
-      PutDouble(reg.Valor, 48);
-      break;
-    case TIPOREG_TOTALDOC:
-      if (const auto sub = subtotal()) PutDouble(reg.Valor, *sub);
-      break;
-    case TIPOREG_DATA:
-      // Day, month and the year's last two digits of the day's opening.
-      if (dataAbertura_.size() == 8) {
-        PutText(reg.Texto, dataAbertura_.substr(0, 4) + dataAbertura_.substr(6, 2), 6);
-      }
-      break;
-    case TIPOREG_CRZ: {
-      const auto v = bcd(kVarCrz, 2);
-      if (!v) return DRVRET_ERRO;
-      PutDouble(reg.Valor, *v);
-      break;
-    }
-    case TIPOREG_GTINICIAL:
-      PutDouble(reg.Valor, gtInicial_);
-      break;
-    case TIPOREG_NUMECF:
-      if (const auto v = bcd(kVarEcfNumber, 2)) PutDouble(reg.Valor, *v);
-      break;
     case TIPOREG_NUMSERIE:
     case 28: {
       std::uint8_t text[20] = {};
@@ -261,7 +221,7 @@ std::int32_t Mp2550::DefineAliquota(std::uint16_t rate) {
 std::int32_t Mp2550::HorarioVerao(DRVPARAM mode) {
   switch (mode) {
     case 0:
-      return aberto_ ? 0 : 1;
+      return day_.aberto ? 0 : 1;
     case 1: {
       std::uint8_t flags = 0;
       if (!link_.readVariable(kVarFlags, 1, &flags)) return DRVRET_ERRO;
@@ -292,7 +252,7 @@ std::int32_t Mp2550::LeDataHora(std::uint8_t* out) {
 }
 
 std::int32_t Mp2550::Caixa(bool supply, double amount) {
-  if (!aberto_) return dayClosed();
+  if (!day_.aberto) return dayClosed();
   const std::string digits = Digits(amount, 14, 2);
   if (digits.empty()) return refuse("Suprimento/Sangria: valor fora do campo");
   const auto before = readCoo();

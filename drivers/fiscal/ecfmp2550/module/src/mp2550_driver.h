@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 
+#include "kx/ecfmp2550/day_state.h"
 #include "kx/ecfmp2550/link.h"
 #include "kx/ecfmp2550/print_line.h"
 #include "kx/fiscal/driver.h"
@@ -197,10 +198,7 @@ class Mp2550 final : public fiscal::FiscalDriver {
   std::array<std::int32_t, kMappingEntries> mapeamentoEcf_{};
 
   // Day state.
-  std::uint32_t nOrdemInicial_ = 1;
-  double gtInicial_ = 0;
-  std::string dataAbertura_ = "00000000";
-  bool aberto_ = false;
+  DayState day_;
 
   Link link_;
   PrintLine line_;

@@ -49,4 +49,17 @@ std::string Digits(double value, int width, int decimals) {
   return text;
 }
 
+std::string CodeField(const std::string& code) {
+  std::size_t from = 0;
+  while (from < code.size() && code[from] == ' ') ++from;
+  std::size_t end = from;
+  while (end < code.size() && code[end] >= '0' && code[end] <= '9') ++end;
+  while (from + 1 < end && code[from] == '0') ++from;
+  const std::size_t length = end - from;
+  if (length > 13) return {};
+  std::string field(13, '0');
+  field.replace(13 - length, length, code, from, length);
+  return field;
+}
+
 }  // namespace kx::ecfmp2550

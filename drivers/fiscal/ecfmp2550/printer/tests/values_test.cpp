@@ -48,6 +48,23 @@ TEST(Digits, FitOrNothing) {
   EXPECT_EQ(Digits(-1, 7, 3), "");
 }
 
+TEST(CodeField, ReadAsANumberInThirteenDigits) {
+  const struct {
+    const char* code;
+    const char* field;
+  } cases[] = {
+      {"7891000100103", "7891000100103"},
+      {"  00123", "0000000000123"},
+      {"123-45", "0000000000123"},
+      {"ABC", "0000000000000"},
+      {"", "0000000000000"},
+      {"12345678901234", ""},
+      {"0012345678901234", ""},
+      {"00001234567890123", "1234567890123"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(CodeField(c.code), c.field) << c.code;
+}
+
 TEST(PrintLine, FinishedLines) {
   EXPECT_EQ(FinishedLine(std::string(60, 'x')), std::string(48, 'x') + "\r\n");
   EXPECT_EQ(FinishedLine("     "), " \r\n");

@@ -23,5 +23,9 @@ std::optional<BcdDate> BcdToDate(const std::uint8_t* bytes);
 // An amount as the zero-padded digits of `width` characters with `decimals`
 // implied decimals (rounded); empty when it does not fit or is negative.
 std::string Digits(double value, int width, int decimals);
+// A product code read as a number (leading blanks skipped, digits up to the
+// first other character, leading zeros dropped) in a zero-padded field of
+// 13; empty when it does not fit.
+std::string CodeField(const std::string& code);
 
 }  // namespace kx::ecfmp2550
