@@ -2,7 +2,6 @@
 
 #include <cstring>
 
-#include "kx/platform/clock.h"
 #include "kx/platform/overrides.h"
 
 namespace kx::testing {
@@ -215,7 +214,7 @@ std::intptr_t SimulatedInput::callLowLevel(int code, std::uint32_t message, std:
   putField(record, 0, virtualKey);
   putField(record, 4, scanCodeOf(virtualKey));
   putField(record, 8, flags);
-  putField(record, 12, kx::platform::tickCount());
+  // The time field stays 0: reading the clock here would move a virtual one.
   lastRecord_ = reinterpret_cast<std::intptr_t>(record.data());
   return lowLevelProc_(code, message, lastRecord_);
 }
