@@ -1,6 +1,6 @@
-// A key stroke through gertecusb.dll's system-wide hook, which decodes each
-// stroke for card reads, operator keys and the echo, against a hook that
-// only passes it on. The goal: the decoding hook at most twice the time of
+// A key stroke through gertecusb.dll's low-level keyboard hook, which
+// decodes each stroke for card reads, operator keys and the echo, against a
+// hook that only passes it on. The goal: the decoding hook at most twice the time of
 // the pass-through one (compare the two benchmarks' times per stroke). Both
 // include the simulated input system that delivers the stroke.
 #include <benchmark/benchmark.h>
@@ -9,6 +9,7 @@
 
 #include "kx/platform/keyboard.h"
 #include "kx/platform/library.h"
+#include "kx/platform/low_level_keyboard.h"
 #include "kx/testing/fake_desktop.h"
 #include "kx/testing/fake_hid.h"
 #include "kx/testing/fake_port_driver.h"
@@ -21,10 +22,10 @@ namespace {
 
 constexpr std::uint8_t kKey = '7';
 
-kx::platform::KeyboardHook passThroughHook = nullptr;
+kx::platform::LowLevelKeyboardHook passThroughHook = nullptr;
 
 std::intptr_t KX_STDCALL passOn(int code, std::uintptr_t wParam, std::intptr_t lParam) {
-  return kx::platform::callNextKeyboardHook(passThroughHook, code, wParam, lParam);
+  return kx::platform::callNextLowLevelKeyboardHook(passThroughHook, code, wParam, lParam);
 }
 
 void typeKeys(benchmark::State& state, kx::testing::SimulatedInput& input) {
@@ -39,14 +40,14 @@ void typeKeys(benchmark::State& state, kx::testing::SimulatedInput& input) {
 void KeyThroughAPassThroughHook(benchmark::State& state) {
   kx::testing::VirtualClock clock;
   kx::testing::SimulatedInput input;
-  passThroughHook = kx::platform::installKeyboardHook(
+  passThroughHook = kx::platform::installLowLevelKeyboardHook(
       passOn, kx::platform::moduleOf(reinterpret_cast<const void*>(&passOn)));
   if (passThroughHook == nullptr) {
     state.SkipWithError("no hook");
     return;
   }
   typeKeys(state, input);
-  kx::platform::removeKeyboardHook(passThroughHook);
+  kx::platform::removeLowLevelKeyboardHook(passThroughHook);
   passThroughHook = nullptr;
 }
 BENCHMARK(KeyThroughAPassThroughHook);
@@ -70,7 +71,7 @@ void KeyThroughTheTec65Hook(benchmark::State& state) {
     return;
   }
   open();
-  if (!input.hooked()) {
+  if (!input.lowLevelHooked()) {
     state.SkipWithError("no hook");
   } else {
     typeKeys(state, input);

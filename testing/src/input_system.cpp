@@ -75,6 +75,30 @@ std::uint32_t opMap(std::uint32_t code, std::uint32_t mapType) {
 }
 std::int16_t opScan(char ch) { return installed != nullptr ? installed->keyOf(ch) : -1; }
 
+void* opInstallLowLevel(LowLevelKeyboardHookProc proc, void*, std::uint32_t* error) {
+  return installed != nullptr ? installed->installLowLevel(proc, error) : nullptr;
+}
+bool opRemoveLowLevel(void* hook) {
+  return installed != nullptr && installed->removeLowLevel(hook);
+}
+std::intptr_t opNextLowLevel(void* hook, int code, std::uintptr_t wParam, std::intptr_t lParam) {
+  return installed != nullptr ? installed->passOnLowLevel(hook, code, wParam, lParam) : 0;
+}
+
+const KxLowLevelKeyboard kLowLevel = {sizeof(KxLowLevelKeyboard), opInstallLowLevel,
+                                      opRemoveLowLevel, opNextLowLevel};
+
+// The system's event record: five fields in the machine's (little-endian)
+// order, the last pointer-sized.
+constexpr std::size_t kRecordSize = 16 + sizeof(std::uintptr_t);
+void putField(std::array<unsigned char, kRecordSize>& record, std::size_t at, std::uint32_t value) {
+  for (std::size_t i = 0; i < 4; ++i) record[at + i] = static_cast<unsigned char>(value >> (8 * i));
+}
+
+bool altHeld(const std::array<std::uint8_t, 256>& state) {
+  return ((state[0x12] | state[0xA4] | state[0xA5]) & 0x80) != 0;
+}
+
 const KxKeyboardSystem kSystem = {sizeof(KxKeyboardSystem),
                                   opInstall,
                                   opRemove,
@@ -124,6 +148,10 @@ constexpr Typed kCommonKeys[] = {{' ', 0x20},  {',', 0xBC},  {'.', 0xBE},  {'-',
 
 }  // namespace
 
+const KxLowLevelKeyboard* SimulatedInput::lowLevelRoute() {
+  return installed != nullptr ? &kLowLevel : nullptr;
+}
+
 SimulatedInput::SimulatedInput(Layout layout) : layout_(layout), previous_(installed) {
   installed = this;
 }
@@ -155,6 +183,44 @@ bool SimulatedInput::remove(void* hook) {
   if (hook != &token_ || proc_ == nullptr) return false;
   proc_ = nullptr;
   return true;
+}
+
+void* SimulatedInput::installLowLevel(LowLevelKeyboardHookProc proc, std::uint32_t* error) {
+  if (lowLevelHookError_ != 0) {
+    *error = lowLevelHookError_;
+    return nullptr;
+  }
+  lowLevelProc_ = proc;
+  ++lowLevelInstalls_;
+  return &lowLevelToken_;
+}
+
+bool SimulatedInput::removeLowLevel(void* hook) {
+  if (hook != &lowLevelToken_ || lowLevelProc_ == nullptr) return false;
+  lowLevelProc_ = nullptr;
+  return true;
+}
+
+std::intptr_t SimulatedInput::passOnLowLevel(void*, int code, std::uintptr_t wParam,
+                                             std::intptr_t lParam) {
+  passedOn_.push_back({code, wParam, lParam});
+  return nextLowLevelAnswer_;
+}
+
+std::intptr_t SimulatedInput::callLowLevel(int code, std::uint32_t message, std::uint8_t virtualKey,
+                                           std::uint32_t flags) {
+  if (lowLevelProc_ == nullptr) return 0;
+  std::array<unsigned char, kRecordSize> record{};
+  putField(record, 0, virtualKey);
+  putField(record, 4, scanCodeOf(virtualKey));
+  putField(record, 8, flags);
+  // The time field stays 0: reading the clock here would move a virtual one.
+  lastRecord_ = reinterpret_cast<std::intptr_t>(record.data());
+  return lowLevelProc_(code, message, lastRecord_);
+}
+
+std::intptr_t SimulatedInput::feedLowLevel(const LowLevelFeed& feed) {
+  return callLowLevel(feed.code, feed.message, feed.virtualKey, feed.flags);
 }
 
 void SimulatedInput::keyDown(std::uint8_t virtualKey, bool extended, bool repeat) {
@@ -192,6 +258,18 @@ void SimulatedInput::run(const Pending& e) {
   if (e.synthesized && focusAway_) {
     ++elsewhere_;
     return;
+  }
+  {
+    const bool isAlt = e.virtualKey == 0x12 || e.virtualKey == 0xA4 || e.virtualKey == 0xA5;
+    const bool alt = altHeld(state()) || (isAlt && e.down);
+    std::uint32_t flags = 0;
+    if (e.extended) flags |= kLowLevelExtended;
+    if (e.synthesized) flags |= kLowLevelInjected;
+    if (alt) flags |= kLowLevelAltDown;
+    if (!e.down) flags |= kLowLevelUp;
+    const std::uint32_t message =
+        alt ? (e.down ? kWmSysKeyDown : kWmSysKeyUp) : (e.down ? kWmKeyDown : kWmKeyUp);
+    if (callLowLevel(kHcAction, message, e.virtualKey, flags) != 0) return;  // swallowed
   }
   auto lParam = static_cast<std::uint32_t>(1 | (scanCodeOf(e.virtualKey) << 16));
   if (e.extended) lParam |= kKeyExtendedBit;

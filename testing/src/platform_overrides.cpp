@@ -102,6 +102,11 @@ const KxWindowBroadcast* windowBroadcast() { return kx::testing::FakeDesktop::ro
 // The port driver and the service manager are the fake's while one lives.
 const KxPortDriverSystem* portDriverSystem() { return kx::testing::FakePortDriver::route(); }
 
+// The low-level keyboard hook is the simulated input system's while one lives.
+const KxLowLevelKeyboard* lowLevelKeyboard() {
+  return kx::testing::SimulatedInput::lowLevelRoute();
+}
+
 const KxPlatformOverrides table = {sizeof(KxPlatformOverrides),
                                    tickCount,
                                    sleepMs,
@@ -119,7 +124,8 @@ const KxPlatformOverrides table = {sizeof(KxPlatformOverrides),
                                    keyboardSystem,
                                    hidBus,
                                    windowBroadcast,
-                                   portDriverSystem};
+                                   portDriverSystem,
+                                   lowLevelKeyboard};
 
 }  // namespace
 

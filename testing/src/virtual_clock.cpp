@@ -105,6 +105,15 @@ std::uint32_t VirtualClock::read() {
   return tick_;
 }
 
-void VirtualClock::sleep(std::uint32_t milliseconds) { advance(milliseconds); }
+namespace {
+thread_local std::uint64_t pausedHere = 0;
+}  // namespace
+
+void VirtualClock::sleep(std::uint32_t milliseconds) {
+  pausedHere += milliseconds;
+  advance(milliseconds);
+}
+
+std::uint64_t VirtualClock::pausedByThisThread() { return pausedHere; }
 
 }  // namespace kx::testing

@@ -8,6 +8,7 @@
 
 #include "kx/platform/errors.h"
 #include "kx/platform/keyboard.h"
+#include "kx/platform/low_level_keyboard.h"
 
 namespace {
 
@@ -131,6 +132,123 @@ TEST(InputSystemFaults, AFailedInstallGivesTheSystemError) {
   EXPECT_EQ(installKeyboardHook(hookProc, nullptr), nullptr);
   EXPECT_EQ(lastError(), 1428u);
   EXPECT_FALSE(input.hooked());
+}
+
+// The low-level hook: what it read of each event, in order, and whether
+// it swallows key-downs of 'A'.
+std::vector<std::pair<int, LowLevelKeyEvent>> lowLevelSeen;
+bool swallowA = false;
+LowLevelKeyboardHook lowLevelHook = nullptr;
+
+std::intptr_t KX_STDCALL lowLevelProc(int code, std::uintptr_t wParam, std::intptr_t lParam) {
+  const LowLevelKeyEvent event = lowLevelKeyEvent(wParam, lParam);
+  lowLevelSeen.emplace_back(code, event);
+  if (swallowA && event.virtualKey == 'A' && !event.keyUp) return 1;
+  return callNextLowLevelKeyboardHook(lowLevelHook, code, wParam, lParam);
+}
+
+class LowLevelInputTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    lowLevelSeen.clear();
+    swallowA = false;
+    seen.clear();
+    action = 0;
+    lowLevelHook = installLowLevelKeyboardHook(lowLevelProc, nullptr);
+    ASSERT_NE(lowLevelHook, nullptr);
+  }
+  void TearDown() override {
+    EXPECT_TRUE(removeLowLevelKeyboardHook(lowLevelHook));
+    EXPECT_FALSE(input.lowLevelHooked());
+  }
+  SimulatedInput input;
+};
+
+TEST_F(LowLevelInputTest, EventsReadBackAsTheDesktopSentThem) {
+  input.keyDown(0x70);
+  input.keyUp(0x21, true);
+  input.keyDown(0x12);  // Alt
+  input.tap('K');
+  input.keyUp(0x12);
+  input.synthesize('B', 0, 0);
+  const struct {
+    KeyMessage message;
+    std::uint32_t virtualKey, scanCode;
+    bool extended, injected, altDown, keyUp;
+  } expected[] = {
+      {KeyMessage::kKeyDown, 0x70, 0x3B, false, false, false, false},
+      {KeyMessage::kKeyUp, 0x21, 0x49, true, false, false, true},
+      {KeyMessage::kSysKeyDown, 0x12, 0x38, false, false, true, false},
+      {KeyMessage::kSysKeyDown, 'K', 0x25, false, false, true, false},
+      {KeyMessage::kSysKeyUp, 'K', 0x25, false, false, true, true},
+      {KeyMessage::kSysKeyUp, 0x12, 0x38, false, false, true, true},
+      {KeyMessage::kKeyDown, 'B', 0x30, false, true, false, false},
+  };
+  ASSERT_EQ(lowLevelSeen.size(), std::size(expected));
+  for (std::size_t i = 0; i < std::size(expected); ++i) {
+    SCOPED_TRACE(i);
+    const auto& [code, e] = lowLevelSeen[i];
+    EXPECT_EQ(code, kHcAction);
+    EXPECT_EQ(e.message, expected[i].message);
+    EXPECT_EQ(e.virtualKey, expected[i].virtualKey);
+    EXPECT_EQ(e.scanCode, expected[i].scanCode);
+    EXPECT_EQ(e.extended, expected[i].extended);
+    EXPECT_EQ(e.injected, expected[i].injected);
+    EXPECT_EQ(e.altDown, expected[i].altDown);
+    EXPECT_EQ(e.keyUp, expected[i].keyUp);
+  }
+  EXPECT_EQ(input.lowLevelPassedOn().size(), std::size(expected));
+  EXPECT_EQ(input.delivered().size(), std::size(expected));
+}
+
+TEST_F(LowLevelInputTest, ItRunsBeforeTheKeyboardHookAndCanSwallowTheKey) {
+  hook = installKeyboardHook(hookProc, nullptr);
+  ASSERT_NE(hook, nullptr);
+  swallowA = true;
+  input.tap('A');
+  input.tap('C');
+  removeKeyboardHook(hook);
+  EXPECT_EQ(lowLevelSeen.size(), 4u);
+  // The swallowed key-down reached neither the keyboard hook nor the application.
+  ASSERT_EQ(seen.size(), 3u);
+  EXPECT_NE(seen[0].lParam & kKeyTransitionBit, 0u);
+  ASSERT_EQ(input.delivered().size(), 3u);
+  EXPECT_FALSE(input.delivered()[0].down);
+}
+
+TEST_F(LowLevelInputTest, FedEventsReachOnlyTheLowLevelHook) {
+  input.nextLowLevelAnswer(9);
+  EXPECT_EQ(input.feedLowLevel({kHcNoRemove, kWmSysKeyUp, 'Z', kLowLevelUp | kLowLevelAltDown}), 9);
+  ASSERT_EQ(lowLevelSeen.size(), 1u);
+  EXPECT_EQ(lowLevelSeen[0].first, kHcNoRemove);
+  EXPECT_EQ(lowLevelSeen[0].second.message, KeyMessage::kSysKeyUp);
+  EXPECT_EQ(lowLevelSeen[0].second.virtualKey, static_cast<std::uint32_t>('Z'));
+  EXPECT_TRUE(lowLevelSeen[0].second.keyUp);
+  EXPECT_TRUE(lowLevelSeen[0].second.altDown);
+  ASSERT_EQ(input.lowLevelPassedOn().size(), 1u);
+  EXPECT_EQ(input.lowLevelPassedOn()[0].wParam, kWmSysKeyUp);
+  EXPECT_EQ(input.lowLevelPassedOn()[0].lParam, input.lastLowLevelRecord());
+  EXPECT_TRUE(input.delivered().empty());
+}
+
+TEST(LowLevelKeyEvents, AMissingRecordOrAnUnknownMessageReadsAsNothing) {
+  const LowLevelKeyEvent none = lowLevelKeyEvent(kWmKeyUp, 0);
+  EXPECT_EQ(none.message, KeyMessage::kKeyUp);
+  EXPECT_EQ(none.virtualKey, 0u);
+  EXPECT_FALSE(none.keyUp);
+  EXPECT_EQ(lowLevelKeyEvent(0x0102, 0).message, KeyMessage::kOther);
+}
+
+TEST(InputSystemFaults, AFailedLowLevelInstallGivesTheSystemError) {
+  SimulatedInput input;
+  input.failLowLevelHookInstall(1428);
+  EXPECT_EQ(installLowLevelKeyboardHook(lowLevelProc, nullptr), nullptr);
+  EXPECT_EQ(lastError(), 1428u);
+  EXPECT_FALSE(input.lowLevelHooked());
+  // The keyboard hook is another thing, still there to install.
+  KeyboardHook other = installKeyboardHook(hookProc, nullptr);
+  EXPECT_NE(other, nullptr);
+  removeKeyboardHook(other);
 }
 
 }  // namespace

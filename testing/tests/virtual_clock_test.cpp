@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "kx/platform/clock.h"
 
 namespace {
@@ -61,6 +63,21 @@ TEST(VirtualClock, UtcIsTheWallClockMinusTheZoneOffset) {
   clock.setUtcOffsetMinutes(-330);
   EXPECT_EQ(kx::platform::systemTime().hour, 7);
   EXPECT_EQ(kx::platform::systemTime().day, 17);
+}
+
+TEST(VirtualClock, EachThreadCountsItsOwnPauses) {
+  VirtualClock clock;
+  const std::uint64_t mine = VirtualClock::pausedByThisThread();
+  std::uint64_t other = 0;
+  std::thread([&] {
+    const std::uint64_t before = VirtualClock::pausedByThisThread();
+    kx::platform::sleepMs(500);
+    other = VirtualClock::pausedByThisThread() - before;
+  }).join();
+  kx::platform::sleepMs(50);
+  clock.advance(1000);  // not a pause of anyone's
+  EXPECT_EQ(other, 500u);
+  EXPECT_EQ(VirtualClock::pausedByThisThread() - mine, 50u);
 }
 
 }  // namespace

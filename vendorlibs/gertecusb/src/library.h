@@ -14,7 +14,7 @@
 
 #include "echo.h"
 #include "key_decoder.h"
-#include "kx/platform/keyboard.h"
+#include "kx/platform/low_level_keyboard.h"
 #include "ps2_link.h"
 #include "usb_link.h"
 
@@ -26,7 +26,7 @@ struct Library {
   Ps2Link ps2;
   KeyDecoder decoder;
   Echo echo;
-  std::atomic<kx::platform::KeyboardHook> hook{nullptr};
+  std::atomic<kx::platform::LowLevelKeyboardHook> hook{nullptr};
   std::atomic<std::uint32_t> cardMessage{0};
   bool displaySelected = false;
   bool upperCase = false;

@@ -4,8 +4,10 @@
 #include "debug_file.h"
 #include "kx/gertecusb/api.h"
 #include "kx/platform/clock.h"
+#include "kx/platform/keyboard.h"
 #include "kx/platform/library.h"
 #include "kx/platform/library_entry.h"
+#include "kx/platform/low_level_keyboard.h"
 #include "kx/platform/window_broadcast.h"
 #include "library.h"
 
@@ -17,26 +19,32 @@ constexpr std::uint8_t kPresenceTest = 0;
 // How long each window may take over a card-read announcement; a hung one is
 // skipped at once.
 constexpr std::uint32_t kAnnounceTimeoutMs = 1000;
-// lParam bit 29: the key came with Alt held (a system key).
-constexpr std::uint32_t kAltBit = 0x20000000;
-
+// The desktop's low-level hook (the NT family's; the Windows 9x keyboard
+// hook is not built). Keys another program put into the input stream and
+// keys typed with Alt are passed on untouched: only the operator's own
+// strokes are the keyboard's card reads, operator keys and echo.
 std::intptr_t KX_STDCALL keyHook(int code, std::uintptr_t wParam, std::intptr_t lParam) {
+  using kx::platform::KeyMessage;
   Library& lib = library();
-  const auto bits = static_cast<std::uint32_t>(lParam);
-  if (code == kx::platform::kHcAction && (bits & kAltBit) == 0) {
-    Decoded decoded;
-    {
-      const std::lock_guard<std::recursive_mutex> lock(lib.lock);
-      const bool pressed = (bits & kx::platform::kKeyTransitionBit) == 0;
-      decoded = lib.decoder.decode(static_cast<std::uint8_t>(wParam), pressed, lib.echo);
-    }
-    // Announced outside the lock: a receiver reads the card back with
-    // GetMCRBuf, perhaps from another thread.
-    if (decoded.cardRead) {
-      kx::platform::broadcastMessage(lib.cardMessage.load(), decoded.length, 0, kAnnounceTimeoutMs);
+  if (code == kx::platform::kHcAction) {
+    const kx::platform::LowLevelKeyEvent event = kx::platform::lowLevelKeyEvent(wParam, lParam);
+    const bool plain = event.message == KeyMessage::kKeyDown || event.message == KeyMessage::kKeyUp;
+    if (plain && !event.injected) {
+      Decoded decoded;
+      {
+        const std::lock_guard<std::recursive_mutex> lock(lib.lock);
+        decoded = lib.decoder.decode(static_cast<std::uint8_t>(event.virtualKey),
+                                     event.message == KeyMessage::kKeyDown, lib.echo);
+      }
+      // Announced outside the lock: a receiver reads the card back with
+      // GetMCRBuf, perhaps from another thread.
+      if (decoded.cardRead) {
+        kx::platform::broadcastMessage(lib.cardMessage.load(), decoded.length, 0,
+                                       kAnnounceTimeoutMs);
+      }
     }
   }
-  return kx::platform::callNextKeyboardHook(lib.hook.load(), code, wParam, lParam);
+  return kx::platform::callNextLowLevelKeyboardHook(lib.hook.load(), code, wParam, lParam);
 }
 
 void findDevice(Library& lib) {
@@ -61,8 +69,8 @@ void onLibraryEvent(kx::platform::LibraryEvent event) {
   Library& lib = library();
   // The system's loader lock is held here: a thread cannot end while we
   // wait for it, so the worker is only told to stop.
-  if (kx::platform::KeyboardHook hook = lib.hook.exchange(nullptr)) {
-    kx::platform::removeKeyboardHook(hook);
+  if (kx::platform::LowLevelKeyboardHook hook = lib.hook.exchange(nullptr)) {
+    kx::platform::removeLowLevelKeyboardHook(hook);
   }
   lib.echo.abandon();
   lib.usb.closeDevice();
@@ -86,7 +94,7 @@ std::int32_t KX_STDCALL OpenTec65() {
     lib.cardMessage = kx::platform::registerWindowMessage(kx::gertecusb::kCardMessageName);
     // A second open keeps the hook it has: one hook, one worker.
     if (lib.hook.load() == nullptr) {
-      lib.hook = kx::platform::installKeyboardHook(
+      lib.hook = kx::platform::installLowLevelKeyboardHook(
           kx::gertecusb::keyHook,
           kx::platform::moduleOf(reinterpret_cast<const void*>(&kx::gertecusb::keyHook)));
     }
@@ -117,8 +125,8 @@ std::int32_t KX_STDCALL CloseTec65() {
   Library& lib = library();
   {
     const std::lock_guard<std::recursive_mutex> lock(lib.lock);
-    if (kx::platform::KeyboardHook hook = lib.hook.exchange(nullptr)) {
-      kx::platform::removeKeyboardHook(hook);
+    if (kx::platform::LowLevelKeyboardHook hook = lib.hook.exchange(nullptr)) {
+      kx::platform::removeLowLevelKeyboardHook(hook);
     }
     lib.closed = true;
   }

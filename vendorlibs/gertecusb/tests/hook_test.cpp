@@ -136,18 +136,100 @@ TEST_F(HookTest, ReleasesNeverStoreACharacter) {
   EXPECT_TRUE(desktop.sent().empty());
 }
 
+// What the hook makes of each kind of low-level event, fed as the desktop
+// feeds it: a '5' in the middle of a card read is stored only when decoded
+// as pressed, and an Enter after the closing ']' ends the read when decoded
+// at all (pressed or released). Every event goes on to the next hook with
+// what it came with, and the next hook's answer is the hook's.
+TEST_F(HookTest, EachLowLevelEventIsDecodedOrPassedOnByItsKind) {
+  using Feed = kx::testing::SimulatedInput::LowLevelFeed;
+  using namespace kx::platform;
+  const struct {
+    const char* name;
+    int code;
+    std::uint32_t message;
+    std::uint32_t flags;
+    bool stored;
+    bool endsRead;
+  } cases[] = {
+      {"key down", kHcAction, kWmKeyDown, 0, true, true},
+      {"extended key down", kHcAction, kWmKeyDown, kLowLevelExtended, true, true},
+      {"key up", kHcAction, kWmKeyUp, kLowLevelUp, false, true},
+      {"system key down", kHcAction, kWmSysKeyDown, kLowLevelAltDown, false, false},
+      {"system key up", kHcAction, kWmSysKeyUp, kLowLevelAltDown | kLowLevelUp, false, false},
+      {"injected down", kHcAction, kWmKeyDown, kLowLevelInjected, false, false},
+      {"injected up", kHcAction, kWmKeyUp, kLowLevelInjected | kLowLevelUp, false, false},
+      {"injected from a lower level", kHcAction, kWmKeyDown,
+       kLowLevelInjected | kLowLevelLowerIntegrityInjected, false, false},
+      {"no-remove code", kHcNoRemove, kWmKeyDown, 0, false, false},
+      {"negative code", -1, kWmKeyDown, 0, false, false},
+  };
+  open();
+  tec.SetCard(1);
+  input.nextLowLevelAnswer(7);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    char card[400] = {};
+    tec.GetMCRBuf(card);
+    const std::size_t announced = desktop.sent().size();
+    type(kOpenBracket);
+    type('1');
+    const auto before = input.lowLevelPassedOn().size();
+    EXPECT_EQ(input.feedLowLevel(Feed{c.code, c.message, '5', c.flags}), 7);
+    ASSERT_EQ(input.lowLevelPassedOn().size(), before + 1);
+    const auto passed = input.lowLevelPassedOn().back();
+    EXPECT_EQ(passed.code, c.code);
+    EXPECT_EQ(passed.wParam, c.message);
+    EXPECT_EQ(passed.lParam, input.lastLowLevelRecord());
+    type(kCloseBracket);
+    input.feedLowLevel(Feed{c.code, c.message, kEnter, c.flags});
+    EXPECT_EQ(input.lowLevelPassedOn().size(), before + 4);  // '5', ']' down and up, Enter
+    EXPECT_EQ(desktop.sent().size() - announced, c.endsRead ? 1u : 0u);
+    // An Enter not decoded leaves the read open: a real one ends it.
+    if (!c.endsRead) type(kEnter);
+    tec.GetMCRBuf(card);
+    EXPECT_STREQ(card, c.stored ? "[15]" : "[1]");
+  }
+}
+
+// The operator's own keys typed with Alt held, and keys another program
+// synthesises, reach the application but are no echo.
+TEST_F(HookTest, AltKeysAndSynthesisedKeysAreNotEchoed) {
+  open();
+  tec.SetEcho(1, 0);
+  input.keyDown(0x12);
+  type('A');
+  input.keyUp(0x12);
+  input.synthesize('B', 0, 0);
+  input.synthesize('B', 0, kx::platform::kKeyEventKeyUp);
+  type('C');
+  ASSERT_TRUE(bus.waitForReports(1, 5s));
+  // The echo keeps typing order: had 'a' or 'b' been echoed, it would be
+  // out before 'c'.
+  const auto reports = bus.reports();
+  ASSERT_EQ(reports.size(), 1u);
+  EXPECT_EQ(reports[0].data(), (Bytes{'c'}));
+  EXPECT_EQ(input.delivered().size(), 8u);
+}
+
 TEST_F(HookTest, ASecondOpenAddsNoSecondHook) {
   open();
   tec.OpenTec65();
-  EXPECT_EQ(input.hookInstalls(), 1);
+  EXPECT_EQ(input.lowLevelHookInstalls(), 1);
   tec.CloseTec65();
+  EXPECT_FALSE(input.lowLevelHooked());
+}
+
+TEST_F(HookTest, TheHookIsTheLowLevelOne) {
+  open();
+  EXPECT_TRUE(input.lowLevelHooked());
   EXPECT_FALSE(input.hooked());
 }
 
 TEST_F(HookTest, AFailedHookLeavesTheRestWorking) {
-  input.failHookInstall(5);
+  input.failLowLevelHookInstall(5);
   open();
-  EXPECT_FALSE(input.hooked());
+  EXPECT_FALSE(input.lowLevelHooked());
   EXPECT_EQ(tec.FormFeed(), 1);
 }
 

@@ -165,7 +165,7 @@ TEST_F(GertecUsbPanelTest, TextGoesToTheTec65WithoutPauses) {
   bus.clearReports();
   EXPECT_EQ(send(DrvDISPLAY_Fecha), DISPLAY_OK);
   EXPECT_EQ(bus.reports().front().command(), 20);
-  EXPECT_FALSE(input.hooked());
+  EXPECT_FALSE(input.lowLevelHooked());
 }
 
 TEST_F(GertecUsbPanelTest, TheQueueAndSecondOpensOverTheTec65) {
@@ -177,7 +177,7 @@ TEST_F(GertecUsbPanelTest, TheQueueAndSecondOpensOverTheTec65) {
     ASSERT_EQ(send(DrvDISPLAY_Abre), DISPLAY_OK);
     ASSERT_EQ(send(DrvDISPLAY_Fecha), DISPLAY_OK);
   }
-  EXPECT_FALSE(input.hooked());
+  EXPECT_FALSE(input.lowLevelHooked());
   EXPECT_EQ(bus.closedHandleWrites(), 0);
 }
 

@@ -12,6 +12,7 @@
 #include "kx/platform/file.h"
 #include "kx/platform/font.h"
 #include "kx/platform/keyboard.h"
+#include "kx/platform/low_level_keyboard.h"
 #include "kx/platform/messages.h"
 #include "kx/platform/serial.h"
 
@@ -128,6 +129,17 @@ struct KxPortDriverSystem {
   void (*driversFolder)(char* buffer, std::uint32_t size);
 };
 
+// The desktop's low-level keyboard hook supplied through the seam (a test's
+// key-event source): low_level_keyboard.h's calls with the same meanings.
+// installHook answers null with *error set on failure.
+struct KxLowLevelKeyboard {
+  std::size_t size;  // sizeof(KxLowLevelKeyboard) of the provider
+  void* (*installHook)(kx::platform::LowLevelKeyboardHookProc proc, void* instance,
+                       std::uint32_t* error);
+  bool (*removeHook)(void* hook);
+  std::intptr_t (*callNextHook)(void* hook, int code, std::uintptr_t wParam, std::intptr_t lParam);
+};
+
 enum KxFileOperation : std::uint32_t {
   kxFileOpen = 0,
   kxFileRead = 1,
@@ -184,6 +196,10 @@ struct KxPlatformOverrides {
   const KxWindowBroadcast* (*windowBroadcast)();
   // The port driver and services served now (a test's), or null.
   const KxPortDriverSystem* (*portDriverSystem)();
+  // The low-level keyboard hook served now (a test's), or null. Entries go
+  // on after this one only: libraries built against a shorter table read
+  // only as far as its size says.
+  const KxLowLevelKeyboard* (*lowLevelKeyboard)();
 };
 
 using KxPlatformOverridesProc = const KxPlatformOverrides* (*)();

@@ -1,7 +1,15 @@
 // The keyboard of a Windows desktop, for tests. While it lives, the
 // platform's keyboard calls of the process (loaded modules too) reach it:
-// one keyboard hook at a time, a key state per thread, synthesised keys and
-// a layout to find a character's key.
+// one keyboard hook and one low-level hook at a time, a key state per
+// thread, synthesised keys and a layout to find a character's key.
+//
+// Each key event first goes through the low-level hook, as the desktop
+// calls it: the key message (WM_SYSKEY* while Alt is held) and the address
+// of an event record laid out as Windows lays it out (virtual key, scan
+// code, flags, time, extra information); synthesised keys carry the
+// injected flag. A low-level hook that answers nonzero swallows the event.
+// Tests may also feed the low-level hook an event of their own making
+// (feedLowLevel), which goes nowhere else.
 //
 // A key event goes through the hook with the Windows lParam bits (repeat
 // count 1, scan code, extended bit, previous-state bit, transition bit);
@@ -20,8 +28,10 @@
 #include <vector>
 
 #include "kx/platform/keyboard.h"
+#include "kx/platform/low_level_keyboard.h"
 
 struct KxKeyboardSystem;
+struct KxLowLevelKeyboard;
 
 namespace kx::testing {
 
@@ -43,9 +53,13 @@ class SimulatedInput {
 
   static SimulatedInput* current();
   static const KxKeyboardSystem* route();
+  static const KxLowLevelKeyboard* lowLevelRoute();
 
   // Faults and conditions.
   void failHookInstall(std::uint32_t error) { hookError_ = error; }
+  void failLowLevelHookInstall(std::uint32_t error) { lowLevelHookError_ = error; }
+  // What the next low-level hook answers to whoever calls it on.
+  void nextLowLevelAnswer(std::intptr_t answer) { nextLowLevelAnswer_ = answer; }
   void peekFirst(bool peek) { peekFirst_ = peek; }
   void moveFocusAway(bool away) { focusAway_ = away; }
 
@@ -54,7 +68,30 @@ class SimulatedInput {
   void keyUp(std::uint8_t virtualKey, bool extended = false);
   void tap(std::uint8_t virtualKey, bool extended = false);
 
+  // One low-level hook call as fed by feedLowLevel: the record's fields.
+  struct LowLevelFeed {
+    int code = kx::platform::kHcAction;
+    std::uint32_t message = kx::platform::kWmKeyDown;
+    std::uint8_t virtualKey = 0;
+    std::uint32_t flags = 0;
+  };
+  // Calls the low-level hook alone with `feed` (scan code from the layout)
+  // and answers what it answered; 0 without a hook.
+  std::intptr_t feedLowLevel(const LowLevelFeed& feed);
+
+  // A call a low-level hook made to the next hook.
+  struct PassedOn {
+    int code;
+    std::uintptr_t wParam;
+    std::intptr_t lParam;
+  };
+  const std::vector<PassedOn>& lowLevelPassedOn() const { return passedOn_; }
+  // The address of the record of the last event given to the low-level hook.
+  std::intptr_t lastLowLevelRecord() const { return lastRecord_; }
+
   bool hooked() const { return proc_ != nullptr; }
+  bool lowLevelHooked() const { return lowLevelProc_ != nullptr; }
+  int lowLevelHookInstalls() const { return lowLevelInstalls_; }
   // Hooks installed so far (a second one replaces the first here; Windows
   // would keep both).
   int hookInstalls() const { return installs_; }
@@ -69,6 +106,9 @@ class SimulatedInput {
   // Used by the seam.
   void* install(kx::platform::KeyboardHookProc proc, std::uint32_t* error);
   bool remove(void* hook);
+  void* installLowLevel(kx::platform::LowLevelKeyboardHookProc proc, std::uint32_t* error);
+  bool removeLowLevel(void* hook);
+  std::intptr_t passOnLowLevel(void* hook, int code, std::uintptr_t wParam, std::intptr_t lParam);
   void synthesize(std::uint8_t virtualKey, std::uint8_t scanCode, std::uint32_t flags);
   std::uint32_t scanCodeOf(std::uint32_t virtualKey) const;
   std::int16_t keyOf(char ch) const;
@@ -83,6 +123,8 @@ class SimulatedInput {
   };
   void event(const Pending& e);
   void run(const Pending& e);
+  std::intptr_t callLowLevel(int code, std::uint32_t message, std::uint8_t virtualKey,
+                             std::uint32_t flags);
   std::array<std::uint8_t, 256>& stateOf(std::thread::id thread) { return states_[thread]; }
 
   Layout layout_;
@@ -98,6 +140,13 @@ class SimulatedInput {
   std::map<std::thread::id, std::array<std::uint8_t, 256>> states_;
   int installs_ = 0;
   int token_ = 0;  // the hook handle points here
+  kx::platform::LowLevelKeyboardHookProc lowLevelProc_ = nullptr;
+  std::uint32_t lowLevelHookError_ = 0;
+  std::intptr_t nextLowLevelAnswer_ = 0;
+  int lowLevelInstalls_ = 0;
+  int lowLevelToken_ = 0;  // the low-level hook handle points here
+  std::vector<PassedOn> passedOn_;
+  std::intptr_t lastRecord_ = 0;
   SimulatedInput* previous_;
 };
 

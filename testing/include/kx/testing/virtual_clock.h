@@ -50,6 +50,10 @@ class VirtualClock {
   void sleep(std::uint32_t milliseconds);
 
   static VirtualClock* current();
+  // Milliseconds the calling thread has paused on virtual clocks so far: the
+  // time a call would have taken its caller, where other threads' pauses
+  // move the same clock.
+  static std::uint64_t pausedByThisThread();
 
  private:
   std::uint32_t tick_;

@@ -41,7 +41,7 @@ TEST(Unload, ALibraryFreedWhileItsWorkerRunsStaysLoaded) {
   for (int i = 0; i < 20; ++i) input.tap('K');
   EXPECT_TRUE(bus.waitForReports(21, 5s));
   close();
-  EXPECT_FALSE(input.hooked());
+  EXPECT_FALSE(input.lowLevelHooked());
 }
 
 }  // namespace
