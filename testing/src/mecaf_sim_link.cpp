@@ -54,7 +54,7 @@ Simulator::Simulator(SerialLink& link, Options options)
 Simulator::~Simulator() = default;
 
 void Simulator::Impl::onByte(std::uint8_t byte) {
-  const std::uint32_t now = daruma::nowTick();
+  const std::uint32_t now = sim::NowTick();
   if (dead) {
     if (!tickReached(now, deadUntil)) return;
     dead = false;
@@ -130,7 +130,7 @@ void Simulator::Impl::onFrame() {
     machine.printer.powerLost();
     ++machine.restarts;
     dead = true;
-    deadUntil = daruma::nowTick() + a->fault.durationMs;
+    deadUntil = sim::NowTick() + a->fault.durationMs;
     return;
   }
   Result result;
@@ -181,7 +181,7 @@ void Simulator::Impl::onFrame() {
     link.send({kStx, sequence, '+'}, delay);
     link.sendEndless({'0', '1', '2', '3'});
     deaf = true;
-    deafUntil = daruma::nowTick() + a->fault.durationMs;
+    deafUntil = sim::NowTick() + a->fault.durationMs;
     SerialLink* l = &link;
     later(a->fault.durationMs, [l] { l->stopSending(); });
     return;
