@@ -131,8 +131,7 @@ struct Simulator::Impl {
 
   Bytes rx;
   std::uint32_t lastByte = 0;
-  bool dead = false;
-  std::uint32_t deadUntil = 0;
+  sim::Outage dead;
 
   void onByte(std::uint8_t byte);
   void onFrame();

@@ -43,10 +43,7 @@ Simulator::~Simulator() = default;
 
 void Simulator::Impl::onByte(std::uint8_t byte) {
   const std::uint32_t now = NowTick();
-  if (dead) {
-    if (!tickReached(now, deadUntil)) return;
-    dead = false;
-  }
+  if (dead.holds(now)) return;
   if (!rx.empty() && tickReached(now, lastByte + kByteGapMs)) rx.clear();
   lastByte = now;
   if (rx.empty() && byte != kStx) return;
@@ -92,8 +89,7 @@ void Simulator::Impl::onFrame() {
   }
   if (Armed* a = fault(FaultKind::kPowerLoss)) {
     machine.powerLost();
-    dead = true;
-    deadUntil = NowTick() + a->fault.durationMs;
+    dead.start(a->fault.durationMs);
     return;
   }
   Result result;

@@ -68,14 +68,8 @@ std::size_t Simulator::Impl::requestComplete() const {
 
 void Simulator::Impl::onByte(std::uint8_t byte) {
   const std::uint32_t now = NowTick();
-  if (dead) {
-    if (!tickReached(now, deadUntil)) return;
-    dead = false;
-  }
-  if (deafUntilSet) {
-    if (!tickReached(now, deafUntil)) return;
-    deafUntilSet = false;
-  }
+  if (dead.holds(now)) return;
+  if (deaf.holds(now)) return;
   if (!rx.empty() && tickReached(now, lastByte + kRequestGapMs)) rx.clear();
   lastByte = now;
   // A request starts with its lead byte; anything else between requests is noise.
@@ -171,8 +165,7 @@ void Simulator::Impl::onRequest() {
   }
   if (Armed* a = fault(FaultKind::kPowerLoss, command)) {
     printer.powerLost();
-    dead = true;
-    deadUntil = NowTick() + a->fault.durationMs;
+    dead.start(a->fault.durationMs);
     rx.clear();
     return;
   }
@@ -198,8 +191,7 @@ void Simulator::Impl::onRequest() {
   if (fault(FaultKind::kAnswerLost, command) != nullptr) return;
   if (Armed* a = fault(FaultKind::kBabble, command)) {
     link.sendEndless({0x55, 0xAA, 0x33});
-    deafUntilSet = true;
-    deafUntil = NowTick() + a->fault.durationMs;
+    deaf.start(a->fault.durationMs);
     SerialLink* l = &link;
     later(a->fault.durationMs, [l] { l->stopSending(); });
     return;

@@ -112,10 +112,8 @@ struct Fs600Simulator::Impl {
   std::uint32_t lastByte = 0;
   std::uint32_t busyUntil = 0;
   bool busyForever = false;
-  bool dead = false;
-  std::uint32_t deadUntil = 0;
-  bool deaf = false;
-  std::uint32_t deafUntil = 0;
+  sim::Outage dead;
+  sim::Outage deaf;
   bool offline = false;
 
   // The printer's own state beside the shared one.
@@ -160,14 +158,8 @@ Fs600Simulator::~Fs600Simulator() = default;
 
 void Fs600Simulator::Impl::onByte(std::uint8_t byte) {
   const std::uint32_t now = NowTick();
-  if (dead) {
-    if (!tickReached(now, deadUntil)) return;
-    dead = false;
-  }
-  if (deaf) {
-    if (!tickReached(now, deafUntil)) return;
-    deaf = false;
-  }
+  if (dead.holds(now)) return;
+  if (deaf.holds(now)) return;
   if (!rx.empty() && tickReached(now, lastByte + kRequestGapMs)) rx.clear();
   lastByte = now;
   if (rx.empty() && byte != kEsc && byte != kGs && byte != kFs) return;
@@ -263,8 +255,7 @@ void Fs600Simulator::Impl::onRequest(Fs600Request request) {
   if (firing(FaultKind::kLineDropped) != nullptr) return;
   if (Armed* a = firing(FaultKind::kPowerLoss)) {
     powerLost();
-    dead = true;
-    deadUntil = NowTick() + a->fault.durationMs;
+    dead.start(a->fault.durationMs);
     rx.clear();
     return;
   }
@@ -306,8 +297,7 @@ void Fs600Simulator::Impl::onRequest(Fs600Request request) {
   if (firing(FaultKind::kAnswerLost) != nullptr) return;
   if (Armed* a = firing(FaultKind::kBabble)) {
     link.sendEndless({0x55, 0xAA, 0x33});
-    deaf = true;
-    deafUntil = NowTick() + a->fault.durationMs;
+    deaf.start(a->fault.durationMs);
     SerialLink* l = &link;
     later(a->fault.durationMs, [l] { l->stopSending(); });
     return;

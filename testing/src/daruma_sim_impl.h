@@ -126,10 +126,8 @@ struct Simulator::Impl {
   std::uint32_t lastByte = 0;
   std::uint32_t busyUntil = 0;
   bool busyForever = false;
-  std::uint32_t deadUntil = 0;
-  bool dead = false;
-  bool deafUntilSet = false;
-  std::uint32_t deafUntil = 0;
+  sim::Outage dead;
+  sim::Outage deaf;
 
   void onByte(std::uint8_t byte);
   // 0: more bytes needed; otherwise the request's full size.

@@ -124,8 +124,7 @@ struct Simulator::Impl {
   bool escaped = false;
   int checkDigits = -1;  // -1: before ETX
   std::uint32_t lastByte = 0;
-  std::uint32_t deadUntil = 0;
-  bool dead = false;
+  sim::Outage dead;
   Bytes lastFrame;
   Bytes lastReply;
   unsigned badChecksLeft = 0;

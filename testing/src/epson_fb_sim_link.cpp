@@ -96,10 +96,7 @@ void Simulator::Impl::sendReply(const Bytes& reply, std::uint32_t delayMs) {
 
 void Simulator::Impl::onByte(std::uint8_t byte) {
   const std::uint32_t now = NowTick();
-  if (dead) {
-    if (!tickReached(now, deadUntil)) return;
-    dead = false;
-  }
+  if (dead.holds(now)) return;
   // A request whose bytes stop is dropped: the printer waits no longer.
   if (!rx.empty() && tickReached(now, lastByte + kByteGapMs)) {
     rx.clear();
@@ -191,13 +188,11 @@ void Simulator::Impl::onFrame() {
     return;
   }
   if (Armed* a = fault(FaultKind::kLineDropped)) {
-    dead = true;
-    deadUntil = NowTick() + a->fault.durationMs;
+    dead.start(a->fault.durationMs);
     return;
   }
   if (Armed* a = fault(FaultKind::kPowerLoss)) {
-    dead = true;
-    deadUntil = NowTick() + a->fault.durationMs;
+    dead.start(a->fault.durationMs);
     return;
   }
   if (fault(FaultKind::kAckThenSilence) != nullptr) {

@@ -60,10 +60,8 @@ struct Simulator::Impl {
   Bytes rx;
   bool expectCheck = false;
   std::uint32_t lastByte = 0;
-  bool dead = false;
-  std::uint32_t deadUntil = 0;
-  bool deaf = false;
-  std::uint32_t deafUntil = 0;
+  sim::Outage dead;
+  sim::Outage deaf;
   Bytes lastFrame;
   Bytes lastAnswer;
 

@@ -55,14 +55,8 @@ Simulator::~Simulator() = default;
 
 void Simulator::Impl::onByte(std::uint8_t byte) {
   const std::uint32_t now = sim::NowTick();
-  if (dead) {
-    if (!tickReached(now, deadUntil)) return;
-    dead = false;
-  }
-  if (deaf) {
-    if (!tickReached(now, deafUntil)) return;
-    deaf = false;
-  }
+  if (dead.holds(now)) return;
+  if (deaf.holds(now)) return;
   // A request whose bytes stop is dropped: the printer waits no longer.
   if (!rx.empty() && tickReached(now, lastByte + kByteGapMs)) {
     rx.clear();
@@ -129,8 +123,7 @@ void Simulator::Impl::onFrame() {
   if (Armed* a = fault(FaultKind::kPowerLoss)) {
     machine.printer.powerLost();
     ++machine.restarts;
-    dead = true;
-    deadUntil = sim::NowTick() + a->fault.durationMs;
+    dead.start(a->fault.durationMs);
     return;
   }
   Result result;
@@ -180,8 +173,7 @@ void Simulator::Impl::onFrame() {
   if (Armed* a = fault(FaultKind::kNoEtx)) {
     link.send({kStx, sequence, '+'}, delay);
     link.sendEndless({'0', '1', '2', '3'});
-    deaf = true;
-    deafUntil = sim::NowTick() + a->fault.durationMs;
+    deaf.start(a->fault.durationMs);
     SerialLink* l = &link;
     later(a->fault.durationMs, [l] { l->stopSending(); });
     return;

@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "kx/platform/clock.h"
 #include "kx/testing/serial_link.h"
 
 namespace kx::testing::sim {
@@ -33,6 +34,27 @@ class Later {
 
  private:
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+};
+
+// A span in which the printer takes no bytes: its power off, its line
+// dropped, or deaf while it babbles.
+class Outage {
+ public:
+  void start(std::uint32_t ms) {
+    on_ = true;
+    until_ = NowTick() + ms;
+  }
+  // True while the span lasts at `now`; once it has passed the printer
+  // listens again.
+  bool holds(std::uint32_t now) {
+    if (on_ && !kx::platform::tickReached(now, until_)) return true;
+    on_ = false;
+    return false;
+  }
+
+ private:
+  bool on_ = false;
+  std::uint32_t until_ = 0;
 };
 
 // Every byte the driver puts on the link goes to the handler while this lives.

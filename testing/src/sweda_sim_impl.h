@@ -116,8 +116,7 @@ struct Simulator::Impl {
   Bytes rx;
   bool expectSum = false;
   std::uint32_t lastByte = 0;
-  std::uint32_t deadUntil = 0;
-  bool dead = false;
+  sim::Outage dead;
   std::uint32_t busyUntil = 0;
   Bytes lastFrame;
   Bytes lastReply;

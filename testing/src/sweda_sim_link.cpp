@@ -74,10 +74,7 @@ Simulator::~Simulator() = default;
 
 void Simulator::Impl::onByte(std::uint8_t byte) {
   const std::uint32_t now = NowTick();
-  if (dead) {
-    if (!tickReached(now, deadUntil)) return;
-    dead = false;
-  }
+  if (dead.holds(now)) return;
   if (!rx.empty() && tickReached(now, lastByte + kByteGapMs)) {
     rx.clear();
     expectSum = false;
@@ -144,14 +141,12 @@ void Simulator::Impl::onFrame() {
     return;
   }
   if (Armed* a = fault(FaultKind::kLineDropped)) {
-    dead = true;
-    deadUntil = NowTick() + a->fault.durationMs;
+    dead.start(a->fault.durationMs);
     return;
   }
   if (Armed* a = fault(FaultKind::kPowerLoss)) {
     machine.powerLost();
-    dead = true;
-    deadUntil = NowTick() + a->fault.durationMs;
+    dead.start(a->fault.durationMs);
     lastFrame.clear();
     lastReply.clear();
     return;
