@@ -10,8 +10,11 @@
 
 #include "kx/platform/file.h"
 #include "kx/testing/bematech_simulator.h"
+#include "sim_core.h"
 
 namespace kx::testing::bematech {
+
+static_assert(kAnyCommand == sim::kAnyCommand);
 
 // The printer's error numbers the simulator answers with.
 enum : std::uint16_t {
@@ -120,28 +123,24 @@ struct Simulator::Impl {
 
   SerialLink& link;
   Machine machine;
-  std::shared_ptr<bool> alive = std::make_shared<bool>(true);
+  sim::Later later;
 
-  struct Armed {
-    Fault fault;
-    unsigned seen = 0;
-    unsigned left = 0;
-    bool firing = false;
-  };
-  std::vector<Armed> faults;
+  using Armed = sim::ArmedFaults<Fault>::Armed;
+  sim::ArmedFaults<Fault> faults;
   std::vector<Request> requests;
 
   Bytes rx;
   std::uint32_t lastByte = 0;
-  bool dead = false;
-  std::uint32_t deadUntil = 0;
+  sim::Outage dead;
 
   void onByte(std::uint8_t byte);
   void onFrame();
-  Armed* fault(FaultKind kind);
-  void later(std::uint32_t ms, std::function<void()> action);
+  Armed* fault(FaultKind kind) { return faults.firing(kind); }
+
+  // Last, so that no byte reaches a half-built or half-gone simulator.
+  sim::WireHook wire{link, [this](std::uint8_t byte) { onByte(byte); }};
 };
 
-std::uint32_t nowTick();
+using sim::NowTick;
 
 }  // namespace kx::testing::bematech

@@ -6,7 +6,6 @@
 #include "bematech_sim_impl.h"
 #include "kx/platform/clock.h"
 #include "kx/platform/serial.h"
-#include "kx/testing/virtual_clock.h"
 
 namespace kx::testing::bematech {
 namespace {
@@ -33,41 +32,18 @@ Dialect Mp20() {
   return d;
 }
 
-std::uint32_t nowTick() {
-  VirtualClock* clock = VirtualClock::current();
-  return clock != nullptr ? clock->now() : 0;
-}
-
 Simulator::Impl::Impl(SerialLink& l, Options o) : link(l), machine(o) {
   if (link.hasModemLines()) link.setModemStatus(kModemOn);
 }
 
 Simulator::Simulator(SerialLink& link, Options options)
-    : impl_(std::make_unique<Impl>(link, std::move(options))) {
-  Impl* impl = impl_.get();
-  link.onWire([impl](std::uint8_t byte) { impl->onByte(byte); });
-}
+    : impl_(std::make_unique<Impl>(link, std::move(options))) {}
 
-Simulator::~Simulator() {
-  *impl_->alive = false;
-  impl_->link.onWire(nullptr);
-}
-
-void Simulator::Impl::later(std::uint32_t ms, std::function<void()> action) {
-  VirtualClock* clock = VirtualClock::current();
-  if (clock == nullptr) return;
-  std::weak_ptr<bool> guard = alive;
-  clock->at(clock->now() + ms, [guard, action = std::move(action)] {
-    if (auto token = guard.lock(); token && *token) action();
-  });
-}
+Simulator::~Simulator() = default;
 
 void Simulator::Impl::onByte(std::uint8_t byte) {
-  const std::uint32_t now = nowTick();
-  if (dead) {
-    if (!tickReached(now, deadUntil)) return;
-    dead = false;
-  }
+  const std::uint32_t now = NowTick();
+  if (dead.holds(now)) return;
   if (!rx.empty() && tickReached(now, lastByte + kByteGapMs)) rx.clear();
   lastByte = now;
   if (rx.empty() && byte != kStx) return;
@@ -84,13 +60,6 @@ void Simulator::Impl::onByte(std::uint8_t byte) {
   }
 }
 
-Simulator::Impl::Armed* Simulator::Impl::fault(FaultKind kind) {
-  for (Armed& a : faults) {
-    if (a.firing && a.fault.kind == kind) return &a;
-  }
-  return nullptr;
-}
-
 void Simulator::Impl::onFrame() {
   const std::size_t n = rx.size() - 5;
   std::uint32_t sum = 0;
@@ -105,16 +74,7 @@ void Simulator::Impl::onFrame() {
   request.params.assign(rx.begin() + 5, rx.begin() + 3 + static_cast<std::ptrdiff_t>(n));
   const bool leadOk = rx[3] == machine.options.dialect.lead;
   requests.push_back(request);
-  const int command = static_cast<int>(request.command);
-  for (Armed& a : faults) {
-    a.firing = false;
-    if (a.fault.command != kAnyCommand && a.fault.command != command) continue;
-    if (a.left == 0) continue;
-    if (++a.seen >= a.fault.occurrence) {
-      a.firing = true;
-      --a.left;
-    }
-  }
+  faults.count(static_cast<int>(request.command));
   const std::uint32_t ackDelay = machine.options.dialect.ackDelayMs;
   if (fault(FaultKind::kSilence) != nullptr) return;
   if (fault(FaultKind::kNak) != nullptr) {
@@ -129,8 +89,7 @@ void Simulator::Impl::onFrame() {
   }
   if (Armed* a = fault(FaultKind::kPowerLoss)) {
     machine.powerLost();
-    dead = true;
-    deadUntil = nowTick() + a->fault.durationMs;
+    dead.start(a->fault.durationMs);
     return;
   }
   Result result;
@@ -175,12 +134,7 @@ void Simulator::Impl::onFrame() {
 
 // The public face -------------------------------------------------------------------
 
-void Simulator::inject(const Fault& fault) {
-  Impl::Armed a;
-  a.fault = fault;
-  a.left = fault.times;
-  impl_->faults.push_back(a);
-}
+void Simulator::inject(const Fault& fault) { impl_->faults.arm(fault); }
 void Simulator::clearFaults() { impl_->faults.clear(); }
 void Simulator::setPaperLow(bool low) { impl_->machine.paperLow = low; }
 void Simulator::setPaperOut(bool out) { impl_->machine.paperOut = out; }
@@ -191,16 +145,12 @@ void Simulator::reduceElsewhere() { impl_->machine.run(5, {}); }
 void Simulator::setDateOffsetDays(int days) { impl_->machine.dateOffsetDays = days; }
 const std::vector<std::string>& Simulator::journal() const { return impl_->machine.journal; }
 std::size_t Simulator::journalCount(const std::string& prefix) const {
-  std::size_t n = 0;
-  for (const auto& e : journal()) n += e.rfind(prefix, 0) == 0;
-  return n;
+  return sim::CountStartingWith(journal(), prefix);
 }
 const std::vector<std::string>& Simulator::printed() const { return impl_->machine.printed; }
 const std::vector<Request>& Simulator::requests() const { return impl_->requests; }
 unsigned Simulator::timesRun(unsigned command) const {
-  unsigned n = 0;
-  for (const Request& r : impl_->requests) n += r.command == command && r.ran;
-  return n;
+  return sim::TimesRun(impl_->requests, command);
 }
 bool Simulator::couponOpen() const { return impl_->machine.doc == Doc::kCoupon; }
 bool Simulator::nonFiscalOpen() const {

@@ -48,32 +48,12 @@ int DataSize(std::uint8_t command) {
 
 }  // namespace
 
-std::uint32_t nowTick() {
-  VirtualClock* clock = VirtualClock::current();
-  return clock != nullptr ? clock->now() : 0;
-}
-
 Simulator::Impl::Impl(SerialLink& l, Options o) : link(l), printer(o) {}
 
 Simulator::Simulator(SerialLink& link, Options options)
-    : impl_(std::make_unique<Impl>(link, std::move(options))) {
-  Impl* impl = impl_.get();
-  link.onWire([impl](std::uint8_t byte) { impl->onByte(byte); });
-}
+    : impl_(std::make_unique<Impl>(link, std::move(options))) {}
 
-Simulator::~Simulator() {
-  *impl_->alive = false;
-  impl_->link.onWire(nullptr);
-}
-
-void Simulator::Impl::later(std::uint32_t ms, std::function<void()> action) {
-  VirtualClock* clock = VirtualClock::current();
-  if (clock == nullptr) return;
-  std::weak_ptr<bool> guard = alive;
-  clock->at(clock->now() + ms, [guard, action = std::move(action)] {
-    if (auto token = guard.lock(); token && *token) action();
-  });
-}
+Simulator::~Simulator() = default;
 
 std::size_t Simulator::Impl::requestComplete() const {
   if (rx.empty()) return 0;
@@ -87,15 +67,9 @@ std::size_t Simulator::Impl::requestComplete() const {
 }
 
 void Simulator::Impl::onByte(std::uint8_t byte) {
-  const std::uint32_t now = nowTick();
-  if (dead) {
-    if (!tickReached(now, deadUntil)) return;
-    dead = false;
-  }
-  if (deafUntilSet) {
-    if (!tickReached(now, deafUntil)) return;
-    deafUntilSet = false;
-  }
+  const std::uint32_t now = NowTick();
+  if (dead.holds(now)) return;
+  if (deaf.holds(now)) return;
   if (!rx.empty() && tickReached(now, lastByte + kRequestGapMs)) rx.clear();
   lastByte = now;
   // A request starts with its lead byte; anything else between requests is noise.
@@ -122,7 +96,7 @@ std::string Simulator::Impl::statusDigits() const {
   const bool due = p.dayOpen && !(p.dayDate == p.today());
   if (due) s[1] |= 2;
   if (!p.dayOpen) s[1] |= 8;
-  const bool busy = busyForever || !tickReached(nowTick(), busyUntil);
+  const bool busy = busyForever || !tickReached(NowTick(), busyUntil);
   if (busy) {
     s[3] |= 1;
     s[7] |= 1;
@@ -191,8 +165,7 @@ void Simulator::Impl::onRequest() {
   }
   if (Armed* a = fault(FaultKind::kPowerLoss, command)) {
     printer.powerLost();
-    dead = true;
-    deadUntil = nowTick() + a->fault.durationMs;
+    dead.start(a->fault.durationMs);
     rx.clear();
     return;
   }
@@ -212,14 +185,13 @@ void Simulator::Impl::onRequest() {
     outcome = printer.run(request.command, data);
   }
   if (outcome.error == 0) {
-    busyUntil = nowTick() + printer.options.busyMs + outcome.busyMs;
+    busyUntil = NowTick() + printer.options.busyMs + outcome.busyMs;
     if (fault(FaultKind::kBusyForever, command) != nullptr) busyForever = true;
   }
   if (fault(FaultKind::kAnswerLost, command) != nullptr) return;
   if (Armed* a = fault(FaultKind::kBabble, command)) {
     link.sendEndless({0x55, 0xAA, 0x33});
-    deafUntilSet = true;
-    deafUntil = nowTick() + a->fault.durationMs;
+    deaf.start(a->fault.durationMs);
     SerialLink* l = &link;
     later(a->fault.durationMs, [l] { l->stopSending(); });
     return;

@@ -97,7 +97,7 @@ struct Fs600Simulator::Impl {
 
   SerialLink& link;
   Printer printer;
-  std::shared_ptr<bool> alive = std::make_shared<bool>(true);
+  sim::Later later;
 
   struct Armed {
     Fault fault;
@@ -112,10 +112,8 @@ struct Fs600Simulator::Impl {
   std::uint32_t lastByte = 0;
   std::uint32_t busyUntil = 0;
   bool busyForever = false;
-  bool dead = false;
-  std::uint32_t deadUntil = 0;
-  bool deaf = false;
-  std::uint32_t deafUntil = 0;
+  sim::Outage dead;
+  sim::Outage deaf;
   bool offline = false;
 
   // The printer's own state beside the shared one.
@@ -126,15 +124,6 @@ struct Fs600Simulator::Impl {
   bool daylight = false;
   std::int64_t cashIn = 0;
   std::int64_t cashOut = 0;
-
-  void later(std::uint32_t ms, std::function<void()> action) {
-    VirtualClock* clock = VirtualClock::current();
-    if (clock == nullptr) return;
-    std::weak_ptr<bool> guard = alive;
-    clock->at(clock->now() + ms, [guard, action = std::move(action)] {
-      if (auto token = guard.lock(); token && *token) action();
-    });
-  }
 
   void onByte(std::uint8_t byte);
   void frameIfSettled(std::size_t size);
@@ -157,29 +146,20 @@ struct Fs600Simulator::Impl {
   Outcome cash(const std::string& data, bool supply);
   Outcome reduction(const std::string& data);
   void powerLost();
+
+  // Last, so that no byte reaches a half-built or half-gone simulator.
+  sim::WireHook wire{link, [this](std::uint8_t byte) { onByte(byte); }};
 };
 
 Fs600Simulator::Fs600Simulator(SerialLink& link, Options options)
-    : impl_(std::make_unique<Impl>(link, std::move(options))) {
-  Impl* impl = impl_.get();
-  link.onWire([impl](std::uint8_t byte) { impl->onByte(byte); });
-}
+    : impl_(std::make_unique<Impl>(link, std::move(options))) {}
 
-Fs600Simulator::~Fs600Simulator() {
-  *impl_->alive = false;
-  impl_->link.onWire(nullptr);
-}
+Fs600Simulator::~Fs600Simulator() = default;
 
 void Fs600Simulator::Impl::onByte(std::uint8_t byte) {
-  const std::uint32_t now = nowTick();
-  if (dead) {
-    if (!tickReached(now, deadUntil)) return;
-    dead = false;
-  }
-  if (deaf) {
-    if (!tickReached(now, deafUntil)) return;
-    deaf = false;
-  }
+  const std::uint32_t now = NowTick();
+  if (dead.holds(now)) return;
+  if (deaf.holds(now)) return;
   if (!rx.empty() && tickReached(now, lastByte + kRequestGapMs)) rx.clear();
   lastByte = now;
   if (rx.empty() && byte != kEsc && byte != kGs && byte != kFs) return;
@@ -227,7 +207,7 @@ std::string Fs600Simulator::Impl::statusDigits() const {
   if (p.dayOpen && !(p.dayDate == p.today())) s[3] |= 4;
   if (!p.dayOpen) s[3] |= 8;
   if (p.drawerOpen) s[4] |= 8;
-  if (busyForever || !tickReached(nowTick(), busyUntil)) s[5] |= 1;
+  if (busyForever || !tickReached(NowTick(), busyUntil)) s[5] |= 1;
   if (offline) s[5] |= 2;
   if (kind != kNone) s[6] |= 2;
   std::string digits;
@@ -275,8 +255,7 @@ void Fs600Simulator::Impl::onRequest(Fs600Request request) {
   if (firing(FaultKind::kLineDropped) != nullptr) return;
   if (Armed* a = firing(FaultKind::kPowerLoss)) {
     powerLost();
-    dead = true;
-    deadUntil = nowTick() + a->fault.durationMs;
+    dead.start(a->fault.durationMs);
     rx.clear();
     return;
   }
@@ -290,7 +269,7 @@ void Fs600Simulator::Impl::onRequest(Fs600Request request) {
       if (firing(FaultKind::kShortStatus) != nullptr) digits.pop_back();
       answer(digits, true, corrupt, junk, gap);
     } else if (request.number == 9) {
-      const bool busy = busyForever || !tickReached(nowTick(), busyUntil);
+      const bool busy = busyForever || !tickReached(NowTick(), busyUntil);
       answer(busy ? "0" : "1", false, false, junk, gap);
     }
     return;
@@ -312,14 +291,13 @@ void Fs600Simulator::Impl::onRequest(Fs600Request request) {
     outcome = run(request);
   }
   if (outcome.error == 0) {
-    busyUntil = nowTick() + printer.options.busyMs + outcome.busyMs;
+    busyUntil = NowTick() + printer.options.busyMs + outcome.busyMs;
     if (firing(FaultKind::kBusyForever) != nullptr) busyForever = true;
   }
   if (firing(FaultKind::kAnswerLost) != nullptr) return;
   if (Armed* a = firing(FaultKind::kBabble)) {
     link.sendEndless({0x55, 0xAA, 0x33});
-    deaf = true;
-    deafUntil = nowTick() + a->fault.durationMs;
+    deaf.start(a->fault.durationMs);
     SerialLink* l = &link;
     later(a->fault.durationMs, [l] { l->stopSending(); });
     return;

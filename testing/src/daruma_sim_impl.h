@@ -9,6 +9,7 @@
 
 #include "kx/testing/daruma_simulator.h"
 #include "kx/testing/virtual_clock.h"
+#include "sim_core.h"
 
 namespace kx::testing::daruma {
 
@@ -109,7 +110,7 @@ struct Simulator::Impl {
 
   SerialLink& link;
   Printer printer;
-  std::shared_ptr<bool> alive = std::make_shared<bool>(true);
+  sim::Later later;
 
   struct Armed {
     Fault fault;
@@ -125,10 +126,8 @@ struct Simulator::Impl {
   std::uint32_t lastByte = 0;
   std::uint32_t busyUntil = 0;
   bool busyForever = false;
-  std::uint32_t deadUntil = 0;
-  bool dead = false;
-  bool deafUntilSet = false;
-  std::uint32_t deafUntil = 0;
+  sim::Outage dead;
+  sim::Outage deaf;
 
   void onByte(std::uint8_t byte);
   // 0: more bytes needed; otherwise the request's full size.
@@ -137,9 +136,11 @@ struct Simulator::Impl {
   void answer(const std::string& data, std::uint32_t delayMs, bool gap, bool junk);
   Armed* fault(FaultKind kind, int command);
   std::string statusDigits() const;
-  void later(std::uint32_t ms, std::function<void()> action);
+
+  // Last, so that no byte reaches a half-built or half-gone simulator.
+  sim::WireHook wire{link, [this](std::uint8_t byte) { onByte(byte); }};
 };
 
-std::uint32_t nowTick();
+using sim::NowTick;
 
 }  // namespace kx::testing::daruma

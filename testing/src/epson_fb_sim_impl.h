@@ -9,8 +9,11 @@
 #include <vector>
 
 #include "kx/testing/epson_fb_simulator.h"
+#include "sim_core.h"
 
 namespace kx::testing::epson {
+
+static_assert(kAnyCommand == sim::kAnyCommand);
 
 // Return codes the simulator answers with.
 enum : std::uint16_t {
@@ -111,38 +114,34 @@ struct Simulator::Impl {
 
   SerialLink& link;
   Machine machine;
-  std::shared_ptr<bool> alive = std::make_shared<bool>(true);
+  sim::Later later;
 
-  struct Armed {
-    Fault fault;
-    unsigned seen = 0;
-    unsigned left = 0;
-    bool firing = false;
-  };
-  std::vector<Armed> faults;
+  using Armed = sim::ArmedFaults<Fault>::Armed;
+  sim::ArmedFaults<Fault> faults;
   std::vector<Request> requests;
 
   Bytes rx;
   bool escaped = false;
   int checkDigits = -1;  // -1: before ETX
   std::uint32_t lastByte = 0;
-  std::uint32_t deadUntil = 0;
-  bool dead = false;
+  sim::Outage dead;
   Bytes lastFrame;
   Bytes lastReply;
   unsigned badChecksLeft = 0;
 
   void onByte(std::uint8_t byte);
   void onFrame();
-  Armed* fault(FaultKind kind);
-  void later(std::uint32_t ms, std::function<void()> action);
+  Armed* fault(FaultKind kind) { return faults.firing(kind); }
   void sendReply(const Bytes& reply, std::uint32_t delayMs);
+
+  // Last, so that no byte reaches a half-built or half-gone simulator.
+  sim::WireHook wire{link, [this](std::uint8_t byte) { onByte(byte); }};
 };
 
 // A whole reply frame: STX, the body stuffed, ETX and the sum.
 Bytes ReplyFrame(std::uint8_t sequence, std::uint16_t printerStatus, std::uint16_t fiscalStatus,
                  std::uint16_t code, const std::vector<std::string>& fields);
 Bytes FrameOf(const Bytes& body);
-std::uint32_t nowTick();
+using sim::NowTick;
 
 }  // namespace kx::testing::epson

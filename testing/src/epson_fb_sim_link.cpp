@@ -5,7 +5,6 @@
 
 #include "epson_fb_sim_impl.h"
 #include "kx/platform/clock.h"
-#include "kx/testing/virtual_clock.h"
 
 namespace kx::testing::epson {
 namespace {
@@ -39,11 +38,6 @@ void putWord(Bytes& body, std::uint16_t value) {
 }
 
 }  // namespace
-
-std::uint32_t nowTick() {
-  VirtualClock* clock = VirtualClock::current();
-  return clock != nullptr ? clock->now() : 0;
-}
 
 // Every body byte but FS goes behind ESC when it must; ESC counts in the sum.
 Bytes FrameOf(const Bytes& body) {
@@ -85,24 +79,9 @@ Bytes ReplyFrame(std::uint8_t sequence, std::uint16_t printerStatus, std::uint16
 Simulator::Impl::Impl(SerialLink& l, Options o) : link(l), machine(o) {}
 
 Simulator::Simulator(SerialLink& link, Options options)
-    : impl_(std::make_unique<Impl>(link, std::move(options))) {
-  Impl* impl = impl_.get();
-  link.onWire([impl](std::uint8_t byte) { impl->onByte(byte); });
-}
+    : impl_(std::make_unique<Impl>(link, std::move(options))) {}
 
-Simulator::~Simulator() {
-  *impl_->alive = false;
-  impl_->link.onWire(nullptr);
-}
-
-void Simulator::Impl::later(std::uint32_t ms, std::function<void()> action) {
-  VirtualClock* clock = VirtualClock::current();
-  if (clock == nullptr) return;
-  std::weak_ptr<bool> guard = alive;
-  clock->at(clock->now() + ms, [guard, action = std::move(action)] {
-    if (auto token = guard.lock(); token && *token) action();
-  });
-}
+Simulator::~Simulator() = default;
 
 void Simulator::Impl::sendReply(const Bytes& reply, std::uint32_t delayMs) {
   if (badChecksLeft > 0) {
@@ -116,11 +95,8 @@ void Simulator::Impl::sendReply(const Bytes& reply, std::uint32_t delayMs) {
 }
 
 void Simulator::Impl::onByte(std::uint8_t byte) {
-  const std::uint32_t now = nowTick();
-  if (dead) {
-    if (!tickReached(now, deadUntil)) return;
-    dead = false;
-  }
+  const std::uint32_t now = NowTick();
+  if (dead.holds(now)) return;
   // A request whose bytes stop is dropped: the printer waits no longer.
   if (!rx.empty() && tickReached(now, lastByte + kByteGapMs)) {
     rx.clear();
@@ -153,13 +129,6 @@ void Simulator::Impl::onByte(std::uint8_t byte) {
   } else if (byte == kEtx) {
     checkDigits = 0;
   }
-}
-
-Simulator::Impl::Armed* Simulator::Impl::fault(FaultKind kind) {
-  for (Armed& a : faults) {
-    if (a.firing && a.fault.kind == kind) return &a;
-  }
-  return nullptr;
 }
 
 void Simulator::Impl::onFrame() {
@@ -212,29 +181,18 @@ void Simulator::Impl::onFrame() {
     return;
   }
   requests.push_back(request);
-  const int command = static_cast<int>(request.command);
-  for (Armed& a : faults) {
-    a.firing = false;
-    if (a.fault.command != kAnyCommand && a.fault.command != command) continue;
-    if (a.left == 0) continue;
-    if (++a.seen >= a.fault.occurrence) {
-      a.firing = true;
-      --a.left;
-    }
-  }
+  faults.count(static_cast<int>(request.command));
   if (fault(FaultKind::kNoAck) != nullptr) return;
   if (fault(FaultKind::kNak) != nullptr) {
     link.send({kNak}, kAnswerDelayMs);
     return;
   }
   if (Armed* a = fault(FaultKind::kLineDropped)) {
-    dead = true;
-    deadUntil = nowTick() + a->fault.durationMs;
+    dead.start(a->fault.durationMs);
     return;
   }
   if (Armed* a = fault(FaultKind::kPowerLoss)) {
-    dead = true;
-    deadUntil = nowTick() + a->fault.durationMs;
+    dead.start(a->fault.durationMs);
     return;
   }
   if (fault(FaultKind::kAckThenSilence) != nullptr) {
@@ -295,12 +253,7 @@ void Simulator::Impl::onFrame() {
 
 // The public face -------------------------------------------------------------------
 
-void Simulator::inject(const Fault& fault) {
-  Impl::Armed a;
-  a.fault = fault;
-  a.left = fault.times;
-  impl_->faults.push_back(a);
-}
+void Simulator::inject(const Fault& fault) { impl_->faults.arm(fault); }
 void Simulator::clearFaults() {
   impl_->faults.clear();
   impl_->badChecksLeft = 0;
@@ -312,16 +265,12 @@ void Simulator::setPrinterError(bool on) { impl_->machine.printerError = on; }
 void Simulator::setDateOffsetDays(int days) { impl_->machine.daysOpen = days; }
 const std::vector<std::string>& Simulator::journal() const { return impl_->machine.journal; }
 std::size_t Simulator::journalCount(const std::string& prefix) const {
-  std::size_t n = 0;
-  for (const auto& e : journal()) n += e.rfind(prefix, 0) == 0;
-  return n;
+  return sim::CountStartingWith(journal(), prefix);
 }
 const std::vector<std::string>& Simulator::printed() const { return impl_->machine.printed; }
 const std::vector<Request>& Simulator::requests() const { return impl_->requests; }
 unsigned Simulator::timesRun(unsigned command) const {
-  unsigned n = 0;
-  for (const Request& r : impl_->requests) n += r.command == command && r.ran;
-  return n;
+  return sim::TimesRun(impl_->requests, command);
 }
 bool Simulator::couponOpen() const { return impl_->machine.doc == Doc::kCoupon; }
 bool Simulator::nonFiscalOpen() const {

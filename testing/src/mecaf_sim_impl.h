@@ -9,8 +9,11 @@
 
 #include "daruma_sim_impl.h"
 #include "kx/testing/mecaf_simulator.h"
+#include "sim_core.h"
 
 namespace kx::testing::mecaf {
+
+static_assert(kAnyCommand == sim::kAnyCommand);
 
 // What a Mecaf command did: 0 done, else the printer's error number; the
 // answer text and how long the printer works before answering.
@@ -48,31 +51,26 @@ struct Simulator::Impl {
 
   SerialLink& link;
   Machine machine;
-  std::shared_ptr<bool> alive = std::make_shared<bool>(true);
+  sim::Later later;
 
-  struct Armed {
-    Fault fault;
-    unsigned seen = 0;
-    unsigned left = 0;
-    bool firing = false;
-  };
-  std::vector<Armed> faults;
+  using Armed = sim::ArmedFaults<Fault>::Armed;
+  sim::ArmedFaults<Fault> faults;
   std::vector<Request> requests;
 
   Bytes rx;
   bool expectCheck = false;
   std::uint32_t lastByte = 0;
-  bool dead = false;
-  std::uint32_t deadUntil = 0;
-  bool deaf = false;
-  std::uint32_t deafUntil = 0;
+  sim::Outage dead;
+  sim::Outage deaf;
   Bytes lastFrame;
   Bytes lastAnswer;
 
   void onByte(std::uint8_t byte);
   void onFrame();
-  Armed* fault(FaultKind kind);
-  void later(std::uint32_t ms, std::function<void()> action);
+  Armed* fault(FaultKind kind) { return faults.firing(kind); }
+
+  // Last, so that no byte reaches a half-built or half-gone simulator.
+  sim::WireHook wire{link, [this](std::uint8_t byte) { onByte(byte); }};
 };
 
 Bytes AnswerFrame(std::uint8_t sequence, std::uint8_t status, const std::string& text);

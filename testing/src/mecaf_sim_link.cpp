@@ -49,35 +49,14 @@ Simulator::Impl::Impl(SerialLink& l, Options o) : link(l), machine(o) {
 }
 
 Simulator::Simulator(SerialLink& link, Options options)
-    : impl_(std::make_unique<Impl>(link, std::move(options))) {
-  Impl* impl = impl_.get();
-  link.onWire([impl](std::uint8_t byte) { impl->onByte(byte); });
-}
+    : impl_(std::make_unique<Impl>(link, std::move(options))) {}
 
-Simulator::~Simulator() {
-  *impl_->alive = false;
-  impl_->link.onWire(nullptr);
-}
-
-void Simulator::Impl::later(std::uint32_t ms, std::function<void()> action) {
-  VirtualClock* clock = VirtualClock::current();
-  if (clock == nullptr) return;
-  std::weak_ptr<bool> guard = alive;
-  clock->at(clock->now() + ms, [guard, action = std::move(action)] {
-    if (auto token = guard.lock(); token && *token) action();
-  });
-}
+Simulator::~Simulator() = default;
 
 void Simulator::Impl::onByte(std::uint8_t byte) {
-  const std::uint32_t now = daruma::nowTick();
-  if (dead) {
-    if (!tickReached(now, deadUntil)) return;
-    dead = false;
-  }
-  if (deaf) {
-    if (!tickReached(now, deafUntil)) return;
-    deaf = false;
-  }
+  const std::uint32_t now = sim::NowTick();
+  if (dead.holds(now)) return;
+  if (deaf.holds(now)) return;
   // A request whose bytes stop is dropped: the printer waits no longer.
   if (!rx.empty() && tickReached(now, lastByte + kByteGapMs)) {
     rx.clear();
@@ -93,13 +72,6 @@ void Simulator::Impl::onByte(std::uint8_t byte) {
     return;
   }
   if (byte == kEtx) expectCheck = true;
-}
-
-Simulator::Impl::Armed* Simulator::Impl::fault(FaultKind kind) {
-  for (Armed& a : faults) {
-    if (a.firing && a.fault.kind == kind) return &a;
-  }
-  return nullptr;
 }
 
 void Simulator::Impl::onFrame() {
@@ -135,16 +107,7 @@ void Simulator::Impl::onFrame() {
     request.command = 0;
   }
   requests.push_back(request);
-  const int command = static_cast<int>(request.command);
-  for (Armed& a : faults) {
-    a.firing = false;
-    if (a.fault.command != kAnyCommand && a.fault.command != command) continue;
-    if (a.left == 0) continue;
-    if (++a.seen >= a.fault.occurrence) {
-      a.firing = true;
-      --a.left;
-    }
-  }
+  faults.count(static_cast<int>(request.command));
   lastFrame.clear();
   if (fault(FaultKind::kSilence) != nullptr) return;
   if (fault(FaultKind::kNak) != nullptr) {
@@ -160,8 +123,7 @@ void Simulator::Impl::onFrame() {
   if (Armed* a = fault(FaultKind::kPowerLoss)) {
     machine.printer.powerLost();
     ++machine.restarts;
-    dead = true;
-    deadUntil = daruma::nowTick() + a->fault.durationMs;
+    dead.start(a->fault.durationMs);
     return;
   }
   Result result;
@@ -211,8 +173,7 @@ void Simulator::Impl::onFrame() {
   if (Armed* a = fault(FaultKind::kNoEtx)) {
     link.send({kStx, sequence, '+'}, delay);
     link.sendEndless({'0', '1', '2', '3'});
-    deaf = true;
-    deafUntil = daruma::nowTick() + a->fault.durationMs;
+    deaf.start(a->fault.durationMs);
     SerialLink* l = &link;
     later(a->fault.durationMs, [l] { l->stopSending(); });
     return;
@@ -222,12 +183,7 @@ void Simulator::Impl::onFrame() {
 
 // The public face -------------------------------------------------------------------
 
-void Simulator::inject(const Fault& fault) {
-  Impl::Armed a;
-  a.fault = fault;
-  a.left = fault.times;
-  impl_->faults.push_back(a);
-}
+void Simulator::inject(const Fault& fault) { impl_->faults.arm(fault); }
 void Simulator::clearFaults() { impl_->faults.clear(); }
 void Simulator::setPaperOut(bool out) { impl_->machine.printer.paperOut = out; }
 void Simulator::setDateOffsetDays(int days) { impl_->machine.printer.dateOffsetDays = days; }
@@ -246,15 +202,11 @@ const std::vector<std::string>& Simulator::journal() const {
   return impl_->machine.printer.journal;
 }
 std::size_t Simulator::journalCount(const std::string& prefix) const {
-  std::size_t n = 0;
-  for (const auto& e : journal()) n += e.rfind(prefix, 0) == 0;
-  return n;
+  return sim::CountStartingWith(journal(), prefix);
 }
 const std::vector<Request>& Simulator::requests() const { return impl_->requests; }
 unsigned Simulator::timesRun(unsigned command) const {
-  unsigned n = 0;
-  for (const Request& r : impl_->requests) n += r.command == command && r.ran;
-  return n;
+  return sim::TimesRun(impl_->requests, command);
 }
 bool Simulator::couponOpen() const { return impl_->machine.printer.doc == daruma::Doc::kCoupon; }
 bool Simulator::nonFiscalOpen() const {

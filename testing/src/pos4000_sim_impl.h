@@ -14,6 +14,7 @@
 #include "kx/platform/serial.h"
 #include "kx/testing/pos4000_simulator.h"
 #include "kx/testing/virtual_clock.h"
+#include "sim_core.h"
 
 namespace kx::testing::pos4000 {
 
@@ -144,7 +145,7 @@ struct Simulator::Impl {
 
   SerialLink& port;
   Options options;
-  std::shared_ptr<bool> alive = std::make_shared<bool>(true);
+  sim::Later later;
 
   // ---- the link ----
   enum class Rx { kIdle, kSequence, kCommand, kLength, kData, kCheck };
@@ -214,7 +215,6 @@ struct Simulator::Impl {
   void powerBack();
   void babble(std::uint32_t ms);
   void dropLines(std::uint32_t ms);
-  void later(std::uint32_t ms, std::function<void()> action);
 
   // queue
   void drainQueue();
@@ -250,6 +250,9 @@ struct Simulator::Impl {
   void set(const std::string& name, std::int64_t value);
   void add(const std::string& name, std::int64_t delta) { set(name, get(name) + delta); }
   std::uint8_t refuseText(std::string_view text) const;
+
+  // Last, so that no byte reaches a half-built or half-gone simulator.
+  sim::WireHook wire{port, [this](std::uint8_t byte) { onByte(byte); }};
 };
 
 // Reads a command's data field by field.

@@ -10,29 +10,19 @@ namespace kx::testing::pos4000 {
 namespace {
 
 using kx::platform::tickReached;
+using sim::NowTick;
 
 // A block whose bytes stop coming for this long is dropped.
 constexpr std::uint32_t kInterByteMs = 500;
 constexpr std::uint32_t kAckDelayMs = 1;
 constexpr std::uint32_t kAnswerDelayMs = 3;
 
-std::uint32_t nowTick() {
-  VirtualClock* clock = VirtualClock::current();
-  return clock != nullptr ? clock->now() : 0;
-}
-
 }  // namespace
 
 Simulator::Simulator(SerialLink& port, Options options)
-    : impl_(std::make_unique<Impl>(port, std::move(options))) {
-  Impl* impl = impl_.get();
-  port.onWire([impl](std::uint8_t byte) { impl->onByte(byte); });
-}
+    : impl_(std::make_unique<Impl>(port, std::move(options))) {}
 
-Simulator::~Simulator() {
-  *impl_->alive = false;
-  impl_->port.onWire(nullptr);
-}
+Simulator::~Simulator() = default;
 
 bool Simulator::inject(const Fault& fault) {
   if (fault.kind == FaultKind::kDsrDropped && !impl_->port.hasModemLines()) return false;
@@ -44,15 +34,6 @@ bool Simulator::inject(const Fault& fault) {
 
 void Simulator::clearFaults() { impl_->faults.clear(); }
 
-void Simulator::Impl::later(std::uint32_t ms, std::function<void()> action) {
-  VirtualClock* clock = VirtualClock::current();
-  if (clock == nullptr) return;
-  std::weak_ptr<bool> guard = alive;
-  clock->at(clock->now() + ms, [guard, action = std::move(action)] {
-    if (auto token = guard.lock(); token && *token) action();
-  });
-}
-
 // DSR and CTS drop, and come back after `ms`.
 void Simulator::Impl::dropLines(std::uint32_t ms) {
   port.setModemStatus(0);
@@ -63,14 +44,14 @@ void Simulator::Impl::dropLines(std::uint32_t ms) {
 // The printer sends bytes without end and hears nothing until it stops.
 void Simulator::Impl::babble(std::uint32_t ms) {
   deaf = true;
-  deafUntil = nowTick() + ms;
+  deafUntil = NowTick() + ms;
   port.sendEndless({0x55, 0xAA, 0x33, 0x7E});
   SerialLink* p = &port;
   later(ms, [p] { p->stopSending(); });
 }
 
 void Simulator::Impl::onByte(std::uint8_t byte) {
-  const std::uint32_t now = nowTick();
+  const std::uint32_t now = NowTick();
   if (deaf) {
     if (!tickReached(now, deafUntil)) return;
     deaf = false;
@@ -264,7 +245,7 @@ void Simulator::Impl::onBlock(std::uint8_t check) {
         // Off: no answer, no lines; back on with the event in its status.
         fault->left = 0;
         dead = true;
-        deadUntil = nowTick() + fault->fault.durationMs;
+        deadUntil = NowTick() + fault->fault.durationMs;
         error = kErrPowerLoss;
         errorCommand = key.command;
         dropLines(fault->fault.durationMs);
@@ -380,7 +361,7 @@ void Simulator::Impl::takeBlock(const Key& key, bool counter,
 
 void Simulator::Impl::drainQueue() {
   if (stalled) return;
-  const std::uint32_t now = nowTick();
+  const std::uint32_t now = NowTick();
   while (!queueEnds.empty() && tickReached(now, queueEnds.front())) queueEnds.pop_front();
 }
 
@@ -392,7 +373,7 @@ bool Simulator::Impl::queueFull() {
 void Simulator::Impl::enqueue(std::uint32_t ms) {
   if (ms == 0) return;
   drainQueue();
-  const std::uint32_t now = nowTick();
+  const std::uint32_t now = NowTick();
   std::uint32_t start = now;
   if (!queueEnds.empty() && !tickReached(now, queueEnds.back())) start = queueEnds.back();
   queueEnds.push_back(start + ms);
@@ -408,7 +389,7 @@ void Simulator::stallQueue(bool stalled) {
   Impl& s = *impl_;
   if (s.stalled && !stalled) {
     // The jam clears: what was left prints from now on.
-    const std::uint32_t now = nowTick();
+    const std::uint32_t now = NowTick();
     std::uint32_t at = now;
     for (std::uint32_t& end : s.queueEnds) {
       at += 20;

@@ -1,6 +1,5 @@
 #include "kx/testing/store_server.h"
 
-#include <chrono>
 #include <cstring>
 
 #include "store_server_internal.h"
@@ -16,7 +15,6 @@ constexpr std::uint8_t kAdd = 0x3B;
 constexpr std::uint8_t kXor = 0xC6;
 constexpr std::uint16_t kAnswerSeed = 0x37;
 constexpr std::int32_t kMaxRequest = 64 * 1024 * 1024;
-constexpr std::uint32_t kPollMs = 20;
 
 std::uint8_t checkByte(const std::uint8_t* h) {
   std::uint8_t c = kCheckStart;
@@ -41,35 +39,14 @@ std::uint8_t unscramble(std::uint8_t* p, std::size_t n, std::uint8_t prev) {
   return prev;
 }
 
-void sleepUnlessStopped(const std::atomic<bool>& stop, std::int32_t ms) {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-  while (!stop && std::chrono::steady_clock::now() < end)
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-}
-
 }  // namespace
 
-StoreServer::StoreServer(std::string sandbox) : sandbox_(std::move(sandbox)) {
-  plat::socketsStartup();
-  listener_ = plat::tcpListen(plat::kLoopbackIpv4, 0, &port_);
-  listening_ = listener_ != plat::kInvalidSocket;
-  acceptor_ = std::thread([this] { acceptLoop(); });
-}
+StoreServer::StoreServer(std::string sandbox)
+    : sandbox_(std::move(sandbox)), server_([this](Connection* c) { serve(c); }) {}
 
 StoreServer::~StoreServer() {
-  stop_ = true;
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
-    for (auto& c : live_) plat::socketShutdown(c->socket);
-  }
-  if (acceptor_.joinable()) acceptor_.join();
-  for (auto& t : threads_) t.join();
-  for (auto& c : live_) {
-    store_server::release(c.get(), &openFiles_);
-    plat::socketClose(c->socket);
-  }
-  plat::socketClose(listener_);
-  plat::socketsCleanup();
+  server_.stop();
+  for (auto& c : server_.connectionsAfterStop()) store_server::release(c.get(), &openFiles_);
 }
 
 bool store_server_path_for_test(const std::string& sandbox, const std::string& remote,
@@ -77,7 +54,7 @@ bool store_server_path_for_test(const std::string& sandbox, const std::string& r
   return store_server::sandboxPath(sandbox, remote, out);
 }
 
-std::string StoreServer::url() const { return "kxts://127.0.0.1:" + std::to_string(port_); }
+std::string StoreServer::url() const { return "kxts://127.0.0.1:" + std::to_string(port()); }
 
 void StoreServer::addFault(const StoreFaultRule& rule) {
   std::lock_guard<std::mutex> lock(mutex_);
@@ -87,12 +64,6 @@ void StoreServer::addFault(const StoreFaultRule& rule) {
 void StoreServer::clearFaults() {
   std::lock_guard<std::mutex> lock(mutex_);
   faults_.clear();
-}
-
-void StoreServer::refuseConnections(bool refuse) {
-  std::unique_lock<std::mutex> lock(mutex_);
-  refuse_ = refuse;
-  listenerChanged_.wait(lock, [&] { return listening_ == !refuse || stop_; });
 }
 
 std::vector<std::uint16_t> StoreServer::commandLog() const {
@@ -123,64 +94,10 @@ bool StoreServer::takeFault(std::uint16_t command, int number, StoreFaultRule* r
   return false;
 }
 
-void StoreServer::acceptLoop() {
-  while (!stop_) {
-    {
-      // Only this thread opens and closes the listener.
-      std::lock_guard<std::mutex> lock(mutex_);
-      if (refuse_ && listening_) {
-        plat::socketClose(listener_);
-        listener_ = plat::kInvalidSocket;
-        listening_ = false;
-      } else if (!refuse_ && !listening_) {
-        std::uint16_t bound = 0;
-        listener_ = plat::tcpListen(plat::kLoopbackIpv4, port_, &bound);
-        listening_ = listener_ != plat::kInvalidSocket;
-      }
-      listenerChanged_.notify_all();
-    }
-    if (!listening_) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(kPollMs));
-      continue;
-    }
-    const plat::SocketHandle s = plat::tcpAccept(listener_, kPollMs);
-    if (s == plat::kInvalidSocket) continue;
-    ++connections_;
-    auto connection = std::make_unique<Connection>();
-    connection->socket = s;
-    Connection* raw = connection.get();
-    std::lock_guard<std::mutex> lock(mutex_);
-    live_.push_back(std::move(connection));
-    threads_.emplace_back([this, raw] { serve(raw); });
-  }
-  std::lock_guard<std::mutex> lock(mutex_);
-  listenerChanged_.notify_all();
-}
-
-namespace {
-
-// Exactly n bytes, or false when the peer left or the server stops.
-bool recvAll(plat::SocketHandle s, std::uint8_t* p, std::size_t n, const std::atomic<bool>& stop) {
-  std::size_t got = 0;
-  while (got < n) {
-    if (stop) return false;
-    const std::int32_t r = plat::socketRecv(s, p + got, n - got, kPollMs, false);
-    if (r < 0) return false;
-    got += static_cast<std::size_t>(r);
-  }
-  return true;
-}
-
-bool sendBytes(plat::SocketHandle s, const std::uint8_t* p, std::size_t n) {
-  return n == 0 || plat::socketSend(s, p, n, nullptr, 0, 5000);
-}
-
-}  // namespace
-
 void StoreServer::serve(Connection* c) {
-  while (!stop_ && !c->done) {
+  while (!server_.stopping() && !c->done) {
     std::uint8_t head[16];
-    if (!recvAll(c->socket, head, 16, stop_)) break;
+    if (!server_.receive(c->socket, head, 16)) break;
     const std::uint16_t seed = static_cast<std::uint16_t>(head[0] | head[1] << 8);
     std::uint8_t chain = seed != 0 ? unscramble(head + 2, 14, static_cast<std::uint8_t>(seed)) : 0;
     if (head[5] != 16 || head[2] != checkByte(head)) break;
@@ -189,7 +106,7 @@ void StoreServer::serve(Connection* c) {
     if (length < 0 || length > kMaxRequest) break;
     store_server::Bytes& data = c->request;
     data.resize(static_cast<std::size_t>(length));
-    if (!recvAll(c->socket, data.data(), data.size(), stop_)) break;
+    if (!server_.receive(c->socket, data.data(), data.size())) break;
     if (seed != 0) unscramble(data.data(), data.size(), chain);
     const std::uint16_t nid = static_cast<std::uint16_t>(head[10] | head[11] << 8);
     const std::uint16_t command = static_cast<std::uint16_t>(head[12] | head[13] << 8);
@@ -208,8 +125,7 @@ void StoreServer::serve(Connection* c) {
     if (command == 2 /* good-bye */) store_server::release(c, &openFiles_);
 
     if (fault != nullptr && fault->fault == StoreFault::kSilence) continue;
-    if (fault != nullptr && fault->fault == StoreFault::kLateAnswer)
-      sleepUnlessStopped(stop_, fault->value);
+    if (fault != nullptr && fault->fault == StoreFault::kLateAnswer) server_.pause(fault->value);
     if (fault != nullptr && fault->fault == StoreFault::kStatus) {
       outcome.status = static_cast<std::uint16_t>(fault->value);
       outcome.data.clear();
@@ -257,15 +173,15 @@ void StoreServer::serve(Connection* c) {
     std::vector<std::uint8_t> frame(answer, answer + 16);
     frame.insert(frame.end(), outcome.data.begin(), outcome.data.end());
     if (fault->fault == StoreFault::kCloseMidHeader) {
-      sendBytes(c->socket, frame.data(), static_cast<std::size_t>(fault->value));
+      server_.send(c->socket, frame.data(), static_cast<std::size_t>(fault->value));
       break;
     }
     if (fault->fault == StoreFault::kCloseMidData) {
-      sendBytes(c->socket, frame.data(), 16 + static_cast<std::size_t>(fault->value));
+      server_.send(c->socket, frame.data(), 16 + static_cast<std::size_t>(fault->value));
       break;
     }
     bool ok = true;
-    for (std::size_t i = 0; ok && i < frame.size(); ++i) ok = sendBytes(c->socket, &frame[i], 1);
+    for (std::size_t i = 0; ok && i < frame.size(); ++i) ok = server_.send(c->socket, &frame[i], 1);
     if (!ok) break;
   }
   store_server::release(c, &openFiles_);

@@ -9,8 +9,11 @@
 
 #include "kx/platform/file.h"
 #include "kx/testing/sweda_simulator.h"
+#include "sim_core.h"
 
 namespace kx::testing::sweda {
+
+static_assert(kAnyCommand == sim::kAnyCommand);
 
 // Printer codes the simulator answers with.
 enum : int {
@@ -104,22 +107,16 @@ struct Simulator::Impl {
 
   SerialLink& link;
   Machine machine;
-  std::shared_ptr<bool> alive = std::make_shared<bool>(true);
+  sim::Later later;
 
-  struct Armed {
-    Fault fault;
-    unsigned seen = 0;
-    unsigned left = 0;
-    bool firing = false;
-  };
-  std::vector<Armed> faults;
+  using Armed = sim::ArmedFaults<Fault>::Armed;
+  sim::ArmedFaults<Fault> faults;
   std::vector<Request> requests;
 
   Bytes rx;
   bool expectSum = false;
   std::uint32_t lastByte = 0;
-  std::uint32_t deadUntil = 0;
-  bool dead = false;
+  sim::Outage dead;
   std::uint32_t busyUntil = 0;
   Bytes lastFrame;
   Bytes lastReply;
@@ -128,11 +125,13 @@ struct Simulator::Impl {
 
   void onByte(std::uint8_t byte);
   void onFrame();
-  Armed* fault(FaultKind kind);
-  void later(std::uint32_t ms, std::function<void()> action);
+  Armed* fault(FaultKind kind) { return faults.firing(kind); }
+
+  // Last, so that no byte reaches a half-built or half-gone simulator.
+  sim::WireHook wire{link, [this](std::uint8_t byte) { onByte(byte); }};
 };
 
-std::uint32_t NowTick();
+using sim::NowTick;
 // A reply frame: STX, the body with its runs compressed, ETX and the sum.
 Bytes ReplyFrame(const std::string& body);
 std::string ReplyBody(std::uint8_t sequence, unsigned command, char status, int code,

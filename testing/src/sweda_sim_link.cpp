@@ -5,7 +5,6 @@
 
 #include "kx/platform/clock.h"
 #include "kx/platform/serial.h"
-#include "kx/testing/virtual_clock.h"
 #include "sweda_sim_impl.h"
 
 namespace kx::testing::sweda {
@@ -69,31 +68,13 @@ Simulator::Impl::Impl(SerialLink& l, Options o) : link(l), machine(o) {
 }
 
 Simulator::Simulator(SerialLink& link, Options options)
-    : impl_(std::make_unique<Impl>(link, std::move(options))) {
-  Impl* impl = impl_.get();
-  link.onWire([impl](std::uint8_t byte) { impl->onByte(byte); });
-}
+    : impl_(std::make_unique<Impl>(link, std::move(options))) {}
 
-Simulator::~Simulator() {
-  *impl_->alive = false;
-  impl_->link.onWire(nullptr);
-}
-
-void Simulator::Impl::later(std::uint32_t ms, std::function<void()> action) {
-  VirtualClock* clock = VirtualClock::current();
-  if (clock == nullptr) return;
-  std::weak_ptr<bool> guard = alive;
-  clock->at(clock->now() + ms, [guard, action = std::move(action)] {
-    if (auto token = guard.lock(); token && *token) action();
-  });
-}
+Simulator::~Simulator() = default;
 
 void Simulator::Impl::onByte(std::uint8_t byte) {
   const std::uint32_t now = NowTick();
-  if (dead) {
-    if (!tickReached(now, deadUntil)) return;
-    dead = false;
-  }
+  if (dead.holds(now)) return;
   if (!rx.empty() && tickReached(now, lastByte + kByteGapMs)) {
     rx.clear();
     expectSum = false;
@@ -118,13 +99,6 @@ void Simulator::Impl::onByte(std::uint8_t byte) {
     return;
   }
   if (byte == kEtx) expectSum = true;
-}
-
-Simulator::Impl::Armed* Simulator::Impl::fault(FaultKind kind) {
-  for (Armed& a : faults) {
-    if (a.firing && a.fault.kind == kind) return &a;
-  }
-  return nullptr;
 }
 
 void Simulator::Impl::onFrame() {
@@ -160,30 +134,19 @@ void Simulator::Impl::onFrame() {
     }
   }
   requests.push_back(request);
-  const int command = static_cast<int>(request.command);
-  for (Armed& a : faults) {
-    a.firing = false;
-    if (a.fault.command != kAnyCommand && a.fault.command != command) continue;
-    if (a.left == 0) continue;
-    if (++a.seen >= a.fault.occurrence) {
-      a.firing = true;
-      --a.left;
-    }
-  }
+  faults.count(static_cast<int>(request.command));
   if (fault(FaultKind::kSilence) != nullptr) return;
   if (fault(FaultKind::kNak) != nullptr) {
     link.send({kNak}, kAckDelayMs);
     return;
   }
   if (Armed* a = fault(FaultKind::kLineDropped)) {
-    dead = true;
-    deadUntil = NowTick() + a->fault.durationMs;
+    dead.start(a->fault.durationMs);
     return;
   }
   if (Armed* a = fault(FaultKind::kPowerLoss)) {
     machine.powerLost();
-    dead = true;
-    deadUntil = NowTick() + a->fault.durationMs;
+    dead.start(a->fault.durationMs);
     lastFrame.clear();
     lastReply.clear();
     return;
@@ -276,11 +239,7 @@ void Simulator::Impl::onFrame() {
 // The public face -------------------------------------------------------------------
 
 void Simulator::inject(const Fault& fault) {
-  Impl::Armed a;
-  a.fault = fault;
-  a.left = fault.times;
-  if (fault.kind == FaultKind::kProgress) a.left = 1;
-  impl_->faults.push_back(a);
+  impl_->faults.arm(fault, fault.kind == FaultKind::kProgress ? 1 : fault.times);
 }
 void Simulator::clearFaults() { impl_->faults.clear(); }
 void Simulator::setPaperOut(bool out) { impl_->machine.paperOut = out; }
@@ -294,15 +253,11 @@ void Simulator::reduceElsewhere() {
 const std::vector<std::string>& Simulator::printed() const { return impl_->machine.printed; }
 const std::vector<std::string>& Simulator::journal() const { return impl_->machine.journal; }
 std::size_t Simulator::journalCount(const std::string& prefix) const {
-  std::size_t n = 0;
-  for (const auto& e : journal()) n += e.rfind(prefix, 0) == 0;
-  return n;
+  return sim::CountStartingWith(journal(), prefix);
 }
 const std::vector<Request>& Simulator::requests() const { return impl_->requests; }
 unsigned Simulator::timesRun(unsigned command) const {
-  unsigned n = 0;
-  for (const Request& r : impl_->requests) n += r.command == command && r.ran;
-  return n;
+  return sim::TimesRun(impl_->requests, command);
 }
 bool Simulator::couponOpen() const { return impl_->machine.doc == Doc::kCoupon; }
 bool Simulator::documentOpen() const { return impl_->machine.doc != Doc::kNone; }

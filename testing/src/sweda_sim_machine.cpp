@@ -83,11 +83,6 @@ bool SameDay(const kx::platform::CalendarTime& a, const kx::platform::CalendarTi
 
 }  // namespace
 
-std::uint32_t NowTick() {
-  VirtualClock* clock = VirtualClock::current();
-  return clock != nullptr ? clock->now() : 0;
-}
-
 Machine::Machine(const Options& o)
     : options(o),
       coo(o.coo),

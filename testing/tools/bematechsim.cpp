@@ -24,10 +24,6 @@ int main(int argc, char** argv) {
     }
     return false;
   };
-  tool.makePrinter = [&](kx::testing::SerialLink& link, const std::vector<std::string>** printed) {
-    auto printer = std::make_shared<sim::Simulator>(link, options);
-    *printed = &printer->printed();
-    return printer;
-  };
+  tool.makePrinter = kx::testing::PrinterOf<sim::Simulator>(options);
   return kx::testing::RunPtyPrinterTool(argc, argv, tool);
 }

@@ -17,10 +17,6 @@ int main(int argc, char** argv) {
     if (flag == "--day-open") return options.dayOpen = true;
     return false;
   };
-  tool.makePrinter = [&](kx::testing::SerialLink& link, const std::vector<std::string>** printed) {
-    auto printer = std::make_shared<sim::Fs600Simulator>(link, options);
-    *printed = &printer->printed();
-    return printer;
-  };
+  tool.makePrinter = kx::testing::PrinterOf<sim::Fs600Simulator>(options);
   return kx::testing::RunPtyPrinterTool(argc, argv, tool);
 }

@@ -12,7 +12,6 @@ constexpr std::size_t kHead = 32;
 constexpr std::uint8_t kStart = 0x5C;
 constexpr std::uint8_t kXor = 0xA7;
 constexpr std::uint8_t kAdd = 0x31;
-constexpr std::uint32_t kPollMs = 20;
 
 void scrambleFrom2(std::vector<std::uint8_t>& f) {
   std::uint8_t prev = kStart;
@@ -44,28 +43,6 @@ std::string bytes(const std::vector<std::uint8_t>& f, std::size_t at, std::size_
   return std::string(reinterpret_cast<const char*>(f.data() + at), n);
 }
 
-void pause(const std::atomic<bool>& stop, std::int32_t ms) {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-  while (!stop && std::chrono::steady_clock::now() < end)
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-}
-
-// Exactly n bytes, or false when the peer left or the server stops.
-bool recvAll(plat::SocketHandle s, std::uint8_t* p, std::size_t n, const std::atomic<bool>& stop) {
-  std::size_t got = 0;
-  while (got < n) {
-    if (stop) return false;
-    const std::int32_t r = plat::socketRecv(s, p + got, n - got, kPollMs, false);
-    if (r < 0) return false;
-    got += static_cast<std::size_t>(r);
-  }
-  return true;
-}
-
-bool sendBytes(plat::SocketHandle s, const std::uint8_t* p, std::size_t n) {
-  return n == 0 || plat::socketSend(s, p, n, nullptr, 0, 5000);
-}
-
 }  // namespace
 
 struct SiTefServer::Connection {
@@ -73,25 +50,9 @@ struct SiTefServer::Connection {
   std::atomic<bool> done{false};
 };
 
-SiTefServer::SiTefServer() {
-  plat::socketsStartup();
-  listener_ = plat::tcpListen(plat::kLoopbackIpv4, 0, &port_);
-  listening_ = listener_ != plat::kInvalidSocket;
-  acceptor_ = std::thread([this] { acceptLoop(); });
-}
+SiTefServer::SiTefServer() : server_([this](Connection* c) { serve(c); }) {}
 
-SiTefServer::~SiTefServer() {
-  stop_ = true;
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
-    for (auto& c : live_) plat::socketShutdown(c->socket);
-  }
-  if (acceptor_.joinable()) acceptor_.join();
-  for (auto& t : threads_) t.join();
-  for (auto& c : live_) plat::socketClose(c->socket);
-  plat::socketClose(listener_);
-  plat::socketsCleanup();
-}
+SiTefServer::~SiTefServer() = default;
 
 void SiTefServer::addReply(SiTefReply reply) {
   std::lock_guard<std::mutex> lock(mutex_);
@@ -103,18 +64,12 @@ void SiTefServer::addFault(const SiTefFaultRule& rule) {
   faults_.push_back(rule);
 }
 
-void SiTefServer::refuseConnections(bool refuse) {
-  std::unique_lock<std::mutex> lock(mutex_);
-  refuse_ = refuse;
-  changed_.wait(lock, [&] { return listening_ == !refuse || stop_; });
-}
-
 bool SiTefServer::releasePiece() {
   std::lock_guard<std::mutex> lock(mutex_);
   if (pieces_.empty() || piecesTo_ == nullptr) return false;
   const std::vector<std::uint8_t> piece = std::move(pieces_.front());
   pieces_.pop_front();
-  return sendBytes(piecesTo_->socket, piece.data(), piece.size());
+  return server_.send(piecesTo_->socket, piece.data(), piece.size());
 }
 
 bool SiTefServer::waitRequests(int count, std::uint32_t timeoutMs) {
@@ -149,47 +104,13 @@ bool SiTefServer::takeFault(int number, SiTefFaultRule* rule) {
   return false;
 }
 
-void SiTefServer::acceptLoop() {
-  while (!stop_) {
-    {
-      // Only this thread opens and closes the listener.
-      std::lock_guard<std::mutex> lock(mutex_);
-      if (refuse_ && listening_) {
-        plat::socketClose(listener_);
-        listener_ = plat::kInvalidSocket;
-        listening_ = false;
-      } else if (!refuse_ && !listening_) {
-        std::uint16_t bound = 0;
-        listener_ = plat::tcpListen(plat::kLoopbackIpv4, port_, &bound);
-        listening_ = listener_ != plat::kInvalidSocket;
-      }
-      changed_.notify_all();
-    }
-    if (!listening_) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(kPollMs));
-      continue;
-    }
-    const plat::SocketHandle s = plat::tcpAccept(listener_, kPollMs);
-    if (s == plat::kInvalidSocket) continue;
-    ++connections_;
-    auto connection = std::make_unique<Connection>();
-    connection->socket = s;
-    Connection* raw = connection.get();
-    std::lock_guard<std::mutex> lock(mutex_);
-    live_.push_back(std::move(connection));
-    threads_.emplace_back([this, raw] { serve(raw); });
-  }
-  std::lock_guard<std::mutex> lock(mutex_);
-  changed_.notify_all();
-}
-
 void SiTefServer::serve(Connection* c) {
-  while (!stop_ && !c->done) {
+  while (!server_.stopping() && !c->done) {
     std::vector<std::uint8_t> frame(2);
-    if (!recvAll(c->socket, frame.data(), 2, stop_)) break;
+    if (!server_.receive(c->socket, frame.data(), 2)) break;
     const std::uint16_t length = word(frame, 0);
     frame.resize(std::size_t{length} + 2);
-    if (!recvAll(c->socket, frame.data() + 2, length, stop_)) {
+    if (!server_.receive(c->socket, frame.data() + 2, length)) {
       problem("the connection ended inside a frame");
       break;
     }
@@ -245,7 +166,7 @@ bool SiTefServer::answer(Connection* c, const SiTefRequest& request, const SiTef
   const SiTefFault kind = fault != nullptr ? fault->fault : SiTefFault::kSilence;
   if (fault != nullptr && kind == SiTefFault::kSilence) return true;
   if (fault != nullptr && kind == SiTefFault::kCloseAtOnce) return false;
-  if (fault != nullptr && kind == SiTefFault::kStallReading) pause(stop_, fault->value);
+  if (fault != nullptr && kind == SiTefFault::kStallReading) server_.pause(fault->value);
 
   SiTefReply reply{0, request.valueA, request.payload};
   {
@@ -281,15 +202,15 @@ bool SiTefServer::answer(Connection* c, const SiTefRequest& request, const SiTef
   if (fault == nullptr || kind == SiTefFault::kWrongSequence || kind == SiTefFault::kFunction15 ||
       kind == SiTefFault::kShortLength || kind == SiTefFault::kPayloadBeyond ||
       kind == SiTefFault::kStallReading)
-    return sendBytes(c->socket, f.data(), f.size());
+    return server_.send(c->socket, f.data(), f.size());
   if (kind == SiTefFault::kCloseMidReply) {
-    sendBytes(c->socket, f.data(), static_cast<std::size_t>(fault->value));
+    server_.send(c->socket, f.data(), static_cast<std::size_t>(fault->value));
     return false;
   }
   if (kind == SiTefFault::kByteByByte) {
     for (std::size_t i = 0; i < f.size(); ++i) {
-      if (!sendBytes(c->socket, &f[i], 1)) return false;
-      pause(stop_, 1);
+      if (!server_.send(c->socket, &f[i], 1)) return false;
+      server_.pause(1);
     }
     return true;
   }
@@ -304,7 +225,7 @@ bool SiTefServer::answer(Connection* c, const SiTefRequest& request, const SiTef
   piecesTo_ = c;
   const std::vector<std::uint8_t> first = std::move(pieces_.front());
   pieces_.pop_front();
-  return sendBytes(c->socket, first.data(), first.size());
+  return server_.send(c->socket, first.data(), first.size());
 }
 
 }  // namespace kx::testing

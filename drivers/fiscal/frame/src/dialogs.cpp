@@ -39,10 +39,18 @@ constexpr DialogControl kReceiptsControls[] = {
     {2, ControlKind::kButton, "Cancelar", 100, 98, 50, 14, kCtlTabStop},
 };
 
+constexpr DialogControl kInfoControls[] = {
+    {kInfoList, ControlKind::kListBox, nullptr, 5, 5, 240, 150, kCtlTabStops},
+    {2, ControlKind::kDefaultButton, "&Ok", 190, 160, 50, 14, kCtlTabStop},
+};
+
 }  // namespace
 
 const DialogTemplate kReceiptsTemplate = {
     11, "Comprovantes Não Fiscais", 190, 118, kReceiptsControls, std::size(kReceiptsControls)};
+
+const DialogTemplate kInfoTemplate = {
+    5, "Informações da Impressora", 250, 180, kInfoControls, std::size(kInfoControls)};
 
 void ConfigDialog::onInit(DialogWindow& dialog) {
   // The dialog shows what is stored, not what was edited and cancelled.

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -72,6 +73,17 @@ class FiscalDriverTest : public ::testing::Test {
     send(DrvFISCAL_TextoErro, param(buffer), 200);
     return buffer;
   }
+  // The host tries a step again while it fails, as the front-end does: up to
+  // `hostTries` times, a second apart.
+  std::int32_t withRetries(const std::function<std::int32_t()>& step) {
+    std::int32_t r = 0;
+    for (int attempt = 0; attempt < hostTries; ++attempt) {
+      r = step();
+      if (r == 0) return 0;
+      clock.advance(1000);
+    }
+    return r;
+  }
   std::string devstat() const { return checkout->readFile("devstat.ini"); }
   bool dayOpenInDevstat() const { return devstat().find("TerminalAberto=1") != std::string::npos; }
   double readRegister(std::int32_t tipo, char* text = nullptr) {
@@ -93,6 +105,7 @@ class FiscalDriverTest : public ::testing::Test {
     return j;
   }
 
+  int hostTries = 3;
   VirtualClock clock;
   FakeSerialPort com1{1};
   Simulator simulator;

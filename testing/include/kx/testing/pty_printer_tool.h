@@ -30,4 +30,17 @@ struct PtyPrinterTool {
 // Runs the program: its result for main().
 int RunPtyPrinterTool(int argc, char** argv, const PtyPrinterTool& tool);
 
+// makePrinter for a simulator made from its link and options, showing the
+// lines it prints. `options` is read when the printer is made, after the
+// flags were taken, so it must outlive the run.
+template <class Simulator, class Options>
+auto PrinterOf(const Options& options) {
+  return [&options](SerialLink& link,
+                    const std::vector<std::string>** printed) -> std::shared_ptr<void> {
+    auto printer = std::make_shared<Simulator>(link, options);
+    *printed = &printer->printed();
+    return printer;
+  };
+}
+
 }  // namespace kx::testing

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "kx/platform/socket.h"
+#include "kx/testing/loopback_server.h"
 
 namespace kx::testing {
 
@@ -70,7 +71,7 @@ class SiTefServer {
   SiTefServer(const SiTefServer&) = delete;
   SiTefServer& operator=(const SiTefServer&) = delete;
 
-  std::uint16_t port() const { return port_; }
+  std::uint16_t port() const { return server_.port(); }
 
   // Requests and replies go through the scramble (the client connected with
   // its flag on).
@@ -80,14 +81,14 @@ class SiTefServer {
   void setKeepLog(bool on) { keepLog_ = on; }
   void addFault(const SiTefFaultRule& rule);
   // While on, nothing listens on the port: connects are refused.
-  void refuseConnections(bool refuse);
+  void refuseConnections(bool refuse) { server_.refuseConnections(refuse); }
   // Sends the next piece of a reply held by kPieces; false when none waits.
   bool releasePiece();
   // Waits (real time, at most timeoutMs) until `count` requests came.
   bool waitRequests(int count, std::uint32_t timeoutMs);
 
   int requests() const { return requests_.load(); }
-  int connections() const { return connections_.load(); }
+  int connections() const { return server_.connections(); }
   std::vector<SiTefRequest> requestLog() const;
   // What the checks found wrong in the frames received, one line each.
   std::vector<std::string> problems() const;
@@ -95,23 +96,16 @@ class SiTefServer {
   struct Connection;
 
  private:
-  void acceptLoop();
   void serve(Connection* connection);
   bool takeFault(int number, SiTefFaultRule* rule);
   void problem(std::string text);
   bool answer(Connection* c, const SiTefRequest& request, const SiTefFaultRule* fault);
 
-  std::uint16_t port_ = 0;
-  kx::platform::SocketHandle listener_ = kx::platform::kInvalidSocket;
-  std::atomic<bool> stop_{false};
-  std::atomic<bool> refuse_{false};
   std::atomic<bool> scrambled_{false};
   std::atomic<bool> keepLog_{true};
   std::atomic<int> requests_{0};
-  std::atomic<int> connections_{0};
   mutable std::mutex mutex_;
   std::condition_variable changed_;
-  bool listening_ = false;
   int lastSequence_ = -1;  // of the last transaction or end-of-transaction request
   std::vector<SiTefFaultRule> faults_;
   std::deque<SiTefReply> script_;
@@ -119,9 +113,8 @@ class SiTefServer {
   std::vector<std::string> problems_;
   std::deque<std::vector<std::uint8_t>> pieces_;
   Connection* piecesTo_ = nullptr;
-  std::vector<std::unique_ptr<Connection>> live_;
-  std::vector<std::thread> threads_;
-  std::thread acceptor_;
+  // Last: it goes first, its threads ended before anything they use.
+  LoopbackServer<Connection> server_;
 };
 
 }  // namespace kx::testing

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "kx/platform/socket.h"
+#include "kx/testing/loopback_server.h"
 
 namespace kx::testing {
 
@@ -63,14 +64,14 @@ class StoreServer {
   StoreServer(const StoreServer&) = delete;
   StoreServer& operator=(const StoreServer&) = delete;
 
-  std::uint16_t port() const { return port_; }
+  std::uint16_t port() const { return server_.port(); }
   // "kxts://127.0.0.1:<port>"
   std::string url() const;
 
   void addFault(const StoreFaultRule& rule);
   void clearFaults();
   // While on, nothing listens on the port: connects are refused.
-  void refuseConnections(bool refuse);
+  void refuseConnections(bool refuse) { server_.refuseConnections(refuse); }
   // Answers with a nonzero Seed (scrambled header and data).
   void setScrambleAnswers(bool on) { scramble_ = on; }
   // Reads answer the length asked and writes are acknowledged, without
@@ -85,7 +86,7 @@ class StoreServer {
   void setRecordRequests(bool on) { recordRequests_ = on; }
 
   int requests() const { return requests_.load(); }
-  int connections() const { return connections_.load(); }
+  int connections() const { return server_.connections(); }
   std::vector<std::uint16_t> commandLog() const;
   std::vector<StoreRequest> requestLog() const;
   // Files the clients hold open right now, over all connections.
@@ -95,33 +96,24 @@ class StoreServer {
   struct Connection;
 
  private:
-  void acceptLoop();
   void serve(Connection* connection);
   bool takeFault(std::uint16_t command, int number, StoreFaultRule* rule);
   void record(std::uint16_t command, const std::uint8_t* data, std::size_t length);
 
   std::string sandbox_;
-  std::uint16_t port_ = 0;
-  kx::platform::SocketHandle listener_ = kx::platform::kInvalidSocket;
-  std::atomic<bool> stop_{false};
-  std::atomic<bool> refuse_{false};
   std::atomic<bool> scramble_{false};
   std::atomic<int> findBatchEntries_{202};
   std::atomic<bool> skipFileData_{false};
   std::atomic<bool> shortEmptyBatch_{false};
   std::atomic<bool> recordRequests_{false};
   std::atomic<int> requests_{0};
-  std::atomic<int> connections_{0};
   std::atomic<int> openFiles_{0};
   mutable std::mutex mutex_;
-  std::condition_variable listenerChanged_;
-  bool listening_ = false;
   std::vector<StoreFaultRule> faults_;
   std::vector<std::uint16_t> log_;
   std::vector<StoreRequest> requestLog_;
-  std::vector<std::unique_ptr<Connection>> live_;
-  std::vector<std::thread> threads_;
-  std::thread acceptor_;
+  // Last: it goes first, its threads ended before anything they use.
+  LoopbackServer<Connection> server_;
 };
 
 // How the server maps a remote path into its sandbox (false: it would leave it).

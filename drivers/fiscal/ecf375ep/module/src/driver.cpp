@@ -3,6 +3,7 @@
 
 #include "dataregis_driver.h"
 #include "kx/fiscal/host_text.h"
+#include "kx/fiscal/link_hooks.h"
 #include "kx/kxaux/dates.h"
 #include "kx/module_entry.h"
 #include "printer_errors.h"
@@ -44,13 +45,7 @@ fiscal::DriverDescription describe() {
 }
 
 Hooks hooksFor(fiscal::FiscalDriver& driver) {
-  Hooks hooks;
-  hooks.yield = [&driver](std::uint32_t* deadline, int set) { return driver.yield(deadline, set); };
-  hooks.trace = [&driver](const char* line) { driver.logTrace("%s", line); };
-  hooks.error = [&driver](const char* line) { driver.logError("%s", line); };
-  hooks.dump = [&driver](const char* title, const std::uint8_t* bytes, std::size_t count) {
-    driver.dumpBytes(bytes, static_cast<int>(count), title);
-  };
+  Hooks hooks = fiscal::DriverLinkHooks<Hooks>(driver);
   hooks.reopen = [&driver] { return driver.reopenPort(kRetryQueue, kRetryQueue); };
   return hooks;
 }

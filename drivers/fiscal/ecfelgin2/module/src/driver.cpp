@@ -4,6 +4,7 @@
 
 #include "elgin_driver.h"
 #include "kx/fiscal/host_text.h"
+#include "kx/fiscal/link_hooks.h"
 #include "kx/kxaux/profile.h"
 #include "kx/module_entry.h"
 #include "printer_errors.h"
@@ -47,14 +48,6 @@ fiscal::DriverDescription describe() {
   return d;
 }
 
-ProtocolHooks hooksFor(fiscal::FiscalDriver& driver) {
-  ProtocolHooks hooks;
-  hooks.yield = [&driver](std::uint32_t* deadline, int set) { return driver.yield(deadline, set); };
-  hooks.trace = [&driver](const char* line) { driver.logTrace("%s", line); };
-  hooks.error = [&driver](const char* line) { driver.logError("%s", line); };
-  return hooks;
-}
-
 }  // namespace
 
 Model ModelFromDescription(std::string description) {
@@ -67,7 +60,10 @@ Model ModelFromDescription(std::string description) {
   return Model::kLogger;
 }
 
-Elgin2::Elgin2() : FiscalDriver(describe()), protocol_(hooksFor(*this)), layer_(protocol_) {}
+Elgin2::Elgin2()
+    : FiscalDriver(describe()),
+      protocol_(fiscal::DriverLinkHooks<ProtocolHooks>(*this)),
+      layer_(protocol_) {}
 
 Elgin2::~Elgin2() { closePort(); }
 

@@ -4,6 +4,7 @@
 
 #include "elgin_fixture.h"
 #include "kx/platform/dialog.h"
+#include "kx/testing/config_dialog_test.h"
 #include "kx/testing/dialog_script.h"
 
 namespace elgindrv {
@@ -11,7 +12,6 @@ namespace {
 
 using kx::platform::kIdCancel;
 using kx::platform::kIdOk;
-using kx::testing::DialogScript;
 using kx::testing::ScriptedDialog;
 
 bool holds(const std::string& text, const std::string& part) {
@@ -40,9 +40,9 @@ std::string paymentMethodsPaid(const sim::Simulator& s) {
   return methods;
 }
 
-class DialogsTest : public ElginTest {
+class DialogsTest : public kx::testing::ConfigDialogTest<ElginTest> {
  protected:
-  explicit DialogsTest(unsigned printerCom = 1) : ElginTest(printerOptions(), printerCom) {}
+  explicit DialogsTest(unsigned printerCom = 1) : ConfigDialogTest(printerOptions(), printerCom) {}
   static sim::Options printerOptions() {
     sim::Options o;
     o.methods = {{0, {"Dinheiro", true}},
@@ -51,11 +51,6 @@ class DialogsTest : public ElginTest {
                  {4, {"Cheque", false}}};
     return o;
   }
-  std::int32_t configure(kx::testing::DialogSteps steps) {
-    script.on(1, std::move(steps));
-    return host->configure();
-  }
-  std::string ini() const { return checkout->readFile("korvanix.ini"); }
   // One coupon of one item of 10.00 paid with these host payments.
   void payCoupon(const std::vector<HostPayment>& payments) {
     ASSERT_EQ(send(DrvFISCAL_AbreCupom), 0) << errorText();
@@ -63,8 +58,6 @@ class DialogsTest : public ElginTest {
     HostSale sale(10.0, 0, payments);
     ASSERT_EQ(close(sale), 0) << errorText();
   }
-
-  DialogScript script;
 };
 
 // The configuration dialog and its about box, by model: Ok rebuilds the

@@ -6,6 +6,7 @@
 #include "elgin_driver.h"
 #include "kx/daruma/shared.h"
 #include "kx/fiscal/host_text.h"
+#include "kx/fiscal/link_hooks.h"
 #include "kx/kxaux/comm.h"
 #include "kx/module_entry.h"
 
@@ -42,19 +43,12 @@ fiscal::DriverDescription describe() {
   return d;
 }
 
-LinkHooks hooksFor(fiscal::FiscalDriver& driver) {
-  LinkHooks hooks;
-  hooks.yield = [&driver](std::uint32_t* deadline, int set) { return driver.yield(deadline, set); };
-  hooks.trace = [&driver](const char* line) { driver.logTrace("%s", line); };
-  hooks.dump = [&driver](const char* title, const std::uint8_t* bytes, std::size_t count) {
-    driver.dumpBytes(bytes, static_cast<int>(count), title);
-  };
-  return hooks;
-}
-
 }  // namespace
 
-Elgin::Elgin() : FiscalDriver(describe()), link_(hooksFor(*this)), commands_(link_) {}
+Elgin::Elgin()
+    : FiscalDriver(describe()),
+      link_(fiscal::DriverLinkHooks<LinkHooks>(*this)),
+      commands_(link_) {}
 
 // The port is never left held by a module that is unloaded.
 Elgin::~Elgin() { closePort(); }

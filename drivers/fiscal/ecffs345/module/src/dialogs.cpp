@@ -101,13 +101,8 @@ class Fs345Clock final : public fiscal::ClockPrinter {
   Commands& commands_;
 };
 
-constexpr std::int32_t kInfoList = 106;
-constexpr DialogControl kInfoControls[] = {
-    {kInfoList, ControlKind::kListBox, nullptr, 5, 5, 240, 150, kCtlTabStops},
-    {2, ControlKind::kDefaultButton, "&Ok", 190, 160, 50, 14, kCtlTabStop},
-};
-constexpr DialogTemplate kInfoTemplate = {
-    5, "Informações da Impressora", 250, 180, kInfoControls, std::size(kInfoControls)};
+using fiscal::kInfoList;
+using fiscal::kInfoTemplate;
 
 const char* const kConfigNames[] = {
     "FechamentoAuto:", "ReducaoZAuto:", "EstatGaveta:",    "LeituraXAuto:",  "Arredondamento:",

@@ -11,18 +11,11 @@
 namespace kx::ecffs345 {
 namespace {
 
+using daruma::EightDigits;
+
 constexpr int kReadingTries = 3;
 constexpr std::uint32_t kReadingRetryPauseMs = 500;
 constexpr std::size_t kDateDigits = 8;
-
-bool EightDigits(const char* text) {
-  const std::string_view t = fiscal::hostText(text, kDateDigits + 1);
-  if (t.size() < kDateDigits) return false;
-  for (std::size_t i = 0; i < kDateDigits; ++i) {
-    if (t[i] < '0' || t[i] > '9') return false;
-  }
-  return true;
-}
 
 }  // namespace
 

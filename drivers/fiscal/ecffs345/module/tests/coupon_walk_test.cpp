@@ -25,17 +25,6 @@ class CouponWalk : public Fs345Test, public ::testing::WithParamInterface<WalkFa
     return "[Daruma FS-345]\r\nTerminalAberto=1\r\nNReducoes=4\r\n";
   }
 
-  // The host tries a step again while it fails, as the front-end does.
-  std::int32_t withRetries(const std::function<std::int32_t()>& step) {
-    std::int32_t r = 0;
-    for (int attempt = 0; attempt < 3; ++attempt) {
-      r = step();
-      if (r == 0) return 0;
-      clock.advance(1000);
-    }
-    return r;
-  }
-
   // The walk; false when a step failed for good.
   bool walk() {
     HostItem rice("ARROZ", "789", 2, 5.50, '1');

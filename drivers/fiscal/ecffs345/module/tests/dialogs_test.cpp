@@ -4,30 +4,18 @@
 
 #include "fs345_fixture.h"
 #include "kx/platform/dialog.h"
+#include "kx/testing/config_dialog_test.h"
 #include "kx/testing/dialog_script.h"
 
 namespace fs345drv {
 namespace {
 
 using kx::platform::kIdOk;
-using kx::testing::DialogScript;
 using kx::testing::ScriptedDialog;
 
-class DialogsTest : public Fs345Test {
+class DialogsTest : public kx::testing::ConfigDialogTest<Fs345Test> {
  protected:
-  explicit DialogsTest(sim::Options options = {}) : Fs345Test(std::move(options)) {}
-  std::int32_t configure(kx::testing::DialogSteps steps) {
-    script.on(1, std::move(steps));
-    return host->configure();
-  }
-  std::string ini() const { return checkout->readFile("korvanix.ini"); }
-  bool boxShown(const std::string& text, const std::string& caption) const {
-    for (const auto& b : script.messageBoxes()) {
-      if (b.text.find(text) != std::string::npos && b.caption == caption) return true;
-    }
-    return false;
-  }
-  DialogScript script;
+  explicit DialogsTest(sim::Options options = {}) : ConfigDialogTest(std::move(options)) {}
 };
 
 TEST_F(DialogsTest, OkStoresTheCheckBoxes) {

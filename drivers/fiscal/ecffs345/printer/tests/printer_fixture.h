@@ -1,55 +1,20 @@
 // The Daruma simulator on fake COM1 and the FS-345 exchange opened on it
 // through kxaux32, on the virtual clock.
 #pragma once
-#include <gtest/gtest.h>
-
-#include <string>
-#include <vector>
-
 #include "kx/ecffs345/commands.h"
 #include "kx/ecffs345/link.h"
-#include "kx/kxaux.h"
 #include "kx/testing/daruma_simulator.h"
-#include "kx/testing/fake_serial.h"
-#include "kx/testing/virtual_clock.h"
+#include "kx/testing/printer_link_test.h"
 
 namespace fs345test {
 
 namespace sim = kx::testing::daruma;
 
-class PrinterTest : public ::testing::Test {
+class PrinterTest
+    : public kx::testing::PrinterLinkTest<sim::Simulator, sim::Options, kx::ecffs345::Link,
+                                          kx::ecffs345::LinkHooks, kx::ecffs345::Commands> {
  protected:
-  explicit PrinterTest(sim::Options options = {}) : simulator(com, std::move(options)) {}
-
-  void SetUp() override {
-    port = KXAUX_OpenComm(-1, "COM1:9600,N,8,1", nullptr, 2048, 2048);
-    ASSERT_GE(port, 0);
-    link.attach(port);
-  }
-  void TearDown() override {
-    link.detach();
-    KXAUX_CloseComm(&port);
-  }
-
-  kx::ecffs345::LinkHooks hooks() {
-    kx::ecffs345::LinkHooks h;
-    h.error = [this](const char* line) { errors.emplace_back(line); };
-    return h;
-  }
-  bool errorLogged(const std::string& text) const {
-    for (const auto& e : errors) {
-      if (e.find(text) != std::string::npos) return true;
-    }
-    return false;
-  }
-
-  kx::testing::VirtualClock clock;
-  kx::testing::FakeSerialPort com{1};
-  sim::Simulator simulator;
-  std::vector<std::string> errors;
-  kx::ecffs345::Link link{hooks()};
-  kx::ecffs345::Commands commands{link};
-  std::int32_t port = -1;
+  using PrinterLinkTest::PrinterLinkTest;
 };
 
 }  // namespace fs345test

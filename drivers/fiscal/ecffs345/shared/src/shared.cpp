@@ -6,6 +6,7 @@
 #include <cstring>
 #include <iterator>
 
+#include "kx/fiscal/host_text.h"
 #include "kx/fiscal/result_texts.h"
 
 namespace kx::daruma {
@@ -13,6 +14,7 @@ namespace {
 
 using namespace kx::platform;
 
+constexpr std::size_t kDateDigits = 8;
 constexpr std::int32_t kPaymentRows = 15;
 constexpr std::int32_t kFirstPaymentEdit = 101;
 
@@ -194,6 +196,15 @@ void WriteSettings(const kx::fiscal::ProfileSection& s, const Settings& settings
   s.writeNumber("VendeEAN", settings.vendeEan ? 1 : 0);
   s.writeNumber("TipoVinculado", settings.tipoVinculado);
   s.writeNumbers("FormasPgto", {settings.formasPgto.begin(), settings.formasPgto.end()});
+}
+
+bool EightDigits(const char* text) {
+  const std::string_view t = fiscal::hostText(text, kDateDigits + 1);
+  if (t.size() < kDateDigits) return false;
+  for (std::size_t i = 0; i < kDateDigits; ++i) {
+    if (t[i] < '0' || t[i] > '9') return false;
+  }
+  return true;
 }
 
 }  // namespace kx::daruma

@@ -52,13 +52,8 @@ constexpr DialogControl kAboutControls[] = {
 constexpr DialogTemplate kAboutTemplate = {7,  "Sobre o Device Driver", 220,
                                            50, kAboutControls,          std::size(kAboutControls)};
 
-constexpr std::int32_t kInfoList = 106;
-constexpr DialogControl kInfoControls[] = {
-    {kInfoList, ControlKind::kListBox, nullptr, 5, 5, 240, 150, kCtlTabStops},
-    {2, ControlKind::kDefaultButton, "&Ok", 190, 160, 50, 14, kCtlTabStop},
-};
-constexpr DialogTemplate kInfoTemplate = {
-    5, "Informações da Impressora", 250, 180, kInfoControls, std::size(kInfoControls)};
+using fiscal::kInfoList;
+using fiscal::kInfoTemplate;
 
 constexpr std::int32_t kLastSearchPort = 7;
 

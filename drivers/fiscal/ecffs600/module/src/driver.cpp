@@ -5,6 +5,7 @@
 #include "kx/daruma/print_table.h"
 #include "kx/daruma/shared.h"
 #include "kx/fiscal/host_text.h"
+#include "kx/fiscal/link_hooks.h"
 #include "kx/kxaux/comm.h"
 #include "kx/module_entry.h"
 
@@ -41,20 +42,12 @@ fiscal::DriverDescription describe() {
   return d;
 }
 
-LinkHooks hooksFor(fiscal::FiscalDriver& driver) {
-  LinkHooks hooks;
-  hooks.yield = [&driver](std::uint32_t* deadline, int set) { return driver.yield(deadline, set); };
-  hooks.error = [&driver](const char* line) { driver.logError("%s", line); };
-  hooks.trace = [&driver](const char* line) { driver.logTrace("%s", line); };
-  hooks.dump = [&driver](const char* title, const std::uint8_t* bytes, std::size_t count) {
-    driver.dumpBytes(bytes, static_cast<int>(count), title);
-  };
-  return hooks;
-}
-
 }  // namespace
 
-Fs600::Fs600() : FiscalDriver(describe()), link_(hooksFor(*this)), commands_(link_) {}
+Fs600::Fs600()
+    : FiscalDriver(describe()),
+      link_(fiscal::DriverLinkHooks<LinkHooks>(*this)),
+      commands_(link_) {}
 
 // The port is never left held by a module that is unloaded.
 Fs600::~Fs600() { closePort(); }

@@ -11,19 +11,11 @@
 namespace kx::ecffs600 {
 namespace {
 
+using daruma::EightDigits;
+
 constexpr std::size_t kDateDigits = 8;
 constexpr std::size_t kOperatorColumns = 20;
 constexpr std::size_t kNameColumns = 15;
-
-// A host text of eight digits (a date or a reduction number), or null.
-bool EightDigits(const char* text) {
-  const std::string_view t = fiscal::hostText(text, kDateDigits + 1);
-  if (t.size() < kDateDigits) return false;
-  for (std::size_t i = 0; i < kDateDigits; ++i) {
-    if (t[i] < '0' || t[i] > '9') return false;
-  }
-  return true;
-}
 
 }  // namespace
 

@@ -16,17 +16,6 @@ struct WalkFault {
 
 class CouponWalk : public Fs600Test, public ::testing::WithParamInterface<WalkFault> {
  protected:
-  // The host tries a step again while it fails, as the front-end does.
-  std::int32_t withRetries(const std::function<std::int32_t()>& step) {
-    std::int32_t r = 0;
-    for (int attempt = 0; attempt < 3; ++attempt) {
-      r = step();
-      if (r == 0) return 0;
-      clock.advance(1000);
-    }
-    return r;
-  }
-
   bool walk() {
     HostItem rice("ARROZ", "789", 2, 5.50, '0');
     HostItem beans("FEIJAO", "123", 1, 8.00, '1');

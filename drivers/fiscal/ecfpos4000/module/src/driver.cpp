@@ -3,6 +3,7 @@
 
 #include "kx/ecfpos4000/printer_errors.h"
 #include "kx/fiscal/host_text.h"
+#include "kx/fiscal/link_hooks.h"
 #include "kx/kxaux/logs.h"
 #include "kx/module_entry.h"
 #include "pos4000_driver.h"
@@ -44,22 +45,11 @@ fiscal::DriverDescription describe() {
   return d;
 }
 
-ProtocolHooks hooksFor(fiscal::FiscalDriver& driver) {
-  ProtocolHooks hooks;
-  hooks.yield = [&driver](std::uint32_t* deadline, int set) { return driver.yield(deadline, set); };
-  hooks.trace = [&driver](const char* line) { driver.logTrace("%s", line); };
-  hooks.error = [&driver](const char* line) { driver.logError("%s", line); };
-  hooks.dump = [&driver](const char* title, const std::uint8_t* bytes, std::size_t count) {
-    driver.dumpBytes(bytes, static_cast<int>(count), title);
-  };
-  return hooks;
-}
-
 }  // namespace
 
 Pos4000::Pos4000()
     : FiscalDriver(describe()),
-      protocol_(hooksFor(*this), options_),
+      protocol_(fiscal::DriverLinkHooks<ProtocolHooks>(*this), options_),
       layer_(protocol_, layerSettings_, identity_, day_) {}
 
 // The port is never left held by a module that is unloaded.

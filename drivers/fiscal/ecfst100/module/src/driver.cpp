@@ -5,6 +5,7 @@
 
 #include "kx/ecfst100/blocks.h"
 #include "kx/fiscal/host_text.h"
+#include "kx/fiscal/link_hooks.h"
 #include "kx/kxaux/comm.h"
 #include "kx/module_entry.h"
 #include "st100_driver.h"
@@ -42,20 +43,9 @@ fiscal::DriverDescription describe() {
   return d;
 }
 
-LinkHooks hooksFor(fiscal::FiscalDriver& driver) {
-  LinkHooks hooks;
-  hooks.yield = [&driver](std::uint32_t* deadline, int set) { return driver.yield(deadline, set); };
-  hooks.trace = [&driver](const char* line) { driver.logTrace("%s", line); };
-  hooks.error = [&driver](const char* line) { driver.logError("%s", line); };
-  hooks.dump = [&driver](const char* title, const std::uint8_t* bytes, std::size_t count) {
-    driver.dumpBytes(bytes, static_cast<int>(count), title);
-  };
-  return hooks;
-}
-
 }  // namespace
 
-St100::St100() : FiscalDriver(describe()), link_(hooksFor(*this)) {}
+St100::St100() : FiscalDriver(describe()), link_(fiscal::DriverLinkHooks<LinkHooks>(*this)) {}
 
 // The port is never left held by a module that is unloaded.
 St100::~St100() { closePort(); }

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "kx/platform/dialog.h"
+#include "kx/testing/config_dialog_test.h"
 #include "kx/testing/dialog_script.h"
 #include "st100_fixture.h"
 
@@ -11,24 +12,9 @@ namespace {
 
 using kx::platform::kIdCancel;
 using kx::platform::kIdOk;
-using kx::testing::DialogScript;
 using kx::testing::ScriptedDialog;
 
-class DialogsTest : public St100Test {
- protected:
-  std::int32_t configure(kx::testing::DialogSteps steps) {
-    script.on(1, std::move(steps));
-    return host->configure();
-  }
-  std::string ini() const { return checkout->readFile("korvanix.ini"); }
-  bool boxShown(const std::string& text, const std::string& caption) const {
-    for (const auto& b : script.messageBoxes()) {
-      if (b.text.find(text) != std::string::npos && b.caption == caption) return true;
-    }
-    return false;
-  }
-  DialogScript script;
-};
+class DialogsTest : public kx::testing::ConfigDialogTest<St100Test> {};
 
 TEST_F(DialogsTest, OkStoresTheControls) {
   ASSERT_EQ(configure([](ScriptedDialog& d) {

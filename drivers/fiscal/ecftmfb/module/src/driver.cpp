@@ -2,6 +2,7 @@
 #include <cstring>
 
 #include "kx/fiscal/host_text.h"
+#include "kx/fiscal/link_hooks.h"
 #include "kx/fiscal/text.h"
 #include "kx/kxaux/comm.h"
 #include "kx/kxaux/numbers.h"
@@ -47,17 +48,6 @@ fiscal::DriverDescription describe() {
   return d;
 }
 
-LinkHooks hooksFor(fiscal::FiscalDriver& driver) {
-  LinkHooks hooks;
-  hooks.yield = [&driver](std::uint32_t* deadline, int set) { return driver.yield(deadline, set); };
-  hooks.error = [&driver](const char* line) { driver.logError("%s", line); };
-  hooks.trace = [&driver](const char* line) { driver.logTrace("%s", line); };
-  hooks.dump = [&driver](const char* title, const std::uint8_t* bytes, std::size_t count) {
-    driver.dumpBytes(bytes, static_cast<int>(count), title);
-  };
-  return hooks;
-}
-
 bool equalsNoCase(const std::string& a, const char* b) {
   const std::size_t n = std::strlen(b);
   if (a.size() != n) return false;
@@ -70,7 +60,7 @@ bool equalsNoCase(const std::string& a, const char* b) {
 
 }  // namespace
 
-TmFb::TmFb() : FiscalDriver(describe()), link_(hooksFor(*this)) {}
+TmFb::TmFb() : FiscalDriver(describe()), link_(fiscal::DriverLinkHooks<LinkHooks>(*this)) {}
 
 // The port is never left held by a module that is unloaded.
 TmFb::~TmFb() { closePort(); }

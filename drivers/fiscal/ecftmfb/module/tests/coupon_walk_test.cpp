@@ -23,18 +23,7 @@ sim::Options walkDay() {
 
 class CouponWalk : public TmFbTest, public ::testing::WithParamInterface<WalkFault> {
  protected:
-  CouponWalk() : TmFbTest(walkDay()) {}
-
-  // The host tries a step again while it fails, as the front-end does.
-  std::int32_t withRetries(const std::function<std::int32_t()>& step) {
-    std::int32_t r = 0;
-    for (int attempt = 0; attempt < 4; ++attempt) {
-      r = step();
-      if (r == 0) return 0;
-      clock.advance(1000);
-    }
-    return r;
-  }
+  CouponWalk() : TmFbTest(walkDay()) { hostTries = 4; }
 
   // The walk; false when a step failed for good.
   bool walk() {

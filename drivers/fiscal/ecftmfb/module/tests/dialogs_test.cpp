@@ -3,6 +3,7 @@
 #include <string>
 
 #include "kx/platform/dialog.h"
+#include "kx/testing/config_dialog_test.h"
 #include "kx/testing/dialog_script.h"
 #include "tmfb_fixture.h"
 
@@ -11,7 +12,6 @@ namespace {
 
 using kx::platform::kIdCancel;
 using kx::platform::kIdOk;
-using kx::testing::DialogScript;
 using kx::testing::ScriptedDialog;
 
 // A printer that understands only one speed: bytes at any other speed
@@ -42,20 +42,7 @@ class SpeedGate final : public kx::testing::SerialLink {
   std::uint32_t baud_;
 };
 
-class DialogsTest : public TmFbTest {
- protected:
-  std::int32_t configure(kx::testing::DialogSteps steps) {
-    script.on(1, std::move(steps));
-    return host->configure();
-  }
-  bool boxShown(const std::string& text, const std::string& caption) const {
-    for (const auto& b : script.messageBoxes()) {
-      if (b.text.find(text) != std::string::npos && b.caption == caption) return true;
-    }
-    return false;
-  }
-  DialogScript script;
-};
+class DialogsTest : public kx::testing::ConfigDialogTest<TmFbTest> {};
 
 TEST_F(DialogsTest, OkStoresTheSettingsInTheSection) {
   ASSERT_EQ(configure([](ScriptedDialog& d) {

@@ -63,6 +63,11 @@ class ReceiptsDlgProc final : public kx::platform::DialogHandler {
 // The template of dialog 11.
 extern const kx::platform::DialogTemplate kReceiptsTemplate;
 
+// Dialog 5, "Informações da Impressora": the list kInfoList, filled with
+// AddInfoLine, and "&Ok" (id 2).
+inline constexpr std::int32_t kInfoList = 106;
+extern const kx::platform::DialogTemplate kInfoTemplate;
+
 // Fills combo `id` with "COM1" to "COM8" and selects the port of `settings`.
 void FillPortCombo(kx::platform::DialogWindow& dialog, std::int32_t id,
                    const std::string& settings);

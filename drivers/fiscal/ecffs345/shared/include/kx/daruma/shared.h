@@ -73,6 +73,10 @@ DayState ReadDayState(const kx::fiscal::ProfileSection& section);
 // The keys beside TerminalAberto, as FiscalDriver::writeDayState takes them.
 kx::fiscal::DayValues DayKeys(const DayState& day);
 
+// A host text that starts with eight digits: a date AAAAMMDD or a reduction
+// number of the fiscal memory reading.
+bool EightDigits(const char* text);
+
 // DrvFISCAL_LeAliquota: index 1-20 (17-20 read 0 without the printer),
 // `readRates` loads the percentages x 100 of slots 'A' to 'P'.
 std::int32_t LeAliquota(std::uint16_t index, double* out,
