@@ -44,13 +44,7 @@ class EasyApfLane final : public Lane {
          }},
         {kStation, "DrvFISCAL_FechaNaoFiscal",
          [this] { return printer_.send(DrvFISCAL_FechaNaoFiscal); }},
-        // It answers the drawer's sensor: 1 while the drawer stands open.
-        {kStation, "DrvFISCAL_Gaveta: open",
-         [this] {
-           const Outcome r = printer_.send(DrvFISCAL_Gaveta, 0);
-           return r.answer.rfind("1", 0) == 0 ? Outcome::passed("1")
-                                              : Outcome::failed(r.answer + ", expected 1 (open)");
-         }},
+        {kStation, "DrvFISCAL_Gaveta: open", [this] { return printer_.drawerOpen(); }},
         {kStation, "DrvFISCAL_LeituraX", [this] { return printer_.send(DrvFISCAL_LeituraX, 0); }},
         {kStation, "DrvFISCAL_Estado: the day is open",
          [this] { return printer_.state(TERMINAL_ABERTO); }},

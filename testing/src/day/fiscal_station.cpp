@@ -42,6 +42,12 @@ bool FiscalStation::readRegister(std::int32_t type, double* value, Outcome* why)
   return why->ok;
 }
 
+Outcome FiscalStation::drawerOpen() {
+  const Outcome r = send(DrvFISCAL_Gaveta, 0);
+  return r.answer.rfind("1", 0) == 0 ? Outcome::passed("1")
+                                     : Outcome::failed(r.answer + ", expected 1 (open)");
+}
+
 std::string terminalStateName(std::int32_t state) {
   static const char* const names[] = {
       "TERMINAL_ABERTO",   "TERMINAL_ERROHARDWARE",     "TERMINAL_ERROCOMUNICACAO",

@@ -49,13 +49,7 @@ class Ifs7000Lane final : public Lane {
          }},
         {kStation, "DrvFISCAL_FechaNaoFiscal",
          [this] { return printer_.send(DrvFISCAL_FechaNaoFiscal); }},
-        // It answers the drawer's sensor: 1 while the drawer stands open.
-        {kStation, "DrvFISCAL_Gaveta: open",
-         [this] {
-           const Outcome r = printer_.send(DrvFISCAL_Gaveta, 0);
-           return r.answer.rfind("1", 0) == 0 ? Outcome::passed("1")
-                                              : Outcome::failed(r.answer + ", expected 1 (open)");
-         }},
+        {kStation, "DrvFISCAL_Gaveta: open", [this] { return printer_.drawerOpen(); }},
         {kStation, "DrvFISCAL_AbreRecebimento",
          [this] { return printer_.send(DrvFISCAL_AbreRecebimento); }},
         {kStation, "DrvFISCAL_ValorRecebimento 25,00",

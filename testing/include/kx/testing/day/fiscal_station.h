@@ -30,6 +30,9 @@ class FiscalStation {
   // DrvFISCAL_LeRegistrador of a value register (TIPOREG_*); false when the
   // driver refused, with the outcome in `why`.
   bool readRegister(std::int32_t type, double* value, Outcome* why);
+  // DrvFISCAL_Gaveta: the drivers answer the drawer's sensor, "1" while the
+  // drawer stands open; passes when it reads open.
+  Outcome drawerOpen();
   std::string errorText();
 
  private:
