@@ -1,5 +1,6 @@
 // The configuration dialog (1) and the about box (7), both by model, and
 // the payment mapping (12).
+#include <array>
 #include <cstdlib>
 #include <iterator>
 #include <string>
@@ -7,6 +8,7 @@
 
 #include "elgin_driver.h"
 #include "kx/fiscal/dialogs.h"
+#include "kx/fiscal/mapping_dialog.h"
 
 namespace kx::ecfelgin2 {
 namespace {
@@ -83,61 +85,19 @@ constexpr DialogTemplate kAboutTemplates[] = {
 
 // Dialog 12: check box 1119, then 27 rows of modality, subtype and the
 // printer's payment method; the profile keeps 30 rows.
-constexpr std::int32_t kUseMapping = 1119;
 constexpr std::int32_t kMappingEditRows = 27;
+using fiscal::kUseMapping;
+using fiscal::MappingEdit;
 
-struct MappingControls {
-  DialogControl controls[kMappingEditRows * 3 + 9];
-  constexpr MappingControls() : controls{} {
-    std::size_t n = 0;
-    controls[n++] = {kUseMapping, ControlKind::kCheckBox, "&Utilizar Mapeamento", 8, 6, 120, 10,
-                     kCtlTabStop};
-    for (std::int16_t half = 0; half < 2; ++half) {
-      const auto x = static_cast<std::int16_t>(8 + half * 132);
-      controls[n++] = {1200 + half * 3, ControlKind::kStatic, "&Mod.", x, 20, 36, 8, 0};
-      controls[n++] = {1201 + half * 3,
-                       ControlKind::kStatic,
-                       "Sub.",
-                       static_cast<std::int16_t>(x + 40),
-                       20,
-                       36,
-                       8,
-                       0};
-      controls[n++] = {1202 + half * 3,
-                       ControlKind::kStatic,
-                       "Logger",
-                       static_cast<std::int16_t>(x + 80),
-                       20,
-                       36,
-                       8,
-                       0};
-    }
-    for (std::int32_t r = 0; r < kMappingEditRows; ++r) {
-      const auto y = static_cast<std::int16_t>(30 + (r % 14) * 14);
-      const auto x = static_cast<std::int16_t>(r < 14 ? 8 : 140);
-      for (std::int32_t k = 0; k < 3; ++k) {
-        controls[n++] = {101 + 3 * r + k,
-                         ControlKind::kEdit,
-                         nullptr,
-                         static_cast<std::int16_t>(x + k * 40),
-                         y,
-                         36,
-                         12,
-                         kCtlNumber | kCtlTabStop};
-      }
-    }
-    controls[n++] = {1,  ControlKind::kDefaultButton, "Ok", 80, 230, 50,
-                     14, kCtlGroup | kCtlTabStop};
-    controls[n++] = {2, ControlKind::kButton, "Cancelar", 140, 230, 50, 14, kCtlTabStop};
-  }
-};
-constexpr MappingControls kMappingControls;
-constexpr DialogTemplate kMappingTemplate = {12,
-                                             "Mapeamento das Modalidades de Pagamento",
-                                             272,
-                                             250,
-                                             kMappingControls.controls,
-                                             std::size(kMappingControls.controls)};
+constexpr auto kMappingControls = fiscal::MappingControls<kMappingEditRows>(
+    {.top = 30, .secondColumn = 140, .buttons = 230, .okLeft = 80, .okText = "Ok"},
+    std::array<DialogControl, 6>{{{1200, ControlKind::kStatic, "&Mod.", 8, 20, 36, 8, 0},
+                                  {1201, ControlKind::kStatic, "Sub.", 48, 20, 36, 8, 0},
+                                  {1202, ControlKind::kStatic, "Logger", 88, 20, 36, 8, 0},
+                                  {1203, ControlKind::kStatic, "&Mod.", 140, 20, 36, 8, 0},
+                                  {1204, ControlKind::kStatic, "Sub.", 180, 20, 36, 8, 0},
+                                  {1205, ControlKind::kStatic, "Logger", 220, 20, 36, 8, 0}}});
+constexpr DialogTemplate kMappingTemplate = fiscal::MappingTemplate(kMappingControls, 272, 250);
 
 // A number edit as a byte of the mapping: blank is 0, and what does not
 // fit in a byte is cut to it so it cannot spill into the modality.
@@ -158,16 +118,14 @@ class MappingDlgProc final : public DialogHandler {
       const auto i = static_cast<std::size_t>(r);
       const std::int32_t row = i < rows_.size() ? rows_[i] : 0;
       const std::int32_t method = i < methods_.size() ? methods_[i] : 0;
-      dialog.setText(101 + 3 * r, std::to_string((row >> 8) & 0xFF).c_str());
-      dialog.setText(102 + 3 * r, std::to_string(row & 0xFF).c_str());
-      dialog.setText(103 + 3 * r, std::to_string(method).c_str());
+      fiscal::ShowMappingRow(dialog, r, (row >> 8) & 0xFF, row & 0xFF, method);
     }
     dialog.postCommand(kUseMapping);
   }
 
   void onCommand(DialogWindow& dialog, std::int32_t id, std::int32_t) override {
     if (id == kUseMapping) {
-      dialog.enableRange(101, 100 + 3 * kMappingEditRows, dialog.isChecked(kUseMapping));
+      fiscal::EnableMappingGrid(dialog, kMappingEditRows, dialog.isChecked(kUseMapping));
     } else if (id == kIdCancel) {
       dialog.end(0);
     } else if (id == kIdOk) {
@@ -175,9 +133,9 @@ class MappingDlgProc final : public DialogHandler {
       methods_.assign(kMappingRows, 0);
       for (std::int32_t r = 0; r < kMappingEditRows; ++r) {
         const auto i = static_cast<std::size_t>(r);
-        rows_[i] = ByteIn(dialog, 101 + 3 * r) * 256 + ByteIn(dialog, 102 + 3 * r);
-        methods_[i] =
-            static_cast<std::int32_t>(std::strtol(dialog.text(103 + 3 * r).c_str(), nullptr, 10));
+        rows_[i] = ByteIn(dialog, MappingEdit(r, 0)) * 256 + ByteIn(dialog, MappingEdit(r, 1));
+        methods_[i] = static_cast<std::int32_t>(
+            std::strtol(dialog.text(MappingEdit(r, 2)).c_str(), nullptr, 10));
       }
       use_ = dialog.isChecked(kUseMapping);
       dialog.end(1);

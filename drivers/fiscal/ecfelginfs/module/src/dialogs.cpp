@@ -1,5 +1,6 @@
 // The driver's dialogs: configuration (1), about (7), information (5),
 // clock (10) and the payment mapping (12).
+#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <iterator>
@@ -8,6 +9,7 @@
 #include "elgin_driver.h"
 #include "kx/daruma/shared.h"
 #include "kx/fiscal/dialogs.h"
+#include "kx/fiscal/mapping_dialog.h"
 
 namespace kx::ecfelginfs {
 namespace {
@@ -67,52 +69,18 @@ using fiscal::kInfoTemplate;
 // Dialog 12: check boxes 1119 and 1120, then 27 rows of modality, subtype
 // and the printer's register.
 constexpr std::int32_t kMappingRows = 27;
-constexpr std::int32_t kUseMapping = 1119;
 constexpr std::int32_t kInitNames = 1120;
+using fiscal::kUseMapping;
+using fiscal::MappingEdit;
 
-struct MappingControls {
-  DialogControl controls[kMappingRows * 3 + 4];
-  constexpr MappingControls() : controls{} {
-    controls[0] = {kUseMapping, ControlKind::kCheckBox, "&Utilizar Mapeamento", 8, 6, 120, 10,
-                   kCtlTabStop};
-    controls[1] = {
-        kInitNames, ControlKind::kCheckBox, "&Inicializar Modalidades do ECF", 130, 6, 130, 10,
-        kCtlTabStop};
-    for (std::int32_t r = 0; r < kMappingRows; ++r) {
-      const auto y = static_cast<std::int16_t>(20 + (r % 14) * 14);
-      const auto x = static_cast<std::int16_t>(r < 14 ? 8 : 136);
-      for (std::int32_t k = 0; k < 3; ++k) {
-        controls[2 + r * 3 + k] = {101 + 3 * r + k,
-                                   ControlKind::kEdit,
-                                   nullptr,
-                                   static_cast<std::int16_t>(x + k * 40),
-                                   y,
-                                   36,
-                                   12,
-                                   kCtlNumber | kCtlTabStop};
-      }
-    }
-    controls[2 + kMappingRows * 3] = {1,  ControlKind::kDefaultButton, "OK", 70, 220, 50,
-                                      14, kCtlGroup | kCtlTabStop};
-    controls[3 + kMappingRows * 3] = {2,  ControlKind::kButton, "Cancelar", 130, 220, 50,
-                                      14, kCtlTabStop};
-  }
-};
-constexpr MappingControls kMappingControls;
-constexpr DialogTemplate kMappingTemplate = {12,
-                                             "Mapeamento das Modalidades de Pagamento",
-                                             270,
-                                             240,
-                                             kMappingControls.controls,
-                                             std::size(kMappingControls.controls)};
+constexpr auto kMappingControls = fiscal::MappingControls<kMappingRows>(
+    {.top = 20, .buttons = 220}, std::array<DialogControl, 1>{{{kInitNames, ControlKind::kCheckBox,
+                                                                "&Inicializar Modalidades do ECF",
+                                                                130, 6, 130, 10, kCtlTabStop}}});
+constexpr DialogTemplate kMappingTemplate = fiscal::MappingTemplate(kMappingControls, 270, 240);
 
 std::int32_t NumberIn(DialogWindow& dialog, std::int32_t id) {
-  const std::string text = dialog.text(id);
-  if (text.empty() || text.size() > 5) return -1;
-  for (const char c : text) {
-    if (c < '0' || c > '9') return -1;
-  }
-  return std::atoi(text.c_str());
+  return fiscal::DigitsIn(dialog, id).value_or(-1);
 }
 
 class MappingDlgProc final : public DialogHandler {
@@ -125,23 +93,21 @@ class MappingDlgProc final : public DialogHandler {
     dialog.setChecked(kInitNames, init_);
     for (std::int32_t r = 0; r < kMappingRows; ++r) {
       const auto i = static_cast<std::size_t>(r);
-      dialog.setText(101 + 3 * r, std::to_string(map_[i] / 256).c_str());
-      dialog.setText(102 + 3 * r, std::to_string(map_[i] % 256).c_str());
-      dialog.setText(103 + 3 * r, std::to_string(pro_[i]).c_str());
+      fiscal::ShowMappingRow(dialog, r, map_[i] / 256, map_[i] % 256, pro_[i]);
     }
     dialog.postCommand(kUseMapping);
   }
   void onCommand(DialogWindow& dialog, std::int32_t id, std::int32_t) override {
     if (id == kUseMapping) {
-      dialog.enableRange(101, 100 + 3 * kMappingRows, dialog.isChecked(kUseMapping));
+      fiscal::EnableMappingGrid(dialog, kMappingRows, dialog.isChecked(kUseMapping));
     } else if (id == kIdCancel) {
       dialog.end(0);
     } else if (id == kIdOk) {
       for (std::int32_t r = 0; r < kMappingRows; ++r) {
-        const std::int32_t reg = NumberIn(dialog, 103 + 3 * r);
+        const std::int32_t reg = NumberIn(dialog, MappingEdit(r, 2));
         if (reg < 0 || reg > 15) continue;
-        const std::int32_t modality = NumberIn(dialog, 101 + 3 * r);
-        const std::int32_t sub = NumberIn(dialog, 102 + 3 * r);
+        const std::int32_t modality = NumberIn(dialog, MappingEdit(r, 0));
+        const std::int32_t sub = NumberIn(dialog, MappingEdit(r, 1));
         const auto i = static_cast<std::size_t>(r);
         map_[i] = (modality < 0 ? 0 : modality % 256) * 256 + (sub < 0 ? 0 : sub % 256);
         pro_[i] = reg;

@@ -1,5 +1,6 @@
 #include "kx/ecfifs7000/shared_dialogs.h"
 
+#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <iterator>
@@ -8,6 +9,7 @@
 
 #include "kx/driverproc.h"
 #include "kx/fiscal/dialogs.h"
+#include "kx/fiscal/mapping_dialog.h"
 
 namespace kx::ecfifs7000 {
 namespace {
@@ -85,53 +87,20 @@ bool FillInfo(DriverLink& link, DialogWindow& dialog) {
   return true;
 }
 
-// Dialog 12: the check box, then 27 rows of modality, submodality and the
-// printer's payment code.
+// Dialog 12: the check box, a note, then 27 rows of modality, submodality
+// and the printer's payment code.
 constexpr std::int32_t kMappingRows = 27;
-constexpr std::int32_t kUseMapping = 1119;
+using fiscal::kUseMapping;
+using fiscal::MappingEdit;
 
-struct MappingControls {
-  DialogControl controls[kMappingRows * 3 + 4];
-  constexpr MappingControls() : controls{} {
-    controls[0] = {kUseMapping, ControlKind::kCheckBox, "&Utilizar Mapeamento", 8, 6, 120, 10,
-                   kCtlTabStop};
-    controls[1] = {1200,
-                   ControlKind::kStatic,
-                   "Defina quais as Modalidades de Pagamento de Impressora devem ser utilizadas em "
-                   "função das Modalidades/Subtipos de pagamentos configuradas no Sistema "
-                   "Korvanix.",
-                   8,
-                   18,
-                   254,
-                   24,
-                   0};
-    for (std::int32_t r = 0; r < kMappingRows; ++r) {
-      const auto y = static_cast<std::int16_t>(46 + (r % 14) * 14);
-      const auto x = static_cast<std::int16_t>(r < 14 ? 8 : 136);
-      for (std::int32_t k = 0; k < 3; ++k) {
-        controls[2 + r * 3 + k] = {101 + 3 * r + k,
-                                   ControlKind::kEdit,
-                                   nullptr,
-                                   static_cast<std::int16_t>(x + k * 40),
-                                   y,
-                                   36,
-                                   12,
-                                   kCtlNumber | kCtlTabStop};
-      }
-    }
-    controls[2 + kMappingRows * 3] = {1,  ControlKind::kDefaultButton, "OK", 70, 246, 50,
-                                      14, kCtlGroup | kCtlTabStop};
-    controls[3 + kMappingRows * 3] = {2,  ControlKind::kButton, "Cancelar", 130, 246, 50,
-                                      14, kCtlTabStop};
-  }
-};
-constexpr MappingControls kMappingControls;
-constexpr DialogTemplate kMappingTemplate = {12,
-                                             "Mapeamento das Modalidades de Pagamento",
-                                             270,
-                                             266,
-                                             kMappingControls.controls,
-                                             std::size(kMappingControls.controls)};
+constexpr auto kMappingControls = fiscal::MappingControls<kMappingRows>(
+    {.top = 46, .buttons = 246},
+    std::array<DialogControl, 1>{{{1200, ControlKind::kStatic,
+                                   "Defina quais as Modalidades de Pagamento de Impressora devem "
+                                   "ser utilizadas em função das Modalidades/Subtipos de "
+                                   "pagamentos configuradas no Sistema Korvanix.",
+                                   8, 18, 254, 24, 0}}});
+constexpr DialogTemplate kMappingTemplate = fiscal::MappingTemplate(kMappingControls, 270, 266);
 
 class PaymentMapDlgProc final : public DialogHandler {
  public:
@@ -140,23 +109,22 @@ class PaymentMapDlgProc final : public DialogHandler {
     dialog.setChecked(kUseMapping, map_.use);
     for (std::int32_t r = 0; r < kMappingRows; ++r) {
       const auto i = static_cast<std::size_t>(r);
-      dialog.setText(101 + 3 * r, std::to_string((map_.rows[i] >> 8) & 0xFF).c_str());
-      dialog.setText(102 + 3 * r, std::to_string(map_.rows[i] & 0xFF).c_str());
-      dialog.setText(103 + 3 * r, std::to_string(map_.codes[i]).c_str());
+      fiscal::ShowMappingRow(dialog, r, (map_.rows[i] >> 8) & 0xFF, map_.rows[i] & 0xFF,
+                             map_.codes[i]);
     }
     dialog.postCommand(kUseMapping);
   }
   void onCommand(DialogWindow& dialog, std::int32_t id, std::int32_t) override {
     if (id == kUseMapping) {
-      dialog.enableRange(101, 100 + 3 * kMappingRows, dialog.isChecked(kUseMapping));
+      fiscal::EnableMappingGrid(dialog, kMappingRows, dialog.isChecked(kUseMapping));
     } else if (id == kIdCancel) {
       dialog.end(0);
     } else if (id == kIdOk) {
       // A row with an entry that is not a number in range keeps what it had.
       for (std::int32_t r = 0; r < kMappingRows; ++r) {
-        const auto modality = NumberIn(dialog, 101 + 3 * r, 255);
-        const auto sub = NumberIn(dialog, 102 + 3 * r, 255);
-        const auto code = NumberIn(dialog, 103 + 3 * r, 99);
+        const auto modality = NumberIn(dialog, MappingEdit(r, 0), 255);
+        const auto sub = NumberIn(dialog, MappingEdit(r, 1), 255);
+        const auto code = NumberIn(dialog, MappingEdit(r, 2), 99);
         if (!modality || !sub || !code) continue;
         const auto i = static_cast<std::size_t>(r);
         map_.rows[i] = *modality * 256 + *sub;
@@ -174,13 +142,8 @@ class PaymentMapDlgProc final : public DialogHandler {
 }  // namespace
 
 std::optional<std::int32_t> NumberIn(DialogWindow& dialog, std::int32_t id, std::int32_t max) {
-  const std::string text = dialog.text(id);
-  if (text.empty() || text.size() > 5) return std::nullopt;
-  for (const char c : text) {
-    if (c < '0' || c > '9') return std::nullopt;
-  }
-  const std::int32_t n = std::atoi(text.c_str());
-  if (n > max) return std::nullopt;
+  const auto n = fiscal::DigitsIn(dialog, id);
+  if (!n || *n > max) return std::nullopt;
   return n;
 }
 

@@ -1,11 +1,13 @@
 // The driver's dialogs: configuration (1), about (7), information (5), the
 // payment mapping (12) and the port search over every speed.
+#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <iterator>
 
 #include "kx/ecfst100/blocks.h"
 #include "kx/fiscal/dialogs.h"
+#include "kx/fiscal/mapping_dialog.h"
 #include "kx/fiscal/printer_buttons.h"
 #include "st100_driver.h"
 
@@ -67,52 +69,19 @@ constexpr DialogControl kInfoControls[] = {
 constexpr DialogTemplate kInfoTemplate = {5,   "Informações do ECF", 250,
                                           180, kInfoControls,        std::size(kInfoControls)};
 
-// Dialog 12: check box 1119, then 30 rows of modality, subtype and the
-// printer's payment method (column "Sweda").
+// Dialog 12: check box 1119, the column heads, then 30 rows of modality,
+// subtype and the printer's payment method (column "Sweda").
 constexpr std::int32_t kMappingRows = 30;
-constexpr std::int32_t kUseMapping = 1119;
+using fiscal::MappingEdit;
 
-struct MappingControls {
-  DialogControl controls[kMappingRows * 3 + 4];
-  constexpr MappingControls() : controls{} {
-    controls[0] = {kUseMapping, ControlKind::kCheckBox, "&Utilizar Mapeamento", 8, 6, 120, 10,
-                   kCtlTabStop};
-    controls[1] = {1120, ControlKind::kStatic, "Modal.  Sub.  Sweda", 130, 6, 130, 10, 0};
-    for (std::int32_t r = 0; r < kMappingRows; ++r) {
-      const auto y = static_cast<std::int16_t>(20 + (r % 15) * 14);
-      const auto x = static_cast<std::int16_t>(r < 15 ? 8 : 136);
-      for (std::int32_t k = 0; k < 3; ++k) {
-        controls[2 + r * 3 + k] = {101 + 3 * r + k,
-                                   ControlKind::kEdit,
-                                   nullptr,
-                                   static_cast<std::int16_t>(x + k * 40),
-                                   y,
-                                   36,
-                                   12,
-                                   kCtlNumber | kCtlTabStop};
-      }
-    }
-    controls[2 + kMappingRows * 3] = {1,  ControlKind::kDefaultButton, "OK", 70, 234, 50,
-                                      14, kCtlGroup | kCtlTabStop};
-    controls[3 + kMappingRows * 3] = {2,  ControlKind::kButton, "Cancelar", 130, 234, 50,
-                                      14, kCtlTabStop};
-  }
-};
-constexpr MappingControls kMappingControls;
-constexpr DialogTemplate kMappingTemplate = {12,
-                                             "Mapeamento das Modalidades de Pagamento",
-                                             270,
-                                             254,
-                                             kMappingControls.controls,
-                                             std::size(kMappingControls.controls)};
+constexpr auto kMappingControls = fiscal::MappingControls<kMappingRows>(
+    {.top = 20, .rowsPerColumn = 15, .buttons = 234},
+    std::array<DialogControl, 1>{
+        {{1120, ControlKind::kStatic, "Modal.  Sub.  Sweda", 130, 6, 130, 10, 0}}});
+constexpr DialogTemplate kMappingTemplate = fiscal::MappingTemplate(kMappingControls, 270, 254);
 
 std::int32_t NumberIn(DialogWindow& dialog, std::int32_t id) {
-  const std::string text = dialog.text(id);
-  if (text.empty() || text.size() > 5) return -1;
-  for (const char c : text) {
-    if (c < '0' || c > '9') return -1;
-  }
-  return std::atoi(text.c_str());
+  return fiscal::DigitsIn(dialog, id).value_or(-1);
 }
 
 class MappingDlgProc final : public DialogHandler {
@@ -121,12 +90,10 @@ class MappingDlgProc final : public DialogHandler {
                  std::array<std::int32_t, kMappingEntries>& sweda)
       : use_(use), map_(map), sweda_(sweda) {}
   void onInit(DialogWindow& dialog) override {
-    dialog.setChecked(kUseMapping, use_);
+    dialog.setChecked(fiscal::kUseMapping, use_);
     for (std::int32_t r = 0; r < kMappingRows; ++r) {
       const auto i = static_cast<std::size_t>(r);
-      dialog.setText(101 + 3 * r, std::to_string(map_[i] >> 8).c_str());
-      dialog.setText(102 + 3 * r, std::to_string(map_[i] & 0xFF).c_str());
-      dialog.setText(103 + 3 * r, std::to_string(sweda_[i]).c_str());
+      fiscal::ShowMappingRow(dialog, r, map_[i] >> 8, map_[i] & 0xFF, sweda_[i]);
     }
   }
   void onCommand(DialogWindow& dialog, std::int32_t id, std::int32_t) override {
@@ -135,13 +102,13 @@ class MappingDlgProc final : public DialogHandler {
     } else if (id == kIdOk) {
       for (std::int32_t r = 0; r < kMappingRows; ++r) {
         const auto i = static_cast<std::size_t>(r);
-        const std::int32_t modality = NumberIn(dialog, 101 + 3 * r);
-        const std::int32_t sub = NumberIn(dialog, 102 + 3 * r);
-        const std::int32_t method = NumberIn(dialog, 103 + 3 * r);
+        const std::int32_t modality = NumberIn(dialog, MappingEdit(r, 0));
+        const std::int32_t sub = NumberIn(dialog, MappingEdit(r, 1));
+        const std::int32_t method = NumberIn(dialog, MappingEdit(r, 2));
         map_[i] = (modality < 0 ? 0 : modality % 256) * 256 + (sub < 0 ? 0 : sub % 256);
         sweda_[i] = method < 0 ? 0 : method;
       }
-      use_ = dialog.isChecked(kUseMapping);
+      use_ = dialog.isChecked(fiscal::kUseMapping);
       dialog.end(1);
     }
   }

@@ -1,10 +1,12 @@
 // The configuration dialog (1) with its speed combo and the port search over
 // ports and speeds, the about box (7) and the payment mapping dialog (12).
+#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <iterator>
 
 #include "kx/fiscal/dialogs.h"
+#include "kx/fiscal/mapping_dialog.h"
 #include "tmfb_driver.h"
 
 namespace kx::ecftmfb {
@@ -67,46 +69,18 @@ constexpr DialogControl kAboutControls[] = {
 constexpr DialogTemplate kAboutTemplate = {7,  "Sobre o Device Driver", 220,
                                            62, kAboutControls,          std::size(kAboutControls)};
 
-// Dialog 12: check box 1119, then 27 rows of modality, subtype and the
-// printer's payment method.
+// Dialog 12: check box 1119, the column heads, then 27 rows of modality,
+// subtype and the printer's payment method.
 constexpr std::int32_t kMappingEdits = 27;
-constexpr std::int32_t kUseMapping = 1119;
+using fiscal::kUseMapping;
+using fiscal::MappingEdit;
 
-struct MappingControls {
-  DialogControl controls[kMappingEdits * 3 + 6];
-  constexpr MappingControls() : controls{} {
-    controls[0] = {kUseMapping, ControlKind::kCheckBox, "&Utilizar Mapeamento", 8, 6, 120, 10,
-                   kCtlTabStop};
-    controls[1] = {1001, ControlKind::kStatic, "&Mod.", 8, 20, 36, 8, 0};
-    controls[2] = {1002, ControlKind::kStatic, "Sub.", 48, 20, 36, 8, 0};
-    controls[3] = {1003, ControlKind::kStatic, "Epson", 88, 20, 36, 8, 0};
-    for (std::int32_t r = 0; r < kMappingEdits; ++r) {
-      const auto y = static_cast<std::int16_t>(30 + (r % 14) * 14);
-      const auto x = static_cast<std::int16_t>(r < 14 ? 8 : 136);
-      for (std::int32_t k = 0; k < 3; ++k) {
-        controls[4 + r * 3 + k] = {101 + 3 * r + k,
-                                   ControlKind::kEdit,
-                                   nullptr,
-                                   static_cast<std::int16_t>(x + k * 40),
-                                   y,
-                                   36,
-                                   12,
-                                   kCtlNumber | kCtlTabStop};
-      }
-    }
-    controls[4 + kMappingEdits * 3] = {1,  ControlKind::kDefaultButton, "Ok", 70, 230, 50,
-                                       14, kCtlGroup | kCtlTabStop};
-    controls[5 + kMappingEdits * 3] = {2,  ControlKind::kButton, "Cancelar", 130, 230, 50,
-                                       14, kCtlTabStop};
-  }
-};
-constexpr MappingControls kMappingControls;
-constexpr DialogTemplate kMappingTemplate = {12,
-                                             "Mapeamento das Modalidades de Pagamento",
-                                             270,
-                                             250,
-                                             kMappingControls.controls,
-                                             std::size(kMappingControls.controls)};
+constexpr auto kMappingControls = fiscal::MappingControls<kMappingEdits>(
+    {.top = 30, .buttons = 230, .okText = "Ok"},
+    std::array<DialogControl, 3>{{{1001, ControlKind::kStatic, "&Mod.", 8, 20, 36, 8, 0},
+                                  {1002, ControlKind::kStatic, "Sub.", 48, 20, 36, 8, 0},
+                                  {1003, ControlKind::kStatic, "Epson", 88, 20, 36, 8, 0}}});
+constexpr DialogTemplate kMappingTemplate = fiscal::MappingTemplate(kMappingControls, 270, 250);
 
 using Rows = std::array<std::int32_t, kMappingRows>;
 
@@ -117,15 +91,13 @@ class MappingDlgProc final : public DialogHandler {
     d.setChecked(kUseMapping, use_);
     for (std::int32_t r = 0; r < kMappingEdits; ++r) {
       const auto i = static_cast<std::size_t>(r);
-      d.setText(101 + 3 * r, std::to_string(map_[i] >> 8).c_str());
-      d.setText(102 + 3 * r, std::to_string(map_[i] & 0xFF).c_str());
-      d.setText(103 + 3 * r, std::to_string(ecf_[i]).c_str());
+      fiscal::ShowMappingRow(d, r, map_[i] >> 8, map_[i] & 0xFF, ecf_[i]);
     }
-    d.enableRange(101, 100 + 3 * kMappingEdits, use_);
+    fiscal::EnableMappingGrid(d, kMappingEdits, use_);
   }
   void onCommand(DialogWindow& d, std::int32_t id, std::int32_t) override {
     if (id == kUseMapping) {
-      d.enableRange(101, 100 + 3 * kMappingEdits, d.isChecked(kUseMapping));
+      fiscal::EnableMappingGrid(d, kMappingEdits, d.isChecked(kUseMapping));
     } else if (id == kIdCancel) {
       d.end(0);
     } else if (id == kIdOk) {
@@ -133,10 +105,11 @@ class MappingDlgProc final : public DialogHandler {
       Rows ecf{};
       for (std::int32_t r = 0; r < kMappingEdits; ++r) {
         const auto i = static_cast<std::size_t>(r);
-        const long modality = std::strtol(d.text(101 + 3 * r).c_str(), nullptr, 10);
-        const long sub = std::strtol(d.text(102 + 3 * r).c_str(), nullptr, 10);
+        const long modality = std::strtol(d.text(MappingEdit(r, 0)).c_str(), nullptr, 10);
+        const long sub = std::strtol(d.text(MappingEdit(r, 1)).c_str(), nullptr, 10);
         map[i] = static_cast<std::int32_t>(((modality & 0xFFFFFF) << 8) | (sub & 0xFF));
-        ecf[i] = static_cast<std::int32_t>(std::strtol(d.text(103 + 3 * r).c_str(), nullptr, 10));
+        ecf[i] =
+            static_cast<std::int32_t>(std::strtol(d.text(MappingEdit(r, 2)).c_str(), nullptr, 10));
       }
       map_ = map;
       ecf_ = ecf;
