@@ -173,9 +173,8 @@ void Quattro::runtimeInfo(FISCAL_INFODRIVER& info) {
 }
 
 std::optional<std::int32_t> Quattro::onFiscalMessage(const Message& m) {
+  if (auto shared = ecfifs7000::SharedMessage(*this, m, kRegisterRules)) return shared;
   switch (m.message) {
-    case DrvFISCAL_Estado:
-      return ecfifs7000::Estado(*this);
     case DrvFISCAL_AbreCaixa:
       return AbreCaixa(m.p1 != 0);
     case DrvFISCAL_ReducaoZ:
@@ -186,23 +185,14 @@ std::optional<std::int32_t> Quattro::onFiscalMessage(const Message& m) {
       return AbreCupom(pointerParam<const FISCAL_CUPOM>(m.p1));
     case DrvFISCAL_VendeItem:
       return VendeItem(pointerParam<const FISCAL_ITEM>(m.p1));
-    case DrvFISCAL_CancelaItem:
-      return ecfifs7000::CancelaItem(*this, pointerParam<double>(m.p1));
-    case DrvFISCAL_CancelaItemNumero:
-      return ecfifs7000::CancelaItemNumero(*this, pointerParam<const FISCAL_ITEM>(m.p1));
     case DrvFISCAL_CancelaCupom:
       return CancelaCupom(pointerParam<double>(m.p1));
     case DrvFISCAL_FechaCupom:
       return FechaCupom(pointerParam<const FISCAL_VENDA>(m.p1));
-    case DrvFISCAL_LeRegistrador:
-      return ecfifs7000::LeRegistrador(*this, pointerParam<const FISCAL_REGISTRADOR>(m.p1),
-                                       kRegisterRules);
     case DrvFISCAL_TemPapel:
       return TemPapel();
     case DrvFISCAL_LeituraXSePronto:
       return LeituraXSePronto(lowWord(m.p1) != 0);
-    case DrvFISCAL_LeAliquota:
-      return ecfifs7000::LeAliquota(*this, lowWord(m.p1), pointerParam<double>(m.p2));
     case DrvFISCAL_AbreNaoFiscal:
       return AbreNaoFiscal(lowWord(m.p1));
     case DrvFISCAL_FechaNaoFiscal:

@@ -14,6 +14,7 @@
 #include "kx/ecfifs7000/protocol.h"
 #include "kx/fiscal/printer_buttons.h"
 #include "kx/fiscal/records.h"
+#include "kx/module_entry.h"
 
 namespace kx::ecfifs7000 {
 
@@ -45,6 +46,12 @@ struct RegisterRules {
 // characters. 0 when the registers were read, else DRVRET_ERRO.
 std::int32_t LeRegistrador(DriverLink& link, const FISCAL_REGISTRADOR* reg,
                            const RegisterRules& rules);
+
+// The answer to a message both drivers give through the routines above
+// (Estado, CancelaItem, CancelaItemNumero, LeRegistrador, LeAliquota), or
+// nothing for a message each driver answers itself.
+std::optional<std::int32_t> SharedMessage(DriverLink& link, const kx::module::Message& m,
+                                          const RegisterRules& rules);
 
 // The reduction Z of DrvFISCAL_ReducaoZ once a pending report is closed:
 // command 14 with `data`. Refused: DRVRET_ERRO. With `leaveOpen` an
