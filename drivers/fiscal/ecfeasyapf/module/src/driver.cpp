@@ -5,6 +5,7 @@
 
 #include "kx/ecfifs7000/shared_routines.h"
 #include "kx/fiscal/host_text.h"
+#include "kx/fiscal/link_hooks.h"
 #include "kx/module_entry.h"
 #include "quattro_driver.h"
 #include "strings.h"
@@ -45,19 +46,12 @@ fiscal::DriverDescription describe() {
   return d;
 }
 
-ecfifs7000::Hooks hooksFor(fiscal::FiscalDriver& driver) {
-  ecfifs7000::Hooks hooks;
-  hooks.yield = [&driver](std::uint32_t* deadline, int set) { return driver.yield(deadline, set); };
-  hooks.trace = [&driver](const char* line) { driver.logTrace("%s", line); };
-  hooks.error = [&driver](const char* line) { driver.logError("%s", line); };
-  return hooks;
-}
-
 }  // namespace
 
 Quattro::Quattro()
     : FiscalDriver(describe()),
-      protocol_(hooksFor(*this), settings_, ecfifs7000::kQuattroVariant),
+      protocol_(fiscal::DriverLinkHooks<ecfifs7000::Hooks>(*this), settings_,
+                ecfifs7000::kQuattroVariant),
       layer_(protocol_, *this, ecfifs7000::kQuattroLayout) {}
 
 // The port is never left held by a module that is unloaded.

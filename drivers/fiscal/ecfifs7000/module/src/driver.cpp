@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "kx/fiscal/host_text.h"
+#include "kx/fiscal/link_hooks.h"
 #include "kx/module_entry.h"
 #include "sweda_driver.h"
 
@@ -40,18 +41,12 @@ fiscal::DriverDescription describe() {
   return d;
 }
 
-Hooks hooksFor(fiscal::FiscalDriver& driver) {
-  Hooks hooks;
-  hooks.yield = [&driver](std::uint32_t* deadline, int set) { return driver.yield(deadline, set); };
-  hooks.trace = [&driver](const char* line) { driver.logTrace("%s", line); };
-  hooks.error = [&driver](const char* line) { driver.logError("%s", line); };
-  return hooks;
-}
-
 }  // namespace
 
 Sweda::Sweda()
-    : FiscalDriver(describe()), protocol_(hooksFor(*this), settings_), layer_(protocol_, *this) {}
+    : FiscalDriver(describe()),
+      protocol_(fiscal::DriverLinkHooks<Hooks>(*this), settings_),
+      layer_(protocol_, *this) {}
 
 // The port is never left held by a module that is unloaded.
 Sweda::~Sweda() { closePort(); }

@@ -9,6 +9,7 @@
 #include "kx/ecfmp2550/station.h"
 #include "kx/ecfmp2550/status.h"
 #include "kx/fiscal/host_text.h"
+#include "kx/fiscal/link_hooks.h"
 #include "kx/kxaux/comm.h"
 #include "kx/module_entry.h"
 #include "mp2550_driver.h"
@@ -46,20 +47,10 @@ fiscal::DriverDescription describe() {
   return d;
 }
 
-LinkHooks hooksFor(fiscal::FiscalDriver& driver) {
-  LinkHooks hooks;
-  hooks.yield = [&driver](std::uint32_t* deadline, int set) { return driver.yield(deadline, set); };
-  hooks.trace = [&driver](const char* line) { driver.logTrace("%s", line); };
-  hooks.dump = [&driver](const char* title, const std::uint8_t* bytes, std::size_t count) {
-    driver.dumpBytes(bytes, static_cast<int>(count), title);
-  };
-  hooks.error = [&driver](const char* line) { driver.logError("%s", line); };
-  return hooks;
-}
-
 }  // namespace
 
-Mp2550::Mp2550() : FiscalDriver(describe()), link_(hooksFor(*this)), line_(link_) {
+Mp2550::Mp2550()
+    : FiscalDriver(describe()), link_(fiscal::DriverLinkHooks<LinkHooks>(*this)), line_(link_) {
   rates_[0] = 0xFF;
 }
 
