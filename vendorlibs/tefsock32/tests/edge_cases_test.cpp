@@ -2,7 +2,9 @@
 // TEMP folder and server stand-in.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
+#include <string>
 
 #include "client_fixture.h"
 #include "kx/testing/file_faults.h"
@@ -65,7 +67,16 @@ const EdgeCase kEdgeCases[] = {
        EXPECT_EQ(trn.wire[0], 40);
        EXPECT_EQ(trn.wire[1], 0);
        EXPECT_EQ(end.wire[0], 42);
-       EXPECT_NE(trn.wire[30], 10) << "the rest is scrambled";
+       // Past the length word nothing goes out as it was: the payload's length
+       // word and text differ from their plain bytes. (One scrambled byte can
+       // match its plain value by chance, as each depends on every field
+       // before it; twelve in a row cannot.)
+       const std::string plainTail = std::string("\x0A\x00", 2) + "0123456789";
+       ASSERT_GE(trn.wire.size(), 30 + plainTail.size());
+       EXPECT_FALSE(
+           std::equal(plainTail.begin(), plainTail.end(), trn.wire.begin() + 30,
+                      [](char p, std::uint8_t w) { return static_cast<std::uint8_t>(p) == w; }))
+           << "the rest is scrambled";
        EXPECT_EQ(trn.payload, "0123456789");
        EXPECT_EQ(end.payload, "1234567890AB");
      }},
