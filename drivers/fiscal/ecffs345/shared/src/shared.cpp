@@ -7,6 +7,7 @@
 #include <iterator>
 
 #include "kx/fiscal/host_text.h"
+#include "kx/fiscal/mapping_dialog.h"
 #include "kx/fiscal/result_texts.h"
 
 namespace kx::daruma {
@@ -52,12 +53,7 @@ constexpr PaymentControls kPaymentControls;
 
 // A number typed in an edit, or -1.
 std::int32_t NumberIn(DialogWindow& dialog, std::int32_t id) {
-  const std::string text = dialog.text(id);
-  if (text.empty() || text.size() > 5) return -1;
-  for (const char c : text) {
-    if (c < '0' || c > '9') return -1;
-  }
-  return std::atoi(text.c_str());
+  return kx::fiscal::DigitsIn(dialog, id).value_or(-1);
 }
 
 }  // namespace
