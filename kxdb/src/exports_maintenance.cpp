@@ -35,8 +35,8 @@ class BulkRun {
   bool reindex_;
 };
 
-// An index that refuses a record's keys (an equal key in a unique index, a
-// numeric-text key that is not all digits) leaves the record out of every
+// A pack keeps a record whose keys an index refuses (an equal key in a
+// unique index, a numeric-text key that is not all digits) out of every
 // index; the record itself is kept.
 bool refused(int result) { return result == DB_ERRO || result == DB_CAMPO_INVALIDO; }
 
@@ -69,8 +69,10 @@ int reindex(Connection& c, void* owner, const char* text) {
   for (std::int32_t i = 0; i < count && result == DB_OK; ++i) {
     int read = readRecord(c, i, record.data());
     if (read == DB_OK) {
+      // Only an equal key in a unique index is passed over: a numeric-text
+      // key that is not all digits (-11) ends the run like any failure.
       int inserted = insertKeys(c, i, record.data());
-      if (inserted != DB_OK && !refused(inserted)) result = inserted;
+      if (inserted != DB_OK && inserted != DB_ERRO) result = inserted;
     } else if (read != DB_REGISTRO_EXCLUIDO) {
       result = read;
     }

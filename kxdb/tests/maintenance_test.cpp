@@ -151,6 +151,25 @@ TEST_F(MaintenanceTest, ReindexShowsTheProgressInStepsOfTen) {
   EXPECT_EQ(DBASE_Le(db_, "P999", record.data()), DB_OK);
 }
 
+// Reindexing passes over an equal key in a unique index only: a record whose
+// numeric-text key is not all digits ends it with -11, the records before it
+// indexed.
+TEST_F(MaintenanceTest, ReindexEndsAtANumericKeyThatIsNotAllDigits) {
+  fill({{"A", 1, "1"}, {"B", 1, "2"}, {"C", 1, "3"}});
+  ASSERT_EQ(DBASE_Fecha(db_), DB_OK);
+  // Record 1's NUMERO (offset 19) made "2x" on disk, as no insert would.
+  std::string file = folder_.read("produtos.dat");
+  file[54 + 4 * 21 + 25 + 20] = 'x';
+  folder_.write("produtos.dat", file);
+  ASSERT_EQ(DBASE_Abre(db_, "produtos", 0x02), DB_OK);
+  ASSERT_EQ(DBASE_AssociaIndiceId(db_, "prodnum", 3, DB_CRIA_INDICE), DB_OK);
+  EXPECT_EQ(DBASE_Indexa(db_, nullptr, nullptr), DB_CAMPO_INVALIDO);
+  ASSERT_EQ(DBASE_IndiceAtualId(db_, 3), DB_OK);
+  std::vector<std::uint8_t> record(25);
+  EXPECT_EQ(DBASE_Le(db_, "1", record.data()), DB_OK);
+  EXPECT_EQ(DBASE_Le(db_, "3", record.data()), DB_NAO_ENCONTRADO);
+}
+
 TEST_F(MaintenanceTest, ACancelledReindexAnswersCancelled) {
   fill({{"A", 1, "1"}, {"B", 1, "2"}, {"C", 1, "3"}});
   DialogScript script;
