@@ -47,6 +47,11 @@ struct Connection {
   std::uint16_t protectedLength = 0;
   std::int32_t recount = 1;
   std::int32_t lockValue = 1;
+  // The index entries stepped over by the walk steps in one direction since
+  // the current record was last read or rewritten otherwise: a walk that
+  // steps over more entries than the table has records meets some twice.
+  std::int32_t stepsTaken = 0;
+  int stepDirection = 0;  // 1 forward, -1 backward, 0 none since
   std::unique_ptr<CrashMarker> marker;
 
   Connection();

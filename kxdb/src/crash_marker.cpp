@@ -79,7 +79,8 @@ bool CrashMarker::update(const std::vector<MarkedIndex>& indexes) {
   return file_ != 0 && writeAll(file_, encode(indexes));
 }
 
-bool CrashMarker::orphaned(const std::string& path, std::vector<MarkedIndex>* indexes) {
+bool CrashMarker::orphaned(const std::string& path, std::vector<MarkedIndex>* indexes,
+                           bool* readable) {
   if (FileExists(path.c_str()) != 1) return false;
   KXHANDLE file = 0;
   if (FileOpen(path.c_str(), kHeldMode, &file) != 0) return false;
@@ -92,10 +93,27 @@ bool CrashMarker::orphaned(const std::string& path, std::vector<MarkedIndex>* in
     if (text.size() > 64 * 1024) break;
   }
   FileClose(file);
-  // A list that cannot be read is reported as one unnamed entry, so the
-  // opener refuses the table rather than trust its indexes.
-  if (!decode(text, indexes)) *indexes = {MarkedIndex{}};
+  *readable = decode(text, indexes);
+  if (!*readable) indexes->clear();
   return true;
+}
+
+bool CrashMarker::ownIndexName(const std::string& name) {
+  if (name.empty() || name.size() > kMaxNameLength) return false;
+  std::size_t dot = std::string::npos;
+  for (std::size_t i = 0; i < name.size(); ++i) {
+    const auto c = static_cast<unsigned char>(name[i]);
+    if (c < 0x20 || c == '\\' || c == '/' || c == ':') return false;
+    if (c == '.') {
+      if (dot != std::string::npos) return false;
+      dot = i;
+    }
+  }
+  if (dot == std::string::npos) return true;
+  if (dot == 0) return false;
+  std::string extension = name.substr(dot);
+  for (char& c : extension) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
+  return extension == ".idx";
 }
 
 void CrashMarker::remove(const std::string& path) { FileDelete(path.c_str()); }

@@ -26,8 +26,13 @@ class CrashMarker {
   static std::unique_ptr<CrashMarker> take(const std::string& path,
                                            const std::vector<MarkedIndex>& indexes);
   // Whether a marker is left behind by a writer that is gone: present and
-  // held by nobody. Its list goes to `indexes`.
-  static bool orphaned(const std::string& path, std::vector<MarkedIndex>* indexes);
+  // held by nobody. Its list goes to `indexes`; a list that cannot be read
+  // leaves `readable` false.
+  static bool orphaned(const std::string& path, std::vector<MarkedIndex>* indexes, bool* readable);
+  // Whether a listed name can only be an index file in the table's own
+  // folder: a plain name, without a folder, a drive or an extension other
+  // than ".idx".
+  static bool ownIndexName(const std::string& name);
   static void remove(const std::string& path);
   static std::string pathFor(const std::string& tablePath);
 

@@ -11,16 +11,27 @@ namespace {
 
 // Reads record `number`; a record read (live, or deleted where `keepDeleted`)
 // becomes current, its index entries are refreshed and it goes to `buffer`.
-int takeRecord(Connection& c, std::int32_t number, void* buffer, bool keepDeleted) {
+// A record reached through the current index's entry `via` must carry that
+// entry's key: a damaged entry answers -4, never another record.
+int takeRecord(Connection& c, std::int32_t number, void* buffer, bool keepDeleted,
+               const Entry* via = nullptr) {
   std::vector<std::uint8_t> record(c.layout.recordLength);
   int result = readRecord(c, number, record.data());
   if (result != DB_OK && !(keepDeleted && result == DB_REGISTRO_EXCLUIDO)) return result;
   std::array<Entry, kMaxIndexes> entries;
   for (int i = 0; i < kMaxIndexes; ++i) entries[i] = c.slots[i].entry;
   recordEntries(c, number, record.data(), false, &entries);
+  if (via != nullptr && c.current >= 0) {
+    const IndexTree* tree = treeOf(c, c.current);
+    if (tree != nullptr &&
+        compareKeys(tree->field(), entries[c.current].key.data(), via->key.data()) != 0) {
+      return DB_CABECALHO_INVALIDO;
+    }
+  }
   for (int i = 0; i < kMaxIndexes; ++i) c.slots[i].entry = entries[i];
   c.currentRecord = number;
   c.hasCurrent = true;
+  c.stepDirection = 0;
   if (buffer != nullptr) std::memcpy(buffer, record.data(), record.size());
   return result;
 }
@@ -39,14 +50,19 @@ std::int32_t recordNumber(const void* key) {
   return number;
 }
 
-// Steps the index with `step` until a live record is read.
-template <typename Step>
-int walk(Connection& c, IndexTree* tree, void* buffer, Step step) {
+// Steps the index with `step` until a live record is read; `advances` vets
+// each entry stepped onto before its record is read. A damaged index can hold
+// more entries than the table has records, or lead back to entries already
+// passed: a walk over more of them than that is not ending, and answers -4.
+template <typename Step, typename Advances>
+int walk(Connection& c, IndexTree* tree, void* buffer, std::int32_t* stepped, Step step,
+         Advances advances) {
   for (;;) {
     Entry entry;
     int result = step(tree, &entry);
     if (result != DB_OK) return result;
-    result = takeRecord(c, static_cast<std::int32_t>(entry.record), buffer, false);
+    if (++*stepped > c.recordCount || !advances(entry)) return DB_CABECALHO_INVALIDO;
+    result = takeRecord(c, static_cast<std::int32_t>(entry.record), buffer, false, &entry);
     if (result != DB_REGISTRO_EXCLUIDO) return result;
   }
 }
@@ -83,12 +99,17 @@ int walkFromEnd(Connection& c, void* buffer, Direction direction) {
   if (tree == nullptr) return takeRecord(c, forward ? 0 : c.recordCount - 1, buffer, true);
   int result = forward ? tree->first() : tree->last();
   if (result != DB_OK) return result;
-  return walk(c, tree, buffer,
-              [direction](IndexTree* t, Entry* e) { return stepIndex(t, e, direction); });
+  std::int32_t stepped = 0;
+  return walk(
+      c, tree, buffer, &stepped,
+      [direction](IndexTree* t, Entry* e) { return stepIndex(t, e, direction); },
+      [](const Entry&) { return true; });
 }
 
 // DBASE_Proximo and DBASE_Anterior: the next live record from the current
-// one, which may have gone from the index since it was read.
+// one, which may have gone from the index since it was read. Every step must
+// move on in the index's order: an entry that orders before the current one
+// (or is the current one again) means the index does not match its table.
 int walkFromCurrent(Connection& c, void* buffer, Direction direction) {
   const bool forward = direction == Direction::kForward;
   recountRecords(c);
@@ -98,23 +119,44 @@ int walkFromCurrent(Connection& c, void* buffer, Direction direction) {
     return takeRecord(c, c.currentRecord + (forward ? 1 : -1), buffer, true);
   }
   bool onEntry = true;
-  if (c.hasCurrent) {
+  const bool fromCurrent = c.hasCurrent;
+  const Entry from = c.slots[c.current].entry;
+  if (fromCurrent) {
     int result = positionOnCurrent(c, tree, &onEntry);
     // Gone, and no greater entry either: the previous one is the last.
     if (!forward && result == DB_NAO_ENCONTRADO) result = tree->last();
     if (result != DB_OK) return result;
   }
+  const int sign = forward ? 1 : -1;
+  std::int32_t stepped = c.stepDirection == sign ? c.stepsTaken : 0;
+  const KeyField field = tree->field();
+  auto advances = [&](const Entry& to) {
+    if (!fromCurrent) return true;
+    const int order = compareKeys(field, to.key.data(), from.key.data()) * sign;
+    return order > 0 || (order == 0 && to.record != from.record);
+  };
+  int result;
   if (forward && !onEntry) {
     // The current entry is gone: the first greater one is the next.
     bool first = true;
-    return walk(c, tree, buffer, [&first](IndexTree* t, Entry* e) {
-      if (!first) return t->next(e);
-      first = false;
-      return t->current(e);
-    });
+    result = walk(
+        c, tree, buffer, &stepped,
+        [&first](IndexTree* t, Entry* e) {
+          if (!first) return t->next(e);
+          first = false;
+          return t->current(e);
+        },
+        advances);
+  } else {
+    result = walk(
+        c, tree, buffer, &stepped,
+        [direction](IndexTree* t, Entry* e) { return stepIndex(t, e, direction); }, advances);
   }
-  return walk(c, tree, buffer,
-              [direction](IndexTree* t, Entry* e) { return stepIndex(t, e, direction); });
+  if (result == DB_OK) {
+    c.stepDirection = sign;
+    c.stepsTaken = stepped;
+  }
+  return result;
 }
 
 }  // namespace
@@ -128,7 +170,7 @@ KXDB_API std::int32_t KXDB_CALL DBASE_Le(CONEXAO conexao, const void* chave, voi
     Entry entry;
     int result = tree->exactSearch(keyOf(c, chave).data(), &entry);
     if (result != DB_OK) return result;
-    return takeRecord(c, static_cast<std::int32_t>(entry.record), registro, false);
+    return takeRecord(c, static_cast<std::int32_t>(entry.record), registro, false, &entry);
   });
 }
 
@@ -141,7 +183,7 @@ KXDB_API std::int32_t KXDB_CALL DBASE_Localiza(CONEXAO conexao, const void* chav
     Entry entry;
     int result = tree->searchEqualOrGreater(keyOf(c, chave).data(), &entry);
     if (result != DB_OK) return result;
-    return takeRecord(c, static_cast<std::int32_t>(entry.record), registro, false);
+    return takeRecord(c, static_cast<std::int32_t>(entry.record), registro, false, &entry);
   });
 }
 
@@ -173,12 +215,13 @@ KXDB_API std::int32_t KXDB_CALL DBASE_Posiciona(CONEXAO conexao, POSICAO* posica
       std::memcpy(posicao->chave, entry.key.data(), length);
       return DB_OK;
     }
-    std::array<std::uint8_t, kMaxKeyLength> key{};
-    std::memcpy(key.data(), posicao->chave, length);
-    int result = tree->locate(static_cast<std::uint32_t>(posicao->registro), key.data());
+    Entry saved;
+    saved.record = static_cast<std::uint32_t>(posicao->registro);
+    std::memcpy(saved.key.data(), posicao->chave, length);
+    int result = tree->locate(saved.record, saved.key.data());
     if (result != DB_OK) return result;
     recountRecords(c);
-    return takeRecord(c, posicao->registro, registro, false);
+    return takeRecord(c, posicao->registro, registro, false, &saved);
   });
 }
 

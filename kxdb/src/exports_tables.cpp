@@ -10,6 +10,7 @@
 #include "open_retry.h"
 #include "pack_journal.h"
 #include "table_rebuild.h"
+#include "trace.h"
 
 using namespace kx::kxdb;
 
@@ -43,6 +44,17 @@ KXDB_API std::int32_t KXDB_CALL DBASE_Desconecta(CONEXAO conexao) {
 }
 
 namespace {
+
+// Whether every entry of a marker's list can be an index of this table:
+// its own file in the table's folder, on one of the table's fields.
+bool describesOwnIndexes(const Connection& c, const std::vector<MarkedIndex>& indexes) {
+  for (const MarkedIndex& index : indexes) {
+    if (!CrashMarker::ownIndexName(index.name)) return false;
+    if (index.field >= c.layout.fields.size()) return false;
+    if (keyFieldOf(c, index.field).length > kMaxKeyLength) return false;
+  }
+  return true;
+}
 
 int openTable(Connection& c, const char* name, std::uint32_t flags) {
   if (!nameFits(name)) return DB_ERRO;
@@ -85,8 +97,23 @@ int openTable(Connection& c, const char* name, std::uint32_t flags) {
     return result;
   }
   std::vector<MarkedIndex> orphaned;
+  bool readable = false;
   const std::string markerPath = CrashMarker::pathFor(path);
-  if (CrashMarker::orphaned(markerPath, &orphaned)) {
+  if (CrashMarker::orphaned(markerPath, &orphaned, &readable)) {
+    // A list cut short may hide an index that changed: the table is refused
+    // rather than its indexes trusted.
+    if (!readable) {
+      closeTable(c);
+      return DB_CABECALHO_INVALIDO;
+    }
+    if (!describesOwnIndexes(c, orphaned)) {
+      // Names that are not index files of this table in this folder (the
+      // table itself, a file elsewhere) are nothing a writer of this table
+      // left: rebuilding them would overwrite what they name.
+      traceLine(("Marcador de indices ignorado: " + markerPath).c_str());
+      if (c.writable()) CrashMarker::remove(markerPath);
+      return DB_OK;
+    }
     result = c.writable() ? rebuildIndexes(c, orphaned) : DB_CABECALHO_INVALIDO;
     if (result != DB_OK) {
       closeTable(c);

@@ -138,6 +138,8 @@ int rewriteRecord(Connection& c, std::uint8_t* record) {
   }
   for (int i = 0; i < kMaxIndexes; ++i) c.slots[i].entry = fresh[i];
   c.hasCurrent = true;
+  // A new key may move the record ahead of a walk, which meets it again.
+  c.stepDirection = 0;
   return DB_OK;
 }
 

@@ -100,9 +100,11 @@ int decodeTableStart(const std::uint8_t* header, std::uint16_t fieldCount,
     decoded.fields.push_back(Field::decode(fields + kFieldSize * i));
   }
   if (decoded.recordLength == 0) return -4;
-  // A record too short for its fields would have reads and key builds run
-  // past it; records inside the descriptors would be overwritten by inserts.
-  if (decoded.fieldOffset(fieldCount) > decoded.recordLength) return -4;
+  // A record is its fields back to back. A length short of them would have
+  // key builds run past the record; a longer one would have every read copy
+  // more than callers, who size their buffers from the fields, made room for.
+  // Records inside the descriptors would be overwritten by inserts.
+  if (decoded.fieldOffset(fieldCount) != decoded.recordLength) return -4;
   if (decoded.dataOffset < kFieldsStart + kFieldSize * fieldCount) return -4;
   *layout = std::move(decoded);
   return 0;

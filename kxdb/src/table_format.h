@@ -48,7 +48,7 @@ std::vector<std::uint8_t> encodeTableStart(const std::vector<Field>& fields);
 
 // Reads a table file's start (header, count and descriptors). Answers 0 and
 // the layout, or -4 for a start that cannot describe a table: a wrong
-// checksum, a record length of 0 or too short for the fields, or records
+// checksum, a record length of 0 or other than its fields add up to, or records
 // that would begin inside the descriptors.
 int decodeTableStart(const std::uint8_t* header, std::uint16_t fieldCount,
                      const std::uint8_t* fields, TableLayout* layout);

@@ -56,6 +56,16 @@ LibraryHandle loadSystemLibrary(const char* fileName) {
   return handle;
 }
 
+LibraryHandle loadedLibrary(const char* fileName) {
+  if (fileName == nullptr || *fileName == '\0' || std::strpbrk(fileName, "\\/:") != nullptr) {
+    setLastError(kErrModNotFound);
+    return nullptr;
+  }
+  void* handle = dlopen(fileName, RTLD_NOW | RTLD_LOCAL | RTLD_NOLOAD);
+  if (handle == nullptr) setLastError(kErrModNotFound);
+  return handle;
+}
+
 bool freeLibrary(LibraryHandle library) {
   if (library == nullptr || !isLoadedObject(library)) {
     setLastError(kErrInvalidHandle);

@@ -36,6 +36,17 @@ LibraryHandle loadSystemLibrary(const char* fileName) {
                         LOAD_LIBRARY_SEARCH_APPLICATION_DIR | LOAD_LIBRARY_SEARCH_SYSTEM32);
 }
 
+LibraryHandle loadedLibrary(const char* fileName) {
+  if (fileName == nullptr || *fileName == '\0' || std::strpbrk(fileName, "\\/:") != nullptr) {
+    setLastError(kErrModNotFound);
+    return nullptr;
+  }
+  HMODULE module = nullptr;
+  // Flags 0: the module's reference count grows, as LoadLibrary's would.
+  if (GetModuleHandleExA(0, fileName, &module) == 0) return nullptr;
+  return module;
+}
+
 bool freeLibrary(LibraryHandle library) {
   if (library == nullptr) {
     setLastError(kErrInvalidHandle);

@@ -13,6 +13,10 @@ LibraryHandle loadLibrary(const char* path);
 // folder nor PATH; POSIX asks the dynamic loader, which never looks in the
 // current folder unless its own path names it.
 LibraryHandle loadSystemLibrary(const char* fileName);
+// A library by bare file name only when the process has it loaded already
+// (it is never loaded for the asking); null otherwise. The handle holds it
+// loaded like one from loadLibrary.
+LibraryHandle loadedLibrary(const char* fileName);
 // False when the platform refuses (a null handle, one not loaded).
 bool freeLibrary(LibraryHandle library);
 void* libraryProc(LibraryHandle library, const char* name);
