@@ -220,6 +220,10 @@ KXDB_API std::int32_t KXDB_CALL DBASE_Posiciona(CONEXAO conexao, POSICAO* posica
     std::memcpy(saved.key.data(), posicao->chave, length);
     int result = tree->locate(saved.record, saved.key.data());
     if (result != DB_OK) return result;
+    // A unique index finds the key alone: held by another record now, the
+    // saved entry is gone all the same.
+    Entry found;
+    if (tree->current(&found) != DB_OK || found.record != saved.record) return DB_NAO_ENCONTRADO;
     recountRecords(c);
     return takeRecord(c, posicao->registro, registro, false, &saved);
   });

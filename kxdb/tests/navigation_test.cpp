@@ -84,6 +84,9 @@ TEST_F(NavigationTest, SavedPositionComesBack) {
   ASSERT_EQ(DBASE_Le(db_, "F", record_.data()), DB_OK);
   ASSERT_EQ(DBASE_Exclui(db_), DB_OK);
   EXPECT_EQ(DBASE_Posiciona(db_, &saved, record_.data()), DB_NAO_ENCONTRADO);
+  // The key held by another record since is not that entry either.
+  ASSERT_EQ(insert({"F", 2, "9"}), DB_OK);
+  EXPECT_EQ(DBASE_Posiciona(db_, &saved, record_.data()), DB_NAO_ENCONTRADO);
   ASSERT_EQ(DBASE_IndiceAtualId(db_, -1), DB_OK);
   EXPECT_EQ(DBASE_Posiciona(db_, &saved, nullptr), DB_CAMPO_INVALIDO);
 }
