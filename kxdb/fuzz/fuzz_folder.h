@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <random>
 #include <string>
 #include <string_view>
@@ -39,6 +40,10 @@ class FuzzFolder {
     return path + "\\";
   }
   std::string windowsPath(std::string_view name) const { return windows() + std::string(name); }
+  std::string read(std::string_view name) const {
+    std::ifstream in(native_ + "/" + std::string(name), std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
   void write(std::string_view name, const std::string& bytes) const {
     std::ofstream out(native_ + "/" + std::string(name), std::ios::binary | std::ios::trunc);
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
