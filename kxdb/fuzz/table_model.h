@@ -28,7 +28,9 @@ inline void expectAnswer(const char* what, int got, int expected) {
   if (got != expected) wrongAnswer(what, got, expected);
 }
 inline void expectThat(bool holds, const char* what, int got) {
-  if (!holds) wrongAnswer(what, got, 0);
+  if (holds) return;
+  std::fprintf(stderr, "kxdb oracle: %s does not hold (answer %d)\n", what, got);
+  std::abort();
 }
 
 inline std::string codOf(const Record& r) {
