@@ -115,5 +115,28 @@ TEST_F(LockWaitTest, AMarkerLeftByADeadWriterIsRefusedToAReader) {
   DBASE_Desconecta(other);
 }
 
+// Denying writes denies reading too: another program can open the table
+// neither way while it is held so; shared, both.
+TEST_F(LockWaitTest, DenyWriteKeepsOthersFromReadingAndWriting) {
+  for (std::uint32_t held : {0x02 | DB_NEGA_ESCRITA, 0x02 | DB_COMPARTILHADO}) {
+    int reading = 0, writing = 0;
+    ASSERT_TRUE(withChildHolding(
+        [&] {
+          CONEXAO c = 0;
+          return DBASE_Conecta(&c, folder_.windows().c_str()) == DB_OK &&
+                 DBASE_Abre(c, "produtos", held) == DB_OK;
+        },
+        [&] {
+          reading = DBASE_Abre(db_, "produtos", DB_COMPARTILHADO | DB_NAO_ESPERA);
+          DBASE_Fecha(db_);
+          writing = DBASE_Abre(db_, "produtos", 0x02 | DB_COMPARTILHADO | DB_NAO_ESPERA);
+          DBASE_Fecha(db_);
+        }));
+    const int expected = held == (0x02 | DB_NEGA_ESCRITA) ? DB_ARQUIVO_BLOQUEADO : DB_OK;
+    EXPECT_EQ(reading, expected) << held;
+    EXPECT_EQ(writing, expected) << held;
+  }
+}
+
 }  // namespace
 }  // namespace kx::kxdb::test
