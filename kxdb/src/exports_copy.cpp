@@ -126,7 +126,8 @@ int copyTable(Connection& c, const char* destination, void* owner, const char* t
   {
     std::vector<OpenCopy> copies;
     copies.reserve(jobs.size());
-    Progress progress(owner, text, 0);
+    // A copy shows its window only when given a text for it.
+    Progress progress(text != nullptr ? owner : nullptr, text, 0);
     for (; done < jobs.size() && result == DB_OK; ++done) {
       result = copyOne(jobs[done], buffer, progress, &copies);
     }

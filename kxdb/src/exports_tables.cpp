@@ -17,16 +17,22 @@ using namespace kx::kxdb;
 KXDB_API std::int32_t KXDB_CALL DBASE_Conecta(CONEXAO* conexao, const char* diretorio) {
   if (conexao == nullptr) return DB_ERRO;
   try {
-    std::string directory = diretorio != nullptr ? diretorio : "";
-    if (directory.size() > kMaxDirectoryLength) return DB_ERRO;
-    if (!directory.empty() && directory.back() != '\\') directory += '\\';
-    if (directory.size() > 3) {
-      std::string bare = directory.substr(0, directory.size() - 1);
-      if (FileExists(bare.c_str()) != 1) return DB_ERRO;
-    }
+    // The handle comes first: with none free the answer is -3 whatever the
+    // folder.
     CONEXAO handle = 0;
     int result = takeConnection(&handle);
     if (result != DB_OK) return result;
+    std::string directory = diretorio != nullptr ? diretorio : "";
+    if (!directory.empty() && directory.back() != '\\') directory += '\\';
+    bool usable = directory.size() <= kMaxDirectoryLength + 1;
+    if (usable && directory.size() > 3) {
+      std::string bare = directory.substr(0, directory.size() - 1);
+      usable = FileExists(bare.c_str()) == 1;
+    }
+    if (!usable) {
+      releaseConnection(handle);
+      return DB_ERRO;
+    }
     connectionOf(handle)->directory = directory;
     *conexao = handle;
     return DB_OK;

@@ -191,6 +191,9 @@ TEST_F(MaintenanceTest, ACopyShowsItsTextWithoutAPercentage) {
   EXPECT_EQ(shown->initial(101)->text, "Copiando");
   EXPECT_FALSE(shown->initial(102)->visible);
   EXPECT_FALSE(shown->initial(201)->visible);
+  // Without a text, no window.
+  ASSERT_EQ(DBASE_Copia(db_, (folder_.windows() + "copia").c_str(), &ownerWindow, nullptr), DB_OK);
+  EXPECT_EQ(script.showings(1).size(), 1u);
 }
 
 TEST_F(MaintenanceTest, RestructureKeepsDeletionMarks) {

@@ -55,6 +55,9 @@ TEST_F(TableTest, ConnectionsRunOutAfterForty) {
   }
   EXPECT_EQ(result, DB_SEM_SLOT);
   EXPECT_EQ(taken.size(), 39u);  // the fixture holds one
+  // No handle to give: -3 before the folder is looked at.
+  CONEXAO none = 0;
+  EXPECT_EQ(DBASE_Conecta(&none, (folder_.windows() + "nada").c_str()), DB_SEM_SLOT);
   for (CONEXAO c : taken) DBASE_Desconecta(c);
   EXPECT_EQ(DBASE_Fecha(0), DB_HANDLE_INVALIDO);
   EXPECT_EQ(DBASE_Fecha(41), DB_HANDLE_INVALIDO);
