@@ -5,6 +5,7 @@
 #include "crash_marker.h"
 #include "file_at.h"
 #include "keys.h"
+#include "kx/platform/file.h"
 #include "kx/platform/fs.h"
 
 namespace kx::kxdb {
@@ -110,9 +111,16 @@ int readRecord(Connection& c, std::int32_t number, std::uint8_t* buffer) {
   if (number < 0 || number >= c.recordCount || !recordPosition(c, number, &at)) {
     return DB_FIM_ARQUIVO;
   }
-  if (!readAt(c.table, buffer, c.layout.recordLength, static_cast<std::uint32_t>(at))) {
-    return DB_ERRO_LEITURA;
+  // A read the platform refuses is a failure (-1); one that stops short,
+  // the table cut since it was counted, a read error (-8) or, when nothing
+  // was left, the end of the file.
+  std::uint32_t got = 0;
+  if (!platform::readFileAt(c.table, buffer, c.layout.recordLength, static_cast<std::uint32_t>(at),
+                            &got)) {
+    return DB_ERRO;
   }
+  if (got == 0) return DB_FIM_ARQUIVO;
+  if (got < c.layout.recordLength) return DB_ERRO_LEITURA;
   return (buffer[0] & 0x80) != 0 ? DB_REGISTRO_EXCLUIDO : DB_OK;
 }
 

@@ -103,6 +103,19 @@ TEST_F(FaultTest, AFailedDeleteLeavesTheIndexAsItWas) {
   EXPECT_FALSE(found("C"));
 }
 
+TEST_F(FaultTest, ARecordReadThePlatformRefusesAnswersAFailure) {
+  ASSERT_EQ(DBASE_IndiceAtualId(db_, -1), DB_OK);
+  std::int32_t number = 1;
+  std::vector<std::uint8_t> record(25);
+  {
+    FileFaults faults;
+    faults.failReads(1);
+    EXPECT_EQ(DBASE_Le(db_, &number, record.data()), DB_ERRO);
+  }
+  ASSERT_EQ(DBASE_Le(db_, &number, record.data()), DB_OK);
+  EXPECT_EQ(codeOf(record), "B");
+}
+
 TEST_F(FaultTest, AFailedInsertStoresNoKey) {
   {
     FileFaults faults;

@@ -109,7 +109,7 @@ TEST_F(MaintenanceTest, APackThatFailsHalfWayLeavesEveryRecordOnce) {
   {
     FileFaults faults;
     faults.failReads(1, 2);
-    EXPECT_EQ(DBASE_Compacta(db_, nullptr, nullptr), DB_ERRO_LEITURA);
+    EXPECT_EQ(DBASE_Compacta(db_, nullptr, nullptr), DB_ERRO);
   }
   EXPECT_EQ(liveCodes(), (std::vector<std::string>{"B", "C", "D", "E"}));
 }
