@@ -127,6 +127,25 @@ TEST_F(DamagedFilesTest, AWalkThatMeetsEntriesAgainEnds) {
   EXPECT_LE(plain.codes.size(), 3u);
 }
 
+// The bound on a walk is the table's count in one direction: sound indexes
+// walked with lookups between the steps, or back and forth past that count,
+// answer as always.
+TEST_F(DamagedFilesTest, SoundWalksAreNotCutShort) {
+  open(3);
+  Walk w = walk(DBASE_Primeiro, DBASE_Proximo, 20, true);
+  EXPECT_EQ(w.codes.size(), 3u);
+  EXPECT_EQ(w.end, DB_NAO_ENCONTRADO);
+  std::vector<std::uint8_t> record(25);
+  ASSERT_EQ(DBASE_IndiceAtualId(db_, 1), DB_OK);
+  ASSERT_EQ(DBASE_Primeiro(db_, record.data()), DB_OK);
+  for (int i = 0; i < 10; ++i) {
+    ASSERT_EQ(DBASE_Proximo(db_, record.data()), DB_OK) << i;
+    EXPECT_EQ(codeOf(record), "B");
+    ASSERT_EQ(DBASE_Anterior(db_, record.data()), DB_OK) << i;
+    EXPECT_EQ(codeOf(record), "A");
+  }
+}
+
 // The entry of B made to name record 2 (C): a lookup of B used to answer 0
 // with product C.
 TEST_F(DamagedFilesTest, AnEntryNamingAnotherRecordIsAnErrorNotThatRecord) {
