@@ -112,6 +112,7 @@ TEST_F(UpdateRun, TheNewestValidPackageIsChosenWhatTheCurrentVersionSays) {
   broken.info.magic = "asg";
   addPackage("kx2w-loja-12.kxp", "loja-12", {{"a.dll", "12"}}, broken);
   server.write("atualiza/kx2w-loja-1.kxp", "x");
+  addPackage("kx2w-loja-11-1.kxp", "loja-11", {{"a.dll", "11"}});
   server.makeFolder("atualiza/kx2w-loja-50.kxp");
   auto updater = makeUpdater();
   ASSERT_TRUE(updater->readVersionFile(versionFile("versao=loja-11\r\n")));
@@ -121,6 +122,8 @@ TEST_F(UpdateRun, TheNewestValidPackageIsChosenWhatTheCurrentVersionSays) {
       logged("Erro na análise de kx2w-loja-12.kxp: Arquivo \"kx2w-loja-12.kxp\" inválido!"));
   EXPECT_TRUE(
       logged("Erro na análise de kx2w-loja-1.kxp: Versao literal \"kx2w-loja-1.kxp\" inválida!"));
+  EXPECT_TRUE(logged(
+      "Erro na análise de kx2w-loja-11-1.kxp: Versao literal \"kx2w-loja-11-1.kxp\" inválida!"));
   updater->runUpdate();
   EXPECT_EQ(install.read("a.dll"), "9");
 }

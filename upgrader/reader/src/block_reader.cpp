@@ -15,7 +15,10 @@ std::uint32_t word32(const std::uint8_t* p) {
 }
 
 bool validStamp(unsigned day, unsigned month, unsigned year, unsigned hour, unsigned minute) {
-  if (month < 1 || month > 12 || day < 1 || year < 1 || hour > 23 || minute > 59) return false;
+  // Years run from 1 to 9999, as the date type the packager writes them from.
+  if (month < 1 || month > 12 || day < 1 || year < 1 || year > 9999 || hour > 23 || minute > 59) {
+    return false;
+  }
   const auto back = kx::platform::civilFromDays(kx::platform::daysFromCivil(year, month, day));
   return back.day == day && back.month == month;
 }
