@@ -72,9 +72,18 @@ TEST_F(UpdateFaults, AReleaseThatLeavesTheBackupFolderIsFatal) {
   EXPECT_TRUE(install.names("atualiza").empty());
 }
 
-TEST_F(UpdateFaults, AFailureAtAnyFileRestoresEveryFile) {
+TEST_F(UpdateFaults, AFailureAtAnyFileRestoresEveryFileUnderItsOwnName) {
+  // The package spells one installed file in capitals: the file keeps the
+  // name it has, whether the install goes through or is undone.
   addPackage("kx2w-loja-07.kxp", "loja-07",
-             {{"caixa32.exe", "new"}, {"kxaux32.dll", "new aux"}, {"novo.dll", "n"}});
+             {{"CAIXA32.EXE", "new"}, {"kxaux32.dll", "new aux"}, {"novo.dll", "n"}});
+  const auto names = [&] {
+    std::vector<std::string> out = install.names();
+    std::erase(out, "atualiza");
+    std::erase(out, "novo.dll");
+    return out;
+  };
+  const std::vector<std::string> asBefore = {"caixa32.exe", "kxaux32.dll", "versao.txt"};
   // A full disk while staging, or a file Windows will not let go of (a
   // running program), at each file in turn.
   const struct {
@@ -108,6 +117,7 @@ TEST_F(UpdateFaults, AFailureAtAnyFileRestoresEveryFile) {
       if (failed == 0) {
         EXPECT_EQ(result, "") << label;
         EXPECT_EQ(install.read("caixa32.exe"), "new") << label;
+        EXPECT_EQ(names(), asBefore) << label;
         EXPECT_TRUE(sawInstallFailure) << fault.what;
         break;
       }
@@ -116,6 +126,7 @@ TEST_F(UpdateFaults, AFailureAtAnyFileRestoresEveryFile) {
       EXPECT_EQ(install.read("caixa32.exe"), "old caixa") << label;
       EXPECT_EQ(install.read("kxaux32.dll"), "old aux") << label;
       EXPECT_FALSE(install.exists("novo.dll")) << label;
+      EXPECT_EQ(names(), asBefore) << label;
       for (const std::string& name : install.names()) {
         EXPECT_EQ(name.find(".tmp"), std::string::npos) << label << " " << name;
       }

@@ -6,6 +6,7 @@
 #include "kx/platform/process.h"
 #include "kx/platform/profile.h"
 #include "kx/upgrader/backup_zip.h"
+#include "kx/upgrader/folder_names.h"
 #include "kx/upgrader/folders.h"
 #include "kx/upgrader/package_error.h"
 #include "kx/upgrader/package_zip.h"
@@ -182,9 +183,14 @@ void Atualiza::runUpdate() {
   const std::string backupFolder = folder_ + "atualiza\\";
   if (!makeFolders(backupFolder)) fatal("Diretório " + backupFolder + " inacessível!");
   status("Efetuando backup da versão corrente...");
+  // Backed up under the names the files have, which a package may spell in
+  // another case.
   std::vector<std::string> installed;
-  for (const PackageEntry& entry : zip.entries()) {
-    if (isFile(folder_ + entry.name)) installed.push_back(entry.name);
+  {
+    const FolderNames names(folder_);
+    for (const PackageEntry& entry : zip.entries()) {
+      if (const std::string* had = names.find(entry.name)) installed.push_back(*had);
+    }
   }
   if (installed.empty()) {
     log("Nenhum módulo será sobreescrito!");
