@@ -55,6 +55,62 @@ TEST_F(UpdateFaults, InconsistentZipsInstallNothing) {
   }
 }
 
+TEST_F(UpdateFaults, PackagesPastTheLimitsAreRefusedWithTheReasonLogged) {
+  settings.limits.maxEntries = 3;
+  settings.limits.maxMegabytes = 1;
+  const std::string mega(1u << 20, 'x');
+  const struct {
+    const char* what;
+    std::vector<ZipEntry> entries;
+    const char* reason;  // nullptr: installs
+  } cases[] = {
+      {"3 entries", {{"caixa32.exe", "n"}, {"a.dll", "a"}, {"sub/", ""}, {"b.dll", "b"}}, nullptr},
+      {"4 entries",
+       {{"caixa32.exe", "n"}, {"a.dll", "a"}, {"b.dll", "b"}, {"c.dll", "c"}},
+       "Pacote recusado: mais de 3 arquivos (MaxArquivos, seção [Limites] de upgrader32.ini)."},
+      {"1 MB", {{"caixa32.exe", mega}}, nullptr},
+      {"1 MB and a byte",
+       {{"caixa32.exe", "n"}, {"a.dll", mega}},
+       "Pacote recusado: conteúdo maior que 1 MB (MaxMegabytes, seção [Limites] de "
+       "upgrader32.ini)."},
+  };
+  for (const auto& c : cases) {
+    install.write("caixa32.exe", "old caixa");
+    for (const char* name : {"a.dll", "b.dll", "atualiza/bkpw-2.0034.zip"}) {
+      kx::platform::deleteFile(install.windowsPath(name).c_str());
+    }
+    logLines.clear();
+    addPackage("kx2w-loja-07.kxp", "loja-07", c.entries);
+    if (c.reason == nullptr) {
+      EXPECT_EQ(runOnce(), "") << c.what;
+      EXPECT_NE(install.read("caixa32.exe"), "old caixa") << c.what;
+      continue;
+    }
+    EXPECT_EQ(runOnce(), "Pacote de dados incosistente!") << c.what;
+    EXPECT_TRUE(logged(c.reason)) << c.what;
+    expectNothingInstalled(c.what);
+  }
+}
+
+TEST_F(UpdateFaults, TheLimitsComeFromUpgrader32Ini) {
+  const struct {
+    const char* text;
+    std::uint64_t entries, megabytes;
+  } cases[] = {
+      {"", 2000, 512},
+      {"[Limites]\r\nMaxArquivos=20000\r\nMaxMegabytes=40\r\n", 20000, 40},
+      // Anything but a positive number keeps the default.
+      {"[Limites]\r\nMaxArquivos=0\r\nMaxMegabytes=muito\r\n", 2000, 512},
+      {"[Limites]\r\nMaxArquivos=-5\r\nMaxMegabytes=12x\r\n", 2000, 512},
+  };
+  for (const auto& c : cases) {
+    install.write("upgrader32.ini", c.text);
+    const UpdaterSettings read = UpdaterSettings::fromIni(install.windowsPath("upgrader32.ini"));
+    EXPECT_EQ(read.limits.maxEntries, c.entries) << c.text;
+    EXPECT_EQ(read.limits.maxMegabytes, c.megabytes) << c.text;
+  }
+}
+
 TEST_F(UpdateFaults, AnEmptyZipInstallsNothing) {
   addPackage("kx2w-loja-07.kxp", "loja-07", {});
   EXPECT_EQ(runOnce(), "");

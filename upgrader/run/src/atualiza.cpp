@@ -178,7 +178,17 @@ void Atualiza::runUpdate() {
   }
   status("Testando integridade do pacote...");
   PackageZip zip;
-  if (!zip.open(package_.tempZip()) || !zip.test()) fatal("Pacote de dados incosistente!");
+  if (!zip.open(package_.tempZip(), settings_.limits) || !zip.test()) {
+    // Past the bounds, the operator is told which one and where it is set.
+    if (zip.refusal() == ZipRefusal::kTooManyEntries) {
+      log("Pacote recusado: mais de " + std::to_string(settings_.limits.maxEntries) +
+          " arquivos (MaxArquivos, seção [Limites] de upgrader32.ini).");
+    } else if (zip.refusal() == ZipRefusal::kTooLarge) {
+      log("Pacote recusado: conteúdo maior que " + std::to_string(settings_.limits.maxMegabytes) +
+          " MB (MaxMegabytes, seção [Limites] de upgrader32.ini).");
+    }
+    fatal("Pacote de dados incosistente!");
+  }
 
   const std::string backupFolder = folder_ + "atualiza\\";
   if (!makeFolders(backupFolder)) fatal("Diretório " + backupFolder + " inacessível!");
