@@ -26,8 +26,8 @@ bool validStamp(unsigned day, unsigned month, unsigned year, unsigned hour, unsi
 }  // namespace
 
 PackageError invalidFile(const std::string& name) {
-  if (name.empty()) return PackageError("Arquivo inválido!");
-  return PackageError("Arquivo \"" + name + "\" inválido!");
+  if (name.empty()) return PackageError("Arquivo inv\xE1lido!");
+  return PackageError("Arquivo \"" + name + "\" inv\xE1lido!");
 }
 
 BlockHeader readBlock(const PackageFormat& format, const BlockSource& source, const BlockSink& sink,

@@ -40,7 +40,7 @@ bool allDigits(const std::string& text) {
 }
 
 PackageError invalidLiteral(const std::string& text) {
-  return PackageError("Versao literal \"" + text + "\" inválida!");
+  return PackageError("Versao literal \"" + text + "\" inv\xE1lida!");
 }
 
 // Whole decimal value, refused when it would not fit.
