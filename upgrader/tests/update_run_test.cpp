@@ -49,6 +49,40 @@ TEST_F(UpdateRun, InstallsTheNewestPackageWithABackupOfWhatItReplaces) {
   EXPECT_EQ(install.names("atualiza"), (std::vector<std::string>{"bkpw-2.0034.zip"}));
 }
 
+TEST_F(UpdateRun, TheLogTellsEveryStepInOrder) {
+  install.write("caixa32.exe", "old caixa");
+  addPackage("kx2w-loja-07.kxp", "loja-07", {{"caixa32.exe", "caixa 7"}, {"novo.dll", "n"}});
+  std::vector<std::string> statuses;
+  auto updater = makeUpdater();
+  updater->setStatus([&](const std::string& text) { statuses.push_back(text); });
+  ASSERT_TRUE(updater->readVersionFile(versionFile()));
+  ASSERT_EQ(updater->findPackage(), 1);
+  updater->runUpdate();
+  const std::string folder = server.windows() + "atualiza\\";
+  EXPECT_EQ(logLines, (std::vector<std::string>{
+                          "Buscando atualizações...",
+                          "Analisando a pasta " + folder + "...",
+                          "Analisando kx2w-loja-07.kxp...",
+                          "Analisando pacote de atualização...",
+                          "Lendo " + folder + "kx2w-loja-07.kxp...",
+                          "Aviso: pacote instalado sem verificação de assinatura.",
+                          "Testando integridade do pacote...",
+                          "Efetuando backup da versão corrente...",
+                          "Gravando backup em " + install.windows() + "atualiza\\bkpw-2.0034.zip",
+                          "Backup bem sucedido!",
+                          "Atualizando a versão atual...",
+                          "Atualização Ok!",
+                      }));
+  EXPECT_EQ(statuses, (std::vector<std::string>{
+                          "Buscando atualizações...",
+                          "Analisando pacote de atualização...",
+                          "Testando integridade do pacote...",
+                          "Efetuando backup da versão corrente...",
+                          "Atualizando a versão atual...",
+                          "",
+                      }));
+}
+
 TEST_F(UpdateRun, EntryTimesAreKept) {
   addPackage("kx2w-loja-07.kxp", "loja-07",
              {{"a.dll", "a", 2025, 3, 9, 8, 7, 6}, {"b.dll", "b", 2026, 11, 30, 23, 59, 58}});
