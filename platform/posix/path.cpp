@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <memory>
 
@@ -22,9 +23,48 @@ std::string joinNative(const std::string& folder, const std::string& name) {
   return folder + "/" + name;
 }
 
+bool isAsciiLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+
+// The spellings of `name` that differ only in the case of its ASCII letters
+// (the only names the case-blind comparison takes for it), each tried with
+// lstat: false when there are too many to be cheaper than listing `folder`.
+// Listing a large folder for every name looked up there made work on many
+// files of one folder (an update installing thousands) grow with the square
+// of their number.
+bool probeCaseVariants(const std::string& folder, const std::string& name, std::string* match,
+                       bool* found) {
+  std::vector<std::size_t> letters;
+  for (std::size_t i = 0; i < name.size(); ++i) {
+    if (isAsciiLetter(name[i])) letters.push_back(i);
+  }
+  struct stat st {};
+  if (letters.size() >= 20 || stat(folder.c_str(), &st) != 0) return false;
+  // A listing reads every entry (a few dozen bytes of the folder each) and
+  // costs about a tenth of an lstat per entry.
+  const std::uint64_t entries = static_cast<std::uint64_t>(st.st_size) / 32;
+  const std::uint64_t variants = std::uint64_t{1} << letters.size();
+  if (variants * 10 > entries) return false;
+  *found = false;
+  std::string candidate = name;
+  for (std::uint64_t bits = 0; bits < variants; ++bits) {
+    for (std::size_t k = 0; k < letters.size(); ++k) {
+      const char c = name[letters[k]];
+      const char lower = static_cast<char>(c | 0x20);
+      candidate[letters[k]] = (bits >> k & 1) ? static_cast<char>(lower & ~0x20) : lower;
+    }
+    struct stat entry {};
+    if (lstat(joinNative(folder, candidate).c_str(), &entry) != 0) continue;
+    if (!*found || *match > candidate) *match = candidate;
+    *found = true;
+  }
+  return true;
+}
+
 // Looks in `folder` for `name` spelled in another case. When several spellings
 // exist, the smallest by bytes wins so the choice never depends on readdir order.
 bool findCaseBlind(const std::string& folder, const std::string& name, std::string* match) {
+  bool probed = false;
+  if (probeCaseVariants(folder, name, match, &probed)) return probed;
   std::unique_ptr<DIR, int (*)(DIR*)> dir(opendir(folder.c_str()), closedir);
   if (!dir) return false;
   bool found = false;
