@@ -4,11 +4,13 @@
 #include <sys/stat.h>
 #include <sys/vfs.h>
 
+#include <cstdint>
 #include <ctime>
 #include <list>
 #include <memory>
 #include <mutex>
 #include <unordered_map>
+#include <vector>
 
 namespace kx::platform::posix {
 namespace {
@@ -81,6 +83,42 @@ bool settledBefore(const FolderState& state, const timespec& listedAt) {
   return before(state.modified, listedAt) && before(state.changed, listedAt);
 }
 
+bool isAsciiLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+
+// The spellings of `name` that differ only in the case of its ASCII letters
+// (the only names the case-blind comparison takes for it), each tried with
+// lstat: false when there are too many to be cheaper than listing the
+// folder. A folder that changes between lookups (an update installing
+// thousands of files into it) cannot be answered from a kept listing, and
+// listing it anew for every name made such work grow with the square of the
+// number of files.
+bool probeCaseVariants(const std::string& folder, const struct stat& folderSt,
+                       const std::string& name, CaseBlindLookup* result, std::string* match) {
+  std::vector<std::size_t> letters;
+  for (std::size_t i = 0; i < name.size(); ++i) {
+    if (isAsciiLetter(name[i])) letters.push_back(i);
+  }
+  if (letters.size() >= 20) return false;
+  // A listing reads every entry (a few dozen bytes of the folder each) and
+  // costs about a tenth of an lstat per entry.
+  const std::uint64_t entries = static_cast<std::uint64_t>(folderSt.st_size) / 32;
+  const std::uint64_t variants = std::uint64_t{1} << letters.size();
+  if (variants * 10 > entries) return false;
+  *result = CaseBlindLookup::kAbsent;
+  std::string candidate = name;
+  for (std::uint64_t bits = 0; bits < variants; ++bits) {
+    for (std::size_t k = 0; k < letters.size(); ++k) {
+      const char lower = static_cast<char>(name[letters[k]] | 0x20);
+      candidate[letters[k]] = (bits >> k & 1) ? static_cast<char>(lower & ~0x20) : lower;
+    }
+    struct stat entry {};
+    if (lstat((folder + "/" + candidate).c_str(), &entry) != 0) continue;
+    if (*result == CaseBlindLookup::kAbsent || *match > candidate) *match = candidate;
+    *result = CaseBlindLookup::kFound;
+  }
+  return true;
+}
+
 bool listFolder(const std::string& folder, Listing* listing) {
   std::unique_ptr<DIR, int (*)(DIR*)> dir(opendir(folder.c_str()), closedir);
   if (!dir) return false;
@@ -121,6 +159,8 @@ class ListingCache {
         break;
       }
     }
+    CaseBlindLookup probed = CaseBlindLookup::kAbsent;
+    if (probeCaseVariants(folder, st, name, &probed, match)) return probed;
     Listing listing{folder, state, {}};
     if (!listFolder(folder, &listing)) return CaseBlindLookup::kNoFolder;
     const CaseBlindLookup found = lookUp(listing, name, match);
