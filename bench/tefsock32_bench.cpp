@@ -1,13 +1,17 @@
 // A SiTef transaction through tefsock32.dll against the SiTef server
 // stand-in, the caller polling RecebeTrnSiTef without pause, beside a raw TCP
 // round trip of the same bytes (a bare peer that reads a frame by its length
-// word and answers as many bytes).
+// word and answers as many bytes), the two interleaved in one run so that
+// the machine's load weighs on both alike.
 //
-// Goal: the transaction at most 1.5x the raw round trip. Each transaction
-// also stores its sequence number (a new file put in place of the old one);
-// Arg(0) shows the exchange without it.
+// TEMP, where every transaction stores its sequence number, is a folder on
+// disk as at a shop (below the working folder, or KX_BENCH_DISK_DIR), never
+// a memory file system. Goal: `ratio` (transaction / raw round trip) at most
+// 2.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -75,16 +79,19 @@ class RawPeer {
   std::thread thread_;
 };
 
+fs::path DiskFolder() {
+  const char* chosen = std::getenv("KX_BENCH_DISK_DIR");
+  return chosen != nullptr && *chosen != '\0' ? fs::path(chosen) : fs::current_path();
+}
+
 // The library loaded from the stage, its settings and TEMP in a scratch
-// folder in memory where the machine offers one.
+// folder on disk.
 class ClientSetup {
  public:
   // withNumberFile false: TEMP names no usable folder, so no number is
   // stored and the figure is the exchange alone.
   explicit ClientSetup(bool withNumberFile) {
-    const fs::path base =
-        fs::is_directory("/dev/shm") ? fs::path("/dev/shm") : fs::temp_directory_path();
-    dir_ = base / ("kxbench-sitef-" + std::to_string(std::random_device{}()));
+    dir_ = DiskFolder() / ("kxbench-sitef-" + std::to_string(std::random_device{}()));
     fs::create_directories(dir_);
     server_.setKeepLog(false);
     std::ofstream(dir_ / "tefsock32.ini")
@@ -123,39 +130,52 @@ class ClientSetup {
   plat::LibraryHandle library_ = nullptr;
 };
 
-void BM_RawTransactionRoundTrip(benchmark::State& state) {
-  RawPeer peer;
-  const std::string payload = kPayload;
-  std::vector<std::uint8_t> frame(32 + payload.size()), answer(frame.size());
-  frame[0] = static_cast<std::uint8_t>(frame.size() - 2);
-  for (auto _ : state) peer.RoundTrip(frame, &answer);
+double Seconds(std::chrono::steady_clock::time_point from) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - from).count();
 }
-BENCHMARK(BM_RawTransactionRoundTrip)->UseRealTime();
 
-void BM_TefSockTransaction(benchmark::State& state) {
+// Each iteration: one raw round trip, then one transaction; the iteration's
+// time is the transaction's, the counters give both and their ratio.
+void BM_TransactionBesideRawRoundTrip(benchmark::State& state) {
+  RawPeer peer;
   ClientSetup client(state.range(0) != 0);
   if (!client.Ready() || client.conecta("127.0.0.1", "00000123", 1, 0) != 0) {
     state.SkipWithError("tefsock32.dll does not load or connect");
     return;
   }
   std::string payload = kPayload;
+  std::vector<std::uint8_t> frame(32 + payload.size()), answer(frame.size());
+  frame[0] = static_cast<std::uint8_t>(frame.size() - 2);
   char reply[256];
   std::int16_t code = 0, value = 0;
+  double raw = 0, transactions = 0;
   for (auto _ : state) {
+    auto start = std::chrono::steady_clock::now();
+    peer.RoundTrip(frame, &answer);
+    raw += Seconds(start);
+    start = std::chrono::steady_clock::now();
     client.enviaTrn(3, 2590, 1, payload.data(), static_cast<std::uint16_t>(payload.size()),
                     "CAIXA001");
     std::int32_t got = 0;
     while ((got = client.recebeTrn(reply, sizeof reply, &code, &value)) == 0) {
     }
+    const double took = Seconds(start);
+    transactions += took;
+    state.SetIterationTime(took);
     if (got < 0) {
       state.SkipWithError("the exchange failed");
       break;
     }
   }
+  const auto n = static_cast<double>(state.iterations());
+  if (n == 0 || raw <= 0) return;
+  state.counters["raw_us"] = raw / n * 1e6;
+  state.counters["transaction_us"] = transactions / n * 1e6;
+  state.counters["ratio"] = transactions / raw;
 }
 // Argument 1: the sequence number stored in TEMP at every transaction, as
 // always; 0: no number file (the exchange alone).
-BENCHMARK(BM_TefSockTransaction)->Arg(1)->Arg(0)->UseRealTime();
+BENCHMARK(BM_TransactionBesideRawRoundTrip)->Arg(1)->Arg(0)->UseManualTime();
 
 }  // namespace
 

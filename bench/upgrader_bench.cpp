@@ -1,6 +1,7 @@
 // The updater's speed goals: reading package blocks against md5sum, testing
-// and extracting a package's zip against unzip, and a whole update with the
-// signature check against one without.
+// and extracting a package's zip against unzip, a whole update with the
+// signature check against one without, and a whole update's time against its
+// number of entries.
 #include <benchmark/benchmark.h>
 #include <zip.h>
 
@@ -123,6 +124,48 @@ BENCHMARK(BM_Update50MB)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->Iterations(4);
+
+// A whole update of a package of `n` one-byte entries over a folder that
+// already holds half of them: the time must grow in proportion to n (the
+// reported complexity), not with one folder listing per file.
+void BM_UpdateEntries(benchmark::State& state) {
+  const auto count = static_cast<int>(state.range(0));
+  TempFolder install, server, tmp;
+  kx::testing::ScopedEnv env("TMP", tmp.native());
+  server.makeFolder("atualiza");
+  std::vector<kx::testing::ZipEntry> files;
+  for (int i = 0; i < count; ++i) files.push_back({"m" + std::to_string(i) + ".dll", "x"});
+  server.write("atualiza/kx2w-loja-07.kxp",
+               kx::testing::buildPackage({}, kx::testing::infoText("loja-07"),
+                                         kx::testing::buildZip(files)));
+  install.write("versao.txt",
+                "versao=loja-05\r\nrelease=1\r\ndirserv=" + server.windows() + "\r\n");
+  kx::upgrader::UpdaterSettings settings;
+  settings.limits.maxEntries = static_cast<std::uint64_t>(count);
+  for (auto _ : state) {
+    state.PauseTiming();
+    for (const std::string& name : install.names()) {
+      if (name != "versao.txt" && name != "atualiza")
+        kx::platform::deleteFile(install.windowsPath(name).c_str());
+    }
+    kx::platform::deleteFile(install.windowsPath("atualiza\\bkpw-101.zip").c_str());
+    for (int i = 0; i < count; i += 2) install.write("M" + std::to_string(i) + ".DLL", "old");
+    state.ResumeTiming();
+    kx::upgrader::Atualiza updater(install.windows(), settings);
+    updater.readVersionFile(install.windowsPath("versao.txt"));
+    if (updater.findPackage() != 1) std::abort();
+    updater.runUpdate();
+  }
+  state.SetComplexityN(count);
+  state.SetItemsProcessed(state.iterations() * count);
+}
+BENCHMARK(BM_UpdateEntries)
+    ->RangeMultiplier(4)
+    ->Range(500, 8000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(2)
+    ->Complexity(benchmark::oN);
 
 }  // namespace
 

@@ -1,14 +1,12 @@
 #include "kx/platform/path.h"
 
-#include <dirent.h>
 #include <sys/stat.h>
 
 #include <cerrno>
 #include <cstdlib>
-#include <memory>
 
-#include "../common/case_blind.h"
 #include "errno_map.h"
+#include "folder_names.h"
 #include "kx/platform/errors.h"
 #include "windows_path.h"
 
@@ -22,20 +20,6 @@ std::string joinNative(const std::string& folder, const std::string& name) {
   return folder + "/" + name;
 }
 
-// Looks in `folder` for `name` spelled in another case. When several spellings
-// exist, the smallest by bytes wins so the choice never depends on readdir order.
-bool findCaseBlind(const std::string& folder, const std::string& name, std::string* match) {
-  std::unique_ptr<DIR, int (*)(DIR*)> dir(opendir(folder.c_str()), closedir);
-  if (!dir) return false;
-  bool found = false;
-  while (const dirent* entry = readdir(dir.get())) {
-    if (compareCaseBlind(name, entry->d_name) != 0) continue;
-    if (!found || *match > entry->d_name) *match = entry->d_name;
-    found = true;
-  }
-  return found;
-}
-
 // Walks down from `root`, taking each component as spelled when it exists and
 // otherwise the entry that differs only in case. From the first component
 // that exists in no spelling on, the rest is kept as given.
@@ -44,6 +28,23 @@ std::string resolveComponents(const std::string& root, const std::vector<std::st
   for (const std::string& part : parts) exact = joinNative(exact, part);
   struct stat st {};
   if (parts.empty() || lstat(exact.c_str(), &st) == 0) return exact;
+
+  // Most often only the last name is missing (a file about to be made, a
+  // temporary, a name deleted in passing): its folder, spelled as given,
+  // stands, and only that one name needs a case-blind look.
+  using posix::CaseBlindLookup;
+  if (parts.size() > 1 && errno == ENOENT) {
+    const std::string folder = exact.substr(0, exact.size() - parts.back().size() - 1);
+    std::string match;
+    switch (posix::findCaseBlind(folder, parts.back(), &match)) {
+      case CaseBlindLookup::kFound:
+        return joinNative(folder, match);
+      case CaseBlindLookup::kAbsent:
+        return exact;
+      case CaseBlindLookup::kNoFolder:
+        break;  // the folder itself needs the walk
+    }
+  }
 
   std::string current = root;
   std::size_t i = 0;
@@ -54,7 +55,10 @@ std::string resolveComponents(const std::string& root, const std::vector<std::st
       continue;
     }
     std::string match;
-    if (errno != ENOENT || !findCaseBlind(current, parts[i], &match)) break;
+    if (errno != ENOENT ||
+        posix::findCaseBlind(current, parts[i], &match) != CaseBlindLookup::kFound) {
+      break;
+    }
     current = joinNative(current, match);
   }
   for (; i < parts.size(); ++i) current = joinNative(current, parts[i]);

@@ -39,6 +39,29 @@ TEST(NativePath, WrongCaseFindsTheExistingSpellingAndKeepsMissingTail) {
   EXPECT_EQ(native(dir.path("Dados\\lojas.ini")), dir.nativePath("Dados/lojas.ini"));
 }
 
+TEST(NativePath, InALargeFolderTheSpellingFoundIsTheSameAsInASmallOne) {
+  KX_SKIP_ON_WINDOWS("how the POSIX backend maps Windows paths; Windows uses them as they are");
+  // A large folder is searched by trying the name's case variants instead
+  // of listing it: the answer must not change.
+  TempFolder dir;
+  for (int i = 0; i < 3000; ++i) dir.write("big/f" + std::to_string(10000 + i) + ".dat", "");
+  for (const char* folder : {"small", "big"}) {
+    const std::string at = std::string(folder) + "/";
+    dir.write(at + "aBC.txt", "x");
+    dir.write(at + "Abc.TXT", "y");
+    dir.write(at + "x\xE9Y.dll", "z");  // a byte past ASCII keeps its value
+    const std::string windows = dir.path(std::string(folder) + "\\");
+    EXPECT_EQ(native(windows + "ABC.TXT"), dir.nativePath(at + "Abc.TXT")) << folder;
+    EXPECT_EQ(native(windows + "abc.txt"), dir.nativePath(at + "Abc.TXT")) << folder;
+    EXPECT_EQ(native(windows + "X\xE9y.DLL"), dir.nativePath(at + "x\xE9Y.dll")) << folder;
+    EXPECT_EQ(native(windows + "X\xC9y.DLL"), dir.nativePath(at + "X\xC9y.DLL")) << folder;
+    EXPECT_EQ(native(windows + "F10007.DAT"),
+              dir.nativePath(at + (at == "big/" ? "f10007.dat" : "F10007.DAT")))
+        << folder;
+    EXPECT_EQ(native(windows + "Novo.txt"), dir.nativePath(at + "Novo.txt")) << folder;
+  }
+}
+
 TEST(NativePath, SlashesAndBackslashesBothSeparate) {
   KX_SKIP_ON_WINDOWS("how the POSIX backend maps Windows paths; Windows uses them as they are");
   TempFolder dir;

@@ -45,6 +45,37 @@ TEST(Md5, RfcVectorsFromTheStandardState) {
   }
 }
 
+// Digests from another starting state, worked out apart from this code (an
+// MD5 written anew whose standard-state answers match RFC 1321's).
+TEST(Md5, KnownAnswersFromAGivenStartingState) {
+  std::string kEighty, kBytes;
+  for (int i = 0; i < 8; ++i) kEighty += "1234567890";
+  for (int i = 0; i < 512; ++i) kBytes += static_cast<char>(i & 0xFF);
+  const struct {
+    kx::upgrader::Md5State state;
+    std::string input, digest;
+  } cases[] = {
+      {{0x01234567u, 0x89abcdefu, 0xfedcba98u, 0x76543210u},
+       "",
+       "d67dfb7e907840deee15560e9657e40f"},
+      {{0x01234567u, 0x89abcdefu, 0xfedcba98u, 0x76543210u},
+       "abc",
+       "a45474cd4ef18c8ab63e01fbba89c893"},
+      {{0x01234567u, 0x89abcdefu, 0xfedcba98u, 0x76543210u},
+       kEighty,
+       "4b52505b149cbb5ae1701cd6c53249a5"},
+      {{0x01234567u, 0x89abcdefu, 0xfedcba98u, 0x76543210u},
+       kBytes,
+       "375806f9956df2b8ce1a394d3b0336b7"},
+      {{1, 2, 3, 4}, "abc", "d0a85717744bfd6e2c7110d734ee0902"},
+  };
+  for (const auto& c : cases) {
+    Md5 md5(c.state);
+    md5.add(c.input.data(), c.input.size());
+    EXPECT_EQ(hex(md5.finish()), c.digest) << c.input.size();
+  }
+}
+
 TEST(Md5, AnotherStartingStateGivesAnotherDigestAndStartClearsTheBuffer) {
   Md5 md5({1, 2, 3, 4});
   md5.add("abc", 3);

@@ -99,6 +99,8 @@ TEST_F(PackageReader, BlockDefectsMakeThePackageInvalid) {
       {"31/02", [](BlockOptions& o) { o.day = 31, o.month = 2; }},
       {"hour 24", [](BlockOptions& o) { o.hour = 24; }},
       {"minute 60", [](BlockOptions& o) { o.minute = 60; }},
+      {"year 10000", [](BlockOptions& o) { o.year = 10000; }},
+      {"year 0", [](BlockOptions& o) { o.year = 0; }},
   };
   const std::string message = "Arquivo \"kx2w-loja-07.kxp\" inválido!";
   for (const auto& c : cases) {

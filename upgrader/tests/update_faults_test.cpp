@@ -55,6 +55,62 @@ TEST_F(UpdateFaults, InconsistentZipsInstallNothing) {
   }
 }
 
+TEST_F(UpdateFaults, PackagesPastTheLimitsAreRefusedWithTheReasonLogged) {
+  settings.limits.maxEntries = 3;
+  settings.limits.maxMegabytes = 1;
+  const std::string mega(1u << 20, 'x');
+  const struct {
+    const char* what;
+    std::vector<ZipEntry> entries;
+    const char* reason;  // nullptr: installs
+  } cases[] = {
+      {"3 entries", {{"caixa32.exe", "n"}, {"a.dll", "a"}, {"sub/", ""}, {"b.dll", "b"}}, nullptr},
+      {"4 entries",
+       {{"caixa32.exe", "n"}, {"a.dll", "a"}, {"b.dll", "b"}, {"c.dll", "c"}},
+       "Pacote recusado: mais de 3 arquivos (MaxArquivos, seção [Limites] de upgrader32.ini)."},
+      {"1 MB", {{"caixa32.exe", mega}}, nullptr},
+      {"1 MB and a byte",
+       {{"caixa32.exe", "n"}, {"a.dll", mega}},
+       "Pacote recusado: conteúdo maior que 1 MB (MaxMegabytes, seção [Limites] de "
+       "upgrader32.ini)."},
+  };
+  for (const auto& c : cases) {
+    install.write("caixa32.exe", "old caixa");
+    for (const char* name : {"a.dll", "b.dll", "atualiza/bkpw-2.0034.zip"}) {
+      kx::platform::deleteFile(install.windowsPath(name).c_str());
+    }
+    logLines.clear();
+    addPackage("kx2w-loja-07.kxp", "loja-07", c.entries);
+    if (c.reason == nullptr) {
+      EXPECT_EQ(runOnce(), "") << c.what;
+      EXPECT_NE(install.read("caixa32.exe"), "old caixa") << c.what;
+      continue;
+    }
+    EXPECT_EQ(runOnce(), "Pacote de dados incosistente!") << c.what;
+    EXPECT_TRUE(logged(c.reason)) << c.what;
+    expectNothingInstalled(c.what);
+  }
+}
+
+TEST_F(UpdateFaults, TheLimitsComeFromUpgrader32Ini) {
+  const struct {
+    const char* text;
+    std::uint64_t entries, megabytes;
+  } cases[] = {
+      {"", 2000, 512},
+      {"[Limites]\r\nMaxArquivos=20000\r\nMaxMegabytes=40\r\n", 20000, 40},
+      // Anything but a positive number keeps the default.
+      {"[Limites]\r\nMaxArquivos=0\r\nMaxMegabytes=muito\r\n", 2000, 512},
+      {"[Limites]\r\nMaxArquivos=-5\r\nMaxMegabytes=12x\r\n", 2000, 512},
+  };
+  for (const auto& c : cases) {
+    install.write("upgrader32.ini", c.text);
+    const UpdaterSettings read = UpdaterSettings::fromIni(install.windowsPath("upgrader32.ini"));
+    EXPECT_EQ(read.limits.maxEntries, c.entries) << c.text;
+    EXPECT_EQ(read.limits.maxMegabytes, c.megabytes) << c.text;
+  }
+}
+
 TEST_F(UpdateFaults, AnEmptyZipInstallsNothing) {
   addPackage("kx2w-loja-07.kxp", "loja-07", {});
   EXPECT_EQ(runOnce(), "");
@@ -72,9 +128,18 @@ TEST_F(UpdateFaults, AReleaseThatLeavesTheBackupFolderIsFatal) {
   EXPECT_TRUE(install.names("atualiza").empty());
 }
 
-TEST_F(UpdateFaults, AFailureAtAnyFileRestoresEveryFile) {
+TEST_F(UpdateFaults, AFailureAtAnyFileRestoresEveryFileUnderItsOwnName) {
+  // The package spells one installed file in capitals: the file keeps the
+  // name it has, whether the install goes through or is undone.
   addPackage("kx2w-loja-07.kxp", "loja-07",
-             {{"caixa32.exe", "new"}, {"kxaux32.dll", "new aux"}, {"novo.dll", "n"}});
+             {{"CAIXA32.EXE", "new"}, {"kxaux32.dll", "new aux"}, {"novo.dll", "n"}});
+  const auto names = [&] {
+    std::vector<std::string> out = install.names();
+    std::erase(out, "atualiza");
+    std::erase(out, "novo.dll");
+    return out;
+  };
+  const std::vector<std::string> asBefore = {"caixa32.exe", "kxaux32.dll", "versao.txt"};
   // A full disk while staging, or a file Windows will not let go of (a
   // running program), at each file in turn.
   const struct {
@@ -108,6 +173,7 @@ TEST_F(UpdateFaults, AFailureAtAnyFileRestoresEveryFile) {
       if (failed == 0) {
         EXPECT_EQ(result, "") << label;
         EXPECT_EQ(install.read("caixa32.exe"), "new") << label;
+        EXPECT_EQ(names(), asBefore) << label;
         EXPECT_TRUE(sawInstallFailure) << fault.what;
         break;
       }
@@ -116,6 +182,7 @@ TEST_F(UpdateFaults, AFailureAtAnyFileRestoresEveryFile) {
       EXPECT_EQ(install.read("caixa32.exe"), "old caixa") << label;
       EXPECT_EQ(install.read("kxaux32.dll"), "old aux") << label;
       EXPECT_FALSE(install.exists("novo.dll")) << label;
+      EXPECT_EQ(names(), asBefore) << label;
       for (const std::string& name : install.names()) {
         EXPECT_EQ(name.find(".tmp"), std::string::npos) << label << " " << name;
       }

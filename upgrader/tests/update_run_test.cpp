@@ -49,6 +49,40 @@ TEST_F(UpdateRun, InstallsTheNewestPackageWithABackupOfWhatItReplaces) {
   EXPECT_EQ(install.names("atualiza"), (std::vector<std::string>{"bkpw-2.0034.zip"}));
 }
 
+TEST_F(UpdateRun, TheLogTellsEveryStepInOrder) {
+  install.write("caixa32.exe", "old caixa");
+  addPackage("kx2w-loja-07.kxp", "loja-07", {{"caixa32.exe", "caixa 7"}, {"novo.dll", "n"}});
+  std::vector<std::string> statuses;
+  auto updater = makeUpdater();
+  updater->setStatus([&](const std::string& text) { statuses.push_back(text); });
+  ASSERT_TRUE(updater->readVersionFile(versionFile()));
+  ASSERT_EQ(updater->findPackage(), 1);
+  updater->runUpdate();
+  const std::string folder = server.windows() + "atualiza\\";
+  EXPECT_EQ(logLines, (std::vector<std::string>{
+                          "Buscando atualizações...",
+                          "Analisando a pasta " + folder + "...",
+                          "Analisando kx2w-loja-07.kxp...",
+                          "Analisando pacote de atualização...",
+                          "Lendo " + folder + "kx2w-loja-07.kxp...",
+                          "Aviso: pacote instalado sem verificação de assinatura.",
+                          "Testando integridade do pacote...",
+                          "Efetuando backup da versão corrente...",
+                          "Gravando backup em " + install.windows() + "atualiza\\bkpw-2.0034.zip",
+                          "Backup bem sucedido!",
+                          "Atualizando a versão atual...",
+                          "Atualização Ok!",
+                      }));
+  EXPECT_EQ(statuses, (std::vector<std::string>{
+                          "Buscando atualizações...",
+                          "Analisando pacote de atualização...",
+                          "Testando integridade do pacote...",
+                          "Efetuando backup da versão corrente...",
+                          "Atualizando a versão atual...",
+                          "",
+                      }));
+}
+
 TEST_F(UpdateRun, EntryTimesAreKept) {
   addPackage("kx2w-loja-07.kxp", "loja-07",
              {{"a.dll", "a", 2025, 3, 9, 8, 7, 6}, {"b.dll", "b", 2026, 11, 30, 23, 59, 58}});
@@ -112,6 +146,7 @@ TEST_F(UpdateRun, TheNewestValidPackageIsChosenWhatTheCurrentVersionSays) {
   broken.info.magic = "asg";
   addPackage("kx2w-loja-12.kxp", "loja-12", {{"a.dll", "12"}}, broken);
   server.write("atualiza/kx2w-loja-1.kxp", "x");
+  addPackage("kx2w-loja-11-1.kxp", "loja-11", {{"a.dll", "11"}});
   server.makeFolder("atualiza/kx2w-loja-50.kxp");
   auto updater = makeUpdater();
   ASSERT_TRUE(updater->readVersionFile(versionFile("versao=loja-11\r\n")));
@@ -121,6 +156,8 @@ TEST_F(UpdateRun, TheNewestValidPackageIsChosenWhatTheCurrentVersionSays) {
       logged("Erro na análise de kx2w-loja-12.kxp: Arquivo \"kx2w-loja-12.kxp\" inválido!"));
   EXPECT_TRUE(
       logged("Erro na análise de kx2w-loja-1.kxp: Versao literal \"kx2w-loja-1.kxp\" inválida!"));
+  EXPECT_TRUE(logged(
+      "Erro na análise de kx2w-loja-11-1.kxp: Versao literal \"kx2w-loja-11-1.kxp\" inválida!"));
   updater->runUpdate();
   EXPECT_EQ(install.read("a.dll"), "9");
 }

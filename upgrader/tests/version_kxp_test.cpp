@@ -16,9 +16,9 @@ TEST(VersaoKxp, FileNamesParseCaseBlind) {
     const char* text;
     int build;
   } cases[] = {
-      {"kx2w-loja-07.kxp", 0, "loja-07", 0},        {"KX2W-LOJA-07.KXP", 0, "loja-07", 0},
-      {"kx2w-loja-05.kxp", 0, "loja-05", 0},        {"kx2x-a-99.kxp", 1, "a-99", 0},
-      {"kx2w-loja-07-1234.kxp", 0, "loja-07", 234},
+      {"kx2w-loja-07.kxp", 0, "loja-07", 0},    {"KX2W-LOJA-07.KXP", 0, "loja-07", 0},
+      {"kx2w-loja-05.kxp", 0, "loja-05", 0},    {"kx2x-a-99.kxp", 1, "a-99", 0},
+      {"kx2w-loja-07-1234", 0, "loja-07", 234}, {"kx2w-loja-07-5", 0, "loja-07", 5},
   };
   for (const auto& c : cases) {
     const VersaoKxp v = VersaoKxp::parseName(c.name);
@@ -30,7 +30,9 @@ TEST(VersaoKxp, FileNamesParseCaseBlind) {
 
 TEST(VersaoKxp, BadLiteralsAreRefusedWithTheirText) {
   for (const char* name : {"kx2w-loja-7.kxp", "kx2w-lojacentral-07.kxp", "kx3w-loja-07.kxp",
-                           "kx2w--07.kxp", "kx2w-loja.kxp", "kx2w-loja-07-x1.kxp"}) {
+                           "kx2w--07.kxp", "kx2w-loja.kxp", "kx2w-loja-07-x1.kxp",
+                           // A build field keeps the extension, so it is not all digits.
+                           "kx2w-loja-09-1.kxp", "kx2w-loja-07-1234.kxp", "kx2w-loja-07-.kxp"}) {
     try {
       VersaoKxp::parseName(name);
       ADD_FAILURE() << name;

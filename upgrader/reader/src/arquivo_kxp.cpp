@@ -122,7 +122,7 @@ void ArquivoKxp::read(const std::string& path, bool infoOnly, const std::string&
   std::size_t got = 0;
   while (got < sizeof words) {
     const std::size_t n = readSome(words + got, sizeof words - got);
-    if (n == 0) throw PackageError("Arquivo inválido (-1)!");
+    if (n == 0) throw PackageError("Arquivo inv\xE1lido (-1)!");
     got += n;
   }
   auto word = [&](int at) {
@@ -130,7 +130,7 @@ void ArquivoKxp::read(const std::string& path, bool infoOnly, const std::string&
            std::uint32_t{words[at + 2]} << 16 | std::uint32_t{words[at + 3]} << 24;
   };
   const std::uint32_t infoLength = infoLengthOf(format_, word(0), word(4));
-  if (infoLength > kMaxInfoLength) throw PackageError("Arquivo inválido (-2)!");
+  if (infoLength > kMaxInfoLength) throw PackageError("Arquivo inv\xE1lido (-2)!");
 
   std::uint32_t infoLeft = infoLength;
   std::string info;

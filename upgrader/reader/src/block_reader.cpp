@@ -15,7 +15,10 @@ std::uint32_t word32(const std::uint8_t* p) {
 }
 
 bool validStamp(unsigned day, unsigned month, unsigned year, unsigned hour, unsigned minute) {
-  if (month < 1 || month > 12 || day < 1 || year < 1 || hour > 23 || minute > 59) return false;
+  // Years run from 1 to 9999, as the date type the packager writes them from.
+  if (month < 1 || month > 12 || day < 1 || year < 1 || year > 9999 || hour > 23 || minute > 59) {
+    return false;
+  }
   const auto back = kx::platform::civilFromDays(kx::platform::daysFromCivil(year, month, day));
   return back.day == day && back.month == month;
 }
@@ -23,8 +26,8 @@ bool validStamp(unsigned day, unsigned month, unsigned year, unsigned hour, unsi
 }  // namespace
 
 PackageError invalidFile(const std::string& name) {
-  if (name.empty()) return PackageError("Arquivo inválido!");
-  return PackageError("Arquivo \"" + name + "\" inválido!");
+  if (name.empty()) return PackageError("Arquivo inv\xE1lido!");
+  return PackageError("Arquivo \"" + name + "\" inv\xE1lido!");
 }
 
 BlockHeader readBlock(const PackageFormat& format, const BlockSource& source, const BlockSink& sink,

@@ -40,7 +40,7 @@ bool allDigits(const std::string& text) {
 }
 
 PackageError invalidLiteral(const std::string& text) {
-  return PackageError("Versao literal \"" + text + "\" inválida!");
+  return PackageError("Versao literal \"" + text + "\" inv\xE1lida!");
 }
 
 // Whole decimal value, refused when it would not fit.
@@ -77,11 +77,10 @@ VersaoKxp VersaoKxp::parseName(const std::string& fileName) {
   if (third.size() < 2 || !isDigit(third[0]) || !isDigit(third[1])) throw invalidLiteral(fileName);
   version.number = (third[0] - '0') * 10 + (third[1] - '0');
   if (parts.size() > 3) {
-    // The build field ends the name; the file's extension follows it.
-    std::string build = parts[3];
-    if (const auto dot = build.find('.'); dot != std::string::npos) build.resize(dot);
+    // Taken whole, extension included: "07-1.kxp" carries no build and is
+    // refused, so an older package named without one is installed instead.
     long long value = 0;
-    if (!numberOf(build, &value)) throw invalidLiteral(fileName);
+    if (!numberOf(parts[3], &value)) throw invalidLiteral(fileName);
     version.build = static_cast<int>(value % 1000);
   }
   return version;

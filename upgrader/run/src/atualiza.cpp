@@ -6,6 +6,7 @@
 #include "kx/platform/process.h"
 #include "kx/platform/profile.h"
 #include "kx/upgrader/backup_zip.h"
+#include "kx/upgrader/folder_names.h"
 #include "kx/upgrader/folders.h"
 #include "kx/upgrader/package_error.h"
 #include "kx/upgrader/package_zip.h"
@@ -177,14 +178,29 @@ void Atualiza::runUpdate() {
   }
   status("Testando integridade do pacote...");
   PackageZip zip;
-  if (!zip.open(package_.tempZip()) || !zip.test()) fatal("Pacote de dados incosistente!");
+  if (!zip.open(package_.tempZip(), settings_.limits) || !zip.test()) {
+    // Past the bounds, the operator is told which one and where it is set.
+    if (zip.refusal() == ZipRefusal::kTooManyEntries) {
+      log("Pacote recusado: mais de " + std::to_string(settings_.limits.maxEntries) +
+          " arquivos (MaxArquivos, seção [Limites] de upgrader32.ini).");
+    } else if (zip.refusal() == ZipRefusal::kTooLarge) {
+      log("Pacote recusado: conteúdo maior que " + std::to_string(settings_.limits.maxMegabytes) +
+          " MB (MaxMegabytes, seção [Limites] de upgrader32.ini).");
+    }
+    fatal("Pacote de dados incosistente!");
+  }
 
   const std::string backupFolder = folder_ + "atualiza\\";
   if (!makeFolders(backupFolder)) fatal("Diretório " + backupFolder + " inacessível!");
   status("Efetuando backup da versão corrente...");
+  // Backed up under the names the files have, which a package may spell in
+  // another case.
   std::vector<std::string> installed;
-  for (const PackageEntry& entry : zip.entries()) {
-    if (isFile(folder_ + entry.name)) installed.push_back(entry.name);
+  {
+    const FolderNames names(folder_);
+    for (const PackageEntry& entry : zip.entries()) {
+      if (const std::string* had = names.find(entry.name)) installed.push_back(*had);
+    }
   }
   if (installed.empty()) {
     log("Nenhum módulo será sobreescrito!");

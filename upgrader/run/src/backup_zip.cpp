@@ -2,12 +2,26 @@
 
 #include <zip.h>
 
+#include <unordered_set>
+
 #include "kx/platform/path.h"
 #include "kx/upgrader/entry_names.h"
 
 namespace kx::upgrader {
 
 namespace kp = kx::platform;
+
+namespace {
+
+// ASCII letters folded, as the zip's own case-blind lookup compares.
+std::string folded(std::string name) {
+  for (char& c : name) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  return name;
+}
+
+}  // namespace
 
 BackupResult addToBackup(const std::string& zipPath, const std::string& folder,
                          const std::vector<std::string>& names) {
@@ -17,9 +31,19 @@ BackupResult addToBackup(const std::string& zipPath, const std::string& folder,
   int error = 0;
   zip_t* archive = zip_open(native.c_str(), ZIP_CREATE, &error);
   if (archive == nullptr) return result;
+  // The names the zip holds, folded once: looking each file up in the zip
+  // would read its whole directory per file.
+  std::unordered_set<std::string> held;
+  const zip_int64_t count = zip_get_num_entries(archive, 0);
+  for (zip_int64_t i = 0; i < count; ++i) {
+    if (const char* stored =
+            zip_get_name(archive, static_cast<zip_uint64_t>(i), ZIP_FL_ENC_GUESS)) {
+      held.insert(folded(stored));
+    }
+  }
   for (const std::string& name : names) {
     const std::string stored = cp1252ToUtf8(name);
-    if (zip_name_locate(archive, stored.c_str(), ZIP_FL_NOCASE | ZIP_FL_ENC_GUESS) >= 0) {
+    if (!held.insert(folded(stored)).second) {
       result.kept.push_back(name);
       continue;
     }

@@ -3,6 +3,7 @@
 #include <zip.h>
 
 #include <functional>
+#include <unordered_set>
 #include <vector>
 
 #include "kx/platform/calendar_days.h"
@@ -28,21 +29,36 @@ kp::CalendarTime calendarOf(std::int64_t seconds) {
   return out;
 }
 
+std::string folded(const std::string& name) {
+  std::string out = name;
+  for (char& c : out) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  return out;
+}
+
 // Reads an entry to its end; libzip checks the CRC when the end is reached.
-bool readEntry(zip* archive, std::uint64_t index,
+// An entry that yields more than its stated size is damaged: it is read no
+// further.
+bool readEntry(zip* archive, const PackageEntry& entry,
                const std::function<bool(const char*, std::uint32_t)>& take) {
-  zip_file_t* file = zip_fopen_index(archive, index, 0);
+  zip_file_t* file = zip_fopen_index(archive, entry.index, 0);
   if (file == nullptr) return false;
   std::vector<char> buffer(1 << 16);
   bool ok = true;
+  std::uint64_t read = 0;
   for (;;) {
-    const zip_int64_t n = zip_fread(file, buffer.data(), buffer.size());
+    const std::uint64_t left = entry.size - read;
+    // One byte past the stated size is asked for, to see whether there is one.
+    const std::uint64_t ask = left < buffer.size() ? left + 1 : buffer.size();
+    const zip_int64_t n = zip_fread(file, buffer.data(), ask);
     if (n < 0) {
       ok = false;
       break;
     }
     if (n == 0) break;
-    if (!take(buffer.data(), static_cast<std::uint32_t>(n))) {
+    read += static_cast<std::uint64_t>(n);
+    if (read > entry.size || !take(buffer.data(), static_cast<std::uint32_t>(n))) {
       ok = false;
       break;
     }
@@ -57,15 +73,18 @@ void PackageZip::Closer::operator()(zip* archive) const { zip_discard(archive); 
 PackageZip::PackageZip() = default;
 PackageZip::~PackageZip() = default;
 
-bool PackageZip::open(const std::string& path) {
+bool PackageZip::open(const std::string& path, const PackageLimits& limits) {
   entries_.clear();
   archive_.reset();
+  refusal_ = ZipRefusal::kInconsistent;
   std::string native;
   if (!kp::nativePath(path.c_str(), &native)) return false;
   int error = 0;
   archive_.reset(zip_open(native.c_str(), ZIP_RDONLY | ZIP_CHECKCONS, &error));
   if (!archive_) return false;
   const zip_int64_t count = zip_get_num_entries(archive_.get(), 0);
+  std::unordered_set<std::string> installs;
+  std::uint64_t stated = 0;
   for (zip_int64_t i = 0; i < count; ++i) {
     // CP437 unless the entry is flagged UTF-8, as the zip format says.
     const char* raw = zip_get_name(archive_.get(), static_cast<zip_uint64_t>(i), ZIP_FL_ENC_STRICT);
@@ -78,27 +97,40 @@ bool PackageZip::open(const std::string& path) {
     PackageEntry entry;
     entry.index = static_cast<std::uint64_t>(i);
     if (!installedName(raw, &entry.name)) return false;
-    for (const PackageEntry& other : entries_) {
-      if (sameFileName(other.name, entry.name)) return false;
+    // Two entries that install one file, as Windows compares names.
+    if (!installs.insert(folded(entry.name)).second) return false;
+    if (entries_.size() >= limits.maxEntries) {
+      refusal_ = ZipRefusal::kTooManyEntries;
+      return false;
     }
+    if ((stat.valid & ZIP_STAT_SIZE) == 0) return false;
+    entry.size = stat.size;
+    if (entry.size > limits.maxBytes() - stated) {
+      refusal_ = ZipRefusal::kTooLarge;
+      return false;
+    }
+    stated += entry.size;
     entry.time =
         calendarOf((stat.valid & ZIP_STAT_MTIME) ? static_cast<std::int64_t>(stat.mtime) : 0);
     entries_.push_back(entry);
   }
+  refusal_ = ZipRefusal::kNone;
   return true;
 }
 
 bool PackageZip::test() {
+  refusal_ = ZipRefusal::kInconsistent;
   for (const PackageEntry& entry : entries_) {
-    if (!readEntry(archive_.get(), entry.index, [](const char*, std::uint32_t) { return true; })) {
+    if (!readEntry(archive_.get(), entry, [](const char*, std::uint32_t) { return true; })) {
       return false;
     }
   }
+  refusal_ = ZipRefusal::kNone;
   return true;
 }
 
 bool PackageZip::extract(const PackageEntry& entry, kp::FileHandle out) {
-  return readEntry(archive_.get(), entry.index, [&](const char* data, std::uint32_t length) {
+  return readEntry(archive_.get(), entry, [&](const char* data, std::uint32_t length) {
     std::uint32_t done = 0;
     return kp::writeFile(out, data, length, &done) && done == length;
   });

@@ -23,7 +23,7 @@ constexpr char kEnd[] = "fim";
 }  // namespace
 
 StagedInstall::StagedInstall(std::string folder, std::string journal)
-    : folder_(std::move(folder)), journal_(std::move(journal)) {}
+    : folder_(std::move(folder)), journal_(std::move(journal)), names_(folder_) {}
 
 StagedInstall::~StagedInstall() {
   for (const Swap& swap : swaps_) {
@@ -35,8 +35,11 @@ StagedInstall::~StagedInstall() {
 bool StagedInstall::stage(const std::string& name, const kp::CalendarTime& time,
                           const std::function<bool(kp::FileHandle)>& write) {
   Swap swap;
-  swap.target = folder_ + name;
-  swap.existed = exists(swap.target);
+  // An installed file is replaced, and put back, under the name it has, not
+  // the package's spelling of it.
+  const std::string* had = names_.find(name);
+  swap.target = folder_ + (had != nullptr ? *had : name);
+  swap.existed = had != nullptr || exists(swap.target);
   if (!kp::tempFileName(folder_.c_str(), "kxn", &swap.staged)) return false;
   // The name for the old file is taken now, so the swaps cannot fail for
   // want of one.

@@ -2,7 +2,6 @@
 
 #include <cstdlib>
 
-#include "kx/platform/clock.h"
 #include "kx/platform/file.h"
 #include "kx/platform/fs.h"
 #include "kx/storeaccess/kxts_frame.h"
@@ -13,8 +12,6 @@ namespace {
 namespace plat = kx::platform;
 
 constexpr const char* kFileName = "tefsock32.Nid";
-constexpr int kReplaceTries = 4;
-constexpr std::uint32_t kReplacePauseMs = 10;
 // Windows' MAX_PATH, less its terminating NUL.
 constexpr std::size_t kMaxPath = 259;
 
@@ -68,30 +65,21 @@ std::int32_t SequenceStore::read() const {
 
 bool SequenceStore::write(std::int32_t number) const {
   if (path_.empty()) return false;
-  std::string fresh;
-  bool ok = plat::tempFileName(folder_.c_str(), "tsq", &fresh);
-  if (ok) {
-    OpenFile file(plat::openFile(fresh.c_str(), plat::kAccessWrite, plat::kShareNone,
-                                 plat::Disposition::kCreateAlways));
-    std::uint8_t bytes[4];
-    PutInt32(bytes, number);
-    std::uint32_t done = 0;
-    ok = file.get() != plat::kInvalidFile && plat::writeFile(file.get(), bytes, 4, &done) &&
-         done == 4;
-    ok = file.close() && ok;
-    // Another thread's notice may be reading the file just then, and
-    // Windows refuses to replace a file that is open: a few more tries
-    // before the number is given up.
-    for (int tries = 0; ok; ++tries) {
-      if (plat::replaceFile(fresh.c_str(), path_.c_str())) break;
-      if (tries + 1 == kReplaceTries) {
-        ok = false;
-      } else {
-        plat::sleepMs(kReplacePauseMs);
-      }
-    }
-    if (!ok) plat::deleteFile(fresh.c_str());
-  }
+  // Written in place: the four bytes sit in one sector, which a disk writes
+  // whole or not at all, so a process or machine that dies part way leaves
+  // the old number or the new one; a file just made and still empty reads as
+  // no number. Readers share writing, so an in-place write never waits for
+  // them as a replace of the file would.
+  OpenFile file(plat::openFile(path_.c_str(), plat::kAccessWrite,
+                               plat::kShareRead | plat::kShareWrite | plat::kShareDelete,
+                               plat::Disposition::kOpenAlways));
+  std::uint8_t bytes[4];
+  PutInt32(bytes, number);
+  std::uint32_t done = 0;
+  bool ok = file.get() != plat::kInvalidFile && plat::writeFileAt(file.get(), bytes, 4, 0, &done) &&
+            done == 4;
+  ok = (file.get() == plat::kInvalidFile || file.close()) && ok;
+  // An undo must never name an older transaction.
   if (!ok) plat::deleteFile(path_.c_str());
   return ok;
 }

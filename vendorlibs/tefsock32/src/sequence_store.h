@@ -15,8 +15,7 @@ class SequenceStore {
   void locate();
   // The stored number, or -1 when the file is missing, short or unreadable.
   std::int32_t read() const;
-  // Stores `number` through a new file that replaces the old one in one
-  // step, so a process that dies part way never leaves a short file. When that fails the file is
+  // Stores `number` over the old one in place. When that fails the file is
   // deleted: an undo must not name an older transaction.
   bool write(std::int32_t number) const;
 

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "client_fixture.h"
+#include "kx/platform/file.h"
 #include "kx/testing/file_faults.h"
 
 namespace kx::tefsock32::test {
@@ -98,14 +99,21 @@ const EdgeCase kEdgeCases[] = {
        EXPECT_EQ(t.request(2).sequence, static_cast<std::uint8_t>(first + 1));
        EXPECT_EQ(t.storedNumber(), le32(static_cast<std::uint8_t>(first + 1)));
      }},
-    {"AReplaceRefusedOnceStillStoresTheNumber",
+    {"AReaderHoldingTheFileStillLetsTheNumberBeStored",
      [](TefSockTest& t) {
        ASSERT_EQ(t.connect(), 0);
        ASSERT_EQ(t.sendTransaction(), 0);
-       kx::testing::FileFaults faults;
-       faults.failRenames(1, 0, kx::platform::kErrSharingViolation);
+       // Another thread's notice reads the number just then, sharing as the
+       // library's own reads do.
+       namespace plat = kx::platform;
+       const std::string path = t.temp().windowsPath("tefsock32.Nid");
+       const plat::FileHandle reader =
+           plat::openFile(path.c_str(), plat::kAccessRead,
+                          plat::kShareRead | plat::kShareWrite | plat::kShareDelete,
+                          plat::Disposition::kOpenExisting);
+       ASSERT_NE(reader, plat::kInvalidFile);
        ASSERT_EQ(t.sendTransaction(), 0);
-       EXPECT_EQ(faults.failedRenames(), 1);
+       plat::closeFile(reader);
        EXPECT_EQ(t.storedNumber(), le32(t.request(2).sequence));
      }},
     {"AShortFileIsNoNumber",

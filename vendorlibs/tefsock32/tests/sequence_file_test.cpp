@@ -26,7 +26,8 @@ TEST_F(TefSockTest, AfterAnUnloadAndReloadTheUndoNamesTheLastTransaction) {
 }
 
 // A process that dies while the number is being written must leave the last
-// number whole: the file is written beside and put in place in one step.
+// number whole: the number goes to the file in one write, and before it the
+// file holds the old number, never a short or emptied file.
 TEST_F(TefSockTest, TheStoredNumberIsNeverSeenShort) {
   temp().write("tefsock32.Nid", le32(41));
   reload();
@@ -54,9 +55,10 @@ TEST_F(TefSockTest, ANumberThatCannotBeStoredDeletesTheFile) {
   EXPECT_EQ(lib().enviaDesfaz(3, 1, 2, nullptr, 0, "CAMPO008"), 0);
   EXPECT_EQ(server().requests(), 1) << "no undo of an unknown number";
   {
-    // Refused at every try, not just once.
+    // A file that cannot even be opened for the number is deleted too.
+    temp().write("tefsock32.Nid", le32(7));
     kx::testing::FileFaults faults;
-    faults.failRenames(4);
+    faults.failOpens("tefsock32.Nid", 1);
     ASSERT_EQ(sendTransaction(), 0);
   }
   EXPECT_EQ(temp().names(), std::vector<std::string>{"tefsock32.ini"}) << "nothing left behind";

@@ -12,8 +12,20 @@ struct zip;
 
 namespace kx::upgrader {
 
+// How much a package's zip may hold; past either it is refused before
+// anything is extracted (and its entries are read no further than that).
+struct PackageLimits {
+  std::uint64_t maxEntries = UINT64_MAX;
+  std::uint64_t maxMegabytes = UINT64_MAX >> 20;
+  std::uint64_t maxBytes() const { return maxMegabytes << 20; }
+};
+
+// Why a zip was refused.
+enum class ZipRefusal { kNone, kInconsistent, kTooManyEntries, kTooLarge };
+
 struct PackageEntry {
   std::uint64_t index = 0;
+  std::uint64_t size = 0;           // as the zip states it; never more is read
   std::string name;                 // the installed name (Windows-1252)
   kx::platform::CalendarTime time;  // the entry's time, read as local time, in UTC
 };
@@ -27,12 +39,15 @@ class PackageZip {
 
   // Opens the zip at `path` (a Windows path) and lists its file entries;
   // false for a zip that cannot be read, an entry name that names no file
-  // of the folder, or two entries that install the same file.
-  bool open(const std::string& path);
+  // of the folder, two entries that install the same file, or one past the
+  // limits (more entries, or stated sizes that add up to more).
+  bool open(const std::string& path, const PackageLimits& limits = {});
   const std::vector<PackageEntry>& entries() const { return entries_; }
-  // Reads every entry to its end: false on a bad CRC, an encrypted entry or
-  // a damaged one.
+  // Reads every entry to its end: false on a bad CRC, an encrypted entry, a
+  // damaged one, or one that expands past its stated size.
   bool test();
+  // Why the last open or test failed.
+  ZipRefusal refusal() const { return refusal_; }
   // Writes one entry's bytes to `out`; false when it cannot be read whole
   // (CRC checked) or written.
   bool extract(const PackageEntry& entry, kx::platform::FileHandle out);
@@ -43,6 +58,7 @@ class PackageZip {
   };
   std::unique_ptr<zip, Closer> archive_;
   std::vector<PackageEntry> entries_;
+  ZipRefusal refusal_ = ZipRefusal::kNone;
 };
 
 }  // namespace kx::upgrader

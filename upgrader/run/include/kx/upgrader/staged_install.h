@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "kx/platform/file.h"
+#include "kx/upgrader/folder_names.h"
 
 namespace kx::upgrader {
 
@@ -23,7 +24,8 @@ class StagedInstall {
   StagedInstall(const StagedInstall&) = delete;
   StagedInstall& operator=(const StagedInstall&) = delete;
 
-  // Writes the new content of `name` (a bare file name) beside its target:
+  // Writes the new content of `name` (a bare file name, matched case-blind
+  // to the file it replaces) beside its target:
   // `write` gets the open staging file and answers false on failure. The
   // file is flushed and given `time` as its last-write time.
   bool stage(const std::string& name, const kx::platform::CalendarTime& time,
@@ -46,6 +48,7 @@ class StagedInstall {
   bool writeJournal();
 
   std::string folder_, journal_;
+  FolderNames names_;  // the folder's files before the install
   std::vector<Swap> swaps_;
 };
 
