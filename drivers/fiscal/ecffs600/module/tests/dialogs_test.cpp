@@ -49,6 +49,27 @@ TEST_F(DialogsTest, SearchWithThePortOpenFindsThePrinterAndKeepsThePortOpen) {
   EXPECT_EQ(send(DrvFISCAL_Estado), TERMINAL_FECHADO);  // the second opening still holds it
 }
 
+// The configuration entry, by either message and whether the technician
+// keeps or cancels, leaves the host's port and its open report alone: the
+// lines buffered before it print when the report ends.
+TEST_F(DialogsTest, ConfiguringKeepsTheOpenReportAndItsLines) {
+  ASSERT_EQ(abre(), 0);
+  ASSERT_EQ(send(DrvFISCAL_AbreNaoFiscal, 1), 0) << errorText();
+  ASSERT_EQ(send(DrvFISCAL_ImprimeTexto, param("ANTES DA CONFIGURACAO"), IMP_FIMLINHA), 0);
+  const unsigned opens = com1.openCount();
+  script.on(1, [](ScriptedDialog& d) { d.click(kx::platform::kIdCancel); });
+  EXPECT_EQ(host->configure(), 0);
+  script.on(1, [](ScriptedDialog& d) { d.click(kIdOk); });
+  EXPECT_EQ(send(DrvFISCAL_Configura), 1);
+  EXPECT_EQ(com1.openCount(), opens);
+  EXPECT_EQ(simulator.openDocument(), 4);
+  ASSERT_EQ(send(DrvFISCAL_ImprimeTexto, param("DEPOIS DA CONFIGURACAO"), IMP_FIMLINHA), 0);
+  ASSERT_EQ(send(DrvFISCAL_FechaNaoFiscal), 0) << errorText();
+  EXPECT_EQ(printedWith("ANTES DA CONFIGURACAO"), 1u);
+  EXPECT_EQ(printedWith("DEPOIS DA CONFIGURACAO"), 1u);
+  EXPECT_EQ(simulator.openDocument(), 0);
+}
+
 TEST_F(DialogsTest, SearchFindsAPrinterOnAnotherPort) {
   kx::testing::FakeSerialPort com3{3};
   sim::Fs600Simulator other(com3);
