@@ -92,16 +92,24 @@ TEST_F(DayTest, WholeDay) {
   char serial[32] = {};
   readRegister(TIPOREG_NUMSERIE, serial);
   EXPECT_STREQ(serial, "MC3002000417");
+  // Index i reads the printer's slot i - 1; index 1 (the ISS slot 0) reads 0.
   double rate = -1;
   EXPECT_EQ(send(DrvFISCAL_LeAliquota, 2, param(&rate)), 0);
-  EXPECT_DOUBLE_EQ(rate, 18.0);
+  EXPECT_DOUBLE_EQ(rate, 12.0);
+  EXPECT_EQ(send(DrvFISCAL_LeAliquota, 4, param(&rate)), 0);
+  EXPECT_DOUBLE_EQ(rate, 25.0);
   EXPECT_EQ(send(DrvFISCAL_LeAliquota, 1, param(&rate)), 0);
   EXPECT_DOUBLE_EQ(rate, 0.0);
+  rate = -1;
   EXPECT_EQ(send(DrvFISCAL_LeAliquota, 16, param(&rate)), 0);
+  EXPECT_DOUBLE_EQ(rate, 0.0);
   EXPECT_EQ(send(DrvFISCAL_LeAliquota, 21, param(&rate)), DRVRET_PARAMETRO);
   REGTEMPO now{};
   EXPECT_EQ(send(DrvFISCAL_LeDataHora, param(&now)), 1);
-  EXPECT_GE(now.date.year, 2000);
+  const auto wall = clock.wall();
+  EXPECT_EQ(now.date.year, wall.year);
+  EXPECT_EQ(now.date.month, wall.month);
+  EXPECT_EQ(now.date.day, wall.day);
 
   // Fiscal memory reading and the reduction.
   EXPECT_EQ(send(DrvFISCAL_LeituraMF, param("20260101"), param("20261231")), 0);

@@ -30,6 +30,35 @@ TEST_F(FaultsTest, CancelaCupomFailsWhenTheSubtotalCannotBeRead) {
   EXPECT_DOUBLE_EQ(refunded, 0);
 }
 
+// A done answer whose text starts with digits (rates, registers) leaves no
+// error behind; a refusal still gives its number and text.
+TEST_F(FaultsTest, ADoneAnswerLeavesNoErrorNumber) {
+  double rate = -1;
+  ASSERT_EQ(send(DrvFISCAL_LeAliquota, 2, param(&rate)), 0);
+  EXPECT_EQ(errorText(), "");
+  EXPECT_DOUBLE_EQ(readRegister(TIPOREG_CRZ), simulator.crz());
+  EXPECT_EQ(errorText(), "");
+  simulator.inject({sim::FaultKind::kError, 34, 1, 1, 28});
+  readRegister(TIPOREG_CRZ);
+  EXPECT_EQ(errorText(), "Erro Procomp 28: Reducao Z Obrigatoria");
+}
+
+// Items go out one command each: the subtotal is asked for only to settle
+// an answer that was lost.
+TEST_F(FaultsTest, ItemsAreSoldWithoutReadingTheSubtotal) {
+  openWithItem();
+  HostItem rice{"ARROZ", "7", 2, 4.50, '1'};
+  ASSERT_EQ(sell(rice), 0) << errorText();
+  double value = 0;
+  ASSERT_EQ(send(DrvFISCAL_CancelaItem, param(&value)), 0) << errorText();
+  ASSERT_EQ(sell(rice), 0) << errorText();
+  for (const auto& r : requestsOf(34)) EXPECT_NE(r, "M96");
+  simulator.inject({sim::FaultKind::kAnswerLost, 11, 1, 3});
+  ASSERT_EQ(sell(soap), 0) << errorText();
+  EXPECT_EQ(readRegister(TIPOREG_ITENS), 4);
+  EXPECT_DOUBLE_EQ(readRegister(TIPOREG_TOTALDOC), 3.00 + 9.00 + 3.00);
+}
+
 // The free slot is one the printer reports free, never a guess from rates
 // never read.
 TEST_F(FaultsTest, DefineAliquotaReadsTheRatesBeforeTakingASlot) {
