@@ -33,6 +33,22 @@ TEST_F(OpenDayTest, CancelaItemBeforeAnyItemSendsNothing) {
   EXPECT_EQ(sent(), before);
 }
 
+// Items go out one command each: the coupon state is read only to settle
+// an answer that was lost.
+TEST_F(OpenDayTest, ItemsAreSoldWithoutReadingTheCoupon) {
+  ASSERT_EQ(openCoupon(), 0);
+  const HostItem rice("ARROZ", "7", 2, 4.50, '1');
+  ASSERT_EQ(sell(rice), 0) << errorText();
+  double value = 0;
+  ASSERT_EQ(send(DrvFISCAL_CancelaItem, param(&value)), 0) << errorText();
+  ASSERT_EQ(sell(rice), 0) << errorText();
+  EXPECT_TRUE(requestsOf(239).empty());
+  simulator.inject({sim::FaultKind::kAnswerLost, 223, 1, 1});
+  ASSERT_EQ(sell(HostItem("SABAO", "55", 1, 3.00, 'F')), 0) << errorText();
+  EXPECT_EQ(requestsOf(223).size(), 3u);
+  EXPECT_EQ(requestsOf(239).size(), 1u);
+}
+
 TEST_F(OpenDayTest, TaxCodesOfAliquota) {
   ASSERT_EQ(openCoupon(), 0);
   struct Case {
