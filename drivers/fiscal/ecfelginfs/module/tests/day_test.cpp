@@ -1,5 +1,7 @@
 // A whole fiscal day through DriverProc against the simulated Mecaf.
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "elgin_fixture.h"
 
@@ -163,6 +165,127 @@ TEST_F(DayTest, DaylightSavingSwitches) {
   EXPECT_TRUE(simulator.daylight());
   EXPECT_EQ(send(DrvFISCAL_HorarioVerao, 1), 2);
   EXPECT_EQ(send(DrvFISCAL_HorarioVerao, 0), 1);
+}
+
+// The parameters of command 11 field by field: sign, quantity (6), unit
+// price (11), tax code (3), '&' and the discount (15), unit (2), code (13),
+// the description's width flag and the description (20 or 38).
+struct ItemBytes {
+  const char* why;
+  HostItem item;
+  std::uint8_t positive;
+  std::string sent;
+};
+
+class ItemBytesTest : public ElginTest {
+ protected:
+  explicit ItemBytesTest(const char* options = "") : options_(options) {}
+  std::string setupIni() const override { return ElginTest::setupIni() + options_; }
+  void sellAll(std::vector<ItemBytes> cases) {
+    ASSERT_EQ(abre(), 0) << errorText();
+    ASSERT_EQ(openCoupon(), 0) << errorText();
+    for (auto& c : cases) {
+      SCOPED_TRACE(c.why);
+      c.item.record.QuantidadeComSinal = c.positive;
+      ASSERT_EQ(sell(c.item), 0) << errorText();
+      EXPECT_EQ(requestsOf(11).back(), c.sent);
+    }
+  }
+  std::string options_;
+};
+
+HostItem WithEan(HostItem item, const char* ean) {
+  item.ean = ean;
+  item.bind();
+  return item;
+}
+
+TEST_F(ItemBytesTest, ItemRecordByteForByte) {
+  const std::string blanks15(15, ' ');
+  sellAll({
+      {"plain", HostItem("ARROZ", "7", 2, 4.50, '1'), 1,
+       "002000"
+       "00000000450"
+       "T00"
+       "&000000000000000"
+       "UN"
+       "            7"
+       "0"
+       "ARROZ" +
+           blanks15},
+      {"minus sign", HostItem("ARROZ", "7", 1, 4.50, '0'), 0,
+       "-001000"
+       "00000000450"
+       "T00"
+       "&000000000000000"
+       "UN"
+       "            7"
+       "0"
+       "ARROZ" +
+           blanks15},
+      {"slot 3, discount", HostItem("FEIJAO", "8", 2, 5.00, '4', 0.25), 1,
+       "002000"
+       "00000000500"
+       "T03"
+       "&000000000000050"
+       "UN"
+       "            8"
+       "0"
+       "FEIJAO" +
+           std::string(14, ' ')},
+      {"substitution, 21 characters", HostItem("ABCDEFGHIJKLMNOPQRSTU", "9", 1, 1.00, 'F'), 1,
+       "001000"
+       "00000000100"
+       "F00"
+       "&000000000000000"
+       "UN"
+       "            9"
+       "1"
+       "ABCDEFGHIJKLMNOPQRSTU" +
+           std::string(17, ' ')},
+      {"EAN unused", WithEan(HostItem("SAL", "10", 1, 1.00, 'I'), "7891234567895"), 1,
+       "001000"
+       "00000000100"
+       "I00"
+       "&000000000000000"
+       "UN"
+       "           10"
+       "0"
+       "SAL" +
+           std::string(17, ' ')},
+  });
+}
+
+class ItemBytesWithOptionsTest : public ItemBytesTest {
+ protected:
+  ItemBytesWithOptionsTest() : ItemBytesTest("SemDesconto=1\r\nVendeEAN=1\r\n") {}
+};
+
+// SemDesconto sends the discounted price and no discount; VendeEAN the EAN
+// when there is one.
+TEST_F(ItemBytesWithOptionsTest, DiscountOffThePriceAndTheEan) {
+  sellAll({
+      {"discount off the price", HostItem("BOLO", "11", 1, 10.00, '2', 0.50), 1,
+       "001000"
+       "00000000950"
+       "T01"
+       "&000000000000000"
+       "UN"
+       "           11"
+       "0"
+       "BOLO" +
+           std::string(16, ' ')},
+      {"EAN", WithEan(HostItem("SAL", "10", 1, 1.00, 'N'), "7891234567895"), 1,
+       "001000"
+       "00000000100"
+       "N00"
+       "&000000000000000"
+       "UN"
+       "7891234567895"
+       "0"
+       "SAL" +
+           std::string(17, ' ')},
+  });
 }
 
 }  // namespace
