@@ -59,6 +59,32 @@ TEST_F(FaultsTest, ItemsAreSoldWithoutReadingTheSubtotal) {
   EXPECT_DOUBLE_EQ(readRegister(TIPOREG_TOTALDOC), 3.00 + 9.00 + 3.00);
 }
 
+// A refusal gives "Erro Procomp n: text"; numbers without a text read
+// "Indeterminado"; a status character from 0x80 up is the number itself.
+TEST_F(FaultsTest, RefusalTexts) {
+  const struct {
+    int error;
+    const char* text;
+  } cases[] = {
+      {28, "Erro Procomp 28: Reducao Z Obrigatoria"},
+      {1, "Erro Procomp 1: Cabecalho Contem Caracteres Invalidos"},
+      {62, "Erro Procomp 62: Comando Desabilitado"},
+      {14, "Erro Procomp 14: Indeterminado"},
+      {99, "Erro Procomp 99: Indeterminado"},
+      {0x85, "Erro Procomp 133: Indeterminado"},
+      {0xFD, "Erro Procomp 253: Erro no Sicronismo do Sequencial"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.error);
+    simulator.inject({sim::FaultKind::kError, 34, 1, 1, c.error});
+    EXPECT_EQ(readRegister(TIPOREG_CRZ), 0);
+    EXPECT_EQ(errorText(), c.text);
+  }
+  simulator.inject({sim::FaultKind::kSilence, 34, 1, 3});
+  readRegister(TIPOREG_CRZ);
+  EXPECT_EQ(errorText(), "Erro Procomp 255: Impressora Nao Responde a Comandos");
+}
+
 // The free slot is one the printer reports free, never a guess from rates
 // never read.
 TEST_F(FaultsTest, DefineAliquotaReadsTheRatesBeforeTakingASlot) {
