@@ -172,6 +172,35 @@ TEST_F(FaultsTest, ChequeLayoutOutsideAByteIsRefused) {
   EXPECT_EQ(simulator.timesRun(2), 1u);
 }
 
+// The 293-byte block of command 02 worked out by hand: rows 74 - v, columns
+// (h + 175 - H0) / 2.12 rounded, line steps of 0.15875, then value, payee
+// after column 3, city, the extra flag and the date.
+TEST_F(FaultsTest, ChequeBlockByteForByte) {
+  FISCAL_CHEQUE cheque{};
+  cheque.Valor = 10;
+  std::strcpy(cheque.Favorecido, "FULANO");
+  std::strcpy(cheque.Cidade, "SAO PAULO");
+  cheque.Dia = 17;
+  cheque.Mes = 12;
+  cheque.Ano = 2026;
+  for (int i = 0; i < 10; ++i) {
+    cheque.Layout[i * 2] = static_cast<std::uint8_t>(70 - i * 2);  // rows 4, 6, 8, ...
+    cheque.Layout[i * 2 + 1] = 40;                                 // column 7
+  }
+  cheque.Layout[19] = 200;
+  cheque.LayoutExtra = 2;
+  simulator.insertCheque(true);
+  ASSERT_EQ(send(DrvFISCAL_ImprimeCheque, param(&cheque)), 0) << errorText();
+  const std::string head = {25, 7, 12, 7, 12, 7, 12, 12, 7, 1, 1, 7};
+  const std::string expected = head + "00000000001000" + std::string(7, ' ') + "FULANO" +
+                               std::string(67, ' ') + "SAO PAULO" + std::string(11, ' ') + "1" +
+                               "171226" + std::string(160, ' ');
+  ASSERT_EQ(expected.size(), 293u);
+  EXPECT_EQ(requestsOf(2).back(), expected);
+  ASSERT_EQ(send(DrvFISCAL_ExpulsaDocumento), 0);
+  EXPECT_EQ(simulator.timesRun(4), 1u);
+}
+
 // A close that stopped half way goes on where it stopped: the totalling is
 // not repeated (the printer would refuse it for good) nor is a payment.
 TEST_F(FaultsTest, RetriedFechaCupomResumesWhereItStopped) {
