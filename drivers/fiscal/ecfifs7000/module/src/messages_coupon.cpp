@@ -142,7 +142,6 @@ std::int32_t Sweda::CancelaCupom(double* out) {
     return 0;
   }
   if (out) *out = 0;
-  closePending(false);
   // Without the printer's state nothing is sent: the host hears of it and
   // may try again.
   if (!layer_.fullStatus()) {
