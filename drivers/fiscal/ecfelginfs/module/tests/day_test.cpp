@@ -1,5 +1,7 @@
 // A whole fiscal day through DriverProc against the simulated Mecaf.
+#include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -165,6 +167,52 @@ TEST_F(DayTest, DaylightSavingSwitches) {
   EXPECT_TRUE(simulator.daylight());
   EXPECT_EQ(send(DrvFISCAL_HorarioVerao, 1), 2);
   EXPECT_EQ(send(DrvFISCAL_HorarioVerao, 0), 1);
+}
+
+// The messages the whole day does not reach, each by its request bytes or
+// its record.
+TEST_F(DayTest, SmallMessagesByteForByte) {
+  ASSERT_EQ(abre(), 0) << errorText();
+  FISCAL_INFODRIVER info{};
+  info.Tamanho = sizeof info;
+  ASSERT_EQ(send(DrvFISCAL_InfoDriver, param(&info)), 1);
+  // The record is packed: its fields are read into aligned copies.
+  const std::uint32_t fields[] = {info.Tamanho,    info.Capacidades, info.Cheque,
+                                  info.Parametro1, info.Parametro2,  info.Parametro3};
+  EXPECT_EQ(std::vector<std::uint32_t>(std::begin(fields), std::end(fields)),
+            (std::vector<std::uint32_t>{35, 0x0000D10Bu | CAP_GAVETA | CAP_CHEQUE, 1, 450, 6, 7}));
+  EXPECT_STREQ(info.Modelo, "Compact ECF3002/3001");
+
+  EXPECT_EQ(send(DrvFISCAL_TemPapel), 1);
+  simulator.setPaperOut(true);
+  EXPECT_EQ(send(DrvFISCAL_TemPapel), 0);
+  simulator.setPaperOut(false);
+
+  ASSERT_EQ(send(DrvFISCAL_AbreCaixa), 0) << errorText();
+  ASSERT_EQ(send(DrvFISCAL_AbreNaoFiscal, NAOFISCAL_GERENCIAL), 0) << errorText();
+  const auto lines = requestsOf(26).size();
+  ASSERT_EQ(send(DrvFISCAL_AvancaLinhas, 2), 0);
+  ASSERT_EQ(requestsOf(26).size(), lines + 2);
+  EXPECT_EQ(requestsOf(26).back(), "0" + std::string(40, ' '));
+  ASSERT_EQ(send(DrvFISCAL_FechaNaoFiscal), 0) << errorText();
+
+  ASSERT_EQ(openCoupon(), 0) << errorText();
+  ASSERT_EQ(sell(HostItem("ARROZ", "7", 2, 4.50, '2')), 0) << errorText();
+  ASSERT_EQ(sell(HostItem("SAL", "8", 1, 1.00, 'F')), 0) << errorText();
+  HostItem which("", "", 0, 0, 0);
+  which.record.NumItem = 2;
+  ASSERT_EQ(send(DrvFISCAL_CancelaItemNumero, param(&which.record)), 0) << errorText();
+  EXPECT_EQ(requestsOf(12).back(), "002");
+
+  char code[4] = "2";
+  readRegister(TIPOREG_TOTALALIQUOTA, code);
+  EXPECT_EQ(requestsOf(34).back(), "M01");
+  char date[16] = {};
+  readRegister(TIPOREG_DATA, date);
+  char expected[24];
+  const auto wall = clock.wall();
+  std::snprintf(expected, sizeof expected, "%02u%02u%02u", wall.day, wall.month, wall.year % 100);
+  EXPECT_STREQ(date, expected);
 }
 
 // The parameters of command 11 field by field: sign, quantity (6), unit
