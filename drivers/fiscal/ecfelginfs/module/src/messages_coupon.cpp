@@ -260,23 +260,28 @@ std::int32_t Elgin::FechaCupom(const FISCAL_VENDA* record) {
     }
     close_.totalled = true;
   }
+  // The amount due is read once, before the first payment of this call; each
+  // payment the printer takes lowers it by its value. It settles a payment
+  // whose answer was lost.
+  std::optional<double> due;
   for (std::size_t i = close_.paymentsDone; i < sale.pagamentos.size(); ++i) {
     const fiscal::Payment& p = sale.pagamentos[i];
     char reg[8];
     std::snprintf(reg, sizeof reg, "%02u", paymentRegister(p.modalidade, p.subModalidade));
-    const auto dueBefore = commands_.registerAmount(kRegSubtotal);
+    const auto dueBefore = due ? due : commands_.registerAmount(kRegSubtotal);
+    const double expected = dueBefore && *dueBefore > p.valor ? *dueBefore - p.valor : 0;
     if (!link_.command(kCmdPayment, std::string(reg) + Amount(p.valor, 15) + "0", kPaymentMs)) {
       const int error = link_.errorNumber();
       const auto dueAfter = error == kErrNoAnswer && dueBefore && p.valor > 0.005
                                 ? commands_.registerAmount(kRegSubtotal)
                                 : std::nullopt;
-      const double expected = *dueBefore > p.valor ? *dueBefore - p.valor : 0;
       if (!(dueAfter && *dueBefore > 0.005 && Near(*dueAfter, expected))) {
         link_.setErrorNumber(error);
         return DRVRET_ERRO;
       }
       link_.setErrorNumber(0);
     }
+    if (dueBefore) due = KXAUX_AjustaDecimais(expected);
     close_.paymentsDone = i + 1;
   }
   if (zeroPayment != 0 && !close_.zeroPaid) {

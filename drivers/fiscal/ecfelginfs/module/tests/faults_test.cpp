@@ -85,6 +85,24 @@ TEST_F(FaultsTest, RefusalTexts) {
   EXPECT_EQ(errorText(), "Erro Procomp 255: Impressora Nao Responde a Comandos");
 }
 
+// The amount due is read once per close, not before every payment; a lost
+// payment answer is still settled by it.
+TEST_F(FaultsTest, PaymentsReadTheAmountDueOnce) {
+  openWithItem();
+  const auto reads = [this] {
+    std::size_t n = 0;
+    for (const auto& r : requestsOf(34)) n += r == "M96";
+    return n;
+  };
+  const std::size_t before = reads();
+  simulator.inject({sim::FaultKind::kAnswerLost, 7, 2, 3});
+  HostSale sale(3.00, 0, {{1, 0, "", 1.00}, {2, 0, "", 1.00}, {3, 0, "", 1.00}});
+  ASSERT_EQ(close(sale), 0) << errorText();
+  EXPECT_EQ(requestsOf(7).size(), 3u);
+  EXPECT_EQ(reads(), before + 2);  // once before the payments, once to settle the lost one
+  EXPECT_FALSE(simulator.couponOpen());
+}
+
 // The free slot is one the printer reports free, never a guess from rates
 // never read.
 TEST_F(FaultsTest, DefineAliquotaReadsTheRatesBeforeTakingASlot) {
