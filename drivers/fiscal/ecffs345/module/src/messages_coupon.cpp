@@ -223,6 +223,7 @@ std::int32_t Fs345::FechaCupom(const FISCAL_VENDA* record) {
     }
     close_.totalled = true;
   }
+  std::optional<double> due;
   for (std::size_t i = close_.paymentsDone; i < sale.pagamentos.size(); ++i) {
     const fiscal::Payment& p = sale.pagamentos[i];
     const char letter = static_cast<char>('A' + p.modalidade);
@@ -230,17 +231,20 @@ std::int32_t Fs345::FechaCupom(const FISCAL_VENDA* record) {
     if (complement.size() > kComplementMax) complement.resize(kComplementMax);
     std::string data = letter + Amount12(p.valor) + complement;
     data.push_back(static_cast<char>(kEndMark));
-    const bool dueKnown = commands_.readCoupon();
-    const double due = commands_.coupon().subtotal;
+    // The amount due is read before the first payment of this call only;
+    // each payment taken lowers it by its value.
+    std::optional<double> dueBefore = due;
+    if (!dueBefore && commands_.readCoupon()) dueBefore = commands_.coupon().subtotal;
+    const double expected = dueBefore && *dueBefore > p.valor ? *dueBefore - p.valor : 0;
     if (!link_.command(kCmdPayment, data, kPaymentMs)) {
       const int error = link_.errorCode();
-      const double expected = due > p.valor ? due - p.valor : 0;
-      if (!(error == kErrUnknown && dueKnown && due > 0.005 && commands_.readCoupon() &&
+      if (!(error == kErrUnknown && dueBefore && *dueBefore > 0.005 && commands_.readCoupon() &&
             commands_.coupon().open && Near(commands_.coupon().subtotal, expected))) {
         link_.setErrorCode(error);
         return DRVRET_ERRO;
       }
     }
+    if (dueBefore) due = KXAUX_AjustaDecimais(expected);
     if (i == 0) {
       firstPaymentLetter_ = letter;
       firstPaymentAmount_ = p.valor;

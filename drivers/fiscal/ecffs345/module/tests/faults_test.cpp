@@ -107,6 +107,20 @@ TEST_F(OpenDayTest, HostTextsReachThePrinterTranslatedAndBounded) {
   EXPECT_EQ(requestsOf(242).back().substr(13), "NSU y 123\xFF");
 }
 
+// The amount due is read once per close, not before every payment; a lost
+// payment answer is still settled by it.
+TEST_F(OpenDayTest, PaymentsReadTheCouponOnce) {
+  ASSERT_EQ(openCoupon(), 0);
+  ASSERT_EQ(sell(HostItem("SABAO", "55", 1, 3.00, 'F')), 0) << errorText();
+  const std::size_t before = requestsOf(239).size();
+  simulator.inject({sim::FaultKind::kAnswerLost, 242, 2, 1});
+  HostSale sale(3.00, 0, {{0, 0, "", 1.00}, {1, 0, "", 1.00}, {2, 0, "", 1.00}});
+  ASSERT_EQ(close(sale), 0) << errorText();
+  EXPECT_EQ(requestsOf(242).size(), 3u);
+  // The close's own read, the one before the payments, the one settling the lost answer.
+  EXPECT_EQ(requestsOf(239).size(), before + 3);
+}
+
 // Operator, item, close and drawer data as the printer must get them.
 TEST_F(OpenDayTest, CouponRequestsByteForByte) {
   ASSERT_EQ(send(DrvFISCAL_Operador, param("12"), param("MARIA")), 0);
