@@ -113,3 +113,20 @@ TEST_F(LayerTest, FinishedLinesAreCutMaskedFoldedAndEndedByBackslashN) {
 
 }  // namespace
 }  // namespace elgintest
+
+namespace elgintest {
+namespace {
+
+// Texts that bring the pending line to 99 characters finish it at once,
+// without IMP_FIMLINHA; what passes 99 characters is cut off.
+TEST_F(LayerTest, APendingLineOf99CharactersIsFinishedAtOnce) {
+  ASSERT_TRUE(layer.AppendLine(0, std::string(60, 'a').c_str()));
+  EXPECT_TRUE(layer.linePending());
+  EXPECT_EQ(layer.block(), "");
+  ASSERT_TRUE(layer.AppendLine(0, std::string(60, 'b').c_str()));
+  EXPECT_FALSE(layer.linePending());
+  EXPECT_EQ(layer.block(), std::string(48, 'a') + "\\n");
+}
+
+}  // namespace
+}  // namespace elgintest
