@@ -60,5 +60,16 @@ TEST_F(MessagesTest, FedLinesAreOneCommandAfterThePendingLine) {
   EXPECT_EQ(feeds[0], Fields{"3"});
 }
 
+// A byte that does not go out ends the try at once: the frame is sent again
+// after the pause, not after the command's time-out, and runs once.
+TEST_F(MessagesTest, AByteThatDoesNotGoOutEndsTheTryAtOnce) {
+  ASSERT_EQ(abre(), 0);
+  com1.failWrite(5);
+  const std::uint32_t start = clock.now();
+  ASSERT_EQ(send(DrvFISCAL_LeituraX), 0) << errorText();
+  EXPECT_LT(clock.now() - start, 5000u);
+  EXPECT_EQ(requestsOf(0x0802).size(), 1u);
+}
+
 }  // namespace
 }  // namespace tmfbdrv
