@@ -170,7 +170,8 @@ std::int32_t Quattro::CancelaCupom(double* out) {
 // printer already took (the discount, the payments) is not sent again.
 std::int32_t Quattro::FechaCupom(const FISCAL_VENDA* record) {
   fiscal::Sale sale;
-  if (fiscal::readSale(record, FISCAL_VENDA_MENSAGENS, &sale) != 0) return DRVRET_PARAMETRO;
+  if (fiscal::readSale(record, FISCAL_VENDA_MENSAGENS, &sale, fiscal::MessageLines::kToNull) != 0)
+    return DRVRET_PARAMETRO;
   if (items_.count() == 0 && !close_) return DRVRET_BLOQUEADO;
   // An item the host was told failed is not part of what it pays.
   if (!close_ && !items_.settle(protocol_)) return failure();

@@ -214,7 +214,8 @@ unsigned Elgin::paymentRegister(std::int32_t modality, std::int32_t sub) const {
 
 std::int32_t Elgin::FechaCupom(const FISCAL_VENDA* record) {
   fiscal::Sale sale;
-  if (fiscal::readSale(record, kMessages, &sale) != 0) return refuse("FechaCupom sem venda");
+  if (fiscal::readSale(record, kMessages, &sale, fiscal::MessageLines::kEveryNonNull) != 0)
+    return refuse("FechaCupom sem venda");
   if (itemCount_ == 0 && !close_.active) return DRVRET_BLOQUEADO;
   // Amounts and registers are checked before anything is sent: a value
   // that does not fit its field would shift the others.

@@ -177,7 +177,8 @@ std::int32_t Fs345::CancelaCupom(double* out) {
 
 std::int32_t Fs345::FechaCupom(const FISCAL_VENDA* record) {
   fiscal::Sale sale;
-  if (fiscal::readSale(record, kMessages, &sale) != 0) return refuse("FechaCupom sem venda");
+  if (fiscal::readSale(record, kMessages, &sale, fiscal::MessageLines::kEveryNonNull) != 0)
+    return refuse("FechaCupom sem venda");
   // Payments are checked before anything is sent: the letter must stay a
   // letter (0xFF ends the request), amounts must fit their 12 digits.
   for (const auto& p : sale.pagamentos) {

@@ -183,8 +183,11 @@ TEST_F(OpenDayTest, MemoryReadingDatesMustBeEightDigits) {
 TEST_F(OpenDayTest, ErrorTextWithoutRoomGetsOnlyItsEnd) {
   simulator.inject({sim::FaultKind::kError, 200, 1, 1, 10});
   ASSERT_EQ(openCoupon(), DRVRET_ERRO);
+  // A buffer of no size gets nothing; of one, only the NUL.
   char buffer[4] = {'a', 'b', 'c', 'd'};
-  send(DrvFISCAL_TextoErro, param(buffer), 0);
+  EXPECT_EQ(send(DrvFISCAL_TextoErro, param(buffer), 0), 0);
+  EXPECT_EQ(buffer[0], 'a');
+  EXPECT_EQ(send(DrvFISCAL_TextoErro, param(buffer), 1), 0);
   EXPECT_EQ(buffer[0], '\0');
   EXPECT_EQ(buffer[1], 'b');
   EXPECT_EQ(errorText(), "Erro Daruma 11: Documento Sendo Emitido");

@@ -182,7 +182,7 @@ std::int32_t Sweda::CancelaCupom(double* out) {
 // printer already took (the discount, the payments) is not sent again.
 std::int32_t Sweda::FechaCupom(const FISCAL_VENDA* record) {
   fiscal::Sale sale;
-  if (fiscal::readSale(record, FISCAL_VENDA_MENSAGENS, &sale) != 0) {
+  if (fiscal::readSale(record, FISCAL_VENDA_MENSAGENS, &sale, fiscal::MessageLines::kToNull) != 0) {
     receiving_ = false;
     return DRVRET_PARAMETRO;
   }

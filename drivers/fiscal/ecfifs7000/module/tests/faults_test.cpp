@@ -177,8 +177,8 @@ TEST_F(SwedaFaultTest, TheErrorTextIsCutToTheCallersSize) {
     std::uint16_t size;
     const char* text;
   };
-  const Case cases[] = {
-      {0, ""}, {1, "E"}, {10, "Erro Sweda"}, {200, "Erro Sweda: ERRO-ALIQUOTA INVALIDA"}};
+  // The size is the host's whole buffer: size - 1 characters and the NUL.
+  const Case cases[] = {{1, ""}, {10, "Erro Swed"}, {200, "Erro Sweda: ERRO-ALIQUOTA INVALIDA"}};
   for (const auto& c : cases) {
     char buffer[64];
     std::memset(buffer, '#', sizeof buffer);
@@ -187,6 +187,9 @@ TEST_F(SwedaFaultTest, TheErrorTextIsCutToTheCallersSize) {
     EXPECT_STREQ(buffer, c.text);
     EXPECT_EQ(buffer[std::strlen(c.text) + 1], '#') << "size " << c.size;
   }
+  char none[4] = {'#', '#', '#', '#'};
+  EXPECT_EQ(send(DrvFISCAL_TextoErro, param(none), 0), 0);
+  EXPECT_EQ(none[0], '#') << "no room, nothing written";
 }
 
 // The printer's count wraps from 9999 to 0 on the command whose answer is

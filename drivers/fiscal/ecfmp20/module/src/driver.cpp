@@ -42,6 +42,7 @@ fiscal::DriverDescription describe() {
   d.inQueue = 1024;
   d.outQueue = 1024;
   d.supervisorOneOnOpen = true;
+  d.identificationOption = false;
   return d;
 }
 

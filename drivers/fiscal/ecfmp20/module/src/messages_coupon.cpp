@@ -177,7 +177,8 @@ std::int32_t Mp20::CancelaCupom(double* out) {
 // already taken.
 std::int32_t Mp20::FechaCupom(const FISCAL_VENDA* record) {
   fiscal::Sale sale;
-  if (fiscal::readSale(record, 8, &sale) != 0) return refuse("FechaCupom sem venda");
+  if (fiscal::readSale(record, 8, &sale, fiscal::MessageLines::kToNullOrEmpty) != 0)
+    return refuse("FechaCupom sem venda");
   const auto sub = subtotal();
   if (!sub) return DRVRET_ERRO;
   const auto coo = readCoo();

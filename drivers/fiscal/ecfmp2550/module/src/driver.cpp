@@ -43,6 +43,8 @@ fiscal::DriverDescription describe() {
   d.inQueue = 1024;
   d.outQueue = 1024;
   d.supervisorOneOnOpen = true;
+  d.identificationOption = false;
+  d.alignColumns = kLineColumns;  // DrvFISCAL_ImprimeValor aligns as ImprimeTexto does
   d.strings = kErrorTexts;
   return d;
 }

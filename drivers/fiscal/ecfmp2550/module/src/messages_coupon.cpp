@@ -213,7 +213,8 @@ std::int32_t Mp2550::CancelaCupom(double* out) {
 // A retry of the same close goes on after what the printer took.
 std::int32_t Mp2550::FechaCupom(const FISCAL_VENDA* record) {
   fiscal::Sale sale;
-  if (fiscal::readSale(record, 8, &sale) != 0) return refuse("FechaCupom sem venda");
+  if (fiscal::readSale(record, 8, &sale, fiscal::MessageLines::kToNullOrEmpty) != 0)
+    return refuse("FechaCupom sem venda");
   const double expected = KXAUX_AjustaDecimais(sale.total + sale.desconto - sale.acrescimo);
   const auto sub = subtotal();
   if (!sub) return DRVRET_ERRO;

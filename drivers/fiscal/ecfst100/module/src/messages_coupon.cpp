@@ -169,7 +169,8 @@ std::int32_t St100::payments(const fiscal::Sale& sale) {
 std::int32_t St100::FechaCupom(const FISCAL_VENDA* record) {
   fiscal::Sale sale;
   const std::int32_t lines = identification() != 0 ? kMessages - 1 : kMessages;
-  if (fiscal::readSale(record, lines, &sale) != 0) return DRVRET_PARAMETRO;
+  if (fiscal::readSale(record, lines, &sale, fiscal::MessageLines::kEveryNonNull) != 0)
+    return DRVRET_PARAMETRO;
   if (itemCount_ == 0 && !close_.active) return DRVRET_BLOQUEADO;
   if (!link_.readInfo("L1")) return DRVRET_ERRO;
   const std::uint32_t coo = NumberAt(link_.data(), 2, 6);
@@ -240,7 +241,8 @@ std::int32_t St100::ValorRecebimento(const char*, const double* amount) {
 
 std::int32_t St100::FechaRecebimento(const FISCAL_VENDA* record) {
   fiscal::Sale sale;
-  if (fiscal::readSale(record, kMessages, &sale) != 0) return DRVRET_PARAMETRO;
+  if (fiscal::readSale(record, kMessages, &sale, fiscal::MessageLines::kEveryNonNull) != 0)
+    return DRVRET_PARAMETRO;
   // A retry goes on where the last try stopped.
   if (!close_.active) close_ = {true, 0};
   if (sale.desconto != 0 && !close_.discounted) {
