@@ -82,7 +82,8 @@ TEST_F(TextTest, RefusedLineFails) {
     simulator.inject({sim::FaultKind::kRefused, 20, 1, 1, 30});
     const DRVPARAM p1 = message == DrvFISCAL_ImprimeTexto ? param("X") : param(&amount);
     EXPECT_EQ(send(message, p1, IMP_FIMLINHA), DRVRET_ERRO) << message;
-    EXPECT_EQ(errorText().rfind("Erro MP-20: ", 0), 0u) << errorText();
+    // Not executed, no error bit of its own: the whole text.
+    EXPECT_EQ(errorText(), "Erro MP-20: 00/01: Erro Indeterminado");
   }
 }
 
