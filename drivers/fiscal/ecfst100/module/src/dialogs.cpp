@@ -127,10 +127,12 @@ std::string SpeedOf(const std::string& settings) {
   return settings.substr(colon + 1, comma == std::string::npos ? comma : comma - colon - 1);
 }
 
+// The speed replaced; parity, data and stop bits stay as they were.
 std::string WithSpeed(const std::string& settings, const std::string& speed) {
   const std::size_t colon = settings.find(':');
   const std::string port = colon == std::string::npos ? settings : settings.substr(0, colon);
-  return port + ":" + speed + ",N,8,1";
+  const std::size_t comma = colon == std::string::npos ? colon : settings.find(',', colon);
+  return port + ":" + speed + (comma == std::string::npos ? ",N,8,1" : settings.substr(comma));
 }
 
 std::string Hex2(std::uint8_t b, bool withChar) {
@@ -233,11 +235,13 @@ bool St100::fillInfo(DialogWindow& dialog) {
 
 bool St100::searchPorts(DialogWindow& dialog) {
   const std::string before = portSettings();
+  const std::size_t colon = before.find(':');
+  const std::string rest = colon == std::string::npos ? std::string() : before.substr(colon);
   const int tries = link_.tries();
   dialog.setBusy(true);
   for (std::int32_t n = 1; n <= description().lastSearchPort; ++n) {
     for (const char* speed : kSpeeds) {
-      setPortSettings("COM" + std::to_string(n) + ":" + speed + ",N,8,1");
+      setPortSettings(WithSpeed("COM" + std::to_string(n) + rest, speed));
       if (OpenPrinter(nullptr, 1) == 0) {
         closePort();
         link_.setTries(tries);

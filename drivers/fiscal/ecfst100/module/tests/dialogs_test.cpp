@@ -41,6 +41,23 @@ TEST_F(DialogsTest, OkStoresTheControls) {
   EXPECT_NE(ini().find("TimeOutRX=45000"), std::string::npos);
 }
 
+// OK sets the port and the speed; parity, data and stop bits stay.
+class ParityDialogsTest : public DialogsTest {
+ protected:
+  std::string setupIni() const override {
+    return "[SwedaST100]\r\nPortaDeComunicacao=COM1:9600,E,7,2\r\n";
+  }
+};
+
+TEST_F(ParityDialogsTest, OkKeepsParityDataAndStopBits) {
+  ASSERT_EQ(configure([](ScriptedDialog& d) {
+              d.choose(105, 1);
+              d.click(kIdOk);
+            }),
+            1);
+  EXPECT_NE(ini().find("PortaDeComunicacao=COM1:19200,E,7,2"), std::string::npos) << ini();
+}
+
 TEST_F(DialogsTest, ZeroSecondsLeavesTheTimeOut) {
   configure([](ScriptedDialog& d) {
     d.type(111, "0");
@@ -131,6 +148,8 @@ TEST_F(DialogsTest, InformationFailureShowsTheError) {
     d.click(kIdOk);
   });
   EXPECT_TRUE(boxShown("Erro Sweda 29: O comando não foi reconhecido!", "Mensagem"));
+  // The list closed itself on the failed read: the technician never got it.
+  EXPECT_FALSE(opened);
   EXPECT_FALSE(com1.isOpen());
 }
 
