@@ -137,5 +137,70 @@ TEST_F(Mp2550Test, ReductionOfAClosedDayFails) {
   EXPECT_EQ(simulator.journalCount("REDUCAOZ"), 0u);
 }
 
+// The driver description the host reads: the template's 35 bytes with
+// the drawer and cheque bits of these settings.
+TEST_F(RulesTest, InfoDriverBytes) {
+  std::uint8_t info[35] = {};
+  info[0] = 35;
+  ASSERT_EQ(send(DrvFISCAL_InfoDriver, param(info)), 1);
+  const std::vector<std::uint8_t> expected = {
+      35, 0, 'B', 'e', 'm', 'a',  't',  'e',  'c',  'h', 'M', 'P', '2', '5', 0, 0, 0, 0,
+      0,  0, 0,   0,   0,   0x17, 0xD7, 0x1E, 0x03, 1,   0,   100, 0,   6,   0, 5, 0};
+  EXPECT_EQ(std::vector<std::uint8_t>(info, info + 35), expected);
+  EXPECT_EQ(send(DrvFISCAL_InfoDriver, 0), 0);
+}
+
+// Messages with one command each: what goes to the printer.
+TEST_F(RulesTest, SingleCommandMessages) {
+  ASSERT_EQ(send(DrvFISCAL_AbreCupom), 0) << errorText();
+  for (int i = 0; i < 3; ++i) ASSERT_EQ(sell(HostItem("ARROZ", "1", 1, 2.00, '1')), 0);
+  FISCAL_ITEM item{};
+  item.NumItem = 3;
+  EXPECT_EQ(send(DrvFISCAL_CancelaItemNumero, param(&item)), 0) << errorText();
+  EXPECT_EQ(lastParams(31), "0003");
+  item.NumItem = 2;
+  item.DescontoItem = 0.5;
+  EXPECT_EQ(send(DrvFISCAL_DescontoItem, param(&item)), 0) << errorText();
+  EXPECT_EQ(lastParams(93), "D00200000050");
+  EXPECT_EQ(send(DrvFISCAL_DefineAliquota, 1750), 1) << errorText();
+  EXPECT_EQ(lastParams(7), "17500");
+}
+
+// The item total rule, without any exchange.
+TEST_F(RulesTest, CalculaItemTruncates) {
+  FISCAL_ITEM item{};
+  item.Quantidade = 3;
+  item.PrecoUnitario = 0.333;
+  item.Desconto = 0.105;
+  const std::size_t before = simulator.requests().size();
+  EXPECT_EQ(send(DrvFISCAL_CalculaItem, param(&item)), 0);
+  EXPECT_DOUBLE_EQ(item.DescontoItem, 0.31);
+  EXPECT_DOUBLE_EQ(item.TotalItem, 0.68);
+  EXPECT_EQ(simulator.requests().size(), before);
+}
+
+// Paper low or out is "no paper"; a status that cannot be read is not.
+TEST_F(RulesTest, TemPapel) {
+  EXPECT_EQ(send(DrvFISCAL_TemPapel), 1);
+  simulator.setPaperLow(true);
+  EXPECT_EQ(send(DrvFISCAL_TemPapel), 0);
+  simulator.inject({sim::FaultKind::kSilence, 35, 1, 3});
+  EXPECT_EQ(send(DrvFISCAL_TemPapel), 1);
+}
+
+// Line feeds in a report: the pending line ends, then n - 1 empty lines;
+// kind 2 feeds nothing.
+TEST_F(RulesTest, AvancaLinhas) {
+  ASSERT_EQ(send(DrvFISCAL_AbreNaoFiscal, NAOFISCAL_GERENCIAL), 0) << errorText();
+  ASSERT_EQ(send(DrvFISCAL_ImprimeTexto, param("ABC"), 0), 0) << errorText();
+  const std::size_t before = simulator.printed().size();
+  EXPECT_EQ(send(DrvFISCAL_AvancaLinhas, 3), 0);
+  const auto& lines = simulator.printed();
+  ASSERT_EQ(lines.size(), before + 3);
+  EXPECT_EQ(lines[before], "ABC");
+  EXPECT_EQ(send(DrvFISCAL_AvancaLinhas, 3 | 2u << 16), 0);
+  EXPECT_EQ(simulator.printed().size(), before + 3);
+}
+
 }  // namespace
 }  // namespace mp2550drv
