@@ -185,6 +185,28 @@ TEST_F(RulesTest, DrawerPauseBeforeTheSensor) {
   EXPECT_EQ(simulator.timesRun(23), 1u);
 }
 
+// The driver description: the template's 35 bytes with the drawer bit of
+// these settings (no cheque).
+TEST_F(RulesTest, InfoDriverBytes) {
+  std::uint8_t info[35] = {};
+  info[0] = 35;
+  ASSERT_EQ(send(DrvFISCAL_InfoDriver, param(info)), 1);
+  const std::vector<std::uint8_t> expected = {
+      35, 0, 'B', 'e', 'm', 'a',  't',  'e',  'c',  'h', 0, 0,   0, 0, 0, 0, 0, 0,
+      0,  0, 0,   0,   0,   0x0F, 0x17, 0x0E, 0x00, 0,   0, 100, 0, 6, 0, 5, 0};
+  EXPECT_EQ(std::vector<std::uint8_t>(info, info + 35), expected);
+}
+
+// Single-command messages: what goes to the printer.
+TEST_F(RulesTest, SingleCommandMessages) {
+  ASSERT_EQ(send(DrvFISCAL_AbreCupom), 0) << errorText();
+  for (int i = 0; i < 3; ++i) ASSERT_EQ(sell(HostItem("ARROZ", "1", 1, 2.00, '1')), 0);
+  FISCAL_ITEM item{};
+  item.NumItem = 3;
+  EXPECT_EQ(send(DrvFISCAL_CancelaItemNumero, param(&item)), 0) << errorText();
+  EXPECT_EQ(lastParams(31), "0003");
+}
+
 // A printer whose subtotal, once the closing started, is still the whole
 // total: the final difference is the subtotal after the closing started
 // less what the host paid, not what the printer answers after payments.
