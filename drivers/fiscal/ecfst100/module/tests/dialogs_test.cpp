@@ -97,6 +97,26 @@ TEST_F(DialogsTest, SearchWithoutAnswerKeepsTheSettings) {
   EXPECT_NE(ini().find("PortaDeComunicacao=COM1:19200,N,8,1"), std::string::npos) << ini();
 }
 
+// The search shows its window while it tries the ports; Cancelar stops it
+// before the next try and keeps the former settings.
+TEST_F(DialogsTest, SearchWindowCancelStopsTheSearch) {
+  simulator.inject({sim::FaultKind::kSilence, 34, 1, 1000});
+  std::string title;
+  script.onModeless(4, [&title](ScriptedDialog& d, int pump) {
+    if (pump == 1) title = d.title();
+    if (pump == 2) d.click(kIdCancel);
+  });
+  configure([](ScriptedDialog& d) {
+    d.click(109);
+    d.click(kIdOk);
+  });
+  EXPECT_EQ(title, "Procurando ECF...");
+  // One speed of COM1 tried before Cancelar.
+  EXPECT_EQ(simulator.requests().size(), 1u);
+  EXPECT_TRUE(boxShown("ECF não encotrado!", "Mensagem"));
+  EXPECT_NE(ini().find("PortaDeComunicacao=COM1:9600,N,8,1"), std::string::npos) << ini();
+}
+
 TEST_F(DialogsTest, AboutBox) {
   bool shown = false;
   script.on(7, [&shown](ScriptedDialog& d) {
