@@ -207,6 +207,36 @@ TEST_F(RulesTest, SingleCommandMessages) {
   EXPECT_EQ(lastParams(31), "0003");
 }
 
+// Paper low or out is "no paper"; a status that cannot be read is not.
+// The day state is 1 also when the status cannot be read.
+TEST_F(RulesTest, PaperAndDayState) {
+  EXPECT_EQ(send(DrvFISCAL_TemPapel), 1);
+  EXPECT_EQ(send(DrvFISCAL_EstadoDia), 1);
+  simulator.setPaperLow(true);
+  EXPECT_EQ(send(DrvFISCAL_TemPapel), 0);
+  simulator.inject({sim::FaultKind::kSilence, 19, 1, 3});
+  EXPECT_EQ(send(DrvFISCAL_TemPapel), 1);
+  simulator.inject({sim::FaultKind::kSilence, 19, 1, 3});
+  EXPECT_EQ(send(DrvFISCAL_EstadoDia), 1);
+}
+
+// The clock: date, hour and minute from variable 23; the second stays as
+// the caller had it.
+TEST_F(RulesTest, LeDataHora) {
+  std::uint8_t when[7] = {0xAA, 0xAA, 0xAA, 0xAA, 0xAA, 0xAA, 77};
+  EXPECT_EQ(send(DrvFISCAL_LeDataHora, param(when)), 1);
+  EXPECT_EQ(when[0] | when[1] << 8, 2026);
+  EXPECT_EQ(when[2], 12);
+  EXPECT_EQ(when[3], 17);
+  EXPECT_EQ(when[6], 77);
+}
+
+// Without a document in the station only its status is asked.
+TEST_F(RulesTest, ExpulsaDocumentoWithoutADocument) {
+  EXPECT_EQ(send(DrvFISCAL_ExpulsaDocumento), 0) << errorText();
+  EXPECT_EQ(requestsOf(62), (std::vector<std::string>{"0"}));
+}
+
 // A printer whose subtotal, once the closing started, is still the whole
 // total: the final difference is the subtotal after the closing started
 // less what the host paid, not what the printer answers after payments.

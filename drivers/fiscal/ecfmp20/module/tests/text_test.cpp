@@ -64,6 +64,20 @@ TEST_F(TextTest, TextsAndAmountsInTheirPlaces) {
 }
 
 // Outside a receipt nothing is sent; an amount that is not there fails.
+// In a receipt: the pending text ends its line, then n - 1 empty lines;
+// kind 2 feeds nothing.
+TEST_F(TextTest, LineFeeds) {
+  openReceipt();
+  ASSERT_EQ(send(DrvFISCAL_ImprimeTexto, param("ABC"), 0), 0) << errorText();
+  const std::size_t before = simulator.printed().size();
+  EXPECT_EQ(send(DrvFISCAL_AvancaLinhas, 3), 0);
+  const auto lines = printedSince(before);
+  ASSERT_EQ(lines.size(), 3u);
+  EXPECT_EQ(lines[0], "ABC");
+  EXPECT_EQ(send(DrvFISCAL_AvancaLinhas, 3 | 2u << 16), 0);
+  EXPECT_EQ(simulator.printed().size(), before + 3);
+}
+
 TEST_F(TextTest, NothingOutsideAReceipt) {
   const double amount = 1.5;
   const std::size_t before = simulator.requests().size();
