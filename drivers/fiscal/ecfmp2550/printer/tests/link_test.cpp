@@ -140,6 +140,18 @@ TEST_F(LinkTest, LinesAreCheckedAfterAnUnacknowledgedSend) {
   EXPECT_TRUE(traced("SINAL"));
 }
 
+// A byte the port refuses cuts the frame: the acknowledgement is waited
+// for all the same, and the frame goes again whole.
+TEST_F(LinkTest, ARefusedByteSendsTheFrameAgain) {
+  link.setTraces(true);
+  com1.failWrite(3);
+  const std::uint32_t start = clock.now();
+  ASSERT_TRUE(link.execute(19, {}, 500));
+  EXPECT_GE(clock.now() - start, 1500u);
+  EXPECT_TRUE(traced("Falha em MandaBloco"));
+  EXPECT_EQ(simulator.timesRun(19), 1u);
+}
+
 TEST_F(LinkTest, StatusMarksAnOpenCoupon) {
   ASSERT_TRUE(link.execute(0, {}, 1000));
   std::uint8_t flags = 0;
