@@ -98,9 +98,10 @@ std::int32_t St100::VendeItem(const FISCAL_ITEM* host) {
   ++itemCount_;
   if (discount > kNoDiscount) {
     if (!exec(4, Amount(discount, 2))) {
-      const std::uint16_t code = link_.lastCode();
+      // The refusal of the discount is what the host is told about.
+      const ecfst100::Link::Saved refusal = link_.save();
       exec(5, {});
-      link_.setLastCode(code);
+      link_.restore(refusal);
       return DRVRET_ERRO;
     }
   }
