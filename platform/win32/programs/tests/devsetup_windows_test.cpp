@@ -13,6 +13,7 @@
 #include "fake_journal.h"
 #include "kx/driverproc.h"
 #include "kx/platform/dialog.h"
+#include "screenshot.h"
 
 namespace kx::platform::programs {
 namespace {
@@ -381,6 +382,28 @@ TEST_F(Win32Installer, EndClosesTheWindowAndEndsTheLoop) {
   EXPECT_EQ(runMessageLoop(frame), 0);
   EXPECT_EQ(window.handle(), nullptr);
   EXPECT_FALSE(IsWindow(frame));
+}
+
+TEST_F(Win32Installer, LooksAsItsReferences) {
+  {
+    DevsetupWindow window(false);
+    EXPECT_EQ(test::compareWithReference(window.handle(), "main_nothing_installed"), "");
+  }
+  make(
+      "[Drivers]\r\nImpressoraDeCupom=fakedrv.d32\r\nBalancaDeCaixa=scalefz.d32\r\n"
+      "[Descricao]\r\nImpressoraDeCupom=Impressora de teste\r\n",
+      "[ImpressoraDeCupom]\r\n001=fakedrv,Impressora de teste\r\n002=fakeerase,Outra "
+      "impressora\r\n003=fakestat,Terceira\r\n");
+  DevsetupWindow window(false);
+  EXPECT_EQ(test::compareWithReference(window.handle(), "main_some_installed"), "");
+  bool looked = false;
+  answerDialog([&](HWND dialog) {
+    EXPECT_EQ(test::compareWithReference(dialog, "dialog_several"), "");
+    looked = true;
+    click(dialog, 5101);
+  });
+  click(window.handle(), 1018);
+  EXPECT_TRUE(looked);
 }
 
 }  // namespace
