@@ -58,7 +58,7 @@ void FiscalDriver::readSettings() {
   const ProfileSection section(description_.section);
   portSettings_ =
       section.getString(kKeyPort, description_.defaultPort, description_.portSettingsLength + 1);
-  traceOn_ = section.getNumber(kKeyTrace, 0) != 0;
+  traceOn_ = description_.traceSetting && section.getNumber(kKeyTrace, 0) != 0;
   readOwnSettings(section);
   // The day state goes with the settings: whoever re-reads one sees the other
   // as the files hold it now.
@@ -69,7 +69,7 @@ void FiscalDriver::writeSettings() {
   KXAUX_SetSetupFileName(SETUPFILE_DEFAULT);
   const ProfileSection section(description_.section);
   section.writeString(kKeyPort, portSettings_);
-  if (!description_.traceKeyOwnPlace) writeTraceSetting(section);
+  if (description_.traceSetting && !description_.traceKeyOwnPlace) writeTraceSetting(section);
   writeOwnSettings(section);
   KXAUX_ProfFlush();
 }
@@ -310,10 +310,20 @@ void FiscalDriver::settingsFromDialog(kx::platform::DialogWindow& dialog) {
 
 bool FiscalDriver::openForButton(kx::platform::DialogWindow& dialog) {
   settingsFromDialog(dialog);
+  buttonOpenedPort_ = false;
+  if (description_.buttonsUseHeldPort && portOpen()) return true;
   const std::int32_t r = openDevice(nullptr, OpenPurpose::kProbe);
-  if (r == 0) return true;
+  if (r == 0) {
+    buttonOpenedPort_ = true;
+    return true;
+  }
   ResultBox(dialog, r);
   return false;
+}
+
+void FiscalDriver::closeForButton() {
+  if (buttonOpenedPort_) closePort();
+  buttonOpenedPort_ = false;
 }
 
 // Messages ------------------------------------------------------------------------

@@ -121,7 +121,7 @@ void MemoryReadingButton(FiscalDriver& driver, DialogWindow& dialog, MemoryDates
     dialog.setBusy(false);
     driver.ResultBox(dialog, r);
   }
-  driver.closePort();
+  driver.closeForButton();
 }
 
 void InfoButton(FiscalDriver& driver, DialogWindow& dialog, const DialogTemplate& infoTemplate,
@@ -129,14 +129,14 @@ void InfoButton(FiscalDriver& driver, DialogWindow& dialog, const DialogTemplate
   if (!driver.openForButton(dialog)) return;
   InfoDlgProc info(fill);
   dialog.runChild(infoTemplate, info);
-  driver.closePort();
+  driver.closeForButton();
 }
 
 void ClockButton(FiscalDriver& driver, DialogWindow& dialog, ClockPrinter& printer) {
   if (!driver.openForButton(dialog)) return;
   ClockDlgProc clock(driver, printer);
   dialog.runChild(kClockTemplate, clock);
-  driver.closePort();
+  driver.closeForButton();
 }
 
 }  // namespace kx::fiscal

@@ -44,6 +44,7 @@ fiscal::DriverDescription describe() {
   d.searchButton = 0;  // the family's own search (configCommand)
   d.inQueue = kQueue;
   d.outQueue = kQueue;
+  d.traceSetting = false;  // this printer's section has no GerarTrace
   return d;
 }
 

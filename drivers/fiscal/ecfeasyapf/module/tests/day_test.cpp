@@ -1,5 +1,7 @@
 // Whole fiscal days through DriverProc against the simulator playing a
 // Quattro Easy APF.
+#include <cstring>
+
 #include "quattro_fixture.h"
 
 namespace quattrodrv {
@@ -81,6 +83,28 @@ TEST_F(QuattroTest, AWholeFiscalDay) {
   EXPECT_EQ(simulator.value("CRZ"), 1);
   EXPECT_EQ(send(DrvFISCAL_Estado), TERMINAL_FECHADO);
   EXPECT_EQ(send(DrvFISCAL_Fecha), 0);
+}
+
+bool eventSeen = false;
+void KX_STDCALL keepEvent(const FISCAL_EVENTO*) { eventSeen = true; }
+
+// This driver takes no option: every DrvFISCAL_DefineOpcao answers 0 and
+// reaches neither the printer nor the host's callback.
+TEST_F(QuattroTest, DefineOpcaoTakesNoOption) {
+  ASSERT_EQ(abre(), 0) << errorText();
+  const std::size_t before = simulator.received().size();
+  FISCAL_NOMEPAGAMENTO name{};
+  name.Modalidade = 1;
+  std::strncpy(name.Nome, "CARTAO", sizeof name.Nome - 1);
+  std::int32_t off = 0;
+  eventSeen = false;
+  EXPECT_EQ(send(DrvFISCAL_DefineOpcao, OPCAO_NOMEPAGAMENTO, param(&name)), 0);
+  EXPECT_EQ(send(DrvFISCAL_DefineOpcao, OPCAO_NOMEPAGAMENTO, 0), 0);
+  EXPECT_EQ(send(DrvFISCAL_DefineOpcao, OPCAO_IDENTIFICACAO, param(&off)), 0);
+  EXPECT_EQ(send(DrvFISCAL_DefineOpcao, OPCAO_EVENTOS, param(reinterpret_cast<void*>(keepEvent))),
+            0);
+  EXPECT_FALSE(eventSeen);
+  EXPECT_EQ(simulator.received().size(), before);
 }
 
 }  // namespace

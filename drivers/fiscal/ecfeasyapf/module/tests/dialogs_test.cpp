@@ -1,6 +1,7 @@
 // The configuration dialog as a technician drives it, through the
 // configuration entry of DriverProc, against the simulated printer.
 #include <string>
+#include <vector>
 
 #include "kx/platform/dialog.h"
 #include "kx/testing/dialog_script.h"
@@ -44,6 +45,7 @@ TEST_F(QuattroDialogs, OkStoresTheOptionsAndTheTimeOutInSeconds) {
                            "TimeOutRX=45000", "Gaveta=1"}) {
     EXPECT_TRUE(iniHas(line)) << line << "\n" << ini();
   }
+  EXPECT_FALSE(iniHas("GerarTrace")) << ini();
 }
 
 // The dialog reopens the printer: the open coupon, its count of items and
@@ -115,6 +117,45 @@ TEST_F(QuattroDialogs, MemoryReadingSendsTheDatesTyped) {
     d.click(kIdOk);
   });
   EXPECT_EQ(requestsOf("16"), std::vector<std::string>{"011126301126"});
+}
+
+// A fresh installation writes this printer's section with its own keys
+// only, in this order: there is no trace setting.
+class QuattroInstall : public QuattroDialogs {
+ protected:
+  std::string setupIni() const override { return ""; }
+  // The lines of the driver's section, without line ends.
+  std::vector<std::string> section() const {
+    const std::string text = ini();
+    std::vector<std::string> lines;
+    std::size_t at = text.find("[Quattro V01.02]");
+    if (at == std::string::npos) return lines;
+    at = text.find('\n', at);
+    while (at != std::string::npos && at + 1 < text.size() && text[at + 1] != '[') {
+      const std::size_t end = text.find('\n', at + 1);
+      std::string line = text.substr(at + 1, end == std::string::npos ? end : end - at - 1);
+      if (!line.empty() && line.back() == '\r') line.pop_back();
+      if (!line.empty()) lines.push_back(line);
+      at = end;
+    }
+    return lines;
+  }
+};
+
+TEST_F(QuattroInstall, SectionHoldsTheDriversKeysInOrder) {
+  ASSERT_EQ(host->install(), 1);
+  const std::vector<std::string> expected = {
+      "PortaDeComunicacao=COM1:9600,N,8,1",
+      "Gaveta=0",
+      "Invertida=0",
+      "Cheque=1",
+      "TestarPapel=1",
+      "VendeEAN=0",
+      "DescricaoDetalhada=1",
+      "UsaPesoDescricao=0",
+      "TimeOutRX=30000",
+  };
+  EXPECT_EQ(section(), expected) << ini();
 }
 
 }  // namespace

@@ -124,9 +124,9 @@ bool Fs600::fillInfo(DialogWindow& dialog) {
   return true;
 }
 
-// The search tries each port with the full opening (the frame's
-// configuration entry has given the driver's own port back for it), and a
-// port that opens must also answer the register only this model has.
+// The search looks on the port the host holds, when it holds one; otherwise
+// it tries each port with the full opening. Either way the printer must
+// also answer the register only this model has.
 void Fs600::configCommand(DialogWindow& dialog, std::int32_t id, std::int32_t notification) {
   if (notification != kNotifyClicked) return;
   switch (id) {

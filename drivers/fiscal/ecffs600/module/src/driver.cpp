@@ -38,6 +38,8 @@ fiscal::DriverDescription describe() {
   d.inQueue = kQueueSize;
   d.outQueue = kQueueSize;
   d.supervisorOneOnOpen = true;
+  // The dialog runs over the host's open port, and so do its buttons.
+  d.buttonsUseHeldPort = true;
   d.strings = kErrorTexts;
   return d;
 }
@@ -87,15 +89,16 @@ std::int32_t Fs600::initPrinter(OpenPurpose purpose) {
   salesperson_.clear();
   commands_.closePending();
   link_.setErrorCode(kNoError);
-  // Another program may have closed or opened the day since loading.
-  readSettings();
+  // Another program may have closed or opened the day since loading; the
+  // settings stay as loaded or as the dialog left them.
+  readDay();
   return 0;
 }
 
 // The dialog runs over the host's open port: a document in progress and its
-// buffered lines go on after it. Only a button that needs the printer
-// borrows the port; it is opened again for the host afterwards, with the
-// document left as it is.
+// buffered lines go on after it, and the buttons that need the printer use
+// that port. A held port found closed after the dialog is opened again for
+// the host, with the document left as it is.
 std::int32_t Fs600::configure(DRVPARAM parentWindow) {
   const bool held = portOpen();
   const std::intptr_t result =

@@ -214,5 +214,40 @@ TEST_F(DayTest, RequestDataByteForByte) {
   EXPECT_EQ(reduction.substr(0, 6), day);
 }
 
+// Payment names are kept for entries 1 to 4 without a submodality; a null
+// record clears them all; every other option is not this driver's.
+TEST_F(DayTest, DefineOpcaoKeepsOnlyTheNamesItSends) {
+  ASSERT_EQ(abre(), 0) << errorText();
+  ASSERT_EQ(namePayment(1, "Cartao"), 1);
+  ASSERT_EQ(send(DrvFISCAL_DefineOpcao, OPCAO_NOMEPAGAMENTO, 0), 1);  // clears entry 1
+  struct Row {
+    std::int32_t modality;
+    std::int32_t submodality;
+    const char* name;
+  };
+  for (const Row& row : {Row{0, 0, "ZERO"}, Row{5, 0, "CINCO"}, Row{2, 1, "SUB"},
+                         Row{4, 0, "ticket"}, Row{-1, 0, "MENOS"}}) {
+    FISCAL_NOMEPAGAMENTO n{};
+    n.Modalidade = row.modality;
+    n.SubModalidade = row.submodality;
+    std::strncpy(n.Nome, row.name, sizeof n.Nome - 1);
+    EXPECT_EQ(send(DrvFISCAL_DefineOpcao, OPCAO_NOMEPAGAMENTO, param(&n)), 1) << row.name;
+  }
+  // The option number is the low word of p1.
+  FISCAL_NOMEPAGAMENTO three{};
+  three.Modalidade = 3;
+  std::strncpy(three.Nome, "vale", sizeof three.Nome - 1);
+  EXPECT_EQ(send(DrvFISCAL_DefineOpcao, 0x10000 | OPCAO_NOMEPAGAMENTO, param(&three)), 1);
+  std::int32_t on = 1;
+  EXPECT_EQ(send(DrvFISCAL_DefineOpcao, OPCAO_IDENTIFICACAO, param(&on)), 0);
+  EXPECT_EQ(send(DrvFISCAL_DefineOpcao, OPCAO_EVENTOS, 0), 0);
+  EXPECT_EQ(send(DrvFISCAL_DefineOpcao, 0, 0), 0);
+  EXPECT_EQ(send(DrvFISCAL_DefineOpcao, 7, 0), 0);
+
+  ASSERT_EQ(send(DrvFISCAL_AbreCaixa), 0) << errorText();
+  EXPECT_EQ(requestsOf('C', 203),
+            (std::vector<std::string>{"04VALE           ", "05TICKET         "}));
+}
+
 }  // namespace
 }  // namespace fs600drv

@@ -1,6 +1,7 @@
 // The driver's dialogs as a technician drives them, through the
 // configuration entry of DriverProc, against the simulated printer.
 #include <string>
+#include <vector>
 
 #include "fs600_fixture.h"
 #include "kx/platform/dialog.h"
@@ -76,6 +77,57 @@ TEST_F(DialogsTest, ConfiguringKeepsTheOpenReportAndItsLines) {
   EXPECT_EQ(simulator.openDocument(), 0);
 }
 
+// The memory and information buttons run on the port the host holds: no
+// second opening of the port, and the host's openings, its open report and
+// the lines buffered for it go on after them.
+TEST_F(DialogsTest, ButtonsUseTheHeldPortAndKeepTheOpenReport) {
+  ASSERT_EQ(abre(), 0);
+  ASSERT_EQ(send(DrvFISCAL_AbreNaoFiscal, 1), 0) << errorText();
+  ASSERT_EQ(send(DrvFISCAL_ImprimeTexto, param("ANTES DOS BOTOES"), IMP_FIMLINHA), 0);
+  const unsigned opens = com1.openCount();
+  std::vector<std::string> lines;
+  script.on(5, [&lines](ScriptedDialog& d) {
+    lines = d.items(106);
+    d.click(2);
+  });
+  script.on(8, [](ScriptedDialog& d) { d.click(kx::platform::kIdCancel); });
+  ASSERT_EQ(configure([](ScriptedDialog& d) {
+              d.click(106);
+              d.click(102);
+              d.click(kIdOk);
+            }),
+            1);
+  EXPECT_FALSE(lines.empty());
+  EXPECT_EQ(com1.openCount(), opens);
+  EXPECT_TRUE(com1.isOpen());
+  EXPECT_EQ(simulator.openDocument(), 4);
+  ASSERT_EQ(send(DrvFISCAL_ImprimeTexto, param("DEPOIS DOS BOTOES"), IMP_FIMLINHA), 0);
+  ASSERT_EQ(send(DrvFISCAL_FechaNaoFiscal), 0) << errorText();
+  EXPECT_EQ(printedWith("ANTES DOS BOTOES"), 1u);
+  EXPECT_EQ(printedWith("DEPOIS DOS BOTOES"), 1u);
+  EXPECT_EQ(send(DrvFISCAL_Fecha), 0);
+  EXPECT_FALSE(com1.isOpen());
+}
+
+// The reading runs on the held port, which the button leaves to the host.
+TEST_F(DialogsTest, MemoryReadingOnTheHeldPortLeavesItOpen) {
+  ASSERT_EQ(abre(), 0);
+  const unsigned opens = com1.openCount();
+  script.on(8, [](ScriptedDialog& d) {
+    d.type(102, "00000010");
+    d.click(kIdOk);
+  });
+  configure([](ScriptedDialog& d) {
+    d.click(102);
+    d.click(kIdOk);
+  });
+  EXPECT_EQ(requestsOf('F', 233), std::vector<std::string>{"300109999"});
+  EXPECT_EQ(com1.openCount(), opens);
+  EXPECT_EQ(send(DrvFISCAL_Estado), TERMINAL_FECHADO);
+  EXPECT_EQ(send(DrvFISCAL_Fecha), 0);
+  EXPECT_FALSE(com1.isOpen());
+}
+
 TEST_F(DialogsTest, SearchFindsAPrinterOnAnotherPort) {
   kx::testing::FakeSerialPort com3{3};
   sim::Fs600Simulator other(com3);
@@ -104,6 +156,7 @@ TEST_F(DialogsTest, InformationListsThePrinter) {
   EXPECT_NE(all.find("010200-03"), std::string::npos) << all;
   EXPECT_NE(all.find("S13:"), std::string::npos) << all;
   EXPECT_NE(all.find("18.00%"), std::string::npos) << all;
+  EXPECT_FALSE(com1.isOpen());  // the button opened the port, and closed it
 }
 
 TEST_F(DialogsTest, MemoryReadingByDates) {
@@ -118,6 +171,7 @@ TEST_F(DialogsTest, MemoryReadingByDates) {
   });
   ASSERT_EQ(requestsOf('F', 233).size(), 1u);
   EXPECT_EQ(requestsOf('F', 233).front(), "3010126310126");
+  EXPECT_FALSE(com1.isOpen());
 }
 
 }  // namespace

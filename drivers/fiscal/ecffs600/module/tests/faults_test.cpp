@@ -169,6 +169,22 @@ TEST_F(FaultsTest, OpeningReadsTheDayStateAgain) {
   EXPECT_EQ(send(DrvFISCAL_Estado), TERMINAL_FECHADO);
 }
 
+// The settings are not taken again at an opening: they stand as loaded
+// (or as the dialog stored them) while the day state follows the file.
+TEST_F(FaultsTest, OpeningLeavesTheSettingsAsLoaded) {
+  ASSERT_EQ(send(DrvFISCAL_Fecha), 0);
+  checkout->writeFile("korvanix.ini",
+                      "[Daruma FS-600]\r\nPortaDeComunicacao=COM1:9600,N,8,1\r\nGaveta=0\r\n");
+  checkout->writeFile("devstat.ini", "[Daruma FS-600]\r\nTerminalAberto=0\r\n");
+  ASSERT_EQ(abre(), 0);
+  FISCAL_INFODRIVER info{};
+  info.Tamanho = sizeof info;
+  ASSERT_EQ(send(DrvFISCAL_InfoDriver, param(&info)), 1);
+  EXPECT_EQ(info.Capacidades & CAP_GAVETA, CAP_GAVETA);
+  EXPECT_NE(send(DrvFISCAL_Gaveta, 1), -1);
+  EXPECT_EQ(send(DrvFISCAL_Estado), TERMINAL_FECHADO);
+}
+
 TEST_F(FaultsTest, OfflinePrinterState) {
   simulator.setOffline(true);
   EXPECT_EQ(send(DrvFISCAL_Estado), TERMINAL_FORADELINHA);

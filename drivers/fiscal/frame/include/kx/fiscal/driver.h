@@ -58,6 +58,13 @@ struct DriverDescription {
   // The driver writes GerarTrace itself, at its place among its own keys
   // (writeTraceSetting); otherwise it follows PortaDeComunicacao.
   bool traceKeyOwnPlace = false;
+  // false: the driver has no GerarTrace; the key is neither read nor written
+  // and traces stay off.
+  bool traceSetting = true;
+  // The dialog buttons that need the printer use the port the host holds
+  // (its openings and its document untouched) and close only a port they
+  // opened themselves; otherwise they always open and close it afresh.
+  bool buttonsUseHeldPort = false;
   bool configureParentWhole = false;  // p1 of the configuration entry: all 32 bits
   bool acceptsEvents = false;         // OPCAO_EVENTOS
   bool supervisorOneOnOpen = false;   // a successful DrvFISCAL_Abre sets the supervisor "1" too
@@ -167,9 +174,13 @@ class FiscalDriver : public kx::module::Module, public LinePrinter {
   // (configBeforeSearch).
   void settingsFromDialog(kx::platform::DialogWindow& dialog);
   // A dialog button that needs the printer: settingsFromDialog, then the open
-  // sequence for a probe. True with the port open (the button closes it when
-  // done); on failure the result box is shown and the port stays closed.
+  // sequence for a probe (or the port the host holds, for a driver whose
+  // buttons use it). True with the port open, and the button then calls
+  // closeForButton when done; on failure the result box is shown and the
+  // port stays closed.
   bool openForButton(kx::platform::DialogWindow& dialog);
+  // Closes the port a button opened; a port the host holds stays open.
+  void closeForButton();
 
   // The driver's printer ----------------------------------------------------
 
@@ -184,6 +195,9 @@ class FiscalDriver : public kx::module::Module, public LinePrinter {
   virtual void readOwnSettings(const ProfileSection&) {}
   virtual void writeOwnSettings(const ProfileSection&) {}
   virtual void readOwnDayState(const ProfileSection&) {}
+  // Reads the day state (TerminalAberto and the driver's day keys) as the
+  // file holds it now, leaving the settings as they are.
+  void readDay();
   // Messages of the fiscal set the driver answers; they take precedence over
   // the frame's. std::nullopt: not the driver's.
   virtual std::optional<std::int32_t> onFiscalMessage(const Message&) { return std::nullopt; }
@@ -231,7 +245,6 @@ class FiscalDriver : public kx::module::Module, public LinePrinter {
   // A text of ImprimeTexto or ImprimeValor: aligned when the driver's
   // description says the frame aligns, then through the line routine.
   std::int32_t printAligned(const std::string& text, std::uint32_t flags);
-  void readDay();
   // The port chosen in the dialog's combo into the settings, when one is.
   void portFromDialog(kx::platform::DialogWindow& dialog);
 
@@ -249,6 +262,8 @@ class FiscalDriver : public kx::module::Module, public LinePrinter {
   std::int32_t lastError_ = 0;
   std::string lastErrorText_;
   bool terminalAberto_ = false;
+  // The port was opened by a dialog button (closeForButton closes it).
+  bool buttonOpenedPort_ = false;
   FISCAL_CALLBACKEVENTO eventCallback_ = nullptr;
 };
 

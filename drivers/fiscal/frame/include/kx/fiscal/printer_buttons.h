@@ -2,7 +2,8 @@
 // memory reading with its dates (dialog 8), the information list (dialog 5)
 // and the printer clock (dialog 10). Each opens the printer through the
 // driver (the result box when it does not answer), runs, and closes it
-// again; what is read or changed on the printer is the driver's.
+// again (a driver whose buttons use the port the host holds keeps that one
+// open); what is read or changed on the printer is the driver's.
 #pragma once
 #include <cstdint>
 #include <functional>
