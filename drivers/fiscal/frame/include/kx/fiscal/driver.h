@@ -41,6 +41,11 @@ struct DriverDescription {
   // The driver's string table (its printer error texts); the result texts
   // of ids 1-13, 100 and 101 are the frame's where the driver has none.
   kx::platform::StringTable strings{};
+  // Dialog 1 reads the settings again as it opens, to show what is stored.
+  // false: it starts from the settings held since loading, for a driver that
+  // reads them only then and keeps what the host gave since (payment names)
+  // until OK writes it.
+  bool configRereadsSettings = true;
   std::int32_t lastSearchPort = 8;  // the port search tries COM1 up to this one
   std::int32_t searchButton = 109;  // the configuration dialog's search button (0: none)
   std::uint32_t inQueue = 1024;     // serial queue sizes
