@@ -308,11 +308,17 @@ void FiscalDriver::settingsFromDialog(kx::platform::DialogWindow& dialog) {
   configBeforeSearch(dialog);
 }
 
-bool FiscalDriver::openForButton(kx::platform::DialogWindow& dialog) {
+bool FiscalDriver::openForButton(kx::platform::DialogWindow& dialog,
+                                 const OpenFailureNotice* notice) {
   settingsFromDialog(dialog);
   const std::int32_t r = openDevice(nullptr, OpenPurpose::kProbe);
   if (r == 0) return true;
-  ResultBox(dialog, r);
+  if (notice != nullptr) {
+    dialog.messageBox(notice->text, notice->caption,
+                      kx::platform::kMbOk | kx::platform::kMbIconError);
+  } else {
+    ResultBox(dialog, r);
+  }
   return false;
 }
 

@@ -76,6 +76,13 @@ enum class OpenPurpose {
   kProbe,   // a dialog button or the port search: open, use, close
 };
 
+// What a dialog button shows, in place of the result box, when the printer
+// does not open.
+struct OpenFailureNotice {
+  const char* text;
+  const char* caption;
+};
+
 inline constexpr std::int32_t kCodeLength = 9;
 inline constexpr std::int32_t kNameLength = 20;
 
@@ -173,8 +180,9 @@ class FiscalDriver : public kx::module::Module, public LinePrinter {
   void settingsFromDialog(kx::platform::DialogWindow& dialog);
   // A dialog button that needs the printer: settingsFromDialog, then the open
   // sequence for a probe. True with the port open (the button closes it when
-  // done); on failure the result box is shown and the port stays closed.
-  bool openForButton(kx::platform::DialogWindow& dialog);
+  // done); on failure the result box, or the driver's own notice when it
+  // gives one, is shown and the port stays closed.
+  bool openForButton(kx::platform::DialogWindow& dialog, const OpenFailureNotice* notice = nullptr);
 
   // The driver's printer ----------------------------------------------------
 
