@@ -54,7 +54,7 @@ const DialogTemplate kInfoTemplate = {
 
 void ConfigDialog::onInit(DialogWindow& dialog) {
   // The dialog shows what is stored, not what was edited and cancelled.
-  driver_.readSettings();
+  if (driver_.description().configRereadsSettings) driver_.readSettings();
   FillPortCombo(dialog, kPortCombo, driver_.portSettings());
   driver_.configInit(dialog);
 }

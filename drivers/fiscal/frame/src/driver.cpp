@@ -308,7 +308,8 @@ void FiscalDriver::settingsFromDialog(kx::platform::DialogWindow& dialog) {
   configBeforeSearch(dialog);
 }
 
-bool FiscalDriver::openForButton(kx::platform::DialogWindow& dialog) {
+bool FiscalDriver::openForButton(kx::platform::DialogWindow& dialog,
+                                 const OpenFailureNotice* notice) {
   settingsFromDialog(dialog);
   buttonOpenedPort_ = false;
   if (description_.buttonsUseHeldPort && portOpen()) return true;
@@ -317,7 +318,12 @@ bool FiscalDriver::openForButton(kx::platform::DialogWindow& dialog) {
     buttonOpenedPort_ = true;
     return true;
   }
-  ResultBox(dialog, r);
+  if (notice != nullptr) {
+    dialog.messageBox(notice->text, notice->caption,
+                      kx::platform::kMbOk | kx::platform::kMbIconError);
+  } else {
+    ResultBox(dialog, r);
+  }
   return false;
 }
 

@@ -125,8 +125,8 @@ void MemoryReadingButton(FiscalDriver& driver, DialogWindow& dialog, MemoryDates
 }
 
 void InfoButton(FiscalDriver& driver, DialogWindow& dialog, const DialogTemplate& infoTemplate,
-                const std::function<bool(DialogWindow&)>& fill) {
-  if (!driver.openForButton(dialog)) return;
+                const std::function<bool(DialogWindow&)>& fill, const OpenFailureNotice* notice) {
+  if (!driver.openForButton(dialog, notice)) return;
   InfoDlgProc info(fill);
   dialog.runChild(infoTemplate, info);
   driver.closeForButton();

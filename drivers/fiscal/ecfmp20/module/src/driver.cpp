@@ -39,6 +39,8 @@ fiscal::DriverDescription describe() {
   d.info.Parametro3 = 5;
   d.lastSearchPort = 7;
   d.searchButton = 0;  // the search of configCommand, with its own notices
+  // Read at loading only: dialog 1 keeps the payment names the host gave.
+  d.configRereadsSettings = false;
   d.inQueue = 1024;
   d.outQueue = 1024;
   d.supervisorOneOnOpen = true;

@@ -22,7 +22,9 @@ constexpr std::uint32_t kCancelItemMs = 10000;
 constexpr std::uint32_t kSubtotalMs = 5000;
 constexpr std::uint32_t kAfterOpeningMs = 5000;
 constexpr double kTolerance = 0.001;
-constexpr std::size_t kFooterLines = 6;
+// The footer takes six of the host's message entries; the rest of the
+// record's eight are never read.
+constexpr std::int32_t kFooterLines = 6;
 
 std::string TaxCode(char aliquota) {
   if (aliquota == 'F' || aliquota == 'I' || aliquota == 'N') return std::string(2, aliquota);
@@ -186,7 +188,7 @@ std::int32_t Mp20::CancelaCupom(double* out) {
 // already taken.
 std::int32_t Mp20::FechaCupom(const FISCAL_VENDA* record) {
   fiscal::Sale sale;
-  if (fiscal::readSale(record, 8, &sale, fiscal::MessageLines::kToNullOrEmpty) != 0)
+  if (fiscal::readSale(record, kFooterLines, &sale, fiscal::MessageLines::kToNullOrEmpty) != 0)
     return refuse("FechaCupom sem venda");
   const auto sub = subtotal();
   if (!sub) return DRVRET_ERRO;
@@ -256,10 +258,7 @@ std::int32_t Mp20::FechaCupom(const FISCAL_VENDA* record) {
   }
   std::string footer;
   if (!cpf_.empty()) footer += "CNPJ/CPF: " + cpf_ + "\r\n";
-  for (std::size_t i = 0; i < sale.mensagens.size() && i < kFooterLines; ++i) {
-    if (sale.mensagens[i].empty()) break;
-    footer += fiscal::MaskTotal(sale.mensagens[i]) + "\r\n";
-  }
+  for (const std::string& line : sale.mensagens) footer += fiscal::MaskTotal(line) + "\r\n";
   // A coupon the printer cancelled (a power loss) is closed too, but only
   // one it ended has grown the grand total.
   const auto gtBefore = link_.readBcd(kVarGrandTotal, 9, 2);

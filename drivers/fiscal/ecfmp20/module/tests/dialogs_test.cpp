@@ -53,6 +53,7 @@ class DialogsTest : public Mp20Test {
 TEST_F(DialogsTest, SearchFindsThePrinterAwayFromTheSavedPort) {
   checkout->writeFile("korvanix.ini",
                       "[BematechFiscal]\r\nPortaDeComunicacao=COM3:19200,N,8,1\r\n");
+  ASSERT_EQ(host->load(), 1);  // settings are read at loading only
   std::string shown;
   script.on(1, [&shown](ScriptedDialog& d) {
     d.click(109);
@@ -79,6 +80,7 @@ TEST_F(DialogsTest, SearchThenOk) {
   for (const Case& c : cases) {
     checkout->writeFile("korvanix.ini",
                         "[BematechFiscal]\r\nPortaDeComunicacao=COM3:19200,N,8,1\r\n");
+    ASSERT_EQ(host->load(), 1);  // settings are read at loading only
     com1.setOpenError(c.openError);
     script.on(1, [](ScriptedDialog& d) {
       d.click(109);
@@ -116,6 +118,7 @@ TEST_F(DialogsTest, InformationWithoutThePrinter) {
 TEST_F(DialogsTest, OkStoresThePortAt9600AndTheReceipts) {
   checkout->writeFile("korvanix.ini",
                       "[BematechFiscal]\r\nPortaDeComunicacao=COM1:19200,N,8,1\r\n");
+  ASSERT_EQ(host->load(), 1);  // settings are read at loading only
   script.on(11, [](ScriptedDialog& d) {
     EXPECT_EQ(d.title(), "Comprovantes Não Fiscais");
     d.click(103);
@@ -135,6 +138,27 @@ TEST_F(DialogsTest, OkStoresThePortAt9600AndTheReceipts) {
   EXPECT_NE(ini().find("Gaveta=1"), std::string::npos) << ini();
   EXPECT_NE(ini().find("TipoVinculado=2"), std::string::npos) << ini();
   EXPECT_NE(ini().find("TituloVinculado=7"), std::string::npos) << ini();
+}
+
+// Dialog 1 starts from the settings held since loading: a payment name the
+// host gave and that is not yet written survives the dialog, OK writes it
+// and the next day opening programs it.
+TEST_F(DialogsTest, OkKeepsThePaymentNamesTheHostGave) {
+  ASSERT_EQ(abre(), 0) << errorText();
+  const FISCAL_NOMEPAGAMENTO name{2, 0, "ticket"};
+  ASSERT_EQ(send(DrvFISCAL_DefineOpcao, OPCAO_NOMEPAGAMENTO, param(&name)), 1);
+  script.on(1, [](ScriptedDialog& d) {
+    EXPECT_TRUE(d.checked(110));
+    d.click(kIdOk);
+  });
+  ASSERT_EQ(host->configure(), 1);
+  EXPECT_NE(ini().find("Mod 00=CARTAO"), std::string::npos) << ini();
+  EXPECT_NE(ini().find("Mod 01=TICKET"), std::string::npos) << ini();
+  ASSERT_EQ(send(DrvFISCAL_AbreCaixa), 0) << errorText();
+  const auto names = requestsOf(73);
+  ASSERT_EQ(names.size(), 1u);
+  EXPECT_EQ(names[0], std::string("CARTAO          TICKET          Mod 03          ") +
+                          "Mod 04          COMPROVANTE     ");
 }
 
 // The list runs this driver's day check: a day the printer reduced since

@@ -21,6 +21,9 @@ constexpr std::uint32_t kItemMs = 15000;
 constexpr std::uint32_t kCancelItemMs = 10000;
 constexpr double kTolerance = 0.001;
 constexpr std::size_t kNameLimit = 51;
+// The footer takes six of the host's message entries; the rest of the
+// record's eight are never read.
+constexpr std::int32_t kFooterLines = 6;
 
 bool Near(double a, double b) { return std::fabs(a - b) <= kTolerance; }
 
@@ -215,7 +218,7 @@ std::int32_t Mp2550::CancelaCupom(double* out) {
 // A retry of the same close goes on after what the printer took.
 std::int32_t Mp2550::FechaCupom(const FISCAL_VENDA* record) {
   fiscal::Sale sale;
-  if (fiscal::readSale(record, 8, &sale, fiscal::MessageLines::kToNullOrEmpty) != 0)
+  if (fiscal::readSale(record, kFooterLines, &sale, fiscal::MessageLines::kToNullOrEmpty) != 0)
     return refuse("FechaCupom sem venda");
   const double expected = KXAUX_AjustaDecimais(sale.total + sale.desconto - sale.acrescimo);
   const auto sub = subtotal();
@@ -294,10 +297,7 @@ std::int32_t Mp2550::FechaCupom(const FISCAL_VENDA* record) {
   }
   std::string footer;
   if (!cpf_.empty()) footer += "CNPJ/CPF: " + cpf_ + "\r\n";
-  for (std::size_t i = 0; i < sale.mensagens.size() && i < 6; ++i) {
-    if (sale.mensagens[i].empty()) break;
-    footer += fiscal::MaskTotal(sale.mensagens[i]) + "\r\n";
-  }
+  for (const std::string& line : sale.mensagens) footer += fiscal::MaskTotal(line) + "\r\n";
   const std::uint32_t couponCoo = close_.coo;
   const bool ended = document(kCmdEndCoupon, footer, kDocumentMs, [&] {
     std::uint8_t f = 0;

@@ -91,6 +91,22 @@ TEST_F(RulesTest, CouponFooter) {
   }
 }
 
+// The footer has six entries at most: a host that fills only those leaves
+// the record's last two as it found them, and they are never read.
+TEST_F(RulesTest, TheFooterReadsNoEntryPastTheSixth) {
+  ASSERT_EQ(send(DrvFISCAL_AbreCupom), 0) << errorText();
+  ASSERT_EQ(sell(HostItem("ARROZ", "1", 1, 10.00, '1')), 0) << errorText();
+  HostSale sale(10.00, 0, {{0, 0, "", 10.00}}, {"L1", "L2", "L3", "L4", "L5", "L6"});
+  // Left over by the host: not a text, not even its end.
+  const std::vector<char> leftOver(1, 'X');
+  sale.header().Mensagem[6] = leftOver.data();
+  sale.header().Mensagem[7] = leftOver.data();
+  ASSERT_EQ(close(sale), 0) << errorText();
+  const auto ends = requestsOf(34);
+  ASSERT_FALSE(ends.empty());
+  EXPECT_EQ(ends.back(), "L1\r\nL2\r\nL3\r\nL4\r\nL5\r\nL6\r\n");
+}
+
 // An amount right-aligned in 13 columns, then placed on the 48-column line
 // as the flags ask.
 TEST_F(RulesTest, AmountLineAlignment) {

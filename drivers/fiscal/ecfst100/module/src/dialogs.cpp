@@ -68,6 +68,8 @@ constexpr DialogControl kInfoControls[] = {
 };
 constexpr DialogTemplate kInfoTemplate = {5,   "Informações do ECF", 250,
                                           180, kInfoControls,        std::size(kInfoControls)};
+// The information button's own words when the printer does not open.
+constexpr fiscal::OpenFailureNotice kNoPrinter{"Falha no acesso ao ECF!", "Erro"};
 
 // Dialog 12: check box 1119, the column heads, then 30 rows of modality,
 // subtype and the printer's payment method (column "Sweda").
@@ -303,11 +305,12 @@ void St100::configCommand(DialogWindow& dialog, std::int32_t id, std::int32_t no
         if (at >= 0) dialog.select(kSpeedCombo, at);
       }
       return;
-    case kInfoButton:
+    case kInfoButton: {
       link_.setTries(3);
-      fiscal::InfoButton(*this, dialog, kInfoTemplate,
-                         [this](DialogWindow& info) { return fillInfo(info); });
+      const auto fill = [this](DialogWindow& info) { return fillInfo(info); };
+      fiscal::InfoButton(*this, dialog, kInfoTemplate, fill, &kNoPrinter);
       return;
+    }
     case kMappingButton: {
       MappingDlgProc mapping(mapeiaModalidade_, mapeamento_, mapeamentoSweda_);
       dialog.runChild(kMappingTemplate, mapping);

@@ -40,6 +40,7 @@ fiscal::DriverDescription describe() {
   d.outQueue = kQueueSize;
   d.configureParentWhole = true;
   d.supervisorOneOnOpen = true;  // the supervisor is the operator, "1"
+  d.traceKeyOwnPlace = true;     // GerarTrace closes the section
 
   d.strings = kErrorTexts;
   return d;
@@ -88,6 +89,7 @@ void St100::writeOwnSettings(const ProfileSection& s) {
   s.writeNumbers("BMapeamento", {mapeamento_.begin(), mapeamento_.end()});
   s.writeNumbers("BMapeamentoSweda", {mapeamentoSweda_.begin(), mapeamentoSweda_.end()});
   s.writeNumber("SemDesconto", semDesconto_ ? 1 : 0);
+  writeTraceSetting(s);
 }
 
 void St100::readOwnDayState(const ProfileSection& s) {

@@ -1,6 +1,9 @@
 // The driver's dialogs as a technician drives them, through the
 // configuration entry of DriverProc, against the simulated printer.
+#include <functional>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "kx/platform/dialog.h"
 #include "kx/testing/config_dialog_test.h"
@@ -15,6 +18,23 @@ using kx::platform::kIdOk;
 using kx::testing::ScriptedDialog;
 
 class DialogsTest : public kx::testing::ConfigDialogTest<St100Test> {};
+
+// The keys of an INI section, in the order the file holds them.
+std::vector<std::string> KeysOf(const std::string& ini, const std::string& section) {
+  std::vector<std::string> keys;
+  std::istringstream lines(ini);
+  std::string line;
+  bool inside = false;
+  while (std::getline(lines, line)) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (!line.empty() && line.front() == '[') {
+      inside = line == "[" + section + "]";
+    } else if (inside && line.find('=') != std::string::npos) {
+      keys.push_back(line.substr(0, line.find('=')));
+    }
+  }
+  return keys;
+}
 
 TEST_F(DialogsTest, OkStoresTheControls) {
   ASSERT_EQ(configure([](ScriptedDialog& d) {
@@ -171,6 +191,63 @@ TEST_F(DialogsTest, InformationFailureShowsTheError) {
   // The list closed itself on the failed read: the technician never got it.
   EXPECT_FALSE(opened);
   EXPECT_FALSE(com1.isOpen());
+}
+
+// Without a printer the list never opens; the technician is told in the
+// driver's own words, whether the port is refused or the printer is silent.
+TEST_F(DialogsTest, InformationWithoutThePrinterSaysSo) {
+  struct Case {
+    const char* what;
+    std::uint32_t openError;
+    bool silent;
+  } cases[] = {{"port refused", 2, false}, {"printer silent", 0, true}};
+  for (const Case& c : cases) {
+    com1.setOpenError(c.openError);
+    if (c.silent) simulator.inject({sim::FaultKind::kSilence, 34, 1, 1000});
+    const std::size_t before = script.messageBoxes().size();
+    EXPECT_EQ(configure([](ScriptedDialog& d) {
+                d.click(206);
+                d.click(kIdOk);
+              }),
+              1);
+    ASSERT_EQ(script.messageBoxes().size(), before + 1) << c.what;
+    EXPECT_EQ(script.messageBoxes().back().text, "Falha no acesso ao ECF!") << c.what;
+    EXPECT_EQ(script.messageBoxes().back().caption, "Erro") << c.what;
+    EXPECT_TRUE(script.showings(5).empty()) << c.what;
+    EXPECT_FALSE(com1.isOpen()) << c.what;
+  }
+}
+
+// The section is written whole, in the order of its keys, GerarTrace last;
+// by DM_INSTALL and by dialog 1's OK alike.
+TEST_F(DialogsTest, TheSettingsAreWrittenInTheirOrder) {
+  const std::vector<std::string> expected = {"PortaDeComunicacao",
+                                             "Gaveta",
+                                             "Invertida",
+                                             "Cheque",
+                                             "VendeEAN",
+                                             "TimeOutRX",
+                                             "TipoVinculado",
+                                             "TituloVinculado",
+                                             "ModalidadeVinculado",
+                                             "BMapeiaModalidade",
+                                             "BMapeamento",
+                                             "BMapeamentoSweda",
+                                             "SemDesconto",
+                                             "GerarTrace"};
+  struct Case {
+    const char* what;
+    std::function<void()> write;
+  } cases[] = {
+      {"DM_INSTALL", [this] { ASSERT_EQ(host->install(), 1); }},
+      {"dialog 1 OK",
+       [this] { ASSERT_EQ(configure([](ScriptedDialog& d) { d.click(kIdOk); }), 1); }},
+  };
+  for (const Case& c : cases) {
+    checkout->writeFile("korvanix.ini", "");
+    c.write();
+    EXPECT_EQ(KeysOf(ini(), "SwedaST100"), expected) << c.what << "\n" << ini();
+  }
 }
 
 // A mapped modality and subtype goes to its method; the mapping is kept by

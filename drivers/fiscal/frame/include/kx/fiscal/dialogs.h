@@ -14,10 +14,11 @@ class FiscalDriver;
 inline constexpr std::int32_t kPortCombo = 101;
 inline constexpr std::int32_t kAboutButton = 901;
 
-// Dialog 1: re-reads the settings, fills the port combo and lets the driver
-// set its controls; OK reads them back, writes the settings and ends with 1;
-// Cancel re-reads the settings and ends with 0; 901 shows the about box; the
-// search button runs the port search.
+// Dialog 1: re-reads the settings (unless the driver's description says
+// not), fills the port combo and lets the driver set its controls; OK reads
+// them back, writes the settings and ends with 1; Cancel re-reads the
+// settings and ends with 0; 901 shows the about box; the search button runs
+// the port search.
 class ConfigDialog final : public kx::platform::DialogHandler {
  public:
   explicit ConfigDialog(FiscalDriver& driver) : driver_(driver) {}

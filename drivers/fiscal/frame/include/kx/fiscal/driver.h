@@ -41,6 +41,11 @@ struct DriverDescription {
   // The driver's string table (its printer error texts); the result texts
   // of ids 1-13, 100 and 101 are the frame's where the driver has none.
   kx::platform::StringTable strings{};
+  // Dialog 1 reads the settings again as it opens, to show what is stored.
+  // false: it starts from the settings held since loading, for a driver that
+  // reads them only then and keeps what the host gave since (payment names)
+  // until OK writes it.
+  bool configRereadsSettings = true;
   std::int32_t lastSearchPort = 8;  // the port search tries COM1 up to this one
   std::int32_t searchButton = 109;  // the configuration dialog's search button (0: none)
   std::uint32_t inQueue = 1024;     // serial queue sizes
@@ -76,6 +81,13 @@ enum class OpenPurpose {
   kHost,    // DrvFISCAL_Abre: the host starts over (event callback removed, operator "1")
   kReopen,  // after the configuration dialog: the host's state is kept
   kProbe,   // a dialog button or the port search: open, use, close
+};
+
+// What a dialog button shows, in place of the result box, when the printer
+// does not open.
+struct OpenFailureNotice {
+  const char* text;
+  const char* caption;
 };
 
 inline constexpr std::int32_t kCodeLength = 9;
@@ -176,9 +188,9 @@ class FiscalDriver : public kx::module::Module, public LinePrinter {
   // A dialog button that needs the printer: settingsFromDialog, then the open
   // sequence for a probe (or the port the host holds, for a driver whose
   // buttons use it). True with the port open, and the button then calls
-  // closeForButton when done; on failure the result box is shown and the
-  // port stays closed.
-  bool openForButton(kx::platform::DialogWindow& dialog);
+  // closeForButton when done; on failure the result box, or the driver's own
+  // notice when it gives one, is shown and the port stays closed.
+  bool openForButton(kx::platform::DialogWindow& dialog, const OpenFailureNotice* notice = nullptr);
   // Closes the port a button opened; a port the host holds stays open.
   void closeForButton();
 

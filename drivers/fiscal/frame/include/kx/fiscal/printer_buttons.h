@@ -15,6 +15,7 @@
 namespace kx::fiscal {
 
 class FiscalDriver;
+struct OpenFailureNotice;
 
 // The dates the memory-reading dialog keeps between uses (AAAAMMDD; empty:
 // the first or last date the printer has).
@@ -34,10 +35,12 @@ void MemoryReadingButton(
     const std::function<std::int32_t(const char* start, const char* end)>& reading);
 
 // Dialog 5: `fill` fills the list under the wait cursor; false ends the
-// dialog at once. Ok (2) or 1 ends it.
+// dialog at once. Ok (2) or 1 ends it. A printer that does not open shows
+// `notice` when the driver gives one, else the result box.
 void InfoButton(FiscalDriver& driver, kx::platform::DialogWindow& dialog,
                 const kx::platform::DialogTemplate& infoTemplate,
-                const std::function<bool(kx::platform::DialogWindow&)>& fill);
+                const std::function<bool(kx::platform::DialogWindow&)>& fill,
+                const OpenFailureNotice* notice = nullptr);
 
 // The printer side of the clock dialog.
 class ClockPrinter {
