@@ -8,12 +8,12 @@
 //                                      generator
 // A target fails an input by aborting (an oracle) or through the sanitizers;
 // the input is then written to DIR (default: the working folder) first.
+#include <chrono>
 #include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -64,14 +64,13 @@ Input mutate(const std::vector<Input>& corpus, std::mt19937& random) {
         if (!input.empty()) input[pick(input.size())] ^= static_cast<std::uint8_t>(1u << pick(8));
         break;
       case 2:  // a byte inserted, often one that means something to a reader
-        {
-          static const std::uint8_t kSpecial[] = {0, 1, 2, 3, 6, 10, 13, 21, 27, ',', '=',
-                                                  '[', ']', ';', '0', '9', ' ', 0x7F, 0xFF};
-          const std::uint8_t b = pick(2) == 0 ? kSpecial[pick(sizeof kSpecial)]
-                                              : static_cast<std::uint8_t>(pick(256));
-          input.insert(input.begin() + static_cast<std::ptrdiff_t>(pick(input.size() + 1)), b);
-        }
-        break;
+      {
+        static const std::uint8_t kSpecial[] = {0,   1,   2,   3,   6,   10,  13,  21,   27,  ',',
+                                                '=', '[', ']', ';', '0', '9', ' ', 0x7F, 0xFF};
+        const std::uint8_t b =
+            pick(2) == 0 ? kSpecial[pick(sizeof kSpecial)] : static_cast<std::uint8_t>(pick(256));
+        input.insert(input.begin() + static_cast<std::ptrdiff_t>(pick(input.size() + 1)), b);
+      } break;
       case 3:  // a run removed
         if (!input.empty()) {
           const std::size_t at = pick(input.size());

@@ -8,8 +8,8 @@
 // of its fields; every record read from it keeps its layout's widths.
 #include <cmath>
 #include <cstdint>
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 #include <span>
 #include <vector>
 
@@ -60,7 +60,8 @@ class Printer {
     }
     if (inBlock_ > 0) {
       ++inBlock_;
-      if (inBlock_ == 4) left_ = b + 1;  // the length byte, then data and check
+      if (inBlock_ == 4)
+        left_ = b + 1;  // the length byte, then data and check
       else if (inBlock_ > 4 && --left_ == 0) {
         inBlock_ = 0;
         port_.send({p4::kAck});
@@ -88,7 +89,8 @@ void checkRecords(std::span<const std::uint8_t> data) {
           "information record widths");
   require(info.hour() >= 0 && info.minute() >= 0, "information record time");
   require(p4::decodeSerial(data).text.size() < data.size() + 1, "serial text inside the answer");
-  require(p4::decodeRegisterName(data).name.size() <= data.size(), "register name inside the answer");
+  require(p4::decodeRegisterName(data).name.size() <= data.size(),
+          "register name inside the answer");
   require(p4::decodeOpeningDate(data).size() == 8, "opening date width");
   for (bool indexed : {false, true}) {
     const double value = p4::decodeValue(data, indexed);
@@ -110,8 +112,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (size == 0) return 0;
   std::vector<Bytes> parts(1);
   for (std::size_t i = 1; i < size; ++i) {
-    if (data[i] == 0xFE && parts.size() < 3) parts.emplace_back();
-    else parts.back().push_back(data[i]);
+    if (data[i] == 0xFE && parts.size() < 3)
+      parts.emplace_back();
+    else
+      parts.back().push_back(data[i]);
   }
   // The answers are read from these parts alone: a byte that is in none of
   // them cannot have been taken.
