@@ -22,6 +22,9 @@
 #include <vector>
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size);
+// A target that keeps a module loaded across inputs unloads it here, before
+// the test kit's per-thread registries go at exit.
+extern "C" __attribute__((weak)) void KxFuzzTearDown();
 
 namespace {
 
@@ -139,8 +142,10 @@ int main(int argc, char** argv) {
   std::signal(SIGSEGV, keepInput);
   for (const Input& input : corpus) run(input);
   std::printf("%zu inputs replayed\n", corpus.size());
-  if (corpus.empty()) return 1;
-  if (seconds <= 0) return 0;
+  if (corpus.empty() || seconds <= 0) {
+    if (KxFuzzTearDown) KxFuzzTearDown();
+    return corpus.empty() ? 1 : 0;
+  }
 
   std::mt19937 random(seed);
   const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
@@ -150,5 +155,6 @@ int main(int argc, char** argv) {
   }
   std::printf("%lu mutated inputs run in %.0f s (seed %u)\n", runs, seconds,
               static_cast<unsigned>(seed));
+  if (KxFuzzTearDown) KxFuzzTearDown();
   return 0;
 }
