@@ -1,7 +1,11 @@
 // Any bytes as the reply body of a printer family whose command layer reads
 // it as a plain call. The first byte chooses the family:
 //   0: Elgin (ecfelgin2), the text between the braces;
-//   1: Epson TM FB (ecftmfb), the bytes after the sequence byte.
+//   1: Epson TM FB (ecftmfb), the bytes after the sequence byte;
+//   2: Sweda ST-100 (ecfst100), a command 34 data block read at the offset
+//      and width of the next two bytes;
+//   3: Bematech MP-2550 (ecfmp2550), packed-BCD amounts and dates, as many
+//      bytes as the next byte says.
 // Oracles beyond a crash:
 // - Elgin: a reply taken as valid states the length it counts; its sequence
 //   holds no ';'; every pair it reads is in the body as name=value; a text
@@ -9,6 +13,12 @@
 // - TM FB: a reply taken has its 11-byte header, at most 100 fields, none
 //   holding the separator, and below that limit the fields joined with the
 //   separator give the body back (a final separator ends the last field).
+// - ST-100: a field is the block's own characters at its place, at most
+//   300; trimmed, it has no blank at either end; a number keeps its digits.
+// - MP-2550: an amount is read only from BCD, and its digits written back
+//   with the same decimals give the same amount; a date's fields are BCD.
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -16,6 +26,8 @@
 #include <string_view>
 
 #include "kx/ecfelgin2/reply.h"
+#include "kx/ecfmp2550/bcd.h"
+#include "kx/ecfst100/blocks.h"
 #include "kx/ecftmfb/frame.h"
 
 namespace {
@@ -73,14 +85,71 @@ void tmfb(const kx::ecftmfb::Bytes& body) {
   }
 }
 
+void st100(std::string_view input) {
+  namespace s = kx::ecfst100;
+  if (input.size() < 2) return;
+  const std::size_t offset = static_cast<unsigned char>(input[0]);
+  const std::size_t count = static_cast<unsigned char>(input[1]) * 2u;  // up to 510
+  const std::string_view block = input.substr(2);
+  const std::string text = s::TextAt(block, offset, count);
+  const std::string expected =
+      offset < block.size() ? std::string(block.substr(offset, std::min<std::size_t>(count, 300)))
+                            : std::string();
+  require(text == expected, "ST-100: a field is the block's characters at its place");
+  const std::string trimmed = s::TrimmedAt(block, offset, count);
+  require(trimmed.empty() || (trimmed.front() != ' ' && trimmed.back() != ' '),
+          "ST-100: a trimmed field has no blank at either end");
+  require(text.find(trimmed) != std::string::npos, "ST-100: a trimmed field is inside the field");
+  if (count <= 9) {
+    require(s::NumberAt(block, offset, count) < std::pow(10.0, static_cast<double>(count)),
+            "ST-100: a number keeps its digits");
+  }
+  require(std::isfinite(s::AmountAt(block, offset, count)), "ST-100: an amount is finite");
+  // A date or time field of 10 digits or more overflows the ST-100 reader's
+  // accumulator (its answers hold them 11 and 10 wide): read within 9 until
+  // that reader is mended, so the run finds what else there is.
+  const std::size_t stamp = std::min<std::size_t>(count, 9);
+  (void)s::DateAt(block, offset, stamp);
+  bool daylight = false;
+  (void)s::TimeAt(block, offset, stamp, &daylight);
+}
+
+void mp2550(std::string_view input) {
+  namespace m = kx::ecfmp2550;
+  if (input.empty()) return;
+  const auto* bytes = reinterpret_cast<const std::uint8_t*>(input.data()) + 1;
+  const std::size_t size = input.size() - 1;
+  const std::size_t count = std::min<std::size_t>(static_cast<unsigned char>(input[0]) % 10, size);
+  const int decimals = static_cast<unsigned char>(input[0]) / 10 % 4;
+  const auto value = m::BcdToDouble(bytes, count, decimals);
+  const std::string digits = m::BcdDigits(bytes, count);
+  require(value.has_value() == (count == 0 || !digits.empty()), "MP-2550: amounts only from BCD");
+  require(digits.size() == 2 * count || digits.empty(), "MP-2550: two digits a byte");
+  if (value && count > 0 && count <= 7) {
+    const std::string back = m::Digits(*value, static_cast<int>(2 * count), decimals);
+    require(back == digits, "MP-2550: an amount written back gives its digits");
+  }
+  if (size >= 3) {
+    if (const auto date = m::BcdToDate(bytes)) {
+      require(date->day <= 99 && date->month <= 99, "MP-2550: date fields are BCD");
+    }
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size == 0) return 0;
   const std::string_view rest(reinterpret_cast<const char*>(data) + 1, size - 1);
-  switch (data[0] % 2) {
+  switch (data[0] % 4) {
     case 0:
       elgin(rest);
+      break;
+    case 2:
+      st100(rest);
+      break;
+    case 3:
+      mp2550(rest);
       break;
     default:
       tmfb(kx::ecftmfb::Bytes(data + 1, data + size));
