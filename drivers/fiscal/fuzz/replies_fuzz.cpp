@@ -5,7 +5,10 @@
 //   2: Sweda ST-100 (ecfst100), a command 34 data block read at the offset
 //      and width of the next two bytes;
 //   3: Bematech MP-2550 (ecfmp2550), packed-BCD amounts and dates, as many
-//      bytes as the next byte says.
+//      bytes as the next byte says;
+//   4: IBM/Procomp 375EP (ecf375ep), a value text;
+//   5: Daruma FS-345 (ecffs345), digits of an answer at the offset and
+//      width of the next two bytes.
 // Oracles beyond a crash:
 // - Elgin: a reply taken as valid states the length it counts; its sequence
 //   holds no ';'; every pair it reads is in the body as name=value; a text
@@ -17,6 +20,9 @@
 //   300; trimmed, it has no blank at either end; a number keeps its digits.
 // - MP-2550: an amount is read only from BCD, and its digits written back
 //   with the same decimals give the same amount; a date's fields are BCD.
+// - 375EP: a value keeps at most 15 digits; a text of digits alone is read
+//   as the number it writes back to.
+// - FS-345: a number of n digits stays below 10^n.
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -25,7 +31,9 @@
 #include <string>
 #include <string_view>
 
+#include "kx/ecf375ep/fields.h"
 #include "kx/ecfelgin2/reply.h"
+#include "kx/ecffs345/commands.h"
 #include "kx/ecfmp2550/bcd.h"
 #include "kx/ecfst100/blocks.h"
 #include "kx/ecftmfb/frame.h"
@@ -136,12 +144,33 @@ void mp2550(std::string_view input) {
   }
 }
 
+void ep375(std::string_view text) {
+  const double value = kx::ecf375ep::ParseAmount(text);
+  require(std::isfinite(value) && value >= 0 && value < 1e15, "375EP: at most 15 digits");
+  const bool digitsOnly =
+      !text.empty() && text.size() <= 15 && text.find_first_not_of("0123456789") == text.npos;
+  if (digitsOnly) {
+    require(kx::ecf375ep::FormatFixed(text.size(), value, 0) == std::string(text),
+            "375EP: digits are read as the number they write back to");
+  }
+}
+
+void fs345(std::string_view input) {
+  if (input.size() < 2) return;
+  const std::size_t offset = static_cast<unsigned char>(input[0]);
+  const std::size_t count = static_cast<unsigned char>(input[1]) % 19;
+  const kx::ecffs345::Bytes text(input.begin() + 2, input.end());
+  require(static_cast<double>(kx::ecffs345::Digits(text, offset, count)) <
+              std::pow(10.0, static_cast<double>(count)),
+          "FS-345: a number of n digits stays below 10^n");
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size == 0) return 0;
   const std::string_view rest(reinterpret_cast<const char*>(data) + 1, size - 1);
-  switch (data[0] % 4) {
+  switch (data[0] % 6) {
     case 0:
       elgin(rest);
       break;
@@ -150,6 +179,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       break;
     case 3:
       mp2550(rest);
+      break;
+    case 4:
+      ep375(rest);
+      break;
+    case 5:
+      fs345(rest);
       break;
     default:
       tmfb(kx::ecftmfb::Bytes(data + 1, data + size));
