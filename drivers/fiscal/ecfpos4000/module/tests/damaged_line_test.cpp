@@ -78,7 +78,7 @@ TEST_P(DamagedLineTest, EveryItemSaleEndsWithinItsTriesAndWaits) {
   const HostItem item("ARROZ", "123", 1, 4.99, '1');
   ASSERT_EQ(send(DrvFISCAL_VendeItem, param(&item.record)), 0);
 
-  line.setPercent(20 + GetParam() % 31);  // 20 to 50 % of the answers damaged
+  line.setPercent(20 + GetParam() * 13 % 31);  // 20 to 50 % of the answers damaged
   std::uint32_t longest = 0;
   for (int i = 0; i < 30; ++i) {
     const std::uint32_t start = clock.now();
@@ -88,8 +88,6 @@ TEST_P(DamagedLineTest, EveryItemSaleEndsWithinItsTriesAndWaits) {
   }
   EXPECT_GT(line.damaged(), 0u);
   RecordProperty("longest_ms", static_cast<int>(longest));
-  std::printf("seed %u: %u%% damaged, longest item sale %u ms (bound %u ms)\n", GetParam(),
-              20 + GetParam() % 31, longest, kItemSaleMs);
 }
 
 INSTANTIATE_TEST_SUITE_P(Seeds, DamagedLineTest, ::testing::Range<std::uint32_t>(1, 13));
