@@ -161,7 +161,7 @@ void BM_UpdateEntries(benchmark::State& state) {
 }
 BENCHMARK(BM_UpdateEntries)
     ->RangeMultiplier(4)
-    ->Range(500, 8000)
+    ->Range(256, 4096)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->Iterations(2)

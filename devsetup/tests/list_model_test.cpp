@@ -168,5 +168,32 @@ TEST(ListModel, ClearForgetsEverything) {
   EXPECT_EQ(list.typeAhead(), "");
 }
 
+// Where a row's parts go and how tall it is, for every toolkit that draws it.
+TEST(ListLayout, ColumnsAndRowHeight) {
+  struct Case {
+    bool pictures;
+    std::int32_t widest;
+    bool marks;
+    std::int32_t markWidth;
+    ListColumns expected;
+  };
+  const Case cases[] = {
+      {false, 32, false, 16, {2, 2, 2}},  // a plain list: text at the margin
+      {true, 32, true, 16, {2, 36, 54}},  // the device classes
+      {true, 0, true, 16, {2, 2, 20}},    // pictures shown, no row has one
+      {false, 32, true, 16, {2, 2, 20}},  // check marks alone
+      {true, 32, true, 0, {2, 36, 36}},   // no check-mark picture set
+  };
+  for (const Case& c : cases) {
+    const ListColumns got = listColumns(c.pictures, c.widest, c.marks, c.markWidth);
+    EXPECT_EQ(got.picture, c.expected.picture);
+    EXPECT_EQ(got.checkMark, c.expected.checkMark);
+    EXPECT_EQ(got.text, c.expected.text);
+  }
+  EXPECT_EQ(listRowHeight(13, 16, true, 32), 34);
+  EXPECT_EQ(listRowHeight(13, 16, false, 32), 18);  // hidden pictures do not count
+  EXPECT_EQ(listRowHeight(13, 0, false, 0), 15);
+}
+
 }  // namespace
 }  // namespace kx::devsetup

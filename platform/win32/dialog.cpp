@@ -1,7 +1,6 @@
 // Dialogs on Windows: the template is laid out in memory as a DLGTEMPLATE
 // and shown with DialogBoxIndirectParam (modal) or CreateDialogIndirectParam
-// (modeless). Texts are Windows-1252 on our side and UTF-16 on the system's,
-// converted at this boundary whatever the machine's code page.
+// (modeless), texts converted at this boundary (wide_text.h).
 #include <algorithm>
 #include <cstring>
 #include <memory>
@@ -10,6 +9,7 @@
 
 #include "../common/copy_terminated.h"
 #include "../common/dialog_native.h"
+#include "wide_text.h"
 #include "win.h"
 // After windows.h.
 #include <commdlg.h>
@@ -17,25 +17,8 @@
 namespace kx::platform {
 namespace {
 
-constexpr UINT kCodePage = 1252;
-
-std::wstring wide(const char* text) {
-  if (text == nullptr || *text == '\0') return {};
-  const int n = MultiByteToWideChar(kCodePage, 0, text, -1, nullptr, 0);
-  std::wstring out(static_cast<std::size_t>(n > 0 ? n : 1), L'\0');
-  MultiByteToWideChar(kCodePage, 0, text, -1, out.data(), n);
-  out.resize(std::wcslen(out.c_str()));
-  return out;
-}
-
-std::string narrow(const wchar_t* text) {
-  if (text == nullptr || *text == L'\0') return {};
-  const int n = WideCharToMultiByte(kCodePage, 0, text, -1, nullptr, 0, "?", nullptr);
-  std::string out(static_cast<std::size_t>(n > 0 ? n : 1), '\0');
-  WideCharToMultiByte(kCodePage, 0, text, -1, out.data(), n, "?", nullptr);
-  out.resize(std::strlen(out.c_str()));
-  return out;
-}
+using win32::narrow;
+using win32::wide;
 
 // The in-memory template: DLGTEMPLATE, then one DLGITEMTEMPLATE per control,
 // each on a 4-byte boundary, strings in UTF-16.

@@ -97,6 +97,7 @@ std::int64_t Machine::couponTotal() const {
 
 std::int64_t Machine::subtotalAnswer() const {
   if (doc != Doc::kCoupon) return 0;
+  if (options.subtotalIsTotal) return couponTotal();
   return closing ? couponTotal() - paid : couponTotal();
 }
 

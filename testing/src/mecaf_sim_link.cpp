@@ -137,8 +137,11 @@ void Simulator::Impl::onFrame() {
   }
   char error[8];
   std::snprintf(error, sizeof error, "%02d", result.error % 100);
+  // Errors from 0x80 up are the status character itself, with no text.
   const Bytes answerFrame = result.error == 0 ? AnswerFrame(sequence, '+', result.text)
-                                              : AnswerFrame(sequence, '-', error);
+                            : result.error >= 0x80
+                                ? AnswerFrame(sequence, static_cast<std::uint8_t>(result.error), {})
+                                : AnswerFrame(sequence, '-', error);
   Bytes answer;
   if (machine.options.ackFrame) answer = AnswerFrame(sequence, kAck, {});
   answer.insert(answer.end(), answerFrame.begin(), answerFrame.end());

@@ -6,13 +6,18 @@
 //   2: a package file name and an IdVersao literal, one per line.
 // Oracles beyond a crash: a refused package leaves no temporary file; an
 // accepted zip installs exactly its listed entries, each of its stated size,
-// into the target folder and nothing anywhere else; a version literal that
+// into the target folder and nothing anywhere else, and a file it replaces
+// keeps its name whatever the entry's spelling; a failed install leaves the
+// folder as it was; a version literal that
 // parses keeps its bounds.
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "fuzz_folder.h"
@@ -74,17 +79,44 @@ void expectOnlyOurFolders() {
   }
 }
 
+std::string folded(std::string name) {
+  for (char& c : name) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  return name;
+}
+
+// What the target folder holds before each install: a package may replace
+// these under another spelling, and they must keep theirs.
+const std::pair<const char*, const char*> kInstalled[] = {{"CAIXA32.EXE", "old caixa"},
+                                                          {"kxaux32.dll", "old aux"}};
+
+std::string contentOf(const std::string& name) {
+  std::ifstream in(nativeFolder("out") / name, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
 void install(const std::string& zipPath) {
   kx::upgrader::PackageLimits limits{64, 4};
   kx::upgrader::PackageZip zip;
   if (!zip.open(zipPath, limits) || !zip.test()) return;
-  std::set<std::string> expected;
+  std::set<std::string> before, expected;
+  for (const auto& [name, bytes] : kInstalled) {
+    folder().write(std::string("out/") + name, bytes);
+    before.insert(name);
+  }
+  expected = before;
+  std::set<std::string> distinct;
   std::uint64_t total = 0;
   for (const auto& entry : zip.entries()) {
-    expected.insert(entry.name);
+    bool replaces = false;
+    for (const auto& [name, bytes] : kInstalled)
+      replaces = replaces || folded(name) == folded(entry.name);
+    if (!replaces) expected.insert(entry.name);
+    distinct.insert(folded(entry.name));
     total += entry.size;
   }
-  if (expected.size() != zip.entries().size()) broken("two entries install one file");
+  if (distinct.size() != zip.entries().size()) broken("two entries install one file");
   if (zip.entries().size() > limits.maxEntries || total > limits.maxBytes()) {
     broken("a zip past the limits was accepted");
   }
@@ -100,11 +132,19 @@ void install(const std::string& zipPath) {
   if (installed) {
     if (namesIn("out") != expected) broken("the files installed are not the entries listed");
     for (const auto& entry : zip.entries()) {
-      std::string path = nativeFolder("out").string() + "/" + entry.name;
-      if (fs::file_size(path) != entry.size) broken("a file installed is not its stated size");
+      std::string name = entry.name;
+      for (const auto& [had, bytes] : kInstalled) {
+        if (folded(had) == folded(name)) name = had;
+      }
+      if (fs::file_size(nativeFolder("out") / name) != entry.size) {
+        broken("a file installed is not its stated size");
+      }
     }
-  } else if (!namesIn("out").empty()) {
-    broken("a failed install left files behind");
+  } else {
+    if (namesIn("out") != before) broken("a failed install left other files than it found");
+    for (const auto& [name, bytes] : kInstalled) {
+      if (contentOf(name) != bytes) broken("a failed install did not put a file back");
+    }
   }
   if (!namesIn("jrn").empty()) broken("a journal was left behind");
   expectOnlyOurFolders();

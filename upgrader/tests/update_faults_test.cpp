@@ -92,6 +92,22 @@ TEST_F(UpdateFaults, PackagesPastTheLimitsAreRefusedWithTheReasonLogged) {
   }
 }
 
+TEST_F(UpdateFaults, APackageFileLargerThanAnyZipWithinTheLimitsIsNotRead) {
+  settings.limits.maxEntries = 1;
+  settings.limits.maxMegabytes = 1;
+  // Entries past the limit make the zip larger than the expanded bound allows.
+  std::vector<ZipEntry> entries;
+  for (int i = 0; i < 3; ++i)
+    entries.push_back({"m" + std::to_string(i) + ".dll", std::string(600000, 'x')});
+  addPackage("kx2w-loja-09.kxp", "loja-09", entries);
+  addPackage("kx2w-loja-07.kxp", "loja-07", {{"caixa32.exe", "seven"}});
+  EXPECT_EQ(runOnce(), "");
+  EXPECT_TRUE(
+      logged("Erro na análise de kx2w-loja-09.kxp: Arquivo \"kx2w-loja-09.kxp\" maior que o "
+             "limite de 1 MB (MaxMegabytes, seção [Limites] de upgrader32.ini)!"));
+  EXPECT_EQ(install.read("caixa32.exe"), "seven");
+}
+
 TEST_F(UpdateFaults, TheLimitsComeFromUpgrader32Ini) {
   const struct {
     const char* text;

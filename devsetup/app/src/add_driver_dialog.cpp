@@ -2,8 +2,7 @@
 
 #include "kx/devsetup/cp1252.h"
 #include "kx/devsetup/driver_ops.h"
-#include "kx/kxaux/profile.h"
-#include "kx/storeaccess/wrappers.h"
+#include "kx/devsetup/installer_screen.h"
 
 namespace kx::devsetup {
 
@@ -28,16 +27,10 @@ wxBEGIN_EVENT_TABLE(NovoDriver, wxDialog) EVT_BUTTON(wxID_OK, NovoDriver::OnOk)
 }
 
 void NovoDriver::Fill() {
-  subTitle_->SetLabel(
-      fromCp1252(std::string("&Controladores Disponíveis para ") + deviceClass_.title));
+  subTitle_->SetLabel(fromCp1252(offeredDriversTitle(deviceClass_)));
   list_->Clear();
-  char program[256] = {};
-  KXAUX_GetPath(PATH_PROGRAM, program);
-  DriverEntry entry;
-  for (std::uint32_t n = 0; LeEntradaInf(n, deviceClass_.key, &entry); ++n) {
-    if (entry.moduleFile.empty()) continue;  // a name that does not fit names no file
-    const std::string path = std::string(program) + entry.moduleFile;
-    if (FileExists(path.c_str())) list_->Append(entry.description, static_cast<std::int32_t>(n));
+  for (const OfferedDriver& driver : offeredDrivers(deviceClass_)) {
+    list_->Append(driver.description, driver.entry);
   }
   if (list_->model().count() == 0) {
     ok_->Disable();

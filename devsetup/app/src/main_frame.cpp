@@ -63,12 +63,11 @@ devsetupFrm::devsetupFrm(wxWindow* parent)
   configure_->SetDefault();
   button(panel_, wxID_CANCEL, "&Fim", wxPoint(477, 313), "BotFim");
 
-  for (std::size_t row = 0; row < DeviceClassTable.size(); ++row) {
-    states_.push_back(ClassState{DeviceClassTable[row], {}, {}, false});
-    readStatus(row);
-    list_->Append(DeviceClassTable[row].title, static_cast<std::int32_t>(row),
-                  classPicture(DeviceClassTable[row].picture));
-    list_->Check(static_cast<std::int32_t>(row), states_[row].installed);
+  for (std::size_t row = 0; row < classes_.size(); ++row) {
+    const DeviceClass& deviceClass = classes_[row].deviceClass;
+    list_->Append(deviceClass.title, static_cast<std::int32_t>(row),
+                  classPicture(deviceClass.picture));
+    list_->Check(static_cast<std::int32_t>(row), classes_[row].installed);
   }
   list_->SetSelection(0);
   showDetails();
@@ -76,23 +75,15 @@ devsetupFrm::devsetupFrm(wxWindow* parent)
   Centre();
 }
 
-void devsetupFrm::readStatus(std::size_t row) {
-  ClassState& state = states_[row];
-  DriverStatus status;
-  state.installed = LeStatusDriver(state.deviceClass.key, &status, StatusMode::kRead);
-  state.description = status.description;
-  state.moduleFile = status.moduleFile;
-}
-
 std::int32_t devsetupFrm::selectedRow() const {
   const std::int32_t row = list_->GetSelection();
-  return row >= 0 && static_cast<std::size_t>(row) < states_.size() ? row : -1;
+  return classes_.contains(row) ? row : -1;
 }
 
 void devsetupFrm::showDetails() {
   const std::int32_t row = selectedRow();
   if (row < 0) return;
-  const ClassState& state = states_[static_cast<std::size_t>(row)];
+  const ClassState& state = classes_[static_cast<std::size_t>(row)];
   description_->SetLabel(fromCp1252(state.deviceClass.description));
   driver_->SetLabel(fromCp1252(state.description));
   module_->SetLabel(fromCp1252(state.moduleFile));
@@ -106,12 +97,12 @@ void devsetupFrm::OnChange(wxCommandEvent&) {
   const std::int32_t row = selectedRow();
   if (row < 0) return;
   {
-    NovoDriver dialog(this, states_[static_cast<std::size_t>(row)].deviceClass);
+    NovoDriver dialog(this, classes_[static_cast<std::size_t>(row)].deviceClass);
     dialog.Fill();
     dialog.ShowModal();
   }
-  readStatus(static_cast<std::size_t>(row));
-  list_->Check(row, states_[static_cast<std::size_t>(row)].installed);
+  classes_.reread(static_cast<std::size_t>(row));
+  list_->Check(row, classes_[static_cast<std::size_t>(row)].installed);
   showDetails();
   list_->SetFocus();
 }
@@ -119,14 +110,11 @@ void devsetupFrm::OnChange(wxCommandEvent&) {
 void devsetupFrm::OnUninstall(wxCommandEvent&) {
   const std::int32_t row = selectedRow();
   if (row < 0) return;
-  ClassState& state = states_[static_cast<std::size_t>(row)];
-  const std::string question =
-      "Confirma a Desativação do Controlador \"" + state.description + "\" ?";
-  const int answer = ask(fromCp1252(question), fromCp1252("Confirmação"),
+  const ClassState& state = classes_[static_cast<std::size_t>(row)];
+  const int answer = ask(fromCp1252(uninstallQuestion(state)), fromCp1252(kUninstallCaption),
                          wxYES_NO | wxCANCEL | wxNO_DEFAULT | wxICON_INFORMATION, this);
   if (answer == wxYES) {
-    RemoveDriver(state.deviceClass.key);
-    readStatus(static_cast<std::size_t>(row));
+    classes_.uninstall(static_cast<std::size_t>(row));
     list_->Check(row, state.installed);
     showDetails();
   }
@@ -136,7 +124,7 @@ void devsetupFrm::OnUninstall(wxCommandEvent&) {
 void devsetupFrm::OnConfigure(wxCommandEvent&) {
   const std::int32_t row = selectedRow();
   if (row < 0) return;
-  ConfiguraDriver(GetHandle(), states_[static_cast<std::size_t>(row)].deviceClass.key);
+  ConfiguraDriver(GetHandle(), classes_[static_cast<std::size_t>(row)].deviceClass.key);
   list_->SetFocus();
 }
 

@@ -2,20 +2,13 @@
 
 #include <wx/dcmemory.h>
 
-#include <array>
-
 namespace kx::devsetup {
 namespace {
 
-constexpr int kSide = 32;
+constexpr int kSide = kPictureSide;
 
-// One colour per picture and a letter on it: plain, and the same on every display.
-constexpr std::array<unsigned long, kClassPictureCount> kColours = {
-    0x2F5F9F, 0x3F8F3F, 0x8F6F2F, 0x6F3F8F, 0x2F8F8F, 0x8F2F2F, 0x4F4F4F,
-    0x9F7F1F, 0x1F5F3F, 0x5F1F5F, 0x3F3F9F, 0x7F3F1F, 0x1F7F7F, 0x5F5F1F};
-constexpr const char* kLetters = "EBLTDGAKCVXPMR";
-
-wxBitmap square(unsigned long rgb, char letter) {
+wxBitmap square(PictureLook look) {
+  const std::uint32_t rgb = look.rgb;
   wxBitmap bitmap(kSide, kSide, 24);
   wxMemoryDC dc(bitmap);
   const wxColour colour((rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF, rgb & 0xFF);
@@ -26,7 +19,7 @@ wxBitmap square(unsigned long rgb, char letter) {
   dc.DrawRoundedRectangle(2, 2, kSide - 4, kSide - 4, 4);
   dc.SetTextForeground(*wxWHITE);
   dc.SetFont(wxFontInfo(14).Bold());
-  const wxString text(letter);
+  const wxString text(look.letter);
   const wxSize extent = dc.GetTextExtent(text);
   dc.DrawText(text, (kSide - extent.GetWidth()) / 2, (kSide - extent.GetHeight()) / 2);
   dc.SelectObject(wxNullBitmap);
@@ -35,10 +28,7 @@ wxBitmap square(unsigned long rgb, char letter) {
 
 }  // namespace
 
-wxBitmap classPicture(int index) {
-  if (index < 0 || index >= kClassPictureCount) index = 0;
-  return square(kColours[static_cast<std::size_t>(index)], kLetters[index]);
-}
+wxBitmap classPicture(int index) { return square(classPictureLook(index)); }
 
 wxBitmap checkMarkPicture() {
   wxBitmap bitmap(16, 16, 24);
@@ -55,7 +45,7 @@ wxBitmap checkMarkPicture() {
 
 wxIcon programIcon() {
   wxIcon icon;
-  icon.CopyFromBitmap(square(0x2F5F9F, 'K'));
+  icon.CopyFromBitmap(square(kProgramIconLook));
   return icon;
 }
 

@@ -16,8 +16,6 @@ wxBEGIN_EVENT_TABLE(kxListBox, wxControl) EVT_CHAR(kxListBox::OnChar)
                 EVT_SCROLLWIN(kxListBox::OnScroll) EVT_SIZE(kxListBox::OnSize) wxEND_EVENT_TABLE()
 
                     namespace {
-  constexpr int kMargin = 2;
-  constexpr int kTextIndent = 4;
   constexpr int kDefaultRows = 10;
 
 }  // namespace
@@ -36,10 +34,8 @@ std::int32_t kxListBox::RowHeight() {
 }
 
 void kxListBox::recomputeRows() {
-  int height = GetCharHeight();
-  if (checkMark_.IsOk()) height = std::max(height, checkMark_.GetHeight());
-  if (showPictures_) height = std::max(height, widestPicture_.GetHeight());
-  rowHeight_ = height + 2;
+  rowHeight_ = listRowHeight(GetCharHeight(), checkMark_.IsOk() ? checkMark_.GetHeight() : 0,
+                             showPictures_, widestPicture_.GetHeight());
   model_.setPageHeight(GetClientSize().GetHeight(), rowHeight_);
 }
 
@@ -239,14 +235,11 @@ void kxListBox::OnPaint(wxPaintEvent&) {
   dc.SetBackgroundMode(wxBRUSHSTYLE_TRANSPARENT);
 
   const int height = RowHeight();
-  int pictureColumn = kMargin;
-  int markColumn = pictureColumn;
-  if (showPictures_ && widestPicture_.GetWidth() > 0) {
-    markColumn = pictureColumn + widestPicture_.GetWidth() + kMargin;
-  }
-  int textColumn = markColumn;
-  if (showCheckMarks_ && checkMark_.IsOk())
-    textColumn = markColumn + checkMark_.GetWidth() + kMargin;
+  const ListColumns columns = listColumns(showPictures_, widestPicture_.GetWidth(), showCheckMarks_,
+                                          checkMark_.IsOk() ? checkMark_.GetWidth() : 0);
+  const int pictureColumn = columns.picture;
+  const int markColumn = columns.checkMark;
+  const int textColumn = columns.text;
 
   for (std::int32_t row = model_.top(), y = 0; row < model_.count() && y < client.GetHeight();
        ++row, y += height) {
@@ -273,7 +266,7 @@ void kxListBox::OnPaint(wxPaintEvent&) {
     }
     dc.SetTextForeground(ink);
     const int textHeight = dc.GetCharHeight();
-    dc.DrawText(text, textColumn + kTextIndent, y + (height - textHeight) / 2);
+    dc.DrawText(text, textColumn + ListColumns::kTextIndent, y + (height - textHeight) / 2);
   }
 }
 

@@ -164,4 +164,24 @@ ListChange ListModel::scroll(ListScroll kind, std::int32_t thumbPosition) {
   return change;
 }
 
+ListColumns listColumns(bool showPictures, std::int32_t widestPicture, bool showCheckMarks,
+                        std::int32_t checkMarkWidth) {
+  ListColumns columns;
+  if (showPictures && widestPicture > 0) {
+    columns.checkMark = columns.picture + widestPicture + ListColumns::kMargin;
+  }
+  columns.text = columns.checkMark;
+  if (showCheckMarks && checkMarkWidth > 0) {
+    columns.text = columns.checkMark + checkMarkWidth + ListColumns::kMargin;
+  }
+  return columns;
+}
+
+std::int32_t listRowHeight(std::int32_t charHeight, std::int32_t checkMarkHeight, bool showPictures,
+                           std::int32_t tallestPicture) {
+  std::int32_t height = std::max(charHeight, checkMarkHeight);
+  if (showPictures) height = std::max(height, tallestPicture);
+  return height + 2;
+}
+
 }  // namespace kx::devsetup

@@ -4,16 +4,11 @@
 #include <wx/dcmemory.h>
 #include <wx/statbmp.h>
 
-#include <cstdio>
-
 #include "kx/devsetup/cp1252.h"
-#include "kx/platform/file.h"
 #include "kx/upgrader/boxes.h"
-#include "kx/upgrader/folders.h"
 
 namespace kx::upgrader {
 
-namespace kp = kx::platform;
 using kx::devsetup::fromCp1252;
 
 namespace {
@@ -47,12 +42,6 @@ wxButton* menuButton(wxWindow* parent, int id, const char* text, int y, const ch
   return button;
 }
 
-std::string twoDigits(int value) {
-  char text[8];
-  std::snprintf(text, sizeof text, "%02d", value % 100);
-  return text;
-}
-
 }  // namespace
 
 TMain::TMain(const std::string& folder, const std::vector<std::string>& arguments)
@@ -61,27 +50,10 @@ TMain::TMain(const std::string& folder, const std::vector<std::string>& argument
               "Main") {
   build();
   showDialog_ = [](TDlgInfoVer& dialog) { return dialog.ShowModal(); };
-  try {
-    dialog_ = new TDlgInfoVer(this);
-    atualiza_ = std::make_unique<Atualiza>(folder);
-    atualiza_->setLog([this](const std::string& line) { log(line); });
-    atualiza_->setStatus([this](const std::string& text) { status(text); });
-    atualiza_->setErrorBox([](const std::string& text) { errorBox(text); });
-    // An update cut short is put back before anything else runs.
-    atualiza_->recoverInterruptedUpdate();
-    status("");
-    atualiza_->readVersionFile(arguments.empty() ? std::string() : arguments[0]);
-    status("");
-    LVersaoAtual->SetLabel(fromCp1252(atualiza_->versionFile().descricao));
-    const std::string logFolder = atualiza_->folder() + "logerros";
-    if (makeFolders(logFolder)) logFile_ = logFolder + "\\upgrader.log";
-    if (!atualiza_->valid()) errorBox("Tipo de atualização não identificada!");
-    manual_ = arguments.size() > 1 && arguments[1] == "-manual";
-  } catch (const std::exception& e) {
-    errorBox(std::string("Erro UPGRADER32\r\n") + e.what());
-    if (atualiza_) atualiza_->reset();
-    CallAfter([this] { end(); });
-  }
+  dialog_ = new TDlgInfoVer(this);
+  UpdaterView& view = *this;
+  screen_ = std::make_unique<UpdaterScreen>(view, folder, arguments);
+  if (screen_->failed()) CallAfter([this] { end(); });
   Bind(wxEVT_SHOW, &TMain::OnShow, this);
   Bind(wxEVT_CHAR_HOOK, &TMain::OnCharHook, this);
 }
@@ -131,41 +103,38 @@ void TMain::build() {
   Centre(wxBOTH);
 }
 
-bool TMain::menuShowing() const {
-  return Paginas->GetPageCount() == 2 && Paginas->GetSelection() == 0;
-}
+bool TMain::menuShowing() { return Paginas->GetPageCount() == 2 && Paginas->GetSelection() == 0; }
 
-void TMain::log(const std::string& line) {
-  Memo->AppendText(fromCp1252(line) + "\n");
-  if (!logFile_.empty()) {
-    const kp::FileHandle h =
-        kp::openFile(logFile_.c_str(), kp::kAccessAppend, kp::kShareRead | kp::kShareWrite,
-                     kp::Disposition::kOpenAlways);
-    if (h != kp::kInvalidFile) {
-      const std::string text = line + "\r\n";
-      std::uint32_t done = 0;
-      kp::writeFile(h, text.data(), static_cast<std::uint32_t>(text.size()), &done);
-      kp::closeFile(h);
-    }
-  }
-  // The window stays alive through long steps.
+void TMain::setCurrentVersion(const std::string& text) { LVersaoAtual->SetLabel(fromCp1252(text)); }
+
+void TMain::setStatus(const std::string& text) { LProcesso->SetLabel(fromCp1252(text)); }
+
+void TMain::appendLog(const std::string& line) { Memo->AppendText(fromCp1252(line) + "\n"); }
+
+void TMain::keepAlive() {
   if (wxTheApp != nullptr) wxTheApp->Yield(true);
 }
 
-void TMain::status(const std::string& text) { LProcesso->SetLabel(fromCp1252(text)); }
-
-void TMain::processingView() {
-  status("");
+void TMain::showProcessing() {
   Memo->Clear();
   if (Paginas->GetPageCount() == 2) Paginas->RemovePage(0);
   Paginas->SetSelection(0);
 }
 
 void TMain::showMenu() {
-  waiting_ = false;
   if (Paginas->GetPageCount() == 1) Paginas->InsertPage(0, TabMenu, fromCp1252("Menu de Funções"));
   Paginas->SetSelection(0);
 }
+
+bool TMain::confirmVersion(const std::string& text, const std::string& message) {
+  dialog_->Texto->SetValue(fromCp1252(text));
+  dialog_->LMensagem->SetLabel(fromCp1252(message));
+  return showDialog_(*dialog_) == wxID_OK;
+}
+
+void TMain::errorBox(const std::string& text) { upgrader::errorBox(text); }
+
+void TMain::warningBox(const std::string& text) { upgrader::warningBox(text); }
 
 void TMain::end() {
   if (end_) {
@@ -179,87 +148,48 @@ void TMain::OnShow(wxShowEvent& event) {
   event.Skip();
   if (!event.IsShown() || shown_) return;
   shown_ = true;
-  if (manual_) return;
-  if (atualiza_ && atualiza_->valid()) {
-    CallAfter([this] { automaticRun(); });
-  } else {
-    CallAfter([this] { end(); });
+  switch (screen_->afterShow()) {
+    case UpdaterScreen::AfterShow::kNothing:
+      break;
+    case UpdaterScreen::AfterShow::kAutomaticRun:
+      CallAfter([this] { automaticRun(); });
+      break;
+    case UpdaterScreen::AfterShow::kEnd:
+      CallAfter([this] { end(); });
+      break;
   }
 }
 
-void TMain::automaticRun() {
-  processingView();
-  try {
-    if (atualiza_->findPackage() == 1) {
-      warningBox("Atualização solicitada!");
-      atualiza_->runUpdate();
-    } else {
-      warningBox("Nenhuma atualização necessária no momento!");
-    }
-  } catch (const std::exception& e) {
-    errorBox(e.what());
-  }
-  end();
-  atualiza_->startCommand();
-}
+void TMain::automaticRun() { screen_->automaticRun(); }
 
-void TMain::verificar() {
-  // Without a version file there is nothing to check against: install nothing.
-  if (!atualiza_->valid()) {
-    errorBox("Tipo de atualização não identificada!");
-    return;
-  }
-  processingView();
-  try {
-    if (atualiza_->findPackage() == 1) {
-      const ArquivoKxp& package = atualiza_->package();
-      const auto& d = package.date;
-      std::string text = "Versão:      " + package.idVersao.text() + "\n" +
-                         "Data e hora: " + twoDigits(d.day) + "/" + twoDigits(d.month) + "/" +
-                         std::to_string(d.year) + " " + twoDigits(d.hour) + ":" +
-                         twoDigits(d.minute) + "\n\n";
-      for (const std::string& line : package.descricao) text += line + "\n";
-      dialog_->Texto->SetValue(fromCp1252(text));
-      dialog_->LMensagem->SetLabel(fromCp1252("Tecle ENTER para atualizar ou ESC para cancelar"));
-      if (showDialog_(*dialog_) == wxID_OK) {
-        log("Atualização solicitada!");
-        atualiza_->runUpdate();
-        log("Processo finalizado. Tecle ENTER!");
-      } else {
-        log("Processo Cancelado pelo operador. Tecle ENTER!");
-      }
-    } else {
-      warningBox("Nenhuma atualização necessária no momento!");
-    }
-  } catch (const std::exception& e) {
-    errorBox(e.what());
-  }
-  // Enter or Esc brings the menu back.
-  enterPressed_ = escPressed_ = false;
-  waiting_ = true;
-}
+void TMain::verificar() { screen_->verificar(); }
 
-void TMain::restaurar() { warningBox("Restauração de versão não disponível no momento!"); }
+void TMain::restaurar() { screen_->restaurar(); }
 
-void TMain::finalizar() {
-  if (atualiza_->valid()) atualiza_->startCommand();
-  end();
-}
+void TMain::finalizar() { screen_->finalizar(); }
 
 void TMain::OnCharHook(wxKeyEvent& event) {
-  const int key = event.GetKeyCode();
-  if (key == WXK_RETURN || key == WXK_NUMPAD_ENTER) enterPressed_ = true;
-  if (key == WXK_ESCAPE) escPressed_ = true;
-  if (waiting_) {
-    if (enterPressed_ || escPressed_) showMenu();
-    return;
+  UpdaterKey key = UpdaterKey::kOther;
+  switch (event.GetKeyCode()) {
+    case WXK_RETURN:
+    case WXK_NUMPAD_ENTER:
+      key = UpdaterKey::kEnter;
+      break;
+    case WXK_ESCAPE:
+      key = UpdaterKey::kEscape;
+      break;
+    case '1':
+    case WXK_NUMPAD1:
+      key = UpdaterKey::kOne;
+      break;
+    case '2':
+    case WXK_NUMPAD2:
+      key = UpdaterKey::kTwo;
+      break;
+    default:
+      break;
   }
-  if (menuShowing()) {
-    if (key == WXK_ESCAPE) return finalizar();
-    if (key == '1' || key == WXK_NUMPAD1) return verificar();
-    if (key == '2' || key == WXK_NUMPAD2) return restaurar();
-  }
-  event.Skip();
+  if (!screen_->key(key)) event.Skip();
 }
 
 }  // namespace kx::upgrader

@@ -80,8 +80,20 @@ bool Atualiza::readVersionFile(const std::string& path) {
 }
 
 bool Atualiza::signedBytes(const std::string& path, std::string* bytes, std::string* why) const {
-  if (!readWholeFile(path, bytes)) {
-    *why = invalidFile(baseName(path)).what();
+  // A package is read whole into memory: one larger than any zip within the
+  // bounds could be (the information block, and the zip's own records for
+  // each entry) is refused before it is.
+  const std::uint64_t limit =
+      settings_.limits.maxBytes() + kMaxInfoLength + 0x20000 + settings_.limits.maxEntries * 1024;
+  if (!readWholeFile(path, bytes, limit)) {
+    if (bytes->size() > limit) {
+      *why = "Arquivo \"" + baseName(path) + "\" maior que o limite de " +
+             std::to_string(settings_.limits.maxMegabytes) +
+             " MB (MaxMegabytes, seção [Limites] de upgrader32.ini)!";
+      bytes->clear();
+    } else {
+      *why = invalidFile(baseName(path)).what();
+    }
     return false;
   }
   if (!settings_.checkSignature) return true;

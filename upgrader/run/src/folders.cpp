@@ -42,7 +42,7 @@ bool makeFolders(const std::string& folder) {
   return folderExists(folder);
 }
 
-bool readWholeFile(const std::string& path, std::string* bytes) {
+bool readWholeFile(const std::string& path, std::string* bytes, std::uint64_t limit) {
   const kp::FileHandle h =
       kp::openFile(path.c_str(), kp::kAccessRead, kp::kShareRead, kp::Disposition::kOpenExisting);
   if (h == kp::kInvalidFile) return false;
@@ -57,6 +57,10 @@ bool readWholeFile(const std::string& path, std::string* bytes) {
     }
     if (done == 0) break;
     bytes->append(buffer, done);
+    if (bytes->size() > limit) {
+      ok = false;
+      break;
+    }
   }
   kp::closeFile(h);
   return ok;

@@ -69,9 +69,13 @@ void FiscalDriver::writeSettings() {
   KXAUX_SetSetupFileName(SETUPFILE_DEFAULT);
   const ProfileSection section(description_.section);
   section.writeString(kKeyPort, portSettings_);
-  section.writeNumber(kKeyTrace, traceOn_ ? 1 : 0);
+  if (!description_.traceKeyOwnPlace) writeTraceSetting(section);
   writeOwnSettings(section);
   KXAUX_ProfFlush();
+}
+
+void FiscalDriver::writeTraceSetting(const ProfileSection& section) const {
+  section.writeNumber(kKeyTrace, traceOn_ ? 1 : 0);
 }
 
 void FiscalDriver::readDay() {
@@ -163,7 +167,7 @@ std::int32_t FiscalDriver::openDevice(const FISCAL_DADOSPDV* dados, OpenPurpose 
   const std::int32_t handle =
       KXAUX_OpenComm(-1, portSettings_.c_str(), &dcb, description_.inQueue, description_.outQueue);
   if (handle < 0) {
-    logError("Porta nao aberta: %s (%d)", portSettings_.c_str(), handle);
+    logError("Erro na OpenComm (%s)", portSettings_.c_str());
     setLastError(DRVRET_SEMRECURSO);
     return DRVRET_SEMRECURSO;
   }
@@ -247,13 +251,16 @@ std::int32_t FiscalDriver::Configura(DRVPARAM parentWindow) {
   const std::intptr_t result =
       showConfigDialog(reinterpret_cast<kx::platform::WindowHandle>(parent));
 
+  // The answer is the dialog's: the settings it stored stand whether or not
+  // the printer answers again. A port that did not reopen stays closed with
+  // no openings, so the host's next DrvFISCAL_Abre opens it afresh.
   if (reopen) {
     const std::int32_t r = openDevice(nullptr, OpenPurpose::kReopen);
-    if (r != 0) {
+    if (r == 0) {
+      openCount_ = openings;
+    } else {
       logError("Impressora nao reaberta apos a configuracao: %d (%s)", r, portSettings_.c_str());
-      return r;
     }
-    openCount_ = openings;
   }
   return static_cast<std::int32_t>(result);
 }
@@ -333,7 +340,11 @@ std::int32_t FiscalDriver::TextoErro(char* buffer, std::uint16_t size) {
     return DRVRET_PARAMETRO;
   }
   const std::string text = errorText();
-  const std::size_t n = std::min<std::size_t>(text.size(), size);
+  // The host's buffer holds `size` characters, its NUL among them.
+  if (size == 0) return 0;
+  const std::size_t room =
+      size > description_.errorTextMargin ? std::size_t{size} - description_.errorTextMargin : 0;
+  const std::size_t n = std::min(text.size(), room);
   std::memcpy(buffer, text.data(), n);
   buffer[n] = '\0';
   return static_cast<std::int32_t>(n);
@@ -355,6 +366,7 @@ std::int32_t FiscalDriver::DefineOpcao(std::uint16_t option, DRVPARAM data) {
     case OPCAO_NOMEPAGAMENTO:
       return namePayment(pointerParam<const FISCAL_NOMEPAGAMENTO>(data)) ? OPCAO_NOMEPAGAMENTO : 0;
     case OPCAO_IDENTIFICACAO: {
+      if (!description_.identificationOption) return 0;
       const auto* flag = pointerParam<const std::int32_t>(data);
       // Without a value the flag stays as it is; the option is still known.
       if (flag == nullptr) return OPCAO_IDENTIFICACAO;
@@ -390,11 +402,17 @@ std::int32_t FiscalDriver::ImprimeTexto(const char* text, std::uint32_t flags) {
     return DRVRET_ERRO;
   }
   const std::uint32_t lineFlags = flags & ~std::uint32_t{IMP_TRACO};
-  if ((flags & IMP_TRACO) == 0) return printText(text, lineFlags) == 0 ? 0 : DRVRET_ERRO;
+  const std::string masked = MaskTotal(text);
+  if ((flags & IMP_TRACO) == 0) return printAligned(masked, lineFlags) == 0 ? 0 : DRVRET_ERRO;
   // The text ends its line; the dash line under it has the caller's flags.
-  if (printText(text, lineFlags | IMP_FIMLINHA) != 0) return DRVRET_ERRO;
-  const auto length = static_cast<std::int32_t>(std::strlen(text));
-  return RepeatCharLine(*this, '-', length, lineFlags) == 0 ? 0 : DRVRET_ERRO;
+  if (printAligned(masked, lineFlags | IMP_FIMLINHA) != 0) return DRVRET_ERRO;
+  const auto length = std::min<std::size_t>(masked.size(), kRepeatCharLineMax);
+  return printAligned(std::string(length, '-'), lineFlags) == 0 ? 0 : DRVRET_ERRO;
+}
+
+std::int32_t FiscalDriver::printAligned(const std::string& text, std::uint32_t flags) {
+  if (description_.alignColumns == 0) return printLine(text.c_str(), flags);
+  return AlignLine(*this, text, flags, description_.alignColumns);
 }
 
 std::int32_t FiscalDriver::ImprimeValor(const double* value, std::uint32_t flags) {
@@ -409,7 +427,7 @@ std::int32_t FiscalDriver::ImprimeValor(const double* value, std::uint32_t flags
   KXAUX_FormatDecimalDouble(number, amount, dadosPdv_.Decimais, decimalsFlag() ? 1 : 0);
   char field[96];
   std::snprintf(field, sizeof field, "%*s", static_cast<int>(description_.valueWidth), number);
-  return printLine(field, flags) == 0 ? 0 : DRVRET_ERRO;
+  return printAligned(field, flags) == 0 ? 0 : DRVRET_ERRO;
 }
 
 std::optional<std::int32_t> FiscalDriver::onMessage(const Message& m) {

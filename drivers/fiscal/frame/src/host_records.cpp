@@ -13,7 +13,8 @@ std::string text(const char* pointer) { return std::string(hostText(pointer, kHo
 
 }  // namespace
 
-std::int32_t readSale(const FISCAL_VENDA* sale, std::int32_t maxMessages, Sale* out) {
+std::int32_t readSale(const FISCAL_VENDA* sale, std::int32_t maxMessages, Sale* out,
+                      MessageLines rule) {
   if (sale == nullptr || out == nullptr) return DRVRET_PARAMETRO;
   const std::int32_t count = sale->NumPagamentos;
   if (count < 0) return DRVRET_PARAMETRO;
@@ -30,7 +31,11 @@ std::int32_t readSale(const FISCAL_VENDA* sale, std::int32_t maxMessages, Sale* 
       maxMessages < FISCAL_VENDA_MENSAGENS ? maxMessages : FISCAL_VENDA_MENSAGENS;
   for (std::int32_t i = 0; i < lines; ++i) {
     const char* line = sale->Mensagem[i];
-    if (line == nullptr || *line == '\0') break;
+    if (line == nullptr) {
+      if (rule == MessageLines::kEveryNonNull) continue;
+      break;
+    }
+    if (*line == '\0' && rule == MessageLines::kToNullOrEmpty) break;
     read.mensagens.emplace_back(hostText(line, kHostTextLimit));
   }
   const FISCAL_PAGAMENTO* payments = fiscalPayments(sale);

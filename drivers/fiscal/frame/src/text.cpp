@@ -22,11 +22,16 @@ bool totalAt(const std::string& text, std::size_t at) {
 
 }  // namespace
 
-std::string MaskTotal(std::string_view text) {
+std::string MaskTotal(std::string_view text, Backslash backslash) {
   std::string masked(text);
   for (std::size_t at = 0; at + 5 <= masked.size(); ++at) {
     if (!totalAt(masked, at)) continue;
     masked.replace(at, 5, "T@TAL");
+  }
+  if (backslash == Backslash::kSlash) {
+    for (char& c : masked) {
+      if (c == '\\') c = '/';
+    }
   }
   return masked;
 }

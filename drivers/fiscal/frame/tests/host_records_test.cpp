@@ -61,14 +61,30 @@ TEST(ReadSale, NeverReadsMoreMessagesThanTheRecordHolds) {
   EXPECT_EQ(sale.mensagens.size(), 7u);
 }
 
-TEST(ReadSale, MessagesStopAtTheFirstNullOrEmptyEntry) {
+// Each driver's rule over the same entries: "um", "", "tres", null, "cinco".
+TEST(ReadSale, MessagesFollowTheDriversRule) {
+  using kx::fiscal::MessageLines;
+  using Lines = std::vector<std::string>;
   HostSale host(0);
   host.header().Mensagem[0] = "um";
   host.header().Mensagem[1] = "";
   host.header().Mensagem[2] = "tres";
+  host.header().Mensagem[3] = nullptr;
+  host.header().Mensagem[4] = "cinco";
+  const std::pair<MessageLines, Lines> rows[] = {
+      {MessageLines::kToNullOrEmpty, Lines{"um"}},
+      {MessageLines::kToNull, Lines{"um", "", "tres"}},
+      {MessageLines::kEveryNonNull, Lines{"um", "", "tres", "cinco"}},
+  };
+  for (const auto& [rule, lines] : rows) {
+    Sale sale;
+    ASSERT_EQ(readSale(&host.header(), 7, &sale, rule), 0);
+    EXPECT_EQ(sale.mensagens, lines) << static_cast<int>(rule);
+  }
+  // The first entries only: the fifth is beyond four.
   Sale sale;
-  ASSERT_EQ(readSale(&host.header(), 7, &sale), 0);
-  EXPECT_EQ(sale.mensagens, std::vector<std::string>{"um"});
+  ASSERT_EQ(readSale(&host.header(), 4, &sale, MessageLines::kEveryNonNull), 0);
+  EXPECT_EQ(sale.mensagens, (Lines{"um", "", "tres"}));
 }
 
 TEST(ReadSale, PaymentNamesWithoutTheirNulStopAtTheField) {

@@ -9,6 +9,7 @@
 
 namespace {
 
+using kx::fiscal::Backslash;
 using kx::fiscal::MaskTotal;
 
 struct MaskCase {
@@ -29,6 +30,20 @@ TEST(MaskTotal, WritesEveryTotalInAnyCaseAsTAtTal) {
       {"TÓTAL", "TÓTAL"},
   };
   for (const MaskCase& c : cases) EXPECT_EQ(MaskTotal(c.text), c.masked) << c.text;
+}
+
+// The named-command family's rule: backslashes too, written '/'.
+TEST(MaskTotal, WithSlashesWritesEveryBackslashAsASlash) {
+  const MaskCase cases[] = {
+      {"Total do item", "T@TAL do item"},
+      {"a\\b", "a/b"},
+      {"CAIXA\\", "CAIXA/"},
+      {"\\total\\", "/T@TAL/"},
+  };
+  for (const MaskCase& c : cases) {
+    EXPECT_EQ(MaskTotal(c.text, Backslash::kSlash), c.masked) << c.text;
+    EXPECT_EQ(MaskTotal(c.text).find('/'), std::string::npos) << "kept by default: " << c.text;
+  }
 }
 
 TEST(MaskTotal, MasksALongTextWholeAndLeavesTheCallersTextAlone) {

@@ -85,6 +85,7 @@ enum : std::uint32_t {
   kMbIconQuestion = 0x20,
   kMbIconWarning = 0x30,
   kMbIconInformation = 0x40,
+  kMbDefaultButton2 = 0x100,
 };
 
 // What is left when a modal dialog could not be shown.

@@ -16,7 +16,7 @@
 // How it behaves where the printer's behaviour is not written down:
 // - The frame has no sequence number: a frame sent again runs again.
 // - The subtotal (command 29), once the coupon's closing has started, is
-//   what is still to be paid.
+//   what is still to be paid (Options::subtotalIsTotal: the total).
 // - A frame whose bytes stop for over 500 ms is dropped unanswered.
 // - Variable 26 answers three bytes (the date of the last reduction).
 // - MP-20: command 10 (a discount of the whole subtotal) cancels the open
@@ -87,6 +87,9 @@ struct Options {
   std::uint64_t grandTotal = 1000000;  // cents
   std::uint32_t coo = 100;
   std::uint32_t crz = 10;
+  // Command 29 answers the coupon's total also once its closing started
+  // (a printer whose subtotal is not what is still to be paid).
+  bool subtotalIsTotal = false;
 };
 
 struct Request {

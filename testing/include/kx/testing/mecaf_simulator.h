@@ -46,7 +46,8 @@ enum class FaultKind {
   kDsrLow,          // DSR and CTS drop for `durationMs`; the request is lost
   kPowerLoss,       // the printer dies for `durationMs`: the request is lost,
                     // an open coupon is cancelled
-  kError,           // refused with error `error`; not run
+  kError,           // refused with error `error` (0x80 and up: as the status
+                    // character); not run
 };
 
 struct Fault {

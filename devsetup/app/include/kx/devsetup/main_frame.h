@@ -7,10 +7,7 @@
 #include <wx/panel.h>
 #include <wx/stattext.h>
 
-#include <string>
-#include <vector>
-
-#include "kx/devsetup/device_classes.h"
+#include "kx/devsetup/installer_screen.h"
 #include "kx/devsetup/kx_list_box.h"
 
 namespace kx::devsetup {
@@ -34,18 +31,10 @@ class devsetupFrm : public wxFrame {
 
   explicit devsetupFrm(wxWindow* parent = nullptr);
 
-  // One row's class and what is installed for it.
-  struct ClassState {
-    DeviceClass deviceClass;
-    std::string moduleFile;   // lower case; empty when none
-    std::string description;  // Windows-1252
-    bool installed = false;
-  };
-  const ClassState& classState(std::size_t row) const { return states_[row]; }
+  const ClassState& classState(std::size_t row) const { return classes_[row]; }
   kxListBox& list() { return *list_; }
 
  private:
-  void readStatus(std::size_t row);
   void showDetails();
   std::int32_t selectedRow() const;
 
@@ -56,7 +45,7 @@ class devsetupFrm : public wxFrame {
   void OnEnd(wxCommandEvent& event);
   void OnClose(wxCloseEvent& event);
 
-  std::vector<ClassState> states_;
+  InstallerClasses classes_;
   // Child windows, owned by the frame.
   wxPanel* panel_;
   kxListBox* list_;

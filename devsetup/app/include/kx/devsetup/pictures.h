@@ -4,9 +4,9 @@
 #include <wx/bitmap.h>
 #include <wx/icon.h>
 
-namespace kx::devsetup {
+#include "kx/devsetup/device_classes.h"
 
-inline constexpr int kClassPictureCount = 14;
+namespace kx::devsetup {
 
 wxBitmap classPicture(int index);
 wxBitmap checkMarkPicture();

@@ -23,6 +23,24 @@ struct ListChange {
   bool handled = true;  // false: the key, character or scroll is passed on
 };
 
+// Where a row's parts are drawn, from the left edge: the picture (when
+// pictures are shown and a row has one), the check mark, then the text,
+// which starts kTextIndent pixels into its column.
+struct ListColumns {
+  static constexpr std::int32_t kMargin = 2;
+  static constexpr std::int32_t kTextIndent = 4;
+  std::int32_t picture = kMargin;
+  std::int32_t checkMark = kMargin;
+  std::int32_t text = kMargin;
+};
+ListColumns listColumns(bool showPictures, std::int32_t widestPicture, bool showCheckMarks,
+                        std::int32_t checkMarkWidth);
+
+// A row's height: the tallest of the font, the check mark and (when shown)
+// the row pictures, plus 2.
+std::int32_t listRowHeight(std::int32_t charHeight, std::int32_t checkMarkHeight, bool showPictures,
+                           std::int32_t tallestPicture);
+
 enum class ListKey { kTab, kShiftTab, kPageUp, kPageDown, kHome, kEnd, kUp, kDown, kOther };
 
 enum class ListScroll { kTop, kBottom, kLineUp, kLineDown, kPageUp, kPageDown, kThumbTrack };

@@ -38,6 +38,7 @@ fiscal::DriverDescription describe() {
   d.searchButton = 0;  // the driver's own search: its texts differ
   d.inQueue = kHostQueue;
   d.outQueue = kHostQueue;
+  d.valueWidth = 12;
   d.acceptsEvents = true;
   d.supervisorOneOnOpen = true;
   d.strings = kPrinterErrorTexts;

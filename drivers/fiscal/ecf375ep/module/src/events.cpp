@@ -85,28 +85,27 @@ void Dataregis::eventsReduction() {
   event.ReducaoZ.VendaDia = t.grossSales;
   DeliverEvent(event);
 
-  const auto total = [&](char code, std::int16_t rate, int reg, double amount, double floor) {
+  // This printer's day totals carry the register index in the word at 9;
+  // the byte at 11 stays 0.
+  const auto total = [&](char code, int reg, double amount, double floor) {
     if (amount <= floor) return;
     FISCAL_EVENTO e{};
     e.TotalDia.Tipo = EVENTO_TOTAL_DIA;
     e.TotalDia.CRZ = t.counter;
     e.TotalDia.Codigo = code;
-    e.TotalDia.Aliquota = rate;
-    e.TotalDia.Registrador = static_cast<std::uint8_t>(reg);
+    e.TotalDia.Aliquota = static_cast<std::int16_t>(reg);
     e.TotalDia.Valor = amount;
     DeliverEvent(e);
   };
   if (layer_.readTaxTotals()) {
-    for (const auto& r : layer_.taxTable().rates) {
-      total('T', static_cast<std::int16_t>(r.rate), r.reg, r.amount, 0.001);
-    }
+    for (const auto& r : layer_.taxTable().rates) total('T', r.reg, r.amount, 0.001);
     for (const char kind : {'F', 'N', 'I'}) {
-      if (const TaxEntry* e = layer_.taxTable().other(kind)) total(kind, 0, 0, e->amount, 0.0001);
+      if (const TaxEntry* e = layer_.taxTable().other(kind)) total(kind, 0, e->amount, 0.0001);
     }
   }
-  total('C', 0, 0, t.cancellations, 0.0001);
-  total('D', 0, 0, t.discounts, 0.0001);
-  total('A', 0, 0, t.surcharges, 0.0001);
+  total('C', 0, t.cancellations, 0.0001);
+  total('D', 0, t.discounts, 0.0001);
+  total('A', 0, t.surcharges, 0.0001);
 }
 
 void Dataregis::eventReduced() {

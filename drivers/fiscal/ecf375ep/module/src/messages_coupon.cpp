@@ -286,7 +286,9 @@ std::int32_t Dataregis::FechaCupom(const FISCAL_VENDA* record) {
     close_.paid += p.valor;
     close_.discount += discount;
     layer_.forgetTotals();
-    eventPayment(p);
+    // The payment that carries the subtotal discount ('c') has no event of
+    // its own: the coupon's close event holds the discount.
+    if (letter == 'D') eventPayment(p);
   }
   if (!close_.remainderSettled && protocol_.readStatus(true) && protocol_.status().state == 'F') {
     if (const auto rest = layer_.subtotal(); rest && *rest > 0.001) {

@@ -83,15 +83,19 @@ std::int32_t Dataregis::AbreCaixa(bool leaveOpen) {
   forgetCoupon();
   if (!layer_.readTotals(true)) return DRVRET_ERRO;
   closeOpenReport();
+  // A reading left open for the host's texts comes after the plain one the
+  // day opening prints.
+  if (leaveOpen) {
+    const std::int32_t plain = LeituraX(false);
+    if (plain != 0) return plain;
+  }
   const std::int32_t r = LeituraX(leaveOpen);
   if (r != 0) return r;
   layer_.forgetTotals();
   if (!layer_.readTotals(true)) return DRVRET_ERRO;
+  // The day's opening values stay as the day-state file holds them: the
+  // printer's own counters answer for the day's start.
   const Totals& t = layer_.totals();
-  char gt[32];
-  std::snprintf(gt, sizeof gt, "%.2lf", t.grandTotalAtStart);
-  grandeTotalInicial_ = gt;
-  nOrdemInicial_ = static_cast<std::uint32_t>(t.firstDocument);
   if (!t.date.empty()) abertura_ = t.date;
   saveDay(true);
   eventOpening();

@@ -73,10 +73,13 @@ TEST_F(EventsTest, EveryEventAgreesWithThePrinter) {
   EXPECT_EQ(intAt(items[0], 118), 0);
   EXPECT_DOUBLE_EQ(valueAt(items[1], 90), 8.00) << "the unit price after its discount";
   EXPECT_EQ(intAt(items[2], 118), 1) << "the cancellation";
+  // The first payment went with the subtotal discount ('c'): only the
+  // plain one ('D') has its Tipo 9.
   const auto payments = ofType(EVENTO_PAGAMENTO);
-  ASSERT_EQ(payments.size(), simulator.count(Kind::kPayment));
-  EXPECT_EQ(textAt(payments[0], 19, 15), "DINHEIRO");
-  EXPECT_DOUBLE_EQ(valueAt(payments[1], 35), 4.00);
+  ASSERT_EQ(simulator.count(Kind::kPayment), 2u);
+  ASSERT_EQ(payments.size(), 1u);
+  EXPECT_EQ(textAt(payments[0], 19, 15), "CHEQUE");
+  EXPECT_DOUBLE_EQ(valueAt(payments[0], 35), 4.00);
   const auto closed = ofType(EVENTO_CUPOM_FECHADO);
   ASSERT_EQ(closed.size(), 1u);
   EXPECT_DOUBLE_EQ(valueAt(closed[0], 75), 20.00);
@@ -93,7 +96,11 @@ TEST_F(EventsTest, EveryEventAgreesWithThePrinter) {
   EXPECT_DOUBLE_EQ(valueAt(reduction[0], 27), 28.00) << "the day's gross sales";
   const auto totals = ofType(EVENTO_TOTAL_DIA);
   ASSERT_FALSE(totals.empty());
+  // A taxed register: its index (the first, 0) in the word at 9, no rate
+  // there, the byte at 11 empty.
   EXPECT_EQ(static_cast<char>(totals[0].Bytes[8]), 'T');
+  EXPECT_EQ(totals[0].Bytes[9] | totals[0].Bytes[10] << 8, 0);
+  EXPECT_EQ(totals[0].Bytes[11], 0);
   EXPECT_DOUBLE_EQ(valueAt(totals[0], 12), 20.00);
   EXPECT_EQ(ofType(EVENTO_REDUCAOZ_FEITA).size(), 1u);
   EXPECT_EQ(intAt(g_dayEvents.back(), 0), EVENTO_REDUCAOZ_FEITA);

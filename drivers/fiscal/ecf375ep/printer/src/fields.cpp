@@ -23,7 +23,7 @@ double ParseAmount(std::string_view text) {
     const char c = text[i];
     if (c >= '0' && c <= '9') {
       kept.push_back(c);
-    } else if (c == ',' || c == '.') {
+    } else if (c == ',') {
       kept.push_back('.');
     }
   }

@@ -41,6 +41,10 @@ TEST(ParseAmount, ReadsDigitsWithImpliedDecimals) {
   EXPECT_DOUBLE_EQ(ParseAmount("0000000000012345"), 12345);
   EXPECT_DOUBLE_EQ(ParseAmount("  000"), 0);
   EXPECT_DOUBLE_EQ(ParseAmount("12,5"), 12.5);
+  // Only a comma is a decimal point; a '.' is passed over like any other
+  // character that is not a digit.
+  EXPECT_DOUBLE_EQ(ParseAmount("1.234,5"), 1234.5);
+  EXPECT_DOUBLE_EQ(ParseAmount("12.34"), 1234);
   // Only the last 15 digits count.
   EXPECT_DOUBLE_EQ(ParseAmount("9123456789012345"), 123456789012345.0);
 }

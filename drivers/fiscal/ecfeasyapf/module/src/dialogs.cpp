@@ -98,6 +98,9 @@ void Quattro::moreInfo(const ecfifs7000::InfoLine& line) {
 void Quattro::configCommand(DialogWindow& dialog, std::int32_t id, std::int32_t notification) {
   if (notification != kNotifyClicked) return;
   switch (id) {
+    case 109:
+      ecfifs7000::PortSearchButton(*this, dialog, description().lastSearchPort);
+      return;
     case 102:
       ecfifs7000::MemoryReadingButton(*this, dialog);
       return;

@@ -41,6 +41,7 @@ fiscal::DriverDescription describe() {
   d.info.Parametro3 = 11;
   d.strings = kPrinterErrorTexts;
   d.lastSearchPort = 3;
+  d.searchButton = 0;  // the family's own search (configCommand)
   d.inQueue = kQueue;
   d.outQueue = kQueue;
   return d;

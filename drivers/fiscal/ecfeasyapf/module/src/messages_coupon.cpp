@@ -17,6 +17,7 @@ namespace kx::ecfeasyapf {
 namespace {
 
 using ecfifs7000::DigitsOf;
+using ecfifs7000::EqualNoCase;
 using ecfifs7000::ProductCode;
 using ecfifs7000::TextOf;
 
@@ -137,7 +138,7 @@ std::int32_t Quattro::VendeItem(const FISCAL_ITEM* record) {
   if (items_.sell(protocol_, data, discountData, value) != CouponItems::Outcome::kSold)
     return DRVRET_NAOPRONTO;
   const std::string promotion = TextOf(record->Promocao);
-  if (!promotion.empty() && !salesperson_.empty() && promotion != salesperson_) {
+  if (!promotion.empty() && !salesperson_.empty() && !EqualNoCase(promotion, salesperson_)) {
     protocol_.commandChecked(9, ("|0|05     " + promotion.substr(0, 40)).c_str());
   }
   return 0;
@@ -169,7 +170,8 @@ std::int32_t Quattro::CancelaCupom(double* out) {
 // printer already took (the discount, the payments) is not sent again.
 std::int32_t Quattro::FechaCupom(const FISCAL_VENDA* record) {
   fiscal::Sale sale;
-  if (fiscal::readSale(record, FISCAL_VENDA_MENSAGENS, &sale) != 0) return DRVRET_PARAMETRO;
+  if (fiscal::readSale(record, FISCAL_VENDA_MENSAGENS, &sale, fiscal::MessageLines::kToNull) != 0)
+    return DRVRET_PARAMETRO;
   if (items_.count() == 0 && !close_) return DRVRET_BLOQUEADO;
   // An item the host was told failed is not part of what it pays.
   if (!close_ && !items_.settle(protocol_)) return failure();

@@ -44,6 +44,10 @@ fiscal::DriverDescription describe() {
   d.searchButton = 0;  // the driver runs its own search (dialog 4)
   d.inQueue = 4096;
   d.outQueue = 4096;
+  d.alignColumns = 48;
+  d.errorTextMargin = 2;
+  d.supervisorOneOnOpen = true;
+  d.traceKeyOwnPlace = true;
   d.strings = kPrinterErrorTexts;
   return d;
 }
@@ -98,6 +102,7 @@ void Elgin2::writeOwnSettings(const ProfileSection& s) {
   s.writeNumbers("BMapeamento", mapeamento_);
   s.writeNumbers("BMapeamentoLogger", mapeamentoLogger_);
   s.writeNumber("SemDesconto", semDesconto_ ? 1 : 0);
+  writeTraceSetting(s);
   s.writeNumber("CortarPapel", cortarPapel_ ? 1 : 0);
   s.writeNumber("LinhasEntreCupons", linhasEntreCupons_);
 }

@@ -119,8 +119,8 @@ std::int32_t Elgin2::VendeItem(const FISCAL_ITEM* record) {
   params().AddMoneyParam("Quantidade", item.quantidade);
   const bool ean = vendeEan_ && !item.codigoEan.empty();
   params().AddTextParam("CodProduto", ean ? item.codigoEan : item.codigo);
-  params().AddTextParam("NomeProduto",
-                        fiscal::FoldAccents(fiscal::MaskTotal(item.nome.substr(0, 259))));
+  params().AddTextParam("NomeProduto", fiscal::FoldAccents(fiscal::MaskTotal(
+                                           item.nome.substr(0, 259), fiscal::Backslash::kSlash)));
   params().AddTextParam("Unidade", item.unidade);
   params().AddIntParam("CodAliquota", taxIndex(item.aliquota));
   if (!exec(model_ == Model::kTermoprinter ? "VendaDeItem" : "VendeItem")) return DRVRET_ERRO;
@@ -217,7 +217,9 @@ std::int32_t Elgin2::FechaCupom(const FISCAL_VENDA* record) {
   forgetLinked();
   if (itemCount_ == 0) return DRVRET_BLOQUEADO;
   fiscal::Sale sale;
-  if (fiscal::readSale(record, identification() != 0 ? 7 : 8, &sale) != 0) return DRVRET_PARAMETRO;
+  if (fiscal::readSale(record, identification() != 0 ? 7 : 8, &sale,
+                       fiscal::MessageLines::kEveryNonNull) != 0)
+    return DRVRET_PARAMETRO;
 
   if (!close_.active) {
     const std::optional<double> printer = layer_.readMoney("TotalDocLiquido");
@@ -266,18 +268,19 @@ std::int32_t Elgin2::FechaCupom(const FISCAL_VENDA* record) {
     if (!vendedor_.empty()) l += " VEND:" + vendedor_;
     lines.push_back(l);
   }
-  std::string message;
+  // The lines go out joined by CR LF, at most 511 characters in all.
+  std::size_t length = 0;
   std::vector<std::string> printed;
   for (const std::string& l : lines) {
     std::string centred = l;
     if (l.size() < kColumns) centred = std::string((kColumns - l.size()) / 2, ' ') + l;
-    centred = fiscal::FoldAccents(fiscal::MaskTotal(centred));
-    const std::string joined = message.empty() ? centred : "\r\n" + centred;
-    if (message.size() + joined.size() > kMessageMax) break;
-    message += joined;
+    centred = fiscal::FoldAccents(fiscal::MaskTotal(centred, fiscal::Backslash::kSlash));
+    const std::size_t joined = (printed.empty() ? 0 : 2) + centred.size();
+    if (length + joined > kMessageMax) break;
+    length += joined;
     printed.push_back(centred);
   }
-  if (!message.empty()) {
+  if (length != 0) {
     if (model_ == Model::kTermoprinter) {
       for (const std::string& l : printed) {
         params().clear();
@@ -286,7 +289,7 @@ std::int32_t Elgin2::FechaCupom(const FISCAL_VENDA* record) {
       }
     } else {
       params().clear();
-      params().AddTextParam("TextoLivre", message);
+      params().AddTextLinesParam("TextoLivre", printed);
       exec("ImprimeTexto");
     }
   }

@@ -108,10 +108,7 @@ bool CommandLayer::finishLine() {
   std::string line(kLineWidth, ' ');
   line.replace(0, std::min(pending_.size(), kLineWidth), pending_.substr(0, kLineWidth));
   while (line.size() > 1 && line.back() == ' ') line.pop_back();
-  line = kx::fiscal::FoldAccents(kx::fiscal::MaskTotal(line));
-  for (char& c : line) {
-    if (c == '\\') c = '/';
-  }
+  line = kx::fiscal::FoldAccents(kx::fiscal::MaskTotal(line, kx::fiscal::Backslash::kSlash));
   line += "\\n";
   pending_.clear();
   if (block_.size() + line.size() > kBlockMax && !FlushText()) return false;
@@ -145,8 +142,7 @@ bool CommandLayer::FlushText() {
 }
 
 std::int32_t CommandLayer::printLine(const char* text, std::uint32_t flags) {
-  const std::string field = kx::fiscal::AlignedText(text == nullptr ? "" : text, flags);
-  return AppendLine(flags, field.c_str()) ? 0 : DRVRET_ERRO;
+  return AppendLine(flags, text) ? 0 : DRVRET_ERRO;
 }
 
 }  // namespace kx::ecfelgin2

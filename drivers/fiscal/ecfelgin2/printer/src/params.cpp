@@ -4,21 +4,32 @@
 
 namespace kx::ecfelgin2 {
 
-std::string QuotedText(std::string_view text) {
-  std::string quoted;
-  quoted.reserve(text.size() + 2);
-  quoted += '"';
+namespace {
+
+void appendSafe(std::string& value, std::string_view text) {
   for (char c : text) {
     const auto code = static_cast<unsigned char>(c);
     if (c == '"')
-      quoted += '\'';
+      value += '\'';
     else if (code < 0x20 || code == 0x7F)
-      quoted += ' ';
+      value += ' ';
     else
-      quoted += c;
+      value += c;
   }
-  quoted += '"';
-  return quoted;
+}
+
+std::string quoted(std::string value) {
+  if (!value.empty() && value.back() == '\\') value.back() = '/';
+  return '"' + value + '"';
+}
+
+}  // namespace
+
+std::string QuotedText(std::string_view text) {
+  std::string value;
+  value.reserve(text.size());
+  appendSafe(value, text);
+  return quoted(std::move(value));
 }
 
 std::string MoneyText(double value) {
@@ -51,6 +62,15 @@ bool ParamList::append(std::string_view name, std::string_view value) {
 
 bool ParamList::AddTextParam(std::string_view name, std::string_view text) {
   return append(name, QuotedText(text));
+}
+
+bool ParamList::AddTextLinesParam(std::string_view name, const std::vector<std::string>& lines) {
+  std::string value;
+  for (const std::string& line : lines) {
+    if (!value.empty()) value += "\r\n";
+    appendSafe(value, line);
+  }
+  return append(name, quoted(std::move(value)));
 }
 
 bool ParamList::AddIntParam(std::string_view name, std::int32_t value) {

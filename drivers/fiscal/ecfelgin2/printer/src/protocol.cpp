@@ -63,7 +63,8 @@ std::string Protocol::BuildFrame(std::uint8_t sequence, std::string_view name,
 bool Protocol::sendFrame() {
   trace(">TX %s", request_.c_str());
   for (std::size_t i = 0; i < request_.size(); ++i) {
-    if (KXAUX_SendCommChar(port_, static_cast<unsigned char>(request_[i])) < 0) {
+    // kxaux answers 1 for a byte that went out, 0 for one that did not.
+    if (KXAUX_SendCommChar(port_, static_cast<unsigned char>(request_[i])) == 0) {
       trace("Falha em send_block: faltou enviar %d bytes", static_cast<int>(request_.size() - i));
       purgeBoth();
       return false;

@@ -76,9 +76,15 @@ ReplyCheck ParseReply(std::string_view body, Reply* reply, std::int32_t* counted
   return ReplyCheck::kValid;
 }
 
+// The printer's own lookup: in each pair in turn, the first place the name
+// occurs must be followed by '=', so a name also matches the end of a longer
+// one (Valor finds SubValor=) but not its start (ValorMoeda=). A name that
+// shows only inside a value is not a parameter.
 const std::string* Reply::FindParam(std::string_view name) const {
+  if (name.empty()) return nullptr;
   for (const auto& [n, v] : params) {
-    if (n == name) return &v;
+    const std::size_t at = n.find(name);
+    if (at != std::string::npos && at + name.size() == n.size()) return &v;
   }
   return nullptr;
 }

@@ -85,9 +85,47 @@ TEST_F(LayerTest, LinesGatherInBlocksOfAt482Characters) {
   EXPECT_EQ(texts[2].size(), 3u * 50u);
 }
 
-TEST_F(LayerTest, PrintedLinesAreMaskedFoldedAndAligned) {
-  ASSERT_EQ(layer.printLine("Total \x87 a\\b", IMP_FIMLINHA | IMP_DIREITA), 0);
-  EXPECT_EQ(layer.block(), std::string(37, ' ') + "T@TAL c a/b\\n");
+// Each finished line as the block carries it: 48 columns at most, trailing
+// blanks gone (the first character stays), TOTAL masked, accents folded, a
+// backslash written '/', then the two characters backslash and n.
+TEST_F(LayerTest, FinishedLinesAreCutMaskedFoldedAndEndedByBackslashN) {
+  struct Row {
+    const char* text;  // null: the line is only finished
+    const char* line;
+  };
+  const std::string longText = std::string(47, 'a') + "bcd";
+  const std::string longLine = std::string(47, 'a') + "b\\n";
+  const Row rows[] = {
+      {"Total \x87 a\\b", "T@TAL c a/b\\n"},
+      {"abc   ", "abc\\n"},
+      {"", " \\n"},
+      {nullptr, " \\n"},
+      {"  x", "  x\\n"},
+      {longText.c_str(), longLine.c_str()},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.line);
+    layer.clearText();
+    ASSERT_EQ(layer.printLine(row.text, IMP_FIMLINHA), 0);
+    EXPECT_EQ(layer.block(), row.line);
+  }
+}
+
+}  // namespace
+}  // namespace elgintest
+
+namespace elgintest {
+namespace {
+
+// Texts that bring the pending line to 99 characters finish it at once,
+// without IMP_FIMLINHA; what passes 99 characters is cut off.
+TEST_F(LayerTest, APendingLineOf99CharactersIsFinishedAtOnce) {
+  ASSERT_TRUE(layer.AppendLine(0, std::string(60, 'a').c_str()));
+  EXPECT_TRUE(layer.linePending());
+  EXPECT_EQ(layer.block(), "");
+  ASSERT_TRUE(layer.AppendLine(0, std::string(60, 'b').c_str()));
+  EXPECT_FALSE(layer.linePending());
+  EXPECT_EQ(layer.block(), std::string(48, 'a') + "\\n");
 }
 
 }  // namespace

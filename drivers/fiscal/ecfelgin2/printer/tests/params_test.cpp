@@ -35,6 +35,22 @@ TEST(ParamList, AHostTextCannotAddParametersOrBreakTheFrame) {
   EXPECT_EQ(pairs[0].first, "Descricao");
 }
 
+TEST(ParamList, ABackslashEndingAHostTextCannotEscapeTheClosingQuote) {
+  ParamList list;
+  list.AddTextParam("NomeProduto", "CAIXA\\");
+  list.AddIntParam("CodAliquota", 0);
+  EXPECT_EQ(list.text(), "NomeProduto=\"CAIXA/\" CodAliquota=0");
+  const auto pairs = kx::ecfelgin2::SplitParams(list.text());
+  ASSERT_EQ(pairs.size(), 2u);
+  EXPECT_EQ(pairs[1].first, "CodAliquota");
+}
+
+TEST(ParamList, LinesKeepTheDriversLineBreaksAndLoseTheHostsControlBytes) {
+  ParamList list;
+  list.AddTextLinesParam("TextoLivre", {"  OBRIGADO", "VOLTE\" SEMPRE\r", "LJ:001"});
+  EXPECT_EQ(list.text(), "TextoLivre=\"  OBRIGADO\r\nVOLTE' SEMPRE \r\nLJ:001\"");
+}
+
 TEST(ParamList, APairThatDoesNotFitIsRefusedWholeAndBreaksTheList) {
   ParamList list;
   // 2000 characters: "T=" and a quoted text of 1996.

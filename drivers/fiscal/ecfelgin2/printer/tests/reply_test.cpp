@@ -59,10 +59,36 @@ TEST(Reply, ReadersOfFlagsDatesTimesAndAbsentNames) {
   EXPECT_EQ(h.second, 30);
   EXPECT_FALSE(r.GetDateParam("X", &d));
   EXPECT_EQ(d.year, 0);
-  // A name is matched whole: SubValor is not Valor.
-  EXPECT_EQ(r.FindParam("Valor"), nullptr);
-  EXPECT_DOUBLE_EQ(r.GetMoneyParam("Valor"), 0.0);
-  EXPECT_EQ(r.GetTextParam("Valor"), "");
+}
+
+// The printer's lookup of a name in a parameter list, row by row: the value
+// found, or none.
+TEST(Reply, FindParamMatchesANameAtTheEndOfTheFirstPairThatEndsWithIt) {
+  struct Row {
+    const char* list;
+    const char* name;
+    const char* value;  // null: not found
+  };
+  const Row rows[] = {
+      {"SubValor=9 Valor=1", "Valor", "9"},       // a longer name ending in it comes first
+      {"ValorMoeda=3 Valor=4", "Valor", "4"},     // a longer name starting with it is passed
+      {"ValorValor=5 Valor=6", "Valor", "6"},     // its first occurrence is not before '='
+      {"Texto=\"a Valor=7\"", "Valor", nullptr},  // inside a quoted value only
+      {"Valor=8", "Valor", "8"},
+      {"SubValor=9", "Total", nullptr},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.list);
+    Reply r;
+    ASSERT_EQ(ParseReply(body(std::string("1;0;") + row.list + ";"), &r), ReplyCheck::kValid);
+    const std::string* found = r.FindParam(row.name);
+    if (row.value == nullptr) {
+      EXPECT_EQ(found, nullptr);
+    } else {
+      ASSERT_NE(found, nullptr);
+      EXPECT_EQ(*found, row.value);
+    }
+  }
 }
 
 }  // namespace

@@ -130,6 +130,10 @@ class Elgin final : public fiscal::FiscalDriver {
   std::string cpf_;
   std::int32_t itemCount_ = 0;
   double lastItemValue_ = 0;
+  // The open coupon's subtotal as the driver sold it, to settle an item
+  // whose answer was lost without asking the printer before every item;
+  // unknown after a cancellation whose value the driver does not know.
+  std::optional<double> subtotal_;
   std::int32_t lastDocument_ = kLastNone;
   CloseProgress close_;
   fiscal::MemoryDates memoryDates_;

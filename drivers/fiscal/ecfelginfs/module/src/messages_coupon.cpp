@@ -66,13 +66,18 @@ std::int32_t Elgin::AbreCupom(const FISCAL_CUPOM* coupon) {
   itemCount_ = 0;
   lastItemValue_ = 0;
   close_ = {};
-  if (link_.command(kCmdOpenCoupon, std::string_view{}, kOpenCouponMs)) return 0;
+  subtotal_.reset();
+  if (link_.command(kCmdOpenCoupon, std::string_view{}, kOpenCouponMs)) {
+    subtotal_ = 0;
+    return 0;
+  }
   // Opened although the answer was lost: an empty coupon is open now.
   const int error = link_.errorNumber();
   if (error == kErrNoAnswer && commands_.readStatus() && commands_.bit(0, 0)) {
     const auto subtotal = commands_.registerAmount(kRegSubtotal);
     if (subtotal && Near(*subtotal, 0)) {
       link_.setErrorNumber(0);
+      subtotal_ = 0;
       return 0;
     }
   }
@@ -132,18 +137,23 @@ std::int32_t Elgin::VendeItem(const FISCAL_ITEM* host) {
                 longName ? '1' : '0');
   const std::string params = fields + name;
 
-  // The subtotal before, to tell later whether a lost answer's item was sold.
-  const auto before = commands_.registerAmount(kRegSubtotal);
+  // The subtotal before tells later whether a lost answer's item was sold;
+  // the printer is asked for it only when the driver does not know it.
+  const auto before = subtotal_ ? subtotal_ : commands_.registerAmount(kRegSubtotal);
   if (!link_.command(kCmdSellItem, params, kSellItemMs)) {
     const int error = link_.errorNumber();
     const auto after =
         error == kErrNoAnswer && before ? commands_.registerAmount(kRegSubtotal) : std::nullopt;
     if (!(after && Near(*after, *before + total) && !Near(*after, *before))) {
       link_.setErrorNumber(error);
+      // A refused item left the subtotal as it was; after a lost answer it
+      // is what the printer said, if it said anything.
+      if (error == kErrNoAnswer) subtotal_ = after;
       return DRVRET_NAOPRONTO;
     }
     link_.setErrorNumber(0);
   }
+  if (before) subtotal_ = KXAUX_AjustaDecimais(*before + total);
   ++itemCount_;
   lastItemValue_ = total;
   return 0;
@@ -156,6 +166,7 @@ std::int32_t Elgin::CancelaItem(double* out) {
   std::snprintf(number, sizeof number, "%03u", static_cast<unsigned>(itemCount_ % 1000));
   if (!link_.command(kCmdCancelItem, number, kCancelItemMs)) return DRVRET_ERRO;
   if (out != nullptr) std::memcpy(out, &lastItemValue_, sizeof *out);
+  if (subtotal_) subtotal_ = KXAUX_AjustaDecimais(*subtotal_ - lastItemValue_);
   lastItemValue_ = 0;
   return 0;
 }
@@ -165,7 +176,10 @@ std::int32_t Elgin::CancelaItemNumero(const FISCAL_ITEM* host) {
   if (fiscal::readItem(host, &item) != 0) return refuse("CancelaItemNumero sem item");
   char number[8];
   std::snprintf(number, sizeof number, "%03u", static_cast<unsigned>(item.numItem % 1000));
-  return link_.command(kCmdCancelItem, number, kCancelItemMs) ? 0 : DRVRET_ERRO;
+  if (!link_.command(kCmdCancelItem, number, kCancelItemMs)) return DRVRET_ERRO;
+  // The value of that item is the printer's: the subtotal is its again.
+  subtotal_.reset();
+  return 0;
 }
 
 std::int32_t Elgin::CancelaCupom(double* out) {
@@ -200,7 +214,8 @@ unsigned Elgin::paymentRegister(std::int32_t modality, std::int32_t sub) const {
 
 std::int32_t Elgin::FechaCupom(const FISCAL_VENDA* record) {
   fiscal::Sale sale;
-  if (fiscal::readSale(record, kMessages, &sale) != 0) return refuse("FechaCupom sem venda");
+  if (fiscal::readSale(record, kMessages, &sale, fiscal::MessageLines::kEveryNonNull) != 0)
+    return refuse("FechaCupom sem venda");
   if (itemCount_ == 0 && !close_.active) return DRVRET_BLOQUEADO;
   // Amounts and registers are checked before anything is sent: a value
   // that does not fit its field would shift the others.
@@ -246,23 +261,28 @@ std::int32_t Elgin::FechaCupom(const FISCAL_VENDA* record) {
     }
     close_.totalled = true;
   }
+  // The amount due is read once, before the first payment of this call; each
+  // payment the printer takes lowers it by its value. It settles a payment
+  // whose answer was lost.
+  std::optional<double> due;
   for (std::size_t i = close_.paymentsDone; i < sale.pagamentos.size(); ++i) {
     const fiscal::Payment& p = sale.pagamentos[i];
     char reg[8];
     std::snprintf(reg, sizeof reg, "%02u", paymentRegister(p.modalidade, p.subModalidade));
-    const auto dueBefore = commands_.registerAmount(kRegSubtotal);
+    const auto dueBefore = due ? due : commands_.registerAmount(kRegSubtotal);
+    const double expected = dueBefore && *dueBefore > p.valor ? *dueBefore - p.valor : 0;
     if (!link_.command(kCmdPayment, std::string(reg) + Amount(p.valor, 15) + "0", kPaymentMs)) {
       const int error = link_.errorNumber();
       const auto dueAfter = error == kErrNoAnswer && dueBefore && p.valor > 0.005
                                 ? commands_.registerAmount(kRegSubtotal)
                                 : std::nullopt;
-      const double expected = *dueBefore > p.valor ? *dueBefore - p.valor : 0;
       if (!(dueAfter && *dueBefore > 0.005 && Near(*dueAfter, expected))) {
         link_.setErrorNumber(error);
         return DRVRET_ERRO;
       }
       link_.setErrorNumber(0);
     }
+    if (dueBefore) due = KXAUX_AjustaDecimais(expected);
     close_.paymentsDone = i + 1;
   }
   if (zeroPayment != 0 && !close_.zeroPaid) {

@@ -182,27 +182,19 @@ std::int32_t Elgin::LeRegistrador(const FISCAL_REGISTRADOR* host) {
   return value ? 0 : DRVRET_ERRO;
 }
 
-// Index 1 is the printer's slot 0 (ISS) and always reads 0; 2-15 its slots
-// 1-14; 16-20 have no slot.
+// Index i is the printer's slot i - 1: index 1 is slot 0 (ISS), which the
+// host never reads as a rate, 2-15 slots 1-14; 16-20 have no slot.
 std::int32_t Elgin::LeAliquota(std::uint16_t index, double* out) {
-  if (index < 1 || index > 20) {
-    if (out != nullptr) std::memset(out, 0, sizeof *out);
-    return DRVRET_PARAMETRO;
-  }
-  if (index > 15 || index == 1) {
-    const double zero = 0;
-    if (out != nullptr) std::memcpy(out, &zero, sizeof zero);
-    if (index > 15) return 0;
-  }
-  return daruma::LeAliquota(index, out, [this]() -> const std::array<std::uint32_t, 16>* {
-    static thread_local std::array<std::uint32_t, 16> shifted{};
-    const auto* rates = commands_.rates();
-    if (rates == nullptr) return nullptr;
-    shifted.fill(0);
-    // Index i reads slot i - 1; slot 0 is reported as 0.
-    for (std::size_t i = 1; i < kRateSlots; ++i) shifted[i] = (*rates)[i - 1];
-    return &shifted;
-  });
+  const double zero = 0;
+  if (out != nullptr) std::memcpy(out, &zero, sizeof zero);
+  if (index < 1 || index > 20) return DRVRET_PARAMETRO;
+  if (index >= kRateSlots + 1) return 0;
+  const auto* rates = commands_.rates();
+  if (rates == nullptr) return DRVRET_ERRO;
+  if (index == 1) return 0;
+  const double value = KXAUX_AjustaDecimais((*rates)[index - 1u] / 100.0);
+  if (out != nullptr) std::memcpy(out, &value, sizeof value);
+  return 0;
 }
 
 // A free slot is one the printer itself reports as 0: rates never read (or

@@ -30,6 +30,79 @@ TEST_F(FaultsTest, CancelaCupomFailsWhenTheSubtotalCannotBeRead) {
   EXPECT_DOUBLE_EQ(refunded, 0);
 }
 
+// A done answer whose text starts with digits (rates, registers) leaves no
+// error behind; a refusal still gives its number and text.
+TEST_F(FaultsTest, ADoneAnswerLeavesNoErrorNumber) {
+  double rate = -1;
+  ASSERT_EQ(send(DrvFISCAL_LeAliquota, 2, param(&rate)), 0);
+  EXPECT_EQ(errorText(), "");
+  EXPECT_DOUBLE_EQ(readRegister(TIPOREG_CRZ), simulator.crz());
+  EXPECT_EQ(errorText(), "");
+  simulator.inject({sim::FaultKind::kError, 34, 1, 1, 28});
+  readRegister(TIPOREG_CRZ);
+  EXPECT_EQ(errorText(), "Erro Procomp 28: Reducao Z Obrigatoria");
+}
+
+// Items go out one command each: the subtotal is asked for only to settle
+// an answer that was lost.
+TEST_F(FaultsTest, ItemsAreSoldWithoutReadingTheSubtotal) {
+  openWithItem();
+  HostItem rice{"ARROZ", "7", 2, 4.50, '1'};
+  ASSERT_EQ(sell(rice), 0) << errorText();
+  double value = 0;
+  ASSERT_EQ(send(DrvFISCAL_CancelaItem, param(&value)), 0) << errorText();
+  ASSERT_EQ(sell(rice), 0) << errorText();
+  for (const auto& r : requestsOf(34)) EXPECT_NE(r, "M96");
+  simulator.inject({sim::FaultKind::kAnswerLost, 11, 1, 3});
+  ASSERT_EQ(sell(soap), 0) << errorText();
+  EXPECT_EQ(readRegister(TIPOREG_ITENS), 4);
+  EXPECT_DOUBLE_EQ(readRegister(TIPOREG_TOTALDOC), 3.00 + 9.00 + 3.00);
+}
+
+// A refusal gives "Erro Procomp n: text"; numbers without a text read
+// "Indeterminado"; a status character from 0x80 up is the number itself.
+TEST_F(FaultsTest, RefusalTexts) {
+  const struct {
+    int error;
+    const char* text;
+  } cases[] = {
+      {28, "Erro Procomp 28: Reducao Z Obrigatoria"},
+      {1, "Erro Procomp 1: Cabecalho Contem Caracteres Invalidos"},
+      {62, "Erro Procomp 62: Comando Desabilitado"},
+      {14, "Erro Procomp 14: Indeterminado"},
+      {99, "Erro Procomp 99: Indeterminado"},
+      {0x85, "Erro Procomp 133: Indeterminado"},
+      {0xFD, "Erro Procomp 253: Erro no Sicronismo do Sequencial"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.error);
+    simulator.inject({sim::FaultKind::kError, 34, 1, 1, c.error});
+    EXPECT_EQ(readRegister(TIPOREG_CRZ), 0);
+    EXPECT_EQ(errorText(), c.text);
+  }
+  simulator.inject({sim::FaultKind::kSilence, 34, 1, 3});
+  readRegister(TIPOREG_CRZ);
+  EXPECT_EQ(errorText(), "Erro Procomp 255: Impressora Nao Responde a Comandos");
+}
+
+// The amount due is read once per close, not before every payment; a lost
+// payment answer is still settled by it.
+TEST_F(FaultsTest, PaymentsReadTheAmountDueOnce) {
+  openWithItem();
+  const auto reads = [this] {
+    std::size_t n = 0;
+    for (const auto& r : requestsOf(34)) n += r == "M96";
+    return n;
+  };
+  const std::size_t before = reads();
+  simulator.inject({sim::FaultKind::kAnswerLost, 7, 2, 3});
+  HostSale sale(3.00, 0, {{1, 0, "", 1.00}, {2, 0, "", 1.00}, {3, 0, "", 1.00}});
+  ASSERT_EQ(close(sale), 0) << errorText();
+  EXPECT_EQ(requestsOf(7).size(), 3u);
+  EXPECT_EQ(reads(), before + 2);  // once before the payments, once to settle the lost one
+  EXPECT_FALSE(simulator.couponOpen());
+}
+
 // The free slot is one the printer reports free, never a guess from rates
 // never read.
 TEST_F(FaultsTest, DefineAliquotaReadsTheRatesBeforeTakingASlot) {
@@ -115,6 +188,35 @@ TEST_F(FaultsTest, ChequeLayoutOutsideAByteIsRefused) {
   left.Layout[1] = 0;
   EXPECT_EQ(send(DrvFISCAL_ImprimeCheque, param(&left)), DRVRET_PARAMETRO);
   EXPECT_EQ(simulator.timesRun(2), 1u);
+}
+
+// The 293-byte block of command 02 worked out by hand: rows 74 - v, columns
+// (h + 175 - H0) / 2.12 rounded, line steps of 0.15875, then value, payee
+// after column 3, city, the extra flag and the date.
+TEST_F(FaultsTest, ChequeBlockByteForByte) {
+  FISCAL_CHEQUE cheque{};
+  cheque.Valor = 10;
+  std::strcpy(cheque.Favorecido, "FULANO");
+  std::strcpy(cheque.Cidade, "SAO PAULO");
+  cheque.Dia = 17;
+  cheque.Mes = 12;
+  cheque.Ano = 2026;
+  for (int i = 0; i < 10; ++i) {
+    cheque.Layout[i * 2] = static_cast<std::uint8_t>(70 - i * 2);  // rows 4, 6, 8, ...
+    cheque.Layout[i * 2 + 1] = 40;                                 // column 7
+  }
+  cheque.Layout[19] = 200;
+  cheque.LayoutExtra = 2;
+  simulator.insertCheque(true);
+  ASSERT_EQ(send(DrvFISCAL_ImprimeCheque, param(&cheque)), 0) << errorText();
+  const std::string head = {25, 7, 12, 7, 12, 7, 12, 12, 7, 1, 1, 7};
+  const std::string expected = head + "00000000001000" + std::string(7, ' ') + "FULANO" +
+                               std::string(67, ' ') + "SAO PAULO" + std::string(11, ' ') + "1" +
+                               "171226" + std::string(160, ' ');
+  ASSERT_EQ(expected.size(), 293u);
+  EXPECT_EQ(requestsOf(2).back(), expected);
+  ASSERT_EQ(send(DrvFISCAL_ExpulsaDocumento), 0);
+  EXPECT_EQ(simulator.timesRun(4), 1u);
 }
 
 // A close that stopped half way goes on where it stopped: the totalling is

@@ -204,8 +204,9 @@ bool Link::command(unsigned number, std::span<const std::uint8_t> params, std::u
     error_ = kErrNoAnswer;
     return false;
   }
-  if (status_ == '+') return true;
-  if (status_ == 'S') {
+  // A done answer carries data where a refusal carries its number: the
+  // digits of a rate or a register are no error.
+  if (status_ == '+' || status_ == 'S') {
     error_ = 0;
     return true;
   }

@@ -1,4 +1,6 @@
 // Status bytes, registers, rates, clock and the print line.
+#include <vector>
+
 #include "printer_fixture.h"
 
 namespace elgintest {
@@ -67,11 +69,13 @@ TEST_F(CommandsTest, PrintLineIs40ColumnsMaskedAndTranslated) {
   EXPECT_EQ(simulator.printed().back().substr(0, 10), "T@TAL Acao");
 }
 
+// Day, month, two-digit year, hour, minute, second, in that order.
 TEST_F(CommandsTest, ClockFields) {
+  clock.setWall({2026, 3, 9, 14, 25, 7, 0, 1});
   const auto fields = commands.clock();
   ASSERT_TRUE(fields.has_value());
-  EXPECT_GE((*fields)[0], 1);
-  EXPECT_LE((*fields)[1], 12);
+  const std::vector<int> got(fields->begin(), fields->end());
+  EXPECT_EQ(got, (std::vector<int>{9, 3, 26, 14, 25, 7}));
 }
 
 }  // namespace

@@ -120,6 +120,10 @@ class Fs345 final : public fiscal::FiscalDriver {
   std::string salesperson_;
   std::int32_t itemCount_ = 0;
   double lastItemValue_ = 0;
+  // The open coupon's subtotal as the driver sold it, to settle an item
+  // whose answer was lost without asking the printer before every item;
+  // unknown after a cancellation whose value the driver does not know.
+  std::optional<double> subtotal_;
   char firstPaymentLetter_ = 0;
   double firstPaymentAmount_ = 0;
   std::int32_t context_ = kContextNone;

@@ -67,12 +67,17 @@ std::int32_t Fs345::AbreCupom(const FISCAL_CUPOM* coupon) {
   itemCount_ = 0;
   lastItemValue_ = 0;
   close_ = {};
-  if (link_.command(kCmdOpenCoupon, std::string_view{}, kOpenCouponMs)) return 0;
+  subtotal_.reset();
+  if (link_.command(kCmdOpenCoupon, std::string_view{}, kOpenCouponMs)) {
+    subtotal_ = 0;
+    return 0;
+  }
   // Opened although the answer was lost: an empty coupon is open now.
   const int error = link_.errorCode();
   if (error == kErrUnknown && commands_.readCoupon() && commands_.coupon().open &&
       Near(commands_.coupon().subtotal, 0)) {
     link_.setErrorCode(kNoError);
+    subtotal_ = 0;
     return 0;
   }
   link_.setErrorCode(error);
@@ -108,18 +113,25 @@ std::int32_t Fs345::VendeItem(const FISCAL_ITEM* host) {
   std::string data = fields + description;
   data.push_back(static_cast<char>(kEndMark));
 
-  // The subtotal before, to tell later whether a lost answer's item was sold.
-  const bool knowBefore = commands_.readCoupon();
-  const double before = commands_.coupon().subtotal;
+  // The subtotal before tells later whether a lost answer's item was sold;
+  // the printer is asked for it only when the driver does not know it.
+  std::optional<double> before = subtotal_;
+  if (!before && commands_.readCoupon()) before = commands_.coupon().subtotal;
   if (!link_.command(kCmdSellItem, data, kSellItemMs)) {
     const int error = link_.errorCode();
-    if (!(error == kErrUnknown && knowBefore && commands_.readCoupon() &&
-          Near(commands_.coupon().subtotal, before + total))) {
+    if (error != kErrUnknown) {
+      link_.setErrorCode(error);
+      return DRVRET_NAOPRONTO;
+    }
+    const bool read = commands_.readCoupon();
+    if (!(before && read && Near(commands_.coupon().subtotal, *before + total))) {
+      subtotal_ = read ? std::optional<double>(commands_.coupon().subtotal) : std::nullopt;
       link_.setErrorCode(error);
       return DRVRET_NAOPRONTO;
     }
     link_.setErrorCode(kNoError);
   }
+  if (before) subtotal_ = KXAUX_AjustaDecimais(*before + total);
   ++itemCount_;
   lastItemValue_ = total;
   return 0;
@@ -133,6 +145,7 @@ std::int32_t Fs345::CancelaItem(double* out) {
   commands_.dropCaches();
   if (!link_.command(kCmdCancelItem, number, kCancelItemMs)) return DRVRET_ERRO;
   if (out != nullptr) std::memcpy(out, &lastItemValue_, sizeof *out);
+  if (subtotal_) subtotal_ = KXAUX_AjustaDecimais(*subtotal_ - lastItemValue_);
   lastItemValue_ = 0;
   return 0;
 }
@@ -143,7 +156,10 @@ std::int32_t Fs345::CancelaItemNumero(const FISCAL_ITEM* host) {
   char number[8];
   std::snprintf(number, sizeof number, "%03u", static_cast<unsigned>(item.numItem % 1000));
   commands_.dropCaches();
-  return link_.command(kCmdCancelItem, number, kCancelItemMs) ? 0 : DRVRET_ERRO;
+  if (!link_.command(kCmdCancelItem, number, kCancelItemMs)) return DRVRET_ERRO;
+  // The value of that item is the printer's: the subtotal is its again.
+  subtotal_.reset();
+  return 0;
 }
 
 std::int32_t Fs345::CancelaCupom(double* out) {
@@ -161,7 +177,8 @@ std::int32_t Fs345::CancelaCupom(double* out) {
 
 std::int32_t Fs345::FechaCupom(const FISCAL_VENDA* record) {
   fiscal::Sale sale;
-  if (fiscal::readSale(record, kMessages, &sale) != 0) return refuse("FechaCupom sem venda");
+  if (fiscal::readSale(record, kMessages, &sale, fiscal::MessageLines::kEveryNonNull) != 0)
+    return refuse("FechaCupom sem venda");
   // Payments are checked before anything is sent: the letter must stay a
   // letter (0xFF ends the request), amounts must fit their 12 digits.
   for (const auto& p : sale.pagamentos) {
@@ -207,6 +224,7 @@ std::int32_t Fs345::FechaCupom(const FISCAL_VENDA* record) {
     }
     close_.totalled = true;
   }
+  std::optional<double> due;
   for (std::size_t i = close_.paymentsDone; i < sale.pagamentos.size(); ++i) {
     const fiscal::Payment& p = sale.pagamentos[i];
     const char letter = static_cast<char>('A' + p.modalidade);
@@ -214,17 +232,20 @@ std::int32_t Fs345::FechaCupom(const FISCAL_VENDA* record) {
     if (complement.size() > kComplementMax) complement.resize(kComplementMax);
     std::string data = letter + Amount12(p.valor) + complement;
     data.push_back(static_cast<char>(kEndMark));
-    const bool dueKnown = commands_.readCoupon();
-    const double due = commands_.coupon().subtotal;
+    // The amount due is read before the first payment of this call only;
+    // each payment taken lowers it by its value.
+    std::optional<double> dueBefore = due;
+    if (!dueBefore && commands_.readCoupon()) dueBefore = commands_.coupon().subtotal;
+    const double expected = dueBefore && *dueBefore > p.valor ? *dueBefore - p.valor : 0;
     if (!link_.command(kCmdPayment, data, kPaymentMs)) {
       const int error = link_.errorCode();
-      const double expected = due > p.valor ? due - p.valor : 0;
-      if (!(error == kErrUnknown && dueKnown && due > 0.005 && commands_.readCoupon() &&
+      if (!(error == kErrUnknown && dueBefore && *dueBefore > 0.005 && commands_.readCoupon() &&
             commands_.coupon().open && Near(commands_.coupon().subtotal, expected))) {
         link_.setErrorCode(error);
         return DRVRET_ERRO;
       }
     }
+    if (dueBefore) due = KXAUX_AjustaDecimais(expected);
     if (i == 0) {
       firstPaymentLetter_ = letter;
       firstPaymentAmount_ = p.valor;

@@ -132,6 +132,33 @@ TEST_F(DayTest, WholeDay) {
   EXPECT_EQ(send(DrvFISCAL_Fecha), 0);
 }
 
+// The bytes of command 213 for a printed text, as the printer must get them:
+// 40 columns at most, a centred text in the whole field, LF at the end.
+TEST_F(DayTest, PrintedLinesByteForByte) {
+  ASSERT_EQ(abre(), 0) << errorText();
+  ASSERT_EQ(send(DrvFISCAL_AbreCaixa), 0) << errorText();
+  ASSERT_EQ(send(DrvFISCAL_AbreNaoFiscal, 1), 0) << errorText();
+  const std::string sixty(60, 'X');
+  const struct {
+    const char* text;
+    std::uint32_t flags;
+    std::string sent;
+  } cases[] = {
+      {"ABC", IMP_FIMLINHA, "ABC\n"},
+      {"ABC", IMP_FIMLINHA | IMP_CENTRALIZA,
+       std::string(18, ' ') + "ABC" + std::string(19, ' ') + "\n"},
+      {"ABC", IMP_FIMLINHA | IMP_DIREITA, std::string(37, ' ') + "ABC\n"},
+      {sixty.c_str(), IMP_FIMLINHA, std::string(40, 'X') + "\n"},
+      {"TOTAL 5", IMP_FIMLINHA, "T@TAL 5\n"},
+      {"caf\xE9 \xC7", IMP_FIMLINHA, "cafe C\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    ASSERT_EQ(send(DrvFISCAL_ImprimeTexto, param(c.text), c.flags), 0) << errorText();
+    EXPECT_EQ(requestsOf(213).back(), c.sent);
+  }
+}
+
 TEST_F(DayTest, InformationRecord) {
   FISCAL_INFODRIVER info{};
   info.Tamanho = sizeof info;

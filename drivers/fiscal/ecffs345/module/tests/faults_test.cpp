@@ -1,5 +1,7 @@
 // Host input the printer must never see, and printers that fail half way.
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "fs345_fixture.h"
 
@@ -31,6 +33,22 @@ TEST_F(OpenDayTest, CancelaItemBeforeAnyItemSendsNothing) {
   EXPECT_EQ(send(DrvFISCAL_CancelaItem, param(&out)), DRVRET_ERRO);
   EXPECT_EQ(out, 0);
   EXPECT_EQ(sent(), before);
+}
+
+// Items go out one command each: the coupon state is read only to settle
+// an answer that was lost.
+TEST_F(OpenDayTest, ItemsAreSoldWithoutReadingTheCoupon) {
+  ASSERT_EQ(openCoupon(), 0);
+  const HostItem rice("ARROZ", "7", 2, 4.50, '1');
+  ASSERT_EQ(sell(rice), 0) << errorText();
+  double value = 0;
+  ASSERT_EQ(send(DrvFISCAL_CancelaItem, param(&value)), 0) << errorText();
+  ASSERT_EQ(sell(rice), 0) << errorText();
+  EXPECT_TRUE(requestsOf(239).empty());
+  simulator.inject({sim::FaultKind::kAnswerLost, 223, 1, 1});
+  ASSERT_EQ(sell(HostItem("SABAO", "55", 1, 3.00, 'F')), 0) << errorText();
+  EXPECT_EQ(requestsOf(223).size(), 3u);
+  EXPECT_EQ(requestsOf(239).size(), 1u);
 }
 
 TEST_F(OpenDayTest, TaxCodesOfAliquota) {
@@ -89,6 +107,55 @@ TEST_F(OpenDayTest, HostTextsReachThePrinterTranslatedAndBounded) {
   EXPECT_EQ(requestsOf(242).back().substr(13), "NSU y 123\xFF");
 }
 
+// The amount due is read once per close, not before every payment; a lost
+// payment answer is still settled by it.
+TEST_F(OpenDayTest, PaymentsReadTheCouponOnce) {
+  ASSERT_EQ(openCoupon(), 0);
+  ASSERT_EQ(sell(HostItem("SABAO", "55", 1, 3.00, 'F')), 0) << errorText();
+  const std::size_t before = requestsOf(239).size();
+  simulator.inject({sim::FaultKind::kAnswerLost, 242, 2, 1});
+  HostSale sale(3.00, 0, {{0, 0, "", 1.00}, {1, 0, "", 1.00}, {2, 0, "", 1.00}});
+  ASSERT_EQ(close(sale), 0) << errorText();
+  EXPECT_EQ(requestsOf(242).size(), 3u);
+  // The close's own read, the one before the payments, the one settling the lost answer.
+  EXPECT_EQ(requestsOf(239).size(), before + 3);
+}
+
+// Operator, item, close and drawer data as the printer must get them.
+TEST_F(OpenDayTest, CouponRequestsByteForByte) {
+  ASSERT_EQ(send(DrvFISCAL_Operador, param("12"), param("MARIA")), 0);
+  ASSERT_EQ(send(DrvFISCAL_Operador, param(""), param("")), 0);
+  EXPECT_EQ(requestsOf(218), (std::vector<std::string>{"O12 MARIA" + std::string(12, ' '),
+                                                       "O" + std::string(20, ' ')}));
+
+  const std::string cpf = "12345678909", seller = "JOAO";
+  FISCAL_CUPOM coupon{nullptr, seller.c_str(), cpf.c_str(), nullptr, nullptr};
+  ASSERT_EQ(send(DrvFISCAL_AbreCupom, param(&coupon)), 0) << errorText();
+  ASSERT_EQ(sell(HostItem("ARROZ", "7", 2, 5.50, '3', 0.50)), 0) << errorText();
+  // Tax "TC", code in 13, "0", "0000", quantity 10 digits (3 dec.), the
+  // discounted price 8 digits (3 dec.), unit, description, 0xFF.
+  EXPECT_EQ(requestsOf(223).back(),
+            "TC"
+            "            7"
+            "0"
+            "0000"
+            "0000002000"
+            "00005000"
+            "UN"
+            "ARROZ\xFF");
+  HostSale sale(10.00, 0.50, {{0, 0, "", 5.00}, {2, 0, "", 4.50}}, {"OBRIGADO"});
+  std::strcpy(sale.payment(1).Complemento, "VISA");
+  ASSERT_EQ(close(sale), 0) << errorText();
+  EXPECT_EQ(requestsOf(241).back(), "1000000000050");
+  EXPECT_EQ(requestsOf(242),
+            (std::vector<std::string>{"A000000000500\xFF", "C000000000450VISA\xFF"}));
+  EXPECT_EQ(requestsOf(243).back(),
+            "CNPJ/CPF: 123.456.789-09\r\nVendedor: JOAO\r\nOBRIGADO\r\n\xFF");
+
+  ASSERT_GE(send(DrvFISCAL_Gaveta, 0), 0);
+  EXPECT_EQ(requestsOf(112), (std::vector<std::string>{"000"}));
+}
+
 TEST_F(OpenDayTest, PaymentLetterMustStayALetter) {
   ASSERT_EQ(openCoupon(), 0);
   HostItem item("X", "1", 1, 1.00, '1');
@@ -116,8 +183,11 @@ TEST_F(OpenDayTest, MemoryReadingDatesMustBeEightDigits) {
 TEST_F(OpenDayTest, ErrorTextWithoutRoomGetsOnlyItsEnd) {
   simulator.inject({sim::FaultKind::kError, 200, 1, 1, 10});
   ASSERT_EQ(openCoupon(), DRVRET_ERRO);
+  // A buffer of no size gets nothing; of one, only the NUL.
   char buffer[4] = {'a', 'b', 'c', 'd'};
-  send(DrvFISCAL_TextoErro, param(buffer), 0);
+  EXPECT_EQ(send(DrvFISCAL_TextoErro, param(buffer), 0), 0);
+  EXPECT_EQ(buffer[0], 'a');
+  EXPECT_EQ(send(DrvFISCAL_TextoErro, param(buffer), 1), 0);
   EXPECT_EQ(buffer[0], '\0');
   EXPECT_EQ(buffer[1], 'b');
   EXPECT_EQ(errorText(), "Erro Daruma 11: Documento Sendo Emitido");

@@ -11,7 +11,9 @@ std::string Aligned(std::string line, std::uint32_t flags) {
   if (line.size() > kLineColumns) line.resize(kLineColumns);
   const std::size_t room = kLineColumns - line.size();
   if ((flags & IMP_DIREITA) != 0) return std::string(room, ' ') + line;
-  if ((flags & IMP_CENTRALIZA) != 0) return std::string(room / 2, ' ') + line;
+  // A centred text sits in the whole 40-column field, blanks on both sides.
+  if ((flags & IMP_CENTRALIZA) != 0)
+    return std::string(room / 2, ' ') + line + std::string(room - room / 2, ' ');
   return line;
 }
 

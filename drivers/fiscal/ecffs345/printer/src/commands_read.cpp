@@ -40,8 +40,10 @@ std::optional<std::int32_t> Commands::state(bool terminalAberto) {
   const auto& s = link_.statusValues();
   if (s[8] != 0 || s[9] != 0 || s[11] != 0) return kStateError;
   if (link_.statusBit(3, 4) || link_.statusBit(3, 8)) return kStateInDocument;
-  // An idle printer answers all zeros, and that is a closed day: bit 8 of
-  // value 2 is read as set during a technical intervention.
+  // An idle printer with its day closed answers all zeros. Were a clear bit 8
+  // of value 2 the intervention, every idle printer would report one and no
+  // day could ever be opened; so the bit is read as set during a technical
+  // intervention.
   if (link_.statusBit(2, 8)) return kStateIntervention;
   if (link_.statusBit(1, 2)) return kStateOpen;
   return terminalAberto ? kStateOpen : kStateClosed;

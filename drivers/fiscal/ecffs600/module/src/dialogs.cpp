@@ -131,8 +131,28 @@ void Fs600::configCommand(DialogWindow& dialog, std::int32_t id, std::int32_t no
   if (notification != kNotifyClicked) return;
   switch (id) {
     case 109: {
+      const std::string held = portSettings();
       settingsFromDialog(dialog);
       const std::string before = portSettings();
+      if (portOpen()) {
+        // The host holds the port: the printer is looked for on it, and the
+        // host's document goes on undisturbed.
+        dialog.setBusy(true);
+        const bool supported = link_.readRegister(kRegSupported);
+        dialog.setBusy(false);
+        if (supported) {
+          char message[64];
+          std::snprintf(message, sizeof message, "Impressora Encontrada em COM%d: !",
+                        static_cast<int>(fiscal::portNumber(held)));
+          dialog.messageBox(message, "Impressora Ok", kMbOk | kMbIconInformation);
+          setPortSettings(held);
+          fiscal::FillPortCombo(dialog, fiscal::kPortCombo, held);
+        } else {
+          dialog.messageBox("Modelo de ECF não suportado por este Driver!", "Atenção",
+                            kMbOk | kMbIconWarning);
+        }
+        return;
+      }
       const std::size_t colon = before.find(':');
       const std::string tail = colon == std::string::npos ? std::string() : before.substr(colon);
       dialog.setBusy(true);

@@ -74,18 +74,44 @@ std::int32_t Fs600::initPrinter(OpenPurpose purpose) {
   link_.setDumps(traceOn());
   link_.attach(port());
   link_.setErrorCode(kNoError);
-  commands_.discard();
+  // The buffered lines belong to the host's document: only the host's own
+  // opening starts them over (a dialog button may borrow the port meanwhile).
+  if (purpose == OpenPurpose::kHost) commands_.discard();
   if (!link_.status()) {
     logError("Impressora nao responde em %s", portSettings().c_str());
     link_.detach();
     return DRVRET_NAOPRONTO;
   }
   commands_.unloadTaxRates();
-  if (purpose == OpenPurpose::kProbe) return 0;
-  if (purpose == OpenPurpose::kHost) salesperson_.clear();
+  if (purpose != OpenPurpose::kHost) return 0;
+  salesperson_.clear();
   commands_.closePending();
   link_.setErrorCode(kNoError);
+  // Another program may have closed or opened the day since loading.
+  readSettings();
   return 0;
+}
+
+// The dialog runs over the host's open port: a document in progress and its
+// buffered lines go on after it. Only a button that needs the printer
+// borrows the port; it is opened again for the host afterwards, with the
+// document left as it is.
+std::int32_t Fs600::configure(DRVPARAM parentWindow) {
+  const bool held = portOpen();
+  const std::intptr_t result =
+      showConfigDialog(reinterpret_cast<platform::WindowHandle>(lowWord(parentWindow)));
+  if (held && !portOpen()) {
+    const std::int32_t r = openDevice(nullptr, OpenPurpose::kReopen);
+    if (r != 0) {
+      logError("Impressora nao reaberta apos a configuracao: %d (%s)", r, portSettings().c_str());
+      return r;
+    }
+  }
+  return static_cast<std::int32_t>(result);
+}
+
+std::int32_t Fs600::onConfigure(std::uint32_t, DRVPARAM parentWindow) {
+  return configure(parentWindow);
 }
 
 void Fs600::closingPort() {
@@ -225,6 +251,8 @@ std::optional<std::int32_t> Fs600::onFiscalMessage(const Message& m) {
       return Suprimento(pointerParam<const double>(m.p1));
     case DrvFISCAL_Sangria:
       return Sangria(pointerParam<const FISCAL_SANGRIA>(m.p1));
+    case DrvFISCAL_Configura:
+      return configure(m.p1);
     case DrvFISCAL_Supervisor:
     case DrvFISCAL_Abre:
     case DrvFISCAL_Fecha:
@@ -232,7 +260,6 @@ std::optional<std::int32_t> Fs600::onFiscalMessage(const Message& m) {
     case DrvFISCAL_ImprimeValor:
     case DrvFISCAL_InfoDriver:
     case DrvFISCAL_TextoErro:
-    case DrvFISCAL_Configura:
     case DrvFISCAL_Reservado117:
     case DrvFISCAL_Reservado11F:
     case DrvFISCAL_Reservado128:

@@ -51,6 +51,7 @@ class Fs600 final : public fiscal::FiscalDriver {
   void writeOwnSettings(const fiscal::ProfileSection& s) override;
   void readOwnDayState(const fiscal::ProfileSection& s) override;
   std::optional<std::int32_t> onFiscalMessage(const fiscal::Message& m) override;
+  std::int32_t onConfigure(std::uint32_t driverId, DRVPARAM parentWindow) override;
   void runtimeInfo(FISCAL_INFODRIVER& info) override;
   bool namePayment(const FISCAL_NOMEPAGAMENTO* name) override;
 
@@ -89,6 +90,8 @@ class Fs600 final : public fiscal::FiscalDriver {
   std::int32_t Suprimento(const double* amount);
   std::int32_t Sangria(const FISCAL_SANGRIA* amounts);
 
+  // The configuration entry, with the host's port left open.
+  std::int32_t configure(DRVPARAM parentWindow);
   bool programNames();
   bool openNonFiscal(std::int32_t kind);
   bool saveDay(bool open);

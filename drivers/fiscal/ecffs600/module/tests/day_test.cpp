@@ -1,5 +1,7 @@
 // A whole fiscal day through DriverProc against the simulated FS-600.
+#include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "fs600_fixture.h"
 
@@ -166,6 +168,50 @@ TEST_F(DayTest, CashOnlyCouponGivesReportForLinkedReceipt) {
   ASSERT_EQ(send(DrvFISCAL_AbreNaoFiscal, 2), 0);
   EXPECT_EQ(simulator.openDocument(), 4);
   EXPECT_EQ(simulator.timesRun('F', 212), 0u);
+}
+
+// The data of the settings, drawer, withdrawal and reduction requests as the
+// printer must get them.
+TEST_F(DayTest, RequestDataByteForByte) {
+  ASSERT_EQ(abre(), 0) << errorText();
+  ASSERT_EQ(namePayment(1, "Cartão"), 1);
+  ASSERT_EQ(namePayment(3, "vale refeicao longo"), 1);
+  ASSERT_EQ(send(DrvFISCAL_AbreCaixa), 0) << errorText();
+  EXPECT_EQ(requestsOf('C', 203),
+            (std::vector<std::string>{"02CARTAO         ", "04VALE REFEICAO L"}));
+  EXPECT_EQ(requestsOf('C', 205), (std::vector<std::string>{"02COMPROVANTE    "}));
+  EXPECT_EQ(requestsOf('F', 235).back(), "0");
+
+  ASSERT_EQ(send(DrvFISCAL_Operador, param("12"), param("MARIA")), 0);
+  ASSERT_EQ(send(DrvFISCAL_Operador, param(""), param("")), 0);
+  ASSERT_EQ(send(DrvFISCAL_Operador, param("123"), param("ANA MARIA DOS SANTOS")), 0);
+  EXPECT_EQ(requestsOf('C', 209),
+            (std::vector<std::string>{"12 MARIA            ", std::string(20, ' '),
+                                      "123 ANA MARIA DOS SA"}));
+
+  FISCAL_SANGRIA withdrawal{};
+  withdrawal.Valores[0] = 10.00;
+  withdrawal.Valores[3] = 2.55;
+  ASSERT_EQ(send(DrvFISCAL_Sangria, param(&withdrawal)), 0) << errorText();
+  EXPECT_EQ(requestsOf('F', 227).back(), "00000001255\xFF");
+
+  ASSERT_EQ(send(DrvFISCAL_Gaveta, 0), 1);
+  std::size_t drawer = 0;
+  for (const auto& r : simulator.requests()) {
+    if (r.lead == 0x1B && r.letter == 'p') {
+      ++drawer;
+      EXPECT_EQ(r.data, "000");
+    }
+  }
+  EXPECT_EQ(drawer, 1u);
+
+  const auto wall = clock.wall();
+  char day[24];
+  std::snprintf(day, sizeof day, "%02u%02u%02u", wall.day, wall.month, wall.year % 100);
+  ASSERT_EQ(send(DrvFISCAL_ReducaoZ), 0) << errorText();
+  const std::string reduction = requestsOf('F', 234).back();
+  ASSERT_EQ(reduction.size(), 12u);
+  EXPECT_EQ(reduction.substr(0, 6), day);
 }
 
 }  // namespace

@@ -33,20 +33,47 @@ TEST_F(DialogsTest, OkStoresTheCheckBoxesAndHidesWhatThisPrinterLacks) {
   EXPECT_NE(ini().find("Cheque=1"), std::string::npos);
 }
 
-// The search runs while the host holds the port open: the port is given
-// back for the search (the printer is found on it, not skipped as busy),
-// and it is open again afterwards with the host's count.
+// The search runs while the host holds the port open: the printer is
+// looked for on the held port, which stays open with the host's count and
+// its document.
 TEST_F(DialogsTest, SearchWithThePortOpenFindsThePrinterAndKeepsThePortOpen) {
   ASSERT_EQ(abre(), 0);
   ASSERT_EQ(abre(), 0);
+  ASSERT_EQ(send(DrvFISCAL_AbreNaoFiscal, 1), 0) << errorText();
+  ASSERT_EQ(send(DrvFISCAL_ImprimeTexto, param("DURANTE A PROCURA"), IMP_FIMLINHA), 0);
+  const unsigned opens = com1.openCount();
   configure([](ScriptedDialog& d) {
     d.click(109);
     d.click(kIdOk);
   });
   EXPECT_TRUE(boxShown("Impressora Encontrada em COM1: !", "Impressora Ok"));
+  EXPECT_EQ(com1.openCount(), opens);
+  ASSERT_EQ(send(DrvFISCAL_FechaNaoFiscal), 0) << errorText();
+  EXPECT_EQ(printedWith("DURANTE A PROCURA"), 1u);
   EXPECT_EQ(send(DrvFISCAL_Estado), TERMINAL_FECHADO);
   EXPECT_EQ(send(DrvFISCAL_Fecha), 0);
   EXPECT_EQ(send(DrvFISCAL_Estado), TERMINAL_FECHADO);  // the second opening still holds it
+}
+
+// The configuration entry, by either message and whether the technician
+// keeps or cancels, leaves the host's port and its open report alone: the
+// lines buffered before it print when the report ends.
+TEST_F(DialogsTest, ConfiguringKeepsTheOpenReportAndItsLines) {
+  ASSERT_EQ(abre(), 0);
+  ASSERT_EQ(send(DrvFISCAL_AbreNaoFiscal, 1), 0) << errorText();
+  ASSERT_EQ(send(DrvFISCAL_ImprimeTexto, param("ANTES DA CONFIGURACAO"), IMP_FIMLINHA), 0);
+  const unsigned opens = com1.openCount();
+  script.on(1, [](ScriptedDialog& d) { d.click(kx::platform::kIdCancel); });
+  EXPECT_EQ(host->configure(), 0);
+  script.on(1, [](ScriptedDialog& d) { d.click(kIdOk); });
+  EXPECT_EQ(send(DrvFISCAL_Configura), 1);
+  EXPECT_EQ(com1.openCount(), opens);
+  EXPECT_EQ(simulator.openDocument(), 4);
+  ASSERT_EQ(send(DrvFISCAL_ImprimeTexto, param("DEPOIS DA CONFIGURACAO"), IMP_FIMLINHA), 0);
+  ASSERT_EQ(send(DrvFISCAL_FechaNaoFiscal), 0) << errorText();
+  EXPECT_EQ(printedWith("ANTES DA CONFIGURACAO"), 1u);
+  EXPECT_EQ(printedWith("DEPOIS DA CONFIGURACAO"), 1u);
+  EXPECT_EQ(simulator.openDocument(), 0);
 }
 
 TEST_F(DialogsTest, SearchFindsAPrinterOnAnotherPort) {

@@ -159,6 +159,16 @@ TEST_F(FaultsTest, DayClosedByThePrinterClearsTheFlag) {
   EXPECT_NE(devstat().find("TerminalAberto=0"), std::string::npos);
 }
 
+// Each opening takes the day state as the file holds it now, not as it was
+// when the module loaded.
+TEST_F(FaultsTest, OpeningReadsTheDayStateAgain) {
+  ASSERT_EQ(send(DrvFISCAL_Estado), TERMINAL_ABERTO);
+  ASSERT_EQ(send(DrvFISCAL_Fecha), 0);
+  checkout->writeFile("devstat.ini", "[Daruma FS-600]\r\nTerminalAberto=0\r\n");
+  ASSERT_EQ(abre(), 0);
+  EXPECT_EQ(send(DrvFISCAL_Estado), TERMINAL_FECHADO);
+}
+
 TEST_F(FaultsTest, OfflinePrinterState) {
   simulator.setOffline(true);
   EXPECT_EQ(send(DrvFISCAL_Estado), TERMINAL_FORADELINHA);

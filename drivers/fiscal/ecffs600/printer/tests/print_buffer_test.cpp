@@ -58,9 +58,16 @@ TEST_F(BufferTest, TaxTableAndClock) {
   EXPECT_EQ(commands.rates()[0], 1800U);
   EXPECT_EQ(commands.rates()[3], 2500U);
   EXPECT_EQ(commands.rates()[4], 0U);
+  clock.setWall({2026, 3, 9, 14, 25, 7, 0, 1});
   REGTEMPO now{};
   ASSERT_TRUE(commands.readClock(&now));
-  EXPECT_GE(now.date.year, 2000);
+  const unsigned year = now.date.year;
+  EXPECT_EQ(year, 2026u);
+  EXPECT_EQ(now.date.month, 3);
+  EXPECT_EQ(now.date.day, 9);
+  EXPECT_EQ(now.time.hour, 14);
+  EXPECT_EQ(now.time.minute, 25);
+  EXPECT_EQ(now.time.second, 7);
 }
 
 }  // namespace

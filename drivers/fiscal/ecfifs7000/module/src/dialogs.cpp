@@ -110,6 +110,9 @@ void Sweda::configCommand(DialogWindow& dialog, std::int32_t id, std::int32_t no
         }
       }
       return;
+    case 109:
+      PortSearchButton(*this, dialog, description().lastSearchPort);
+      return;
     case 102:
       MemoryReadingButton(*this, dialog);
       return;

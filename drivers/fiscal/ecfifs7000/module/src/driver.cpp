@@ -35,6 +35,7 @@ fiscal::DriverDescription describe() {
   d.info.Parametro2 = 8;
   d.info.Parametro3 = 1;
   d.lastSearchPort = 7;
+  d.searchButton = 0;  // the family's own search (configCommand)
   d.inQueue = kQueue;
   d.outQueue = kQueue;
   d.supervisorOneOnOpen = true;
@@ -156,6 +157,12 @@ void Sweda::runtimeInfo(FISCAL_INFODRIVER& info) {
 }
 
 std::optional<std::int32_t> Sweda::onFiscalMessage(const Message& m) {
+  // The host's opening works with the settings as the file holds them now
+  // (a technician may have changed them since loading); the frame opens.
+  if (m.message == DrvFISCAL_Abre) {
+    readSettings();
+    return std::nullopt;
+  }
   if (auto shared = ecfifs7000::SharedMessage(*this, m, kRegisterRules)) return shared;
   switch (m.message) {
     case DrvFISCAL_AbreCaixa:

@@ -19,16 +19,6 @@ constexpr std::uint32_t kCancelPauseMs = 4000;
 constexpr std::uint32_t kIdentificationPauseMs = 500;
 constexpr std::size_t kMessageLines = 8;
 
-bool equalNoCase(const std::string& a, const std::string& b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (std::toupper(static_cast<unsigned char>(a[i])) !=
-        std::toupper(static_cast<unsigned char>(b[i])))
-      return false;
-  }
-  return true;
-}
-
 }  // namespace
 
 std::int32_t Sweda::AbreCupom(const FISCAL_CUPOM* coupon) {
@@ -140,7 +130,7 @@ std::int32_t Sweda::VendeItem(const FISCAL_ITEM* record) {
   }
   const std::string promotion = TextOf(record->Promocao);
   if (!modelo9000_ && !promotion.empty() && !salesperson_.empty() &&
-      !equalNoCase(promotion, salesperson_)) {
+      !EqualNoCase(promotion, salesperson_)) {
     protocol_.commandChecked(9, ("|0|05     " + promotion.substr(0, 40)).c_str());
   }
   return 0;
@@ -152,10 +142,14 @@ std::int32_t Sweda::CancelaCupom(double* out) {
     return 0;
   }
   if (out) *out = 0;
-  closePending(false);
-  const bool status = layer_.fullStatus();
-  const double subtotal = status ? protocol_.number(21, 12, 2) : 0;
-  const double toPay = status ? protocol_.number(97, 12, 2) : 0;
+  // Without the printer's state nothing is sent: the host hears of it and
+  // may try again.
+  if (!layer_.fullStatus()) {
+    protocol_.invalidateCache();
+    return DRVRET_ERRO;
+  }
+  const double subtotal = protocol_.number(21, 12, 2);
+  const double toPay = protocol_.number(97, 12, 2);
   if (protocol_.command(5, nullptr) && protocol_.done()) {
     if (out) *out = subtotal;
     items_.clear();
@@ -188,7 +182,7 @@ std::int32_t Sweda::CancelaCupom(double* out) {
 // printer already took (the discount, the payments) is not sent again.
 std::int32_t Sweda::FechaCupom(const FISCAL_VENDA* record) {
   fiscal::Sale sale;
-  if (fiscal::readSale(record, FISCAL_VENDA_MENSAGENS, &sale) != 0) {
+  if (fiscal::readSale(record, FISCAL_VENDA_MENSAGENS, &sale, fiscal::MessageLines::kToNull) != 0) {
     receiving_ = false;
     return DRVRET_PARAMETRO;
   }

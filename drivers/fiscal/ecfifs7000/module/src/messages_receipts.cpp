@@ -25,7 +25,7 @@ void Sweda::closePending(bool force) {
 std::int32_t Sweda::FechaRecebimento(const FISCAL_VENDA* record) {
   if (layer_.receiptIndex() == 0 || layer_.paymentIndex() == 0) return 0;
   fiscal::Sale sale;
-  if (fiscal::readSale(record, FISCAL_VENDA_MENSAGENS, &sale) != 0) {
+  if (fiscal::readSale(record, FISCAL_VENDA_MENSAGENS, &sale, fiscal::MessageLines::kToNull) != 0) {
     receiving_ = false;
     return DRVRET_PARAMETRO;
   }

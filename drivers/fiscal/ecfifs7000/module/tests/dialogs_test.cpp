@@ -77,13 +77,30 @@ TEST_F(DialogsTest, CancelKeepsTheSettings) {
   EXPECT_FALSE(iniHas("Invertida=1"));
 }
 
+// The search only moves the port box to the port that answered: no message.
 TEST_F(DialogsTest, TheSearchFindsThePrinter) {
+  kx::testing::FakeSerialPort com3{3};
+  sim::Simulator other(com3);
+  com1.setOpenError(2);
   configure([](ScriptedDialog& d) {
     d.click(109);
-    EXPECT_EQ(d.text(101), "COM1");
+    EXPECT_EQ(d.text(101), "COM3");
     d.click(kIdOk);
   });
-  EXPECT_FALSE(com1.isOpen());
+  EXPECT_TRUE(script.messageBoxes().empty());
+  EXPECT_FALSE(com3.isOpen());
+  EXPECT_TRUE(iniHas("PortaDeComunicacao=COM3:9600,N,8,1"));
+}
+
+TEST_F(DialogsTest, ASearchThatFindsNothingRestoresThePort) {
+  com1.setOpenError(2);
+  configure([](ScriptedDialog& d) {
+    d.click(109);
+    d.click(kIdOk);
+  });
+  ASSERT_EQ(script.messageBoxes().size(), 1u);
+  EXPECT_EQ(script.messageBoxes()[0].caption, "Resposta Sweda");
+  EXPECT_TRUE(iniHas("PortaDeComunicacao=COM1:9600,N,8,1"));
 }
 
 TEST_F(DialogsTest, ReceiptsDialogStoresKindTitleAndModality) {

@@ -106,6 +106,31 @@ TEST_F(SwedaFaultTest, ACouponWhoseOpeningAnswerWasLostIsOpenedOnce) {
   EXPECT_EQ(requests("17"), 1u);
 }
 
+// Without the full status the cancel is not sent and the host hears of it.
+TEST_F(SwedaFaultTest, ACancelWithoutThePrintersStateSendsNothing) {
+  openCoupon();
+  ASSERT_EQ(sell(HostItem("ARROZ", "1", 1, 10.00, 'F')), 0) << errorText();
+  simulator.inject({sim::FaultKind::kSilent, 28, static_cast<unsigned>(requests("28") + 1), 100});
+  double value = -1;
+  EXPECT_EQ(send(DrvFISCAL_CancelaCupom, param(&value)), DRVRET_ERRO);
+  EXPECT_EQ(requests("05"), 0u);
+  EXPECT_EQ(value, 0);
+  simulator.clearFaults();
+  ASSERT_EQ(send(DrvFISCAL_CancelaCupom, param(&value)), 0) << errorText();
+  EXPECT_DOUBLE_EQ(value, 10.00);
+}
+
+// Each opening by the host takes the settings as the file holds them now.
+TEST_F(SwedaFaultTest, TheHostsOpeningReadsTheSettingsAgain) {
+  ASSERT_EQ(abre(), 0) << errorText();
+  EXPECT_GE(send(DrvFISCAL_Gaveta, 1), 0);
+  ASSERT_EQ(send(DrvFISCAL_Fecha), 0);
+  checkout->writeFile("korvanix.ini",
+                      "[SwedaIF7000v1.00]\r\nPortaDeComunicacao=COM1:9600,N,8,1\r\nGaveta=0\r\n");
+  ASSERT_EQ(abre(), 0) << errorText();
+  EXPECT_EQ(send(DrvFISCAL_Gaveta, 1), DRVRET_ERRO);
+}
+
 TEST_F(SwedaFaultTest, AReadingWhenReadyAnswersTheReadingsFailure) {
   openDay();
   simulator.clearFaults();
@@ -152,8 +177,8 @@ TEST_F(SwedaFaultTest, TheErrorTextIsCutToTheCallersSize) {
     std::uint16_t size;
     const char* text;
   };
-  const Case cases[] = {
-      {0, ""}, {1, "E"}, {10, "Erro Sweda"}, {200, "Erro Sweda: ERRO-ALIQUOTA INVALIDA"}};
+  // The size is the host's whole buffer: size - 1 characters and the NUL.
+  const Case cases[] = {{1, ""}, {10, "Erro Swed"}, {200, "Erro Sweda: ERRO-ALIQUOTA INVALIDA"}};
   for (const auto& c : cases) {
     char buffer[64];
     std::memset(buffer, '#', sizeof buffer);
@@ -162,6 +187,9 @@ TEST_F(SwedaFaultTest, TheErrorTextIsCutToTheCallersSize) {
     EXPECT_STREQ(buffer, c.text);
     EXPECT_EQ(buffer[std::strlen(c.text) + 1], '#') << "size " << c.size;
   }
+  char none[4] = {'#', '#', '#', '#'};
+  EXPECT_EQ(send(DrvFISCAL_TextoErro, param(none), 0), 0);
+  EXPECT_EQ(none[0], '#') << "no room, nothing written";
 }
 
 // The printer's count wraps from 9999 to 0 on the command whose answer is

@@ -142,6 +142,46 @@ class SharedMessagesOf : public Fixture {
     EXPECT_EQ(this->readRegister(TIPOREG_COO), this->simulator.value("COO"));
   }
 
+  // '}' ends a request on this wire: in a host text it becomes ')', so the
+  // texts arrive whole and nothing after them reaches the printer loose.
+  void bracesInHostTextsBecomeParentheses() {
+    this->openDay();
+    FISCAL_CUPOM coupon{nullptr, "ANA}", nullptr, nullptr, nullptr};
+    ASSERT_EQ(this->send(DrvFISCAL_AbreCupom, param(&coupon)), 0) << this->errorText();
+    ASSERT_EQ(this->sell(HostItem("SAB}AO", "1", 1, 10.00, 'F')), 0) << this->errorText();
+    HostSale sale(10.00, 0, {{0, 0, "", 10.00}}, {"VOLTE}SEMPRE"});
+    ASSERT_EQ(this->close(sale), 0) << this->errorText();
+    std::string all;
+    for (const auto& r : this->simulator.received()) {
+      EXPECT_EQ(r.find('}'), std::string::npos) << r;
+      all += r + "|";
+    }
+    EXPECT_NE(all.find("ANA)"), std::string::npos) << all;
+    EXPECT_NE(all.find("SAB)AO"), std::string::npos) << all;
+    EXPECT_NE(all.find("VOLTE)SEMPRE"), std::string::npos) << all;
+  }
+
+  // An item's salesperson line goes out only for another salesperson than
+  // the coupon's, whatever the case of the letters.
+  void itemSalespersonComparedWithoutCase() {
+    this->openDay();
+    FISCAL_CUPOM coupon{nullptr, "Ana", nullptr, nullptr, nullptr};
+    ASSERT_EQ(this->send(DrvFISCAL_AbreCupom, param(&coupon)), 0) << this->errorText();
+    auto itemLines = [this] {
+      std::size_t n = 0;
+      for (const auto& r : this->simulator.received()) n += r.rfind("09|0|05     ", 0) == 0;
+      return n;
+    };
+    HostItem same("ARROZ", "1", 1, 10.00, 'F');
+    same.record.Promocao = "ANA";
+    ASSERT_EQ(this->sell(same), 0) << this->errorText();
+    EXPECT_EQ(itemLines(), 0u);
+    HostItem other("FEIJAO", "2", 1, 5.00, 'F');
+    other.record.Promocao = "BETO";
+    ASSERT_EQ(this->sell(other), 0) << this->errorText();
+    EXPECT_EQ(itemLines(), 1u);
+  }
+
   void itemTotals() {
     ASSERT_EQ(this->abre(), 0) << this->errorText();
     HostItem item("X", "1", 0.333, 10.00, 'F', 0.50);
@@ -159,13 +199,15 @@ class SharedMessagesOf : public Fixture {
 }  // namespace kx::testing::ifs
 
 // The tests of SharedMessagesOf for a driver's `Suite` (derived from it).
-#define KX_IFS_SHARED_MESSAGES_TESTS(Suite)                         \
-  TEST_F(Suite, TheMemoryReadingSendsDayMonthAndYearOfBothDates) {  \
-    memoryReadingSendsDayMonthAndYearOfBothDates();                 \
-  }                                                                 \
-  TEST_F(Suite, TheRegisterTextsComeBackEnded) { registerTexts(); } \
-  TEST_F(Suite, RatesAreReadByIndex) { ratesAreReadByIndex(); }     \
-  TEST_F(Suite, ItemCancellationsThePrinterDoesNotTakeFail) {       \
-    itemCancellationsThePrinterDoesNotTakeFail();                   \
-  }                                                                 \
-  TEST_F(Suite, TheItemTotalsAreThisDriversOwn) { itemTotals(); }
+#define KX_IFS_SHARED_MESSAGES_TESTS(Suite)                                                   \
+  TEST_F(Suite, TheMemoryReadingSendsDayMonthAndYearOfBothDates) {                            \
+    memoryReadingSendsDayMonthAndYearOfBothDates();                                           \
+  }                                                                                           \
+  TEST_F(Suite, TheRegisterTextsComeBackEnded) { registerTexts(); }                           \
+  TEST_F(Suite, RatesAreReadByIndex) { ratesAreReadByIndex(); }                               \
+  TEST_F(Suite, ItemCancellationsThePrinterDoesNotTakeFail) {                                 \
+    itemCancellationsThePrinterDoesNotTakeFail();                                             \
+  }                                                                                           \
+  TEST_F(Suite, TheItemTotalsAreThisDriversOwn) { itemTotals(); }                             \
+  TEST_F(Suite, ItemSalespersonComparedWithoutCase) { itemSalespersonComparedWithoutCase(); } \
+  TEST_F(Suite, BracesInHostTextsBecomeParentheses) { bracesInHostTextsBecomeParentheses(); }

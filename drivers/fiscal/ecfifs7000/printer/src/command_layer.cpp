@@ -117,13 +117,18 @@ double CommandLayer::taxTotal(char code) const {
   }
 }
 
+bool CommandLayer::registerPage(const char* page) {
+  return layout_.registersPatient ? p_.commandPatient(kRegisters, page)
+                                  : p_.command(kRegisters, page);
+}
+
 bool CommandLayer::readRegisters(bool onlyFirst) {
   if (!onlyFirst) {
     if (p_.cacheCurrent()) return true;
     if (!fullStatus()) return false;
     regs_.subtotal = p_.number(layout_.subtotal, 12, 2);
   }
-  if (!p_.commandPatient(kRegisters, "1")) return false;
+  if (!registerPage("1")) return false;
   bool any = false;
   if (p_.done()) {
     any = true;
@@ -143,7 +148,7 @@ bool CommandLayer::readRegisters(bool onlyFirst) {
   regs_.serial.clear();
   for (const RegisterPage& page : layout_.registerPages) {
     if (page.data == nullptr) continue;
-    if (!p_.commandPatient(kRegisters, page.data)) return false;
+    if (!registerPage(page.data)) return false;
     if (!p_.done()) continue;
     any = true;
     if (page.exemptAt != 0) {

@@ -179,11 +179,25 @@ bool Protocol::receive(std::uint32_t timeoutMs) {
 }
 
 bool Protocol::exchange(unsigned command, const char* data, std::uint32_t timeoutMs) {
+  if (busy_ && variant_.busyWaitMs != 0) {
+    std::uint32_t deadline = variant_.busyWaitMs;
+    yieldStep(&deadline, 1);
+    while (busy_ && yieldStep(&deadline, 0) == 0) {
+    }
+  }
+  busy_ = true;
+  struct Idle {
+    bool& busy;
+    ~Idle() { busy = false; }
+  } idle{busy_};
   // Host texts are cut so the request keeps its '}' within the printer's
   // limit: a request cut through its end would never finish.
   char number[8];
   std::snprintf(number, sizeof number, ".%02u", command % 100);
   std::string body = data ? data : "";
+  // '}' would end the request inside a host's text and send the rest as
+  // stray bytes; no field of any command holds one.
+  std::replace(body.begin(), body.end(), kEnd, ')');
   const std::size_t room = kRequestLimit - std::strlen(number) - 1;
   if (body.size() > room) body.resize(room);
   request_ = number + body + "}";
@@ -212,8 +226,14 @@ bool Protocol::exchange(unsigned command, const char* data, std::uint32_t timeou
     return variant_.errorNumberAt == 0 || errorNumber_ <= 0;
   }
   if (variant_.traceTraffic) trace("<rx: TIMEOUT");
-  if (timeoutMs > kLogTimeoutAboveMs)
-    logError("TIMEOUT = %lu Comando: %s", static_cast<unsigned long>(timeoutMs), request_.c_str());
+  if (timeoutMs > kLogTimeoutAboveMs) {
+    if (variant_.timeoutToErrorLog) {
+      logError("TIMEOUT = %lu Comando: %s", static_cast<unsigned long>(timeoutMs),
+               request_.c_str());
+    } else {
+      trace("TIMEOUT = %lu Comando: %s", static_cast<unsigned long>(timeoutMs), request_.c_str());
+    }
+  }
   if (variant_.resetAfterFailure) {
     reset();
   } else {
@@ -263,7 +283,9 @@ bool Protocol::command(unsigned cmd, const char* data, std::uint32_t timeoutMs) 
   for (int send = 0; send < kSends; ++send) {
     if (!exchange(cmd, data, timeoutMs)) return false;
     if (errorClass_ == 0 || !variant_.classRetries) return true;
-    if (errorClass_ >= 2) {
+    // The cancel clears the way for a resend; after the last send there is
+    // none to clear it for.
+    if (errorClass_ >= 2 && send + 1 < kSends) {
       const std::string again = request_;
       const bool answered = exchange(kCancelCoupon, nullptr, 0);
       invalidateCache();

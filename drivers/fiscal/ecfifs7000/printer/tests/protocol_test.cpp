@@ -77,6 +77,12 @@ TEST_F(PrinterTest, ANoEntryRefusalCancelsBeforeEachResend) {
   EXPECT_EQ(simulator.received(), (std::vector<std::string>{"36S", "05", "36S", "05", "36S"}));
 }
 
+TEST_F(PrinterTest, ANoEntryRefusalOnEverySendCancelsOnlyBeforeTheResends) {
+  simulator.inject({sim::FaultKind::kRefuse, 36, 1, 3, "ERRO-TOTAL: NAO HOUVE LANCAMENTO"});
+  EXPECT_FALSE(protocol.command(36, "S"));
+  EXPECT_EQ(simulator.received(), (std::vector<std::string>{"36S", "05", "36S", "05", "36S"}));
+}
+
 TEST_F(PrinterTest, OtherRefusalsAreAnsweredWithThePrinterText) {
   EXPECT_TRUE(protocol.command(1, kItem.c_str()));
   EXPECT_FALSE(protocol.done());

@@ -10,6 +10,7 @@
 #include "kx/driverproc.h"
 #include "kx/fiscal/dialogs.h"
 #include "kx/fiscal/mapping_dialog.h"
+#include "kx/fiscal/result_texts.h"
 
 namespace kx::ecfifs7000 {
 namespace {
@@ -162,6 +163,28 @@ void ClockButton(DriverLink& link, DialogWindow& dialog) {
 void InfoButton(DriverLink& link, DialogWindow& dialog, const DialogTemplate& infoTemplate) {
   fiscal::InfoButton(link.frame(), dialog, infoTemplate,
                      [&link](DialogWindow& info) { return FillInfo(link, info); });
+}
+
+void PortSearchButton(DriverLink& link, DialogWindow& dialog, std::int32_t lastPort) {
+  fiscal::FiscalDriver& driver = link.frame();
+  driver.settingsFromDialog(dialog);
+  const std::string before = driver.portSettings();
+  dialog.setBusy(true);
+  for (std::int32_t n = 1; n <= lastPort && n <= 9; ++n) {
+    // The port is the fourth character of "COMn:...".
+    std::string tried = before.size() >= 4 ? before : std::string("COM1");
+    tried[3] = static_cast<char>('0' + n);
+    driver.setPortSettings(tried);
+    if (driver.openDevice(nullptr, fiscal::OpenPurpose::kProbe) == 0) {
+      driver.closePort();
+      dialog.setBusy(false);
+      fiscal::FillPortCombo(dialog, fiscal::kPortCombo, tried);
+      return;
+    }
+  }
+  dialog.setBusy(false);
+  driver.setPortSettings(before);
+  driver.ResultBox(dialog, fiscal::kPortNotFound);
 }
 
 void ReceiptsButton(DialogWindow& dialog, ReceiptChoice& choice) {

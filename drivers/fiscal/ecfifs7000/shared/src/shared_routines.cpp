@@ -1,6 +1,7 @@
 #include "kx/ecfifs7000/shared_routines.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -235,6 +236,13 @@ std::optional<std::string> ProductCode(const std::string& code) {
 }
 
 std::string TextOf(const char* text) { return text == nullptr ? std::string() : std::string(text); }
+
+bool EqualNoCase(const std::string& a, const std::string& b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           return std::toupper(static_cast<unsigned char>(x)) ==
+                  std::toupper(static_cast<unsigned char>(y));
+         });
+}
 
 std::string FieldText(const char* field, std::size_t size) {
   return std::string(field, strnlen(field, size));

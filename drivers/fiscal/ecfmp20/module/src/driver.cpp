@@ -42,6 +42,7 @@ fiscal::DriverDescription describe() {
   d.inQueue = 1024;
   d.outQueue = 1024;
   d.supervisorOneOnOpen = true;
+  d.identificationOption = false;
   return d;
 }
 
@@ -134,8 +135,11 @@ bool Mp20::readStatus() {
 std::string Mp20::errorText() {
   if (lastError() != 0) return FiscalDriver::errorText();
   const std::uint8_t st1 = link_.st1(), st2 = link_.st2();
-  const std::string what = st1 == 0xFF ? std::string("Falha de Comunicação com a Impressora")
-                                       : ecfmp2550::StatusErrorText(st1, st2);
+  // No bit of its own, 00/00 included, is "Erro Indeterminado" here: this
+  // printer has no "Sem Erro".
+  std::string what = st1 == 0xFF ? std::string("Falha de Comunicação com a Impressora")
+                                 : ecfmp2550::StatusErrorText(st1, st2);
+  if (st1 == 0 && st2 == 0) what = "Erro Indeterminado";
   char text[400];
   std::snprintf(text, sizeof text, "Erro MP-20: %02X/%02X: %s", st1, st2, what.c_str());
   logError("%s", text);

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "kx/ecfmp2550/bcd.h"
+#include "kx/fiscal/text.h"
 #include "kx/kxaux/digits.h"
 #include "kx/kxaux/numbers.h"
 #include "mp20_driver.h"
@@ -21,12 +22,14 @@ constexpr std::uint32_t kCancelItemMs = 10000;
 constexpr std::uint32_t kSubtotalMs = 5000;
 constexpr std::uint32_t kAfterOpeningMs = 5000;
 constexpr double kTolerance = 0.001;
+constexpr std::size_t kFooterLines = 6;
 
 std::string TaxCode(char aliquota) {
   if (aliquota == 'F' || aliquota == 'I' || aliquota == 'N') return std::string(2, aliquota);
   if (aliquota >= '0' && aliquota <= '@') {
     char text[8];
-    std::snprintf(text, sizeof text, "%02u", static_cast<unsigned>(aliquota - '0'));
+    const unsigned index = static_cast<unsigned>(aliquota - '0');
+    std::snprintf(text, sizeof text, "%02u", index == 0 ? 1u : index);
     return text;
   }
   return "II";
@@ -35,6 +38,7 @@ std::string TaxCode(char aliquota) {
 std::string Description(const std::string& name) {
   std::string text = name.compare(0, 10, "..........") == 0 ? std::string("Produto") : name;
   text.resize(29, ' ');
+  text = fiscal::MaskTotal(text);
   return text;
 }
 
@@ -124,7 +128,12 @@ std::int32_t Mp20::VendeItem(const FISCAL_ITEM* host) {
 }
 
 std::int32_t Mp20::CancelaItem(double* out) {
-  if (!subtotal()) return DRVRET_ERRO;
+  const auto sub = subtotal();
+  if (!sub) return DRVRET_ERRO;
+  // Nothing sold yet: nothing to take back.
+  if (*sub < kTolerance / 10) return DRVRET_BLOQUEADO;
+  const double zero = 0;
+  if (out != nullptr) std::memcpy(out, &zero, sizeof zero);
   if (!document(kCmdCancelLastItem, {}, kCancelItemMs)) return DRVRET_ERRO;
   if (out != nullptr) std::memcpy(out, &lastItemTotal_, sizeof lastItemTotal_);
   lastItemTotal_ = 0;
@@ -177,7 +186,8 @@ std::int32_t Mp20::CancelaCupom(double* out) {
 // already taken.
 std::int32_t Mp20::FechaCupom(const FISCAL_VENDA* record) {
   fiscal::Sale sale;
-  if (fiscal::readSale(record, 8, &sale) != 0) return refuse("FechaCupom sem venda");
+  if (fiscal::readSale(record, 8, &sale, fiscal::MessageLines::kToNullOrEmpty) != 0)
+    return refuse("FechaCupom sem venda");
   const auto sub = subtotal();
   if (!sub) return DRVRET_ERRO;
   const auto coo = readCoo();
@@ -206,6 +216,12 @@ std::int32_t Mp20::FechaCupom(const FISCAL_VENDA* record) {
     if (!started) return DRVRET_ERRO;
     close_.started = true;
   }
+  if (!close_.toPayKnown) {
+    const auto toPay = subtotal();
+    if (!toPay) return DRVRET_ERRO;
+    close_.toPay = *toPay + close_.paid;
+    close_.toPayKnown = true;
+  }
   for (std::size_t i = close_.paymentsDone; i < sale.pagamentos.size(); ++i) {
     const fiscal::Payment& p = sale.pagamentos[i];
     const unsigned index = static_cast<unsigned>(p.modalidade + 1);
@@ -219,14 +235,18 @@ std::int32_t Mp20::FechaCupom(const FISCAL_VENDA* record) {
           return now && std::fabs(*now - std::max(*before - p.valor, 0.0)) < kTolerance;
         });
     if (!paid) return DRVRET_ERRO;
+    close_.paid = KXAUX_AjustaDecimais(close_.paid + p.valor);
     ++close_.paymentsDone;
     if (close_.firstIndex == 0) close_.firstIndex = index;
   }
-  // Every payment ran: what is left is the final difference, in cash.
-  const auto rest = subtotal();
-  if (!rest) return DRVRET_ERRO;
-  if (*rest > kTolerance) {
-    document(kCmdPayment, "01" + Digits(*rest, 14, 2), kDocumentMs);
+  // Every payment ran: what the host paid short of the subtotal is the
+  // final difference, in cash. The printer's own subtotal after payments is
+  // not asked: a printer that answers the coupon's total there would be
+  // paid it all over again.
+  if (close_.paid < close_.toPay - kTolerance) {
+    const double rest = KXAUX_AjustaDecimais(close_.toPay - close_.paid);
+    document(kCmdPayment, "01" + Digits(rest, 14, 2), kDocumentMs);
+    close_.paid = close_.toPay;
     if (close_.firstIndex == 0) close_.firstIndex = 1;
   }
   if (!sale.idConsumidor.empty()) {
@@ -236,8 +256,9 @@ std::int32_t Mp20::FechaCupom(const FISCAL_VENDA* record) {
   }
   std::string footer;
   if (!cpf_.empty()) footer += "CNPJ/CPF: " + cpf_ + "\r\n";
-  for (std::size_t i = 0; i < sale.mensagens.size() && i < 8; ++i) {
-    footer += sale.mensagens[i] + "\r\n";
+  for (std::size_t i = 0; i < sale.mensagens.size() && i < kFooterLines; ++i) {
+    if (sale.mensagens[i].empty()) break;
+    footer += fiscal::MaskTotal(sale.mensagens[i]) + "\r\n";
   }
   // A coupon the printer cancelled (a power loss) is closed too, but only
   // one it ended has grown the grand total.

@@ -58,9 +58,11 @@ bool Mp20::dayCheck() {
       const bool movRead = link_.readVariable(kVarMovement, 3, mov);
       const auto gt = link_.readBcd(kVarGrandTotal, 9, 2);
       if (movRead && mov[0] == 0 && gt && day_.gtInicial < *gt - kAmountTolerance) {
+        // The file learns the day was closed; with ForcaAbertura the
+        // driver goes on as the host had it.
         day_.aberto = false;
-        if (forcaAbertura_) day_.aberto = true;
         saveDay();
+        if (forcaAbertura_) day_.aberto = true;
       }
     }
   }
@@ -83,7 +85,7 @@ std::optional<std::uint32_t> Mp20::readCoo() {
 }
 
 std::int32_t Mp20::Estado() {
-  if (!readStatus()) return DRVRET_ERRO;
+  if (!readTotals()) return DRVRET_ERRO;
   if ((link_.st1() & 0x02) != 0) return TERMINAL_VENDAEMANDAMENTO;
   return day_.aberto ? TERMINAL_ABERTO : TERMINAL_FECHADO;
 }

@@ -27,6 +27,7 @@ constexpr std::uint32_t kTotalsMs = 5000;
 constexpr std::size_t kTotalsBlock = 308;
 constexpr std::size_t kTotalsRecord = 394;
 constexpr std::uint8_t kSt1PaperLow = 0x40;
+constexpr std::uint32_t kDrawerPauseMs = 500;
 
 std::string Padded(std::string s, std::size_t width) {
   s.resize(width, ' ');
@@ -126,15 +127,17 @@ std::int32_t Mp20::FechaNaoFiscal() {
 std::int32_t Mp20::ImprimeTexto(const char* text, std::uint32_t flags) {
   if (!line_.textMode()) return 0;
   if (text == nullptr) return line_.print(nullptr, flags, kLineMs) ? 0 : DRVRET_ERRO;
+  const std::string masked = fiscal::MaskTotal(text);
   const std::uint32_t lineFlags = flags & ~std::uint32_t{IMP_TRACO};
   if ((flags & IMP_TRACO) != 0) {
-    const std::string_view t(text);
-    if (!line_.print(text, lineFlags | IMP_FIMLINHA, kLineMs)) return DRVRET_ERRO;
-    return fiscal::RepeatCharLine(*this, '-', static_cast<std::int32_t>(t.size()), lineFlags) == 0
+    if (!line_.print(masked.c_str(), lineFlags | IMP_FIMLINHA, kLineMs)) return DRVRET_ERRO;
+    return fiscal::RepeatCharLine(*this, '-', static_cast<std::int32_t>(masked.size()),
+                                  lineFlags) == 0
                ? 0
                : DRVRET_ERRO;
   }
-  return fiscal::AlignLine(*this, text, lineFlags, ecfmp2550::kLineColumns) == 0 ? 0 : DRVRET_ERRO;
+  return fiscal::AlignLine(*this, masked, lineFlags, ecfmp2550::kLineColumns) == 0 ? 0
+                                                                                   : DRVRET_ERRO;
 }
 
 // The amount right-aligned in its 13 columns, then placed on the line as
@@ -194,7 +197,14 @@ std::int32_t Mp20::LeRegistrador(const FISCAL_REGISTRADOR* host) {
 
 std::int32_t Mp20::Gaveta(std::uint16_t mode) {
   if (!gaveta_) return DRVRET_ERRO;
-  if (mode == 0) link_.execute(kCmdDrawer, "d", 4000);
+  if (mode == 0) {
+    link_.execute(kCmdDrawer, "d", 4000);
+    // The drawer needs its time before the sensor tells anything.
+    std::uint32_t pause = kDrawerPauseMs;
+    yield(&pause, 1);
+    while (yield(&pause, 0) == 0) {
+    }
+  }
   std::uint8_t sensor = 0;
   if (!link_.execute(kCmdDrawerSensor, {}, 1, &sensor, 2000)) return 0;
   return sensor != 0 ? 1 : 0;

@@ -78,7 +78,10 @@ struct CloseProgress {
   bool active = false;
   std::uint32_t coo = 0;
   bool started = false;
+  bool toPayKnown = false;
+  double toPay = 0;  // the subtotal once the closing started
   std::size_t paymentsDone = 0;
+  double paid = 0;  // the payments the printer took
   unsigned firstIndex = 0;
 };
 

@@ -152,5 +152,19 @@ TEST_F(CheckedDayTest, DayCheckClosesADayReducedElsewhere) {
   EXPECT_EQ(send(DrvFISCAL_Estado), TERMINAL_FECHADO);
 }
 
+// With ForcaAbertura the check still records a day reduced elsewhere as
+// closed in the file, but the driver goes on with the day open.
+class ForcedDayTest : public OpenDayTest {
+ protected:
+  std::string setupIni() const override { return OpenDayTest::setupIni() + "ForcaAbertura=1\r\n"; }
+};
+
+TEST_F(ForcedDayTest, DayCheckWritesTheClosedDayButKeepsItOpen) {
+  simulator.reduceElsewhere();
+  ASSERT_EQ(abre(), 0) << errorText();
+  EXPECT_NE(devstat().find("Aberto=0"), std::string::npos) << devstat();
+  EXPECT_EQ(send(DrvFISCAL_Estado), TERMINAL_ABERTO);
+}
+
 }  // namespace
 }  // namespace mp20drv

@@ -27,7 +27,8 @@ TEST_F(FaultsTest, RefusedSupplyAndWithdrawalFail) {
   for (const Case& c : cases) {
     simulator.inject({sim::FaultKind::kRefused, 25, 1, 1, 30});
     EXPECT_EQ(send(c.message, c.p1), DRVRET_ERRO) << c.message;
-    EXPECT_EQ(errorText().rfind("Erro MP-20: ", 0), 0u) << errorText();
+    // Not executed, no error bit of its own: the whole text.
+    EXPECT_EQ(errorText(), "Erro MP-20: 00/01: Erro Indeterminado");
   }
   EXPECT_EQ(simulator.journalCount("SUPRIMENTO"), 0u);
   EXPECT_EQ(simulator.journalCount("SANGRIA"), 0u);

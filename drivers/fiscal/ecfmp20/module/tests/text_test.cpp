@@ -64,6 +64,20 @@ TEST_F(TextTest, TextsAndAmountsInTheirPlaces) {
 }
 
 // Outside a receipt nothing is sent; an amount that is not there fails.
+// In a receipt: the pending text ends its line, then n - 1 empty lines;
+// kind 2 feeds nothing.
+TEST_F(TextTest, LineFeeds) {
+  openReceipt();
+  ASSERT_EQ(send(DrvFISCAL_ImprimeTexto, param("ABC"), 0), 0) << errorText();
+  const std::size_t before = simulator.printed().size();
+  EXPECT_EQ(send(DrvFISCAL_AvancaLinhas, 3), 0);
+  const auto lines = printedSince(before);
+  ASSERT_EQ(lines.size(), 3u);
+  EXPECT_EQ(lines[0], "ABC");
+  EXPECT_EQ(send(DrvFISCAL_AvancaLinhas, 3 | 2u << 16), 0);
+  EXPECT_EQ(simulator.printed().size(), before + 3);
+}
+
 TEST_F(TextTest, NothingOutsideAReceipt) {
   const double amount = 1.5;
   const std::size_t before = simulator.requests().size();
@@ -82,7 +96,8 @@ TEST_F(TextTest, RefusedLineFails) {
     simulator.inject({sim::FaultKind::kRefused, 20, 1, 1, 30});
     const DRVPARAM p1 = message == DrvFISCAL_ImprimeTexto ? param("X") : param(&amount);
     EXPECT_EQ(send(message, p1, IMP_FIMLINHA), DRVRET_ERRO) << message;
-    EXPECT_EQ(errorText().rfind("Erro MP-20: ", 0), 0u) << errorText();
+    // Not executed, no error bit of its own: the whole text.
+    EXPECT_EQ(errorText(), "Erro MP-20: 00/01: Erro Indeterminado");
   }
 }
 

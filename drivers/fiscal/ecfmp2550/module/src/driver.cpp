@@ -43,6 +43,8 @@ fiscal::DriverDescription describe() {
   d.inQueue = 1024;
   d.outQueue = 1024;
   d.supervisorOneOnOpen = true;
+  d.identificationOption = false;
+  d.alignColumns = kLineColumns;  // DrvFISCAL_ImprimeValor aligns as ImprimeTexto does
   d.strings = kErrorTexts;
   return d;
 }
@@ -205,6 +207,8 @@ std::optional<std::int32_t> Mp2550::onFiscalMessage(const Message& m) {
       return FechaCupom(pointerParam<const FISCAL_VENDA>(m.p1));
     case DrvFISCAL_ImprimeTexto:
       return ImprimeTexto(pointerParam<const char>(m.p1), lowWord(m.p2));
+    case DrvFISCAL_ImprimeValor:
+      return ImprimeValor(pointerParam<const double>(m.p1), lowWord(m.p2));
     case DrvFISCAL_AvancaLinhas:
       return AvancaLinhas(m.p1);
     case DrvFISCAL_Gaveta:
@@ -254,7 +258,6 @@ std::optional<std::int32_t> Mp2550::onFiscalMessage(const Message& m) {
     case DrvFISCAL_Fecha:
     case DrvFISCAL_Supervisor:
     case DrvFISCAL_Operador:
-    case DrvFISCAL_ImprimeValor:
     case DrvFISCAL_TextoErro:
     case DrvFISCAL_InfoDriver:
     case DrvFISCAL_DefineOpcao:

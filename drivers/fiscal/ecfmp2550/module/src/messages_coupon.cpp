@@ -8,6 +8,7 @@
 
 #include "kx/ecfmp2550/bcd.h"
 #include "kx/fiscal/item_totals.h"
+#include "kx/fiscal/text.h"
 #include "kx/kxaux/digits.h"
 #include "kx/kxaux/numbers.h"
 #include "mp2550_driver.h"
@@ -124,6 +125,7 @@ std::int32_t Mp2550::VendeItem(FISCAL_ITEM* host) {
   if (name.compare(0, 10, "..........") == 0) name = "Produto";
   if (name.size() > kNameLimit) name.resize(kNameLimit);
   if (name.empty()) name = " ";
+  name = fiscal::MaskTotal(name);
 
   char unit[4];
   std::snprintf(unit, sizeof unit, "%-2s", item.unidade.c_str());
@@ -213,7 +215,8 @@ std::int32_t Mp2550::CancelaCupom(double* out) {
 // A retry of the same close goes on after what the printer took.
 std::int32_t Mp2550::FechaCupom(const FISCAL_VENDA* record) {
   fiscal::Sale sale;
-  if (fiscal::readSale(record, 8, &sale) != 0) return refuse("FechaCupom sem venda");
+  if (fiscal::readSale(record, 8, &sale, fiscal::MessageLines::kToNullOrEmpty) != 0)
+    return refuse("FechaCupom sem venda");
   const double expected = KXAUX_AjustaDecimais(sale.total + sale.desconto - sale.acrescimo);
   const auto sub = subtotal();
   if (!sub) return DRVRET_ERRO;
@@ -292,7 +295,8 @@ std::int32_t Mp2550::FechaCupom(const FISCAL_VENDA* record) {
   std::string footer;
   if (!cpf_.empty()) footer += "CNPJ/CPF: " + cpf_ + "\r\n";
   for (std::size_t i = 0; i < sale.mensagens.size() && i < 6; ++i) {
-    footer += sale.mensagens[i] + "\r\n";
+    if (sale.mensagens[i].empty()) break;
+    footer += fiscal::MaskTotal(sale.mensagens[i]) + "\r\n";
   }
   const std::uint32_t couponCoo = close_.coo;
   const bool ended = document(kCmdEndCoupon, footer, kDocumentMs, [&] {

@@ -128,7 +128,10 @@ std::int32_t Mp2550::AbreCaixa(bool flag) {
 
 std::int32_t Mp2550::ReducaoZ(bool flag) {
   if (!dayCheck() || !readTotals()) return DRVRET_ERRO;
-  if (!day_.aberto) return dayClosed();
+  if (!day_.aberto) {
+    dayClosed();
+    return DRVRET_ERRO;
+  }
   if (!link_.execute(kCmdReduction, {}, kReductionMs) || !link_.waitReady(kReductionMs)) {
     return DRVRET_ERRO;
   }

@@ -5,6 +5,7 @@
 
 #include "kx/ecfmp2550/bcd.h"
 #include "kx/kxaux/dates.h"
+#include "kx/kxaux/numbers.h"
 #include "kx/kxaux/time.h"
 #include "mp2550_driver.h"
 
@@ -102,6 +103,21 @@ std::int32_t Mp2550::ImprimeTexto(const char* text, std::uint32_t flags) {
     return line_.print(field.c_str(), flags, kLineMs) ? 0 : DRVRET_ERRO;
   }
   return line_.print(masked.c_str(), flags, kLineMs) ? 0 : DRVRET_ERRO;
+}
+
+// The amount right-aligned in 13 columns, then placed on the 48-column
+// line as the flags ask, as a text is.
+std::int32_t Mp2550::ImprimeValor(const double* value, std::uint32_t flags) {
+  if (value == nullptr) return refuse("DrvFISCAL_ImprimeValor sem valor");
+  double amount = 0;
+  std::memcpy(&amount, value, sizeof amount);
+  char number[64];
+  KXAUX_FormatDecimalDouble(number, amount, dadosPdv().Decimais, decimalsFlag() ? 1 : 0);
+  char field[96];
+  std::snprintf(field, sizeof field, "%13s", number);
+  const std::string line = fiscal::AlignedText(field, flags, kLineColumns);
+  line_.print(line.c_str(), flags, kLineMs);
+  return 0;
 }
 
 std::int32_t Mp2550::AvancaLinhas(DRVPARAM p1) {

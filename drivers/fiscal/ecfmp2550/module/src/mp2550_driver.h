@@ -146,6 +146,7 @@ class Mp2550 final : public fiscal::FiscalDriver {
   std::int32_t AbreNaoFiscal(std::int32_t kind);
   std::int32_t FechaNaoFiscal();
   std::int32_t ImprimeTexto(const char* text, std::uint32_t flags);
+  std::int32_t ImprimeValor(const double* value, std::uint32_t flags);
   std::int32_t AvancaLinhas(DRVPARAM p1);
   std::int32_t Gaveta(std::uint16_t mode);
   std::int32_t LeRegistrador(const FISCAL_REGISTRADOR* reg);

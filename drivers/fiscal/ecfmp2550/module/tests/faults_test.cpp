@@ -228,15 +228,25 @@ TEST_F(FaultsTest, ChequeWithTheBankLayout) {
   EXPECT_EQ(p.substr(0, 14), "00000000012345");
   EXPECT_EQ(p.substr(14, 16), "MERCADO KORVANIX");
   EXPECT_EQ(p.substr(86, 8), "17122026");
-  // Bank 237: 32 01 01 04 12 32 36 47, the first eight scaled by 68/75.
-  const std::string layout = p.substr(94, 13);
-  EXPECT_EQ(static_cast<unsigned char>(layout[0]), 0x32 * 68 / 75);
-  EXPECT_EQ(static_cast<unsigned char>(layout[1]), 1);
-  EXPECT_EQ(static_cast<unsigned char>(layout[7]), 0x47 * 68 / 75);
-  EXPECT_EQ(static_cast<unsigned char>(layout[8]), 0x02);
+  // Bank 237 (stored 32 01 01 04 12 32 36 47 02 06 09 0B 0E): the first
+  // eight bytes scaled by 68/75 and held in 1..64, worked by hand.
+  const std::uint8_t bank237[13] = {0x2D, 0x01, 0x01, 0x03, 0x10, 0x2D, 0x30,
+                                    0x40, 0x02, 0x06, 0x09, 0x0B, 0x0E};
+  EXPECT_EQ(p.substr(94, 13), std::string(reinterpret_cast<const char*>(bank237), 13));
   EXPECT_EQ(p.back(), ' ');
   EXPECT_EQ(send(DrvFISCAL_ImprimeCheque, param(&cheque)), 0);
   EXPECT_EQ(send(DrvFISCAL_ExpulsaDocumento), 0);
+
+  // A bank without a record of its own: the default layout (stored 33 04
+  // 01 05 06 3C 41 51 01 06 08 0B 0E).
+  cheque.Banco = 999;
+  simulator.insertCheque(true);
+  EXPECT_EQ(send(DrvFISCAL_PreparaCheque, param(&cheque)), -3);  // printing
+  const std::uint8_t fallback[13] = {0x2E, 0x03, 0x01, 0x04, 0x05, 0x36, 0x3A,
+                                     0x40, 0x01, 0x06, 0x08, 0x0B, 0x0E};
+  const std::string q = simulator.lastCheque();
+  ASSERT_EQ(q.size(), p.size());
+  EXPECT_EQ(q.substr(94, 13), std::string(reinterpret_cast<const char*>(fallback), 13));
 }
 
 }  // namespace

@@ -33,6 +33,7 @@ Dialect Mp20Dialect() {
   d.waitForLines = false;
   d.readyByCount = true;
   d.readyStepMs = 500;
+  d.variableStatus = false;
   return d;
 }
 
@@ -216,7 +217,9 @@ bool Link::execute(std::uint8_t command, std::string_view params, std::size_t an
   data.push_back(dialect_.lead);
   data.push_back(command);
   data.insert(data.end(), params.begin(), params.end());
-  if (!lineReady() || !sendFrame(data)) {
+  // The lines are looked at only once a frame went unacknowledged: a
+  // printer that answers is never held back by them.
+  if (!sendFrame(data)) {
     fail();
     return false;
   }
@@ -239,7 +242,10 @@ bool Link::execute(std::uint8_t command, std::string_view params, std::size_t an
   st1_ = status[0];
   st2_ = status[1];
   error_ = statusLength >= 4 ? static_cast<std::uint16_t>(status[2] | status[3] << 8) : 0;
-  if ((st2_ & 0x01) != 0) {
+  // This printer's variable answer is its data: the status bytes after it
+  // only show that the data came whole, they are not judged.
+  const bool judged = command != kCmdVariable || dialect_.variableStatus;
+  if (judged && (st2_ & 0x01) != 0) {
     trace("Nao Executou em ExecutaComRetorno");
     if (hooks_.error) {
       char line[80];

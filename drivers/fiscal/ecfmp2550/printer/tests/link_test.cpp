@@ -125,14 +125,31 @@ TEST_F(LinkTest, NonBcdValueFailsTheRead) {
   EXPECT_DOUBLE_EQ(*gt, 10000.00);
 }
 
-TEST_F(LinkTest, LinesDownStopTheSend) {
+// The lines are looked at after a frame went unacknowledged, not before
+// the first send: a printer that answers is taken; a silent one with the
+// lines down ends the send after one window and the 1000 ms line wait.
+TEST_F(LinkTest, LinesAreCheckedAfterAnUnacknowledgedSend) {
   link.setTestDsr(true);
   com1.setModemStatus(0);
+  EXPECT_TRUE(link.execute(19, {}, 500));
+  simulator.inject({sim::FaultKind::kSilence, 19, 1, 3});
   const std::uint32_t start = clock.now();
   EXPECT_FALSE(link.execute(19, {}, 500));
-  EXPECT_TRUE(simulator.requests().empty());
-  EXPECT_GE(clock.now() - start, 1000u);
+  EXPECT_GE(clock.now() - start, 1500u + 1000u);
+  EXPECT_LT(clock.now() - start, 2 * 1500u);
   EXPECT_TRUE(traced("SINAL"));
+}
+
+// A byte the port refuses cuts the frame: the acknowledgement is waited
+// for all the same, and the frame goes again whole.
+TEST_F(LinkTest, ARefusedByteSendsTheFrameAgain) {
+  link.setTraces(true);
+  com1.failWrite(3);
+  const std::uint32_t start = clock.now();
+  ASSERT_TRUE(link.execute(19, {}, 500));
+  EXPECT_GE(clock.now() - start, 1500u);
+  EXPECT_TRUE(traced("Falha em MandaBloco"));
+  EXPECT_EQ(simulator.timesRun(19), 1u);
 }
 
 TEST_F(LinkTest, StatusMarksAnOpenCoupon) {

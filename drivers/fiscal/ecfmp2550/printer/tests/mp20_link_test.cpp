@@ -72,14 +72,43 @@ TEST_F(Mp20LinkTest, ReadyWaitByCount) {
   EXPECT_EQ(frames, 1);
 }
 
-// Without CTS and DSR the terminal is not ready: the send fails at once.
-TEST_F(Mp20LinkTest, TerminalNotReadyFails) {
+// The terminal-ready test comes only after a frame went unacknowledged:
+// a printer that answers is taken whatever the lines show; a silent one
+// with neither CTS nor DSR ends the send after its first window, one with
+// CTS alone gets the three sends.
+TEST_F(Mp20LinkTest, TerminalReadyIsAskedAfterAnUnansweredSend) {
   com2.setModemStatus(0);
   script([](const Bytes&) { return Bytes{0x06, 0x00, 0x00}; });
-  EXPECT_FALSE(mp20.execute(19, {}, 1000));
-  EXPECT_EQ(frames, 0);
-  com2.setModemStatus(0x10);  // CTS alone is enough
   EXPECT_TRUE(mp20.execute(19, {}, 1000));
+  EXPECT_EQ(frames, 1);
+
+  struct Case {
+    std::uint32_t modem;
+    int sends;
+  } cases[] = {{0, 1}, {0x10, 3}};
+  script([](const Bytes&) { return Bytes{}; });
+  for (const Case& c : cases) {
+    frames = 0;
+    com2.setModemStatus(c.modem);
+    const std::uint32_t start = clock.now();
+    EXPECT_FALSE(mp20.execute(19, {}, 1000));
+    EXPECT_EQ(frames, c.sends) << c.modem;
+    EXPECT_GE(clock.now() - start, static_cast<std::uint32_t>(c.sends) * 2500u);
+  }
+}
+
+// A variable's data is its answer: the status bytes after it show that it
+// came whole, a not-executed bit in them does not fail the read.
+TEST_F(Mp20LinkTest, VariableReadIsNotJudgedByItsStatus) {
+  Bytes seen;
+  script([&](const Bytes& frame) {
+    seen = frame;
+    return Bytes{0x06, 0x00, 0x01, 0x23, 0x00, 0x01};
+  });
+  std::uint8_t coo[3] = {};
+  ASSERT_TRUE(mp20.readVariable(6, 3, coo));
+  EXPECT_EQ(seen, (Bytes{0x02, 0x05, 0x00, 0x1B, 35, 6, 0x1B + 35 + 6, 0x00}));
+  EXPECT_EQ(coo[2], 0x23);
 }
 
 }  // namespace

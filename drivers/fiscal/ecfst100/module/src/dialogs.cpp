@@ -127,10 +127,12 @@ std::string SpeedOf(const std::string& settings) {
   return settings.substr(colon + 1, comma == std::string::npos ? comma : comma - colon - 1);
 }
 
+// The speed replaced; parity, data and stop bits stay as they were.
 std::string WithSpeed(const std::string& settings, const std::string& speed) {
   const std::size_t colon = settings.find(':');
   const std::string port = colon == std::string::npos ? settings : settings.substr(0, colon);
-  return port + ":" + speed + ",N,8,1";
+  const std::size_t comma = colon == std::string::npos ? colon : settings.find(',', colon);
+  return port + ":" + speed + (comma == std::string::npos ? ",N,8,1" : settings.substr(comma));
 }
 
 std::string Hex2(std::uint8_t b, bool withChar) {
@@ -231,26 +233,58 @@ bool St100::fillInfo(DialogWindow& dialog) {
   return true;
 }
 
+namespace {
+
+constexpr DialogControl kSearchControls[] = {
+    {kIdCancel, ControlKind::kDefaultButton, "Cancelar", 55, 14, 50, 14, kCtlTabStop},
+};
+constexpr DialogTemplate kSearchTemplate = {4,  "Procurando ECF...", 160,
+                                            36, kSearchControls,     std::size(kSearchControls)};
+
+// The search window: up while the ports are tried; Cancelar stops them.
+class SearchDlgProc final : public DialogHandler {
+ public:
+  void onInit(DialogWindow&) override {}
+  void onCommand(DialogWindow&, std::int32_t id, std::int32_t) override {
+    if (id == kIdCancel) stopped = true;
+  }
+  bool stopped = false;
+};
+
+}  // namespace
+
 bool St100::searchPorts(DialogWindow& dialog) {
   const std::string before = portSettings();
+  const std::size_t colon = before.find(':');
+  const std::string rest = colon == std::string::npos ? std::string() : before.substr(colon);
   const int tries = link_.tries();
   dialog.setBusy(true);
-  for (std::int32_t n = 1; n <= description().lastSearchPort; ++n) {
-    for (const char* speed : kSpeeds) {
-      setPortSettings("COM" + std::to_string(n) + ":" + speed + ",N,8,1");
-      if (OpenPrinter(nullptr, 1) == 0) {
-        closePort();
-        link_.setTries(tries);
-        dialog.setBusy(false);
-        char text[300];
-        std::snprintf(text, sizeof text, "ECF encontrada em %s", portSettings().c_str());
-        dialog.messageBox(text, "Mensagem", kMbOk | kMbIconInformation);
-        return true;
+  bool found = false;
+  {
+    SearchDlgProc handler;
+    ModelessDialog search(kSearchTemplate, handler, dialog.handle());
+    for (std::int32_t n = 1; n <= description().lastSearchPort && !found; ++n) {
+      for (const char* speed : kSpeeds) {
+        fiscal::PumpDialogMessages(&search);
+        if (handler.stopped) break;
+        setPortSettings(WithSpeed("COM" + std::to_string(n) + rest, speed));
+        if (OpenPrinter(nullptr, 1) == 0) {
+          closePort();
+          found = true;
+          break;
+        }
       }
+      if (handler.stopped) break;
     }
   }
   link_.setTries(tries);
   dialog.setBusy(false);
+  if (found) {
+    char text[300];
+    std::snprintf(text, sizeof text, "ECF encontrada em %s", portSettings().c_str());
+    dialog.messageBox(text, "Mensagem", kMbOk | kMbIconInformation);
+    return true;
+  }
   setPortSettings(before);
   dialog.messageBox(
       "ECF não encotrado! Certifique-se que a impressora está ligada e devidamente conectada!",

@@ -39,6 +39,8 @@ fiscal::DriverDescription describe() {
   d.inQueue = kQueueSize;
   d.outQueue = kQueueSize;
   d.configureParentWhole = true;
+  d.supervisorOneOnOpen = true;  // the supervisor is the operator, "1"
+
   d.strings = kErrorTexts;
   return d;
 }
@@ -119,6 +121,7 @@ std::int32_t St100::initPrinter(OpenPurpose purpose) {
     link_.detach();
     return DRVRET_NAOPRONTO;
   }
+  salesperson_.clear();
   ReadTitle(false);
   ReadReceiptName(false);
   return 0;

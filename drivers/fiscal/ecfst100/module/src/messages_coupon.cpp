@@ -98,9 +98,10 @@ std::int32_t St100::VendeItem(const FISCAL_ITEM* host) {
   ++itemCount_;
   if (discount > kNoDiscount) {
     if (!exec(4, Amount(discount, 2))) {
-      const std::uint16_t code = link_.lastCode();
+      // The refusal of the discount is what the host is told about.
+      const ecfst100::Link::Saved refusal = link_.save();
       exec(5, {});
-      link_.setLastCode(code);
+      link_.restore(refusal);
       return DRVRET_ERRO;
     }
   }
@@ -169,7 +170,8 @@ std::int32_t St100::payments(const fiscal::Sale& sale) {
 std::int32_t St100::FechaCupom(const FISCAL_VENDA* record) {
   fiscal::Sale sale;
   const std::int32_t lines = identification() != 0 ? kMessages - 1 : kMessages;
-  if (fiscal::readSale(record, lines, &sale) != 0) return DRVRET_PARAMETRO;
+  if (fiscal::readSale(record, lines, &sale, fiscal::MessageLines::kEveryNonNull) != 0)
+    return DRVRET_PARAMETRO;
   if (itemCount_ == 0 && !close_.active) return DRVRET_BLOQUEADO;
   if (!link_.readInfo("L1")) return DRVRET_ERRO;
   const std::uint32_t coo = NumberAt(link_.data(), 2, 6);
@@ -240,7 +242,8 @@ std::int32_t St100::ValorRecebimento(const char*, const double* amount) {
 
 std::int32_t St100::FechaRecebimento(const FISCAL_VENDA* record) {
   fiscal::Sale sale;
-  if (fiscal::readSale(record, kMessages, &sale) != 0) return DRVRET_PARAMETRO;
+  if (fiscal::readSale(record, kMessages, &sale, fiscal::MessageLines::kEveryNonNull) != 0)
+    return DRVRET_PARAMETRO;
   // A retry goes on where the last try stopped.
   if (!close_.active) close_ = {true, 0};
   if (sale.desconto != 0 && !close_.discounted) {

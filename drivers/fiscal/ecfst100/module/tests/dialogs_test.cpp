@@ -41,6 +41,23 @@ TEST_F(DialogsTest, OkStoresTheControls) {
   EXPECT_NE(ini().find("TimeOutRX=45000"), std::string::npos);
 }
 
+// OK sets the port and the speed; parity, data and stop bits stay.
+class ParityDialogsTest : public DialogsTest {
+ protected:
+  std::string setupIni() const override {
+    return "[SwedaST100]\r\nPortaDeComunicacao=COM1:9600,E,7,2\r\n";
+  }
+};
+
+TEST_F(ParityDialogsTest, OkKeepsParityDataAndStopBits) {
+  ASSERT_EQ(configure([](ScriptedDialog& d) {
+              d.choose(105, 1);
+              d.click(kIdOk);
+            }),
+            1);
+  EXPECT_NE(ini().find("PortaDeComunicacao=COM1:19200,E,7,2"), std::string::npos) << ini();
+}
+
 TEST_F(DialogsTest, ZeroSecondsLeavesTheTimeOut) {
   configure([](ScriptedDialog& d) {
     d.type(111, "0");
@@ -78,6 +95,26 @@ TEST_F(DialogsTest, SearchWithoutAnswerKeepsTheSettings) {
   // Every speed of COM1 was tried, with one try each.
   EXPECT_EQ(simulator.requests().size(), 4u);
   EXPECT_NE(ini().find("PortaDeComunicacao=COM1:19200,N,8,1"), std::string::npos) << ini();
+}
+
+// The search shows its window while it tries the ports; Cancelar stops it
+// before the next try and keeps the former settings.
+TEST_F(DialogsTest, SearchWindowCancelStopsTheSearch) {
+  simulator.inject({sim::FaultKind::kSilence, 34, 1, 1000});
+  std::string title;
+  script.onModeless(4, [&title](ScriptedDialog& d, int pump) {
+    if (pump == 1) title = d.title();
+    if (pump == 2) d.click(kIdCancel);
+  });
+  configure([](ScriptedDialog& d) {
+    d.click(109);
+    d.click(kIdOk);
+  });
+  EXPECT_EQ(title, "Procurando ECF...");
+  // One speed of COM1 tried before Cancelar.
+  EXPECT_EQ(simulator.requests().size(), 1u);
+  EXPECT_TRUE(boxShown("ECF não encotrado!", "Mensagem"));
+  EXPECT_NE(ini().find("PortaDeComunicacao=COM1:9600,N,8,1"), std::string::npos) << ini();
 }
 
 TEST_F(DialogsTest, AboutBox) {
@@ -131,6 +168,8 @@ TEST_F(DialogsTest, InformationFailureShowsTheError) {
     d.click(kIdOk);
   });
   EXPECT_TRUE(boxShown("Erro Sweda 29: O comando não foi reconhecido!", "Mensagem"));
+  // The list closed itself on the failed read: the technician never got it.
+  EXPECT_FALSE(opened);
   EXPECT_FALSE(com1.isOpen());
 }
 

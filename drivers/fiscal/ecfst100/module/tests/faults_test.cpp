@@ -2,6 +2,7 @@
 // against the simulated Sweda.
 #include <string>
 
+#include "kx/testing/log_reader.h"
 #include "st100_fixture.h"
 
 namespace st100drv {
@@ -195,7 +196,17 @@ TEST_F(FaultsTest, RefusedItemDiscountCancelsTheItem) {
   simulator.inject({sim::FaultKind::kCode, 4, 1, 1, 45});
   EXPECT_EQ(sell(HostItem("ARROZ", "1", 1, 5.00, 'F', 1.00)), DRVRET_ERRO);
   EXPECT_EQ(simulator.journalCount("CANCELA ITEM 1"), 1u);
-  EXPECT_EQ(errorText().rfind("Erro Sweda 45: ", 0), 0u);
+  // The host hears of the discount's refusal, not of the cancellation that
+  // followed it: code and command are the discount's.
+  EXPECT_EQ(readRegister(23), 45);
+  EXPECT_EQ(errorText(), "Erro Sweda 45: Item inexistente ou já cancelado!");
+  const auto errors = kx::testing::decodeLog(checkout->readFile("logerros/erro.017"));
+  ASSERT_TRUE(errors.ok()) << errors.error;
+  ASSERT_FALSE(errors.lines.empty());
+  EXPECT_NE(
+      errors.lines.back().find("Erro Sweda 45: Item inexistente ou já cancelado! no Comando: 4"),
+      std::string::npos)
+      << errors.lines.back();
 }
 
 // Power lost in a coupon: the printer cancels it; nothing is closed as a

@@ -189,6 +189,9 @@ Link::Frame Link::receive(std::uint32_t end) {
     }
     if (Passed(end) || yield(&deadline, 0) == 1) break;
   }
+  // Whatever came in part is of no use to the next wait.
+  KXAUX_FlushComm(port_, 1);
+  KXAUX_FlushComm(port_, 0);
   return Frame::kNone;
 }
 
@@ -229,6 +232,8 @@ bool Link::exec(unsigned command, std::string_view params, std::uint32_t timeout
     pause(kRetryPauseMs);
     KXAUX_FlushComm(port_, 1);
     KXAUX_FlushComm(port_, 0);
+    KXAUX_FlushComm(port_, 0);
+    KXAUX_FlushComm(port_, 1);
     if (ack != kNak) {
       // The printer answers ENQ with its last reply: a command it ran whose
       // reply was lost ends here, without being sent again.

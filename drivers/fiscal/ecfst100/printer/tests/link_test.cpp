@@ -32,9 +32,10 @@ TEST(RequestFrame, BytesAndSum) {
   const Bytes body = B("\x02 02|1,000|55\x03");
   ASSERT_EQ(f.size(), body.size() + 1);
   EXPECT_EQ(f.substr(0, body.size()), body);
-  EXPECT_EQ(f.back(), Sum(body));
+  // The sum of every byte from STX to ETX, modulo 256, worked by hand.
+  EXPECT_EQ(f.back(), 0xD6);
   // Without parameters there is no '|'.
-  EXPECT_EQ(RequestFrame('!', 15, "").substr(0, 5), B("\x02!15\x03"));
+  EXPECT_EQ(RequestFrame('!', 15, ""), B("\x02!15\x03\x8C"));
 }
 
 TEST(RequestFrame, LongParametersAreCut) {

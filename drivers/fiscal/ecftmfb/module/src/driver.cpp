@@ -45,6 +45,8 @@ fiscal::DriverDescription describe() {
   d.inQueue = kQueueSize;
   d.outQueue = kQueueSize;
   d.supervisorOneOnOpen = true;
+  d.alignColumns = kColumns;
+  d.traceKeyOwnPlace = true;
   return d;
 }
 
@@ -94,6 +96,7 @@ void TmFb::writeOwnSettings(const ProfileSection& s) {
   s.writeNumbers("BMapeamento", {mapeamento_.begin(), mapeamento_.end()});
   s.writeNumbers("BMapeamentoECF", {mapeamentoEcf_.begin(), mapeamentoEcf_.end()});
   s.writeNumber("SemDesconto", semDesconto_ ? 1 : 0);
+  writeTraceSetting(s);
 }
 
 std::int32_t TmFb::initPrinter(OpenPurpose purpose) {
@@ -136,9 +139,9 @@ std::string TmFb::errorText() {
   } else {
     std::snprintf(line, sizeof line, "Erro indeterminado %04X", static_cast<unsigned>(code));
   }
-  std::string out = line;
-  if (!link_.lastErrorText().empty()) out += " " + link_.lastErrorText();
-  return out;
+  // The printer's text, a blank, then the driver's own text of the failure
+  // (empty for a refusal).
+  return std::string(line) + " " + link_.lastErrorText();
 }
 
 // A host's buffer gets at most size - 2 characters and a NUL: a buffer of
@@ -282,7 +285,7 @@ bool TmFb::printPending() {
   linePending_ = false;
   line.resize(kColumns, ' ');
   while (line.size() > 1 && line.back() == ' ') line.pop_back();
-  line = fiscal::FoldAccents(fiscal::MaskTotal(line));
+  line = fiscal::FoldAccents(fiscal::MaskTotal(line, fiscal::Backslash::kSlash));
   fields().clear();
   fields().add(line);
   return run(0x0E02, 0, kLineMs);

@@ -98,7 +98,8 @@ std::int32_t TmFb::VendeItem(const FISCAL_ITEM* record) {
     discount = 0;
   }
   const bool ean = vendeEan_ && !item.codigoEan.empty();
-  const std::string description = fiscal::FoldAccents(fiscal::MaskTotal(item.nome.substr(0, 259)));
+  const std::string description =
+      fiscal::FoldAccents(fiscal::MaskTotal(item.nome.substr(0, 259), fiscal::Backslash::kSlash));
   fields().clear();
   fields().add(ean ? item.codigoEan : item.codigo);
   fields().add(description);
@@ -290,7 +291,8 @@ std::int32_t TmFb::closeSteps(const fiscal::Sale& sale, bool receipt) {
     std::size_t count = 0;
     for (const std::string& line : sale.mensagens) {
       if (count >= kMessageFields) break;
-      fields().add(fiscal::FoldAccents(fiscal::MaskTotal(line.substr(0, kMessageWidth))));
+      fields().add(fiscal::FoldAccents(
+          fiscal::MaskTotal(line.substr(0, kMessageWidth), fiscal::Backslash::kSlash)));
       ++count;
     }
     if (identification() != 0) {
@@ -335,7 +337,8 @@ std::int32_t TmFb::FechaCupom(const FISCAL_VENDA* record) {
   forgetLinked();
   if (itemCount_ == 0) return DRVRET_BLOQUEADO;
   fiscal::Sale sale;
-  if (fiscal::readSale(record, identification() != 0 ? 7 : 8, &sale) != 0) {
+  if (fiscal::readSale(record, identification() != 0 ? 7 : 8, &sale,
+                       fiscal::MessageLines::kEveryNonNull) != 0) {
     return DRVRET_PARAMETRO;
   }
   fields().clear();

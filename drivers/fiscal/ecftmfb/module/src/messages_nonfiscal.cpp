@@ -88,7 +88,8 @@ std::int32_t TmFb::ValorRecebimento(const double* amount) {
 std::int32_t TmFb::FechaRecebimento(const FISCAL_VENDA* record) {
   forgetLinked();
   fiscal::Sale sale;
-  if (fiscal::readSale(record, identification() != 0 ? 7 : 8, &sale) != 0) {
+  if (fiscal::readSale(record, identification() != 0 ? 7 : 8, &sale,
+                       fiscal::MessageLines::kEveryNonNull) != 0) {
     return DRVRET_PARAMETRO;
   }
   close_.active = true;

@@ -266,10 +266,11 @@ TEST_F(OpenDayTest, ARefusedItemShowsThePrintersText) {
   simulator.inject({sim::FaultKind::kError, 0x0A02, 1, 1, 0x0521, 0});
   HostItem item("ITEM", "1", 1, 1.00, '1');
   EXPECT_EQ(sell(item), DRVRET_ERRO);
-  EXPECT_EQ(errorText(), "Alíquota não cadastrada");
+  // The printer's text, a blank, and the driver's own text (none for a refusal).
+  EXPECT_EQ(errorText(), "Alíquota não cadastrada ");
   simulator.inject({sim::FaultKind::kError, 0x0A02, 1, 1, 0x0A2C, 0});
   EXPECT_EQ(sell(item), DRVRET_ERRO);
-  EXPECT_EQ(errorText(), "Erro indeterminado 0A2C");
+  EXPECT_EQ(errorText(), "Erro indeterminado 0A2C ");
 }
 
 }  // namespace

@@ -205,7 +205,7 @@ TEST_F(FaultsTest, TextoErroStaysInsideTinyBuffers) {
     const char* text;
   };
   for (const Case c : {Case{0, 0, "#"}, Case{1, 0, ""}, Case{2, 0, ""}, Case{6, 4, "Falt"},
-                       Case{200, 14, "Falta de papel"}}) {
+                       Case{200, 15, "Falta de papel "}}) {
     char buffer[64];
     std::memset(buffer, '#', sizeof buffer);
     buffer[63] = '\0';

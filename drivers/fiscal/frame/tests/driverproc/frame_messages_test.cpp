@@ -41,13 +41,20 @@ TEST_F(FrameMessages, TheErrorTextIsCutToTheHostsSizeWithItsNul) {
   send(ft::kSetError, ft::kKnownPrinterError);
   std::array<char, 16> buffer;
   buffer.fill('#');
-  EXPECT_EQ(send(DrvFISCAL_TextoErro, param(buffer.data()), 5), 5);
-  EXPECT_EQ(std::string(buffer.data(), 7), std::string("Tampa\0#", 7));
+  // The size is the host's whole buffer: the NUL is inside it, never past it.
+  EXPECT_EQ(send(DrvFISCAL_TextoErro, param(buffer.data()), 5), 4);
+  EXPECT_EQ(std::string(buffer.data(), 7), std::string("Tamp\0##", 7));
   // Only the low 16 bits are the size.
-  EXPECT_EQ(send(DrvFISCAL_TextoErro, param(buffer.data()), 0x70000 | 3), 3);
-  EXPECT_STREQ(buffer.data(), "Tam");
+  buffer.fill('#');
+  EXPECT_EQ(send(DrvFISCAL_TextoErro, param(buffer.data()), 0x70000 | 3), 2);
+  EXPECT_EQ(std::string(buffer.data(), 4), std::string("Ta\0#", 4));
+  buffer.fill('#');
+  EXPECT_EQ(send(DrvFISCAL_TextoErro, param(buffer.data()), 1), 0);
+  EXPECT_EQ(std::string(buffer.data(), 2), std::string("\0#", 2));
+  // No room at all: nothing is written.
+  buffer.fill('#');
   EXPECT_EQ(send(DrvFISCAL_TextoErro, param(buffer.data()), 0), 0);
-  EXPECT_STREQ(buffer.data(), "");
+  EXPECT_EQ(buffer[0], '#');
 }
 
 TEST_F(FrameMessages, ANullTextBufferIsAClearErrorNotACrash) {

@@ -16,11 +16,12 @@
 #include <vector>
 
 #include "kx/upgrader/atualiza.h"
+#include "kx/upgrader/updater_screen.h"
 #include "kx/upgrader/version_dialog.h"
 
 namespace kx::upgrader {
 
-class TMain : public wxFrame {
+class TMain : public wxFrame, private UpdaterView {
  public:
   enum : int {
     kIdPaginas = 1001,
@@ -56,31 +57,36 @@ class TMain : public wxFrame {
   void restaurar();
   void finalizar();
 
-  Atualiza& atualiza() { return *atualiza_; }
+  Atualiza& atualiza() { return screen_->atualiza(); }
   TDlgInfoVer& dialog() { return *dialog_; }
-  bool manual() const { return manual_; }
-  bool waitingForKey() const { return waiting_; }
-  bool menuShowing() const;
-  const std::string& logFile() const { return logFile_; }
+  bool manual() const { return screen_->manual(); }
+  bool waitingForKey() const { return screen_->waitingForKey(); }
+  bool menuShowing() override;
+  const std::string& logFile() const { return screen_->logFile(); }
 
   // The data module's callbacks.
-  void log(const std::string& line);
-  void status(const std::string& text);
+  void log(const std::string& line) { screen_->log(line); }
+  void status(const std::string& text) { screen_->status(text); }
 
  private:
   void build();
-  void processingView();
-  void showMenu();
-  void end();
   void OnShow(wxShowEvent& event);
   void OnCharHook(wxKeyEvent& event);
 
-  std::unique_ptr<Atualiza> atualiza_;
+  // UpdaterView.
+  void setCurrentVersion(const std::string& text) override;
+  void setStatus(const std::string& text) override;
+  void appendLog(const std::string& line) override;
+  void showProcessing() override;
+  void showMenu() override;
+  bool confirmVersion(const std::string& text, const std::string& message) override;
+  void errorBox(const std::string& text) override;
+  void warningBox(const std::string& text) override;
+  void keepAlive() override;
+  void end() override;
+
   TDlgInfoVer* dialog_ = nullptr;
-  bool manual_ = false;
-  std::string logFile_;
-  bool enterPressed_ = false, escPressed_ = false;
-  bool waiting_ = false;
+  std::unique_ptr<UpdaterScreen> screen_;
   bool shown_ = false;
   DialogFunction showDialog_;
   std::function<void()> end_;

@@ -45,7 +45,19 @@ struct DriverDescription {
   std::int32_t searchButton = 109;  // the configuration dialog's search button (0: none)
   std::uint32_t inQueue = 1024;     // serial queue sizes
   std::uint32_t outQueue = 1024;
-  std::int32_t valueWidth = 13;       // DrvFISCAL_ImprimeValor's field
+  std::int32_t valueWidth = 13;  // DrvFISCAL_ImprimeValor's field
+  // 0: the line routine applies IMP_CENTRALIZA and IMP_DIREITA itself;
+  // else DrvFISCAL_ImprimeTexto and DrvFISCAL_ImprimeValor place their text
+  // in a field of this many columns first (AlignLine).
+  std::size_t alignColumns = 0;
+  // DrvFISCAL_TextoErro leaves this many of the host's characters unused:
+  // 1 for the NUL, 2 where the driver keeps one more free.
+  std::uint16_t errorTextMargin = 1;
+  // DrvFISCAL_DefineOpcao takes OPCAO_IDENTIFICACAO (false: answers 0).
+  bool identificationOption = true;
+  // The driver writes GerarTrace itself, at its place among its own keys
+  // (writeTraceSetting); otherwise it follows PortaDeComunicacao.
+  bool traceKeyOwnPlace = false;
   bool configureParentWhole = false;  // p1 of the configuration entry: all 32 bits
   bool acceptsEvents = false;         // OPCAO_EVENTOS
   bool supervisorOneOnOpen = false;   // a successful DrvFISCAL_Abre sets the supervisor "1" too
@@ -77,6 +89,8 @@ class FiscalDriver : public kx::module::Module, public LinePrinter {
   void setTraceOn(bool on) { traceOn_ = on; }
   void readSettings();
   void writeSettings();
+  // GerarTrace into the section (for traceKeyOwnPlace).
+  void writeTraceSetting(const ProfileSection& section) const;
 
   // The port and its opening count.
   std::int32_t port() const { return port_; }
@@ -214,6 +228,9 @@ class FiscalDriver : public kx::module::Module, public LinePrinter {
   std::int32_t DefineOpcao(std::uint16_t option, DRVPARAM data);
   std::int32_t ImprimeTexto(const char* text, std::uint32_t flags);
   std::int32_t ImprimeValor(const double* value, std::uint32_t flags);
+  // A text of ImprimeTexto or ImprimeValor: aligned when the driver's
+  // description says the frame aligns, then through the line routine.
+  std::int32_t printAligned(const std::string& text, std::uint32_t flags);
   void readDay();
   // The port chosen in the dialog's combo into the settings, when one is.
   void portFromDialog(kx::platform::DialogWindow& dialog);

@@ -30,14 +30,23 @@ struct Sale {
   std::string idConsumidor;
   std::string nomeConsumidor;
   std::string enderecoConsumidor;
-  std::vector<std::string> mensagens;  // up to the first null or empty entry
+  std::vector<std::string> mensagens;  // as the driver's MessageLines rule reads them
   std::vector<Payment> pagamentos;
 };
 
-// Reads a coupon's closing record with at most `maxMessages` message lines
-// (never more than the record's eight). DRVRET_PARAMETRO for a null record
-// or a negative payment count, else 0.
-std::int32_t readSale(const FISCAL_VENDA* sale, std::int32_t maxMessages, Sale* out);
+// How a driver reads the message entries of a coupon's closing record; each
+// printer family has its own rule.
+enum class MessageLines {
+  kToNullOrEmpty,  // stop at the first null or empty entry
+  kToNull,         // stop at the first null entry; empty ones are lines
+  kEveryNonNull,   // every entry that is not null; empty ones are lines
+};
+
+// Reads a coupon's closing record, its message entries among the first
+// `maxMessages` (never more than the record's eight) by `rule`.
+// DRVRET_PARAMETRO for a null record or a negative payment count, else 0.
+std::int32_t readSale(const FISCAL_VENDA* sale, std::int32_t maxMessages, Sale* out,
+                      MessageLines rule = MessageLines::kToNullOrEmpty);
 
 struct Item {
   std::string nome;

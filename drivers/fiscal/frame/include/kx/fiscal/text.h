@@ -8,10 +8,16 @@
 
 namespace kx::fiscal {
 
+// What MaskTotal does with a backslash. The printers of the named-command
+// family read it as an escape: a text ending in one would swallow the quote
+// that closes its value. Their drivers, and those that share their text
+// routines, write it as '/'.
+enum class Backslash { kKeep, kSlash };
+
 // A copy of `text` with every "TOTAL", in any case, written "T@TAL" at the
 // same place; the length is kept. The host's text is never touched, and a
 // text of any length is masked whole.
-std::string MaskTotal(std::string_view text);
+std::string MaskTotal(std::string_view text, Backslash backslash = Backslash::kKeep);
 
 // `text` with every byte of 0x80 and above made plain: the letters of code
 // page 850 lose their accents, every other such byte becomes '-'. Printers

@@ -18,7 +18,8 @@ struct Reply {
   // The name=value pairs in their order; values as sent (quotes kept).
   std::vector<std::pair<std::string, std::string>> params;
 
-  // The value of the pair named exactly `name`, or null.
+  // The value of the first pair whose name first holds `name` at its end,
+  // or null.
   const std::string* FindParam(std::string_view name) const;
   // Without one leading and one trailing double quote, at most `max` characters.
   std::string GetTextParam(std::string_view name, std::size_t max = 255) const;

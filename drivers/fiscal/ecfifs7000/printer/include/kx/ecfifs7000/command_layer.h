@@ -65,6 +65,8 @@ struct Layout {
   std::size_t taxPercentAt;  // within an entry
   bool taxCodeMarked;        // an entry is used only when it starts with 'T'
   std::uint32_t documentTryMs;
+  // The register pages are asked in the patient form (else once).
+  bool registersPatient;
 };
 
 // The Sweda IFS-7000/9000.
@@ -91,6 +93,7 @@ inline constexpr Layout kSwedaLayout{
     .taxPercentAt = 3,
     .taxCodeMarked = true,
     .documentTryMs = 5000,
+    .registersPatient = true,
 };
 // The Quattro Easy APF.
 inline constexpr Layout kQuattroLayout{
@@ -114,6 +117,7 @@ inline constexpr Layout kQuattroLayout{
     .taxPercentAt = 8,
     .taxCodeMarked = false,
     .documentTryMs = 1000,
+    .registersPatient = false,
 };
 
 struct Registers {
@@ -188,6 +192,8 @@ class CommandLayer {
   bool waitPrinterReady();
 
  private:
+  // One page of command 27, in this printer's form.
+  bool registerPage(const char* page);
   Protocol& p_;
   DayLink& day_;
   const Layout& layout_;

@@ -38,12 +38,18 @@ struct Variant {
   // printer's error number from this byte on; 0: neither.
   std::size_t errorNumberAt;
   bool classRetries;  // the three known refusals are retried
+  // A lost answer with a long time-out goes to the error log (else to the
+  // trace).
+  bool timeoutToErrorLog;
+  // An exchange started while another is in progress (from the host's idle
+  // callback) waits up to this long for it to end; 0: no wait.
+  std::uint32_t busyWaitMs;
 };
 
 // The Sweda IFS-7000/9000.
-inline constexpr Variant kSwedaVariant{5000, true, true, true, false, 0, true};
+inline constexpr Variant kSwedaVariant{5000, true, true, true, false, 0, true, true, 0};
 // The Quattro Easy APF.
-inline constexpr Variant kQuattroVariant{1000, false, false, false, true, 13, false};
+inline constexpr Variant kQuattroVariant{1000, false, false, false, true, 13, false, false, 20000};
 
 struct Settings {
   std::uint32_t timeOutRx = 30000;
@@ -138,6 +144,7 @@ class Protocol {
   bool paper_ = true;
   std::uint32_t counter_ = 1;
   std::uint32_t stamp_ = 0;
+  bool busy_ = false;
 };
 
 }  // namespace kx::ecfifs7000

@@ -22,6 +22,12 @@ inline constexpr std::int32_t kInfoList = 106;
 void InfoButton(DriverLink& link, platform::DialogWindow& dialog,
                 const platform::DialogTemplate& infoTemplate);
 
+// The search (109): ports 1 to `lastPort` in turn with the full opening; the
+// first that answers is closed again and selected in the port combo, with
+// no message; when none answers the settings are restored and the result
+// box shows -401.
+void PortSearchButton(DriverLink& link, platform::DialogWindow& dialog, std::int32_t lastPort);
+
 // Dialog 11: the kind of non-fiscal receipt, its title register and its
 // payment code (0 to 99 each); kept on OK.
 struct ReceiptChoice {

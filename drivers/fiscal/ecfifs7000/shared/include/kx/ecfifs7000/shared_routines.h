@@ -92,6 +92,8 @@ std::optional<std::string> DigitsOf(double value, int width, int decimals);
 std::optional<std::string> ProductCode(const std::string& code);
 // A host text that may be null.
 std::string TextOf(const char* text);
+// Two texts equal but for the case of their letters.
+bool EqualNoCase(const std::string& a, const std::string& b);
 // A host text of a fixed-size field, read no further than the field.
 std::string FieldText(const char* field, std::size_t size);
 // The closing's message lines: '0' and the text centred in 40 columns each,

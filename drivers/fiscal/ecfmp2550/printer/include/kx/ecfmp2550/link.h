@@ -51,6 +51,9 @@ struct Dialect {
   // and takes any answer as ready.
   bool readyByCount = false;
   std::uint32_t readyStepMs = 500;
+  // A variable read (ESC 35) fails when its status says not executed;
+  // false: the data is the answer whatever the status bytes after it say.
+  bool variableStatus = true;
 };
 
 // The MP-20/40 FI II: lead byte ESC, ST1 and ST2 only, 2.5 s and 30 s

@@ -113,6 +113,18 @@ class Link {
   const Header& finalHeader() const { return final_; }
   const Header& progressHeader() const { return progress_; }
   void clearProgress() { progress_ = {}; }
+  // The headers and code of an exchange, to put back after another one
+  // whose outcome is not the one to report.
+  struct Saved {
+    Header final, progress;
+    std::uint16_t code = 0;
+  };
+  Saved save() const { return {final_, progress_, lastCode_}; }
+  void restore(const Saved& s) {
+    final_ = s.final;
+    progress_ = s.progress;
+    lastCode_ = s.code;
+  }
   const std::string& data() const { return data_; }
   std::uint16_t lastCode() const { return lastCode_; }
   void setLastCode(std::uint16_t code) { lastCode_ = code; }

@@ -43,4 +43,19 @@ const std::array<DeviceClass, kDeviceClassCount> DeviceClassTable = {{
      13},
 }};
 
+namespace {
+
+// One colour per picture and a letter on it: plain, and the same on every display.
+constexpr std::array<std::uint32_t, kClassPictureCount> kColours = {
+    0x2F5F9F, 0x3F8F3F, 0x8F6F2F, 0x6F3F8F, 0x2F8F8F, 0x8F2F2F, 0x4F4F4F,
+    0x9F7F1F, 0x1F5F3F, 0x5F1F5F, 0x3F3F9F, 0x7F3F1F, 0x1F7F7F, 0x5F5F1F};
+constexpr const char* kLetters = "EBLTDGAKCVXPMR";
+
+}  // namespace
+
+PictureLook classPictureLook(int index) {
+  if (index < 0 || index >= kClassPictureCount) index = 0;
+  return PictureLook{kColours[static_cast<std::size_t>(index)], kLetters[index]};
+}
+
 }  // namespace kx::devsetup

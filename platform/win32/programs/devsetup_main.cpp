@@ -1,0 +1,9 @@
+// devsetup32 on Windows: the main window, then the thread's message loop
+// until it is closed.
+#include "devsetup_windows.h"
+
+int main() {
+  kx::platform::programs::DevsetupWindow window(true);
+  if (window.handle() == nullptr) return 1;
+  return kx::platform::programs::runMessageLoop(window.handle());
+}
