@@ -159,9 +159,10 @@ void fs345(std::string_view input) {
   if (input.size() < 2) return;
   const std::size_t offset = static_cast<unsigned char>(input[0]);
   const std::size_t count = static_cast<unsigned char>(input[1]) % 19;
+  std::uint64_t limit = 1;  // 10^count, exact up to 10^18
+  for (std::size_t i = 0; i < count; ++i) limit *= 10;
   const kx::ecffs345::Bytes text(input.begin() + 2, input.end());
-  require(static_cast<double>(kx::ecffs345::Digits(text, offset, count)) <
-              std::pow(10.0, static_cast<double>(count)),
+  require(kx::ecffs345::Digits(text, offset, count) < limit,
           "FS-345: a number of n digits stays below 10^n");
 }
 
