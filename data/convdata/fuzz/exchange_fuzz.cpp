@@ -1,9 +1,12 @@
-// Any bytes as the answer files of the e-Pharma program, read by convdata.d32
-// through DriverProc as the front-end drives it: an authorization, then (when
-// an item was authorized) one item included and the closing. The input is
-// the authorization's answer, then after a byte 0xFE the closing's; each
-// is written as the answer file with the request's sequence number put
-// over its first four bytes, so the reading goes past the sequence check.
+// Any bytes as the answer files of the e-Pharma program or of the VidaLink
+// process, read by convdata.d32 through DriverProc as the front-end drives
+// it: an authorization, then (when an item was authorized) one item included
+// and the closing. The input's first byte chooses the service (even:
+// e-Pharma, odd: VidaLink); then come the authorization's answer and, after
+// a byte 0xFE, the closing's. Each is written as the answer file with the
+// request's sequence number put over its first four bytes, so the reading
+// goes past the sequence check; VidaLink's activation before an
+// authorization is answered OK.
 // Oracles beyond a crash: no text or record the host passes is written past
 // its end; never more than 100 items are authorized; every coupon line the
 // front-end reads fits its 127 characters and the coupon ends.
@@ -87,32 +90,48 @@ struct Checkout {
     KXAUX_SetPath(PATH_STATE, state.windows().c_str());
     exchange.makeFolder("env");
     exchange.makeFolder("rec");
+    for (const char* sub : {"pdv-07", "pdv-07/envio", "pdv-07/resposta"}) exchange.makeFolder(sub);
     tx = exchange.windowsPath("env\\x.txt");
     rx = exchange.windowsPath("rec\\x.txt");
     setup.write("korvanix.ini",
-                "[Convenio Padrao]\r\nUsaEPharma=1\r\nUsaVidaLink=0\r\nEPTimeOut=2000\r\n"
-                "EPArquivoTX=" +
+                "[Convenio Padrao]\r\nUsaEPharma=1\r\nUsaVidaLink=1\r\nEPTimeOut=2000\r\n"
+                "VLTimeOut=2000\r\nVLDirIO=" +
+                    exchange.windows() +
+                    "\r\n"
+                    "EPArquivoTX=" +
                     tx + "\r\nEPArquivoRX=" + rx + "\r\nEPComandoAtivacao=\r\n");
     host = std::make_unique<kx::data::testing::DataHost>(
         kx::testing::CheckoutFixture::stageFolder() + "/convdata.d32");
     require(host->loaded(), "convdata.d32 loaded");
     require(host->folders(work.windows(), store.windows()) == 0, "folders set");
-    require(host->send(kx::data::DrvCONVENIO_PBMSeleciona, kx::data::PBM_EPHARMA) == 0,
-            "e-Pharma selected");
+    const kx::data::REGNUMEROPDV number{0, 7};
+    require(host->send(kx::data::DrvCONVENIO_NumeroPDV, reinterpret_cast<DRVPARAM>(&number)) == 0,
+            "checkout number set");
     host->moduleHost().onIdle([this] { serve(); });
   }
-  // The e-Pharma program: takes a request and answers it with the next answer.
+  // The e-Pharma program and the VidaLink process: each takes a request and
+  // answers it with the next answer.
   void serve() {
-    std::string request;
-    if (!exchange.exists("env/x.txt")) return;
-    request = exchange.read("env/x.txt");
-    std::filesystem::remove(exchange.nativePath("env/x.txt"));
-    if (next >= answers.size()) return;
-    std::string answer = answers[next++];
+    serve("env/x.txt", "rec/x.txt");
+    serve("pdv-07/envio/x.txt", "pdv-07/resposta/x.txt");
+  }
+  void serve(const char* requestFile, const char* answerFile) {
+    if (!exchange.exists(requestFile)) return;
+    const std::string request = exchange.read(requestFile);
+    std::filesystem::remove(exchange.nativePath(requestFile));
+    std::string answer;
+    if (request.size() >= 6 && request.compare(4, 2, "11") == 0 &&
+        std::string_view(answerFile).starts_with("pdv")) {
+      answer = "000011OK" + std::string(40, ' ') + "\r\n";  // VidaLink's activation
+    } else if (next < answers.size()) {
+      answer = answers[next++];
+    } else {
+      return;
+    }
     for (std::size_t i = 0; i < 4 && i < answer.size() && i < request.size(); ++i) {
       answer[i] = request[i];
     }
-    exchange.write("rec/x.txt", answer);
+    exchange.write(answerFile, answer);
   }
 
   kx::testing::VirtualClock clock;
@@ -142,8 +161,13 @@ std::int32_t send(std::uint32_t message, Request& r, DRVPARAM p1 = 0, bool reque
 extern "C" void KxFuzzTearDown() { loaded.reset(); }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  if (size == 0) return 0;
   Checkout& c = checkout();
-  const std::string_view input(reinterpret_cast<const char*>(data), size);
+  const bool vidaLink = data[0] % 2 != 0;
+  require(c.host->send(kx::data::DrvCONVENIO_PBMSeleciona,
+                       vidaLink ? kx::data::PBM_VIDALINK : kx::data::PBM_EPHARMA) == 0,
+          "service selected");
+  const std::string_view input(reinterpret_cast<const char*>(data) + 1, size - 1);
   const auto split = input.find('\xFE');
   c.answers = {std::string(input.substr(0, split)), split == std::string_view::npos
                                                         ? std::string()
