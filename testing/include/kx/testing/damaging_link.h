@@ -1,0 +1,56 @@
+// A serial line that damages what the device sends: between the device and
+// the port, a share of its sends (each answer block or single byte) is cut
+// short or has one byte changed, chosen by a seeded generator so a run can
+// be repeated. What the library sends reaches the device untouched.
+#pragma once
+#include <cstdint>
+#include <random>
+
+#include "kx/testing/serial_link.h"
+
+namespace kx::testing {
+
+class DamagingLink : public SerialLink {
+ public:
+  // `percent` of the device's sends are damaged (0 to 100).
+  DamagingLink(SerialLink& line, unsigned percent, std::uint32_t seed)
+      : line_(line), percent_(percent), random_(seed) {}
+
+  void setPercent(unsigned percent) { percent_ = percent; }
+  unsigned damaged() const { return damaged_; }
+
+  unsigned comNumber() const override { return line_.comNumber(); }
+  void onWire(WireHandler handler) override { line_.onWire(std::move(handler)); }
+  void send(const Bytes& bytes, std::uint32_t delayMs = 0) override {
+    line_.send(damage(bytes), delayMs);
+  }
+  void sendEndless(const Bytes& pattern) override { line_.sendEndless(pattern); }
+  void stopSending() override { line_.stopSending(); }
+  bool hasModemLines() const override { return line_.hasModemLines(); }
+  void setModemStatus(std::uint32_t bits) override { line_.setModemStatus(bits); }
+  const Bytes& wire() const override { return line_.wire(); }
+  void clearWire() override { line_.clearWire(); }
+
+ private:
+  Bytes damage(Bytes bytes) {
+    if (bytes.empty() || pick(100) >= percent_) return bytes;
+    ++damaged_;
+    if (pick(2) == 0) {
+      bytes.resize(pick(static_cast<std::uint32_t>(bytes.size())));  // cut short
+    } else {
+      bytes[pick(static_cast<std::uint32_t>(bytes.size()))] ^=
+          static_cast<std::uint8_t>(1 + pick(255));  // one byte changed
+    }
+    return bytes;
+  }
+  std::uint32_t pick(std::uint32_t below) {
+    return std::uniform_int_distribution<std::uint32_t>(0, below - 1)(random_);
+  }
+
+  SerialLink& line_;
+  unsigned percent_;
+  std::mt19937 random_;
+  unsigned damaged_ = 0;
+};
+
+}  // namespace kx::testing
