@@ -113,13 +113,9 @@ void st100(std::string_view input) {
             "ST-100: a number keeps its digits");
   }
   require(std::isfinite(s::AmountAt(block, offset, count)), "ST-100: an amount is finite");
-  // A date or time field of 10 digits or more overflows the ST-100 reader's
-  // accumulator (its answers hold them 11 and 10 wide): read within 9 until
-  // that reader is mended, so the run finds what else there is.
-  const std::size_t stamp = std::min<std::size_t>(count, 9);
-  (void)s::DateAt(block, offset, stamp);
+  (void)s::DateAt(block, offset, count);
   bool daylight = false;
-  (void)s::TimeAt(block, offset, stamp, &daylight);
+  (void)s::TimeAt(block, offset, count, &daylight);
 }
 
 void mp2550(std::string_view input) {

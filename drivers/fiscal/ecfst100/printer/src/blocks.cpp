@@ -1,4 +1,5 @@
 #include "kx/ecfst100/blocks.h"
+#include <algorithm>
 
 #include <cstdio>
 #include <cstdlib>
@@ -10,11 +11,15 @@ namespace {
 
 constexpr std::size_t kTextMax = 300;
 
+// A damaged answer can carry a run of digits longer than any date or time
+// part: past this the value is wrong anyway, and it must not overflow.
+constexpr int kPartCeiling = 99999;
+
 int Part(std::string_view text, std::size_t* at, char separator) {
   int v = 0;
   while (*at < text.size() && text[*at] == ' ') ++*at;
   while (*at < text.size() && text[*at] >= '0' && text[*at] <= '9') {
-    v = v * 10 + (text[*at] - '0');
+    v = std::min(v * 10 + (text[*at] - '0'), kPartCeiling);
     ++*at;
   }
   if (*at < text.size() && text[*at] == separator) ++*at;
