@@ -158,8 +158,11 @@ TEST_F(VidaLinkTest, AFolderGoneOrAStaleAnswerStopsTheRequest) {
 TEST_F(VidaLinkTest, ExchangeFoldersTooLongMakeNoClient) {
   useFolder(vl.windows() + std::string(100, 'd') + "\\");
   Request r("1");
-  EXPECT_EQ(host->send(DrvCONVENIO_PBMAtiva), 0);
+  EXPECT_EQ(host->send(DrvCONVENIO_PBMAtiva), -1);
   EXPECT_EQ(pbm(DrvCONVENIO_PBMAutoriza, r), -1);
+  // Even the messages that do nothing need their client.
+  EXPECT_EQ(host->send(0x14C), -1);
+  EXPECT_EQ(host->send(0x150), -1);
   EXPECT_TRUE(vlFake->requests().empty());
 }
 
