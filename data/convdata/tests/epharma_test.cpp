@@ -445,5 +445,38 @@ TEST_F(EPharmaTest, ACouponCopyIsReplacedWhole) {
   EXPECT_TRUE(couponLines(0x10000).empty());
 }
 
+// With EPGerarTrace the exchange is traced under "convdata"; without it
+// only the error text's line is, and that one always.
+TEST_F(EPharmaTest, TheExchangeIsTracedOnlyWhenAskedButTheErrorLineAlways) {
+  ePharmaOn("EPGerarTrace=1\r\n");
+  std::size_t before = allTraceLines().size();
+  fake->script({authorization()});
+  Request r("1234", 12, 345678);
+  ASSERT_EQ(pbm(DrvCONVENIO_PBMAutoriza, r), 0) << lastError();
+  std::vector<std::string> lines = since(allTraceLines(), before);
+  EXPECT_TRUE(inOrder(
+      lines, {"EnviaSolicitacao (bCancela = FALSE)", "[0002040000000012341]", std::string(40, '-'),
+              "Recebeu Resposta", "-------- Fechou Resposta ----------", "Leitura de Itens ON-LINE",
+              "<" + authorization().items[0] + ">"}))
+      << ::testing::PrintToString(lines);
+  for (const std::string& line : lines) EXPECT_NE(line.find("convdata"), std::string::npos) << line;
+
+  ePharmaOn();
+  before = allTraceLines().size();
+  const std::size_t errorsBefore = allErrorLines().size();
+  Answer refused = authorization();
+  refused.ok = false;
+  refused.message = "CARTAO INVALIDO";
+  fake->script({refused});
+  Request again("99");
+  EXPECT_EQ(pbm(DrvCONVENIO_PBMAutoriza, again), -1);
+  EXPECT_EQ(lastError(), "CARTAO INVALIDO");
+  lines = since(allTraceLines(), before);
+  ASSERT_EQ(lines.size(), 1u) << ::testing::PrintToString(lines);
+  EXPECT_NE(lines[0].find("ERRO: Seq=2, Funcao = 4, Msg = CARTAO INVALIDO"), std::string::npos)
+      << lines[0];
+  EXPECT_EQ(allErrorLines().size(), errorsBefore);
+}
+
 }  // namespace
 }  // namespace kx::data
