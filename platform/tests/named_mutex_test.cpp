@@ -6,12 +6,17 @@
 
 #include "kx/platform/errors.h"
 #include "kx/platform/named_mutex.h"
+#include "kx/testing/scoped_env.h"
+#include "kx/testing/temp_folder.h"
 
 namespace {
 
 using kx::platform::NamedMutex;
 
 TEST(NamedMutex, OneOwnerAtATimeAndTheNameOutlivesNoHolder) {
+  // On POSIX the named objects go to a folder of this test's own.
+  kx::testing::TempFolder runtime;
+  const kx::testing::ScopedEnv folder("XDG_RUNTIME_DIR", runtime.native());
   const char* name = "KxNamedMutexTest";
   NamedMutex first(name, true);
   ASSERT_TRUE(first.valid());

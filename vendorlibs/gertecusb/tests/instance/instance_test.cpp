@@ -11,6 +11,7 @@
 #include "kx/platform/errors.h"
 #include "kx/platform/library.h"
 #include "kx/platform/named_mutex.h"
+#include "kx/platform/os.h"
 #include "kx/testing/dialog_script.h"
 #include "kx/testing/posix_only.h"
 #include "kx/testing/scoped_env.h"
@@ -20,6 +21,10 @@ namespace kx::gertecusb::test {
 namespace {
 
 TEST(Tec65Instance, TheLibraryHoldsItsNamedMutexWhileLoaded) {
+  // Other programs of a test run load the library too: on POSIX this test
+  // keeps its named objects in a folder of its own.
+  kx::testing::TempFolder runtime;
+  const kx::testing::ScopedEnv folder("XDG_RUNTIME_DIR", runtime.native());
   {
     std::optional<Tec65Library> tec;
     tec.emplace();
@@ -28,6 +33,8 @@ TEST(Tec65Instance, TheLibraryHoldsItsNamedMutexWhileLoaded) {
     EXPECT_FALSE(seen.owned());
     tec.reset();
   }
+  // Windows has no such folder: another program may hold the name now.
+  if (kx::platform::kIsWindows) return;
   const kx::platform::NamedMutex after("Tec65DllUSB", true);
   ASSERT_TRUE(after.valid());
   EXPECT_TRUE(after.owned());
