@@ -59,9 +59,11 @@ function(kx_add_shared_library target)
   cmake_parse_arguments(ARG "" "FILE_NAME;VERSION_SCRIPT;DEF_FILE;EXPECTED_EXPORTS;OUTPUT_DIRECTORY"
                         "SOURCES;LIBS" ${ARGN})
   add_library(${target} SHARED ${ARG_SOURCES})
+  set(staged OFF)
   if(NOT ARG_OUTPUT_DIRECTORY)
     set(ARG_OUTPUT_DIRECTORY ${KX_STAGE_DIR})
     add_dependencies(kx_stage ${target})
+    set(staged ON)
   endif()
   get_filename_component(base ${ARG_FILE_NAME} NAME_WE)
   get_filename_component(ext ${ARG_FILE_NAME} LAST_EXT)
@@ -72,6 +74,11 @@ function(kx_add_shared_library target)
     LIBRARY_OUTPUT_DIRECTORY ${ARG_OUTPUT_DIRECTORY}
     RUNTIME_OUTPUT_DIRECTORY ${ARG_OUTPUT_DIRECTORY}
     BUILD_RPATH "$ORIGIN" INSTALL_RPATH "$ORIGIN")
+  if(staged)
+    # A staged file is found where it is copied: its run path is its own
+    # folder only, never the build tree the libraries it links were in.
+    set_target_properties(${target} PROPERTIES BUILD_WITH_INSTALL_RPATH ON)
+  endif()
   target_link_libraries(${target} PRIVATE kx_options ${ARG_LIBS})
   if(NOT WIN32)
     if(ARG_VERSION_SCRIPT)

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "kx/platform/errors.h"
+#include "kx/platform/library_entry.h"
 #include "kx/platform/path.h"
 
 namespace kx::platform {
@@ -20,6 +21,22 @@ bool isLoadedObject(LibraryHandle library) {
     if (object == library) return true;
   }
   return false;
+}
+
+// A library whose entry refused the attach (library_entry.h) is unloaded
+// again, and the load fails as Windows fails it.
+LibraryHandle refusedOrLoaded(void* handle) {
+  if (handle == nullptr) {
+    setLastError(kErrModNotFound);
+    return nullptr;
+  }
+  const auto* refused = static_cast<const int*>(dlsym(handle, KX_ATTACH_REFUSED_SYMBOL));
+  if (refused != nullptr && *refused != 0) {
+    dlclose(handle);
+    setLastError(kErrDllInitFailed);
+    return nullptr;
+  }
+  return handle;
 }
 
 }  // namespace
@@ -41,9 +58,7 @@ LibraryHandle loadLibrary(const char* path) {
   } else {
     native = path;
   }
-  void* handle = dlopen(native.c_str(), RTLD_NOW | RTLD_LOCAL);
-  if (handle == nullptr) setLastError(kErrModNotFound);
-  return handle;
+  return refusedOrLoaded(dlopen(native.c_str(), RTLD_NOW | RTLD_LOCAL));
 }
 
 LibraryHandle loadSystemLibrary(const char* fileName) {
@@ -51,9 +66,7 @@ LibraryHandle loadSystemLibrary(const char* fileName) {
     setLastError(kErrModNotFound);
     return nullptr;
   }
-  void* handle = dlopen(fileName, RTLD_NOW | RTLD_LOCAL);
-  if (handle == nullptr) setLastError(kErrModNotFound);
-  return handle;
+  return refusedOrLoaded(dlopen(fileName, RTLD_NOW | RTLD_LOCAL));
 }
 
 LibraryHandle loadedLibrary(const char* fileName) {

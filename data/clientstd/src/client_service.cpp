@@ -28,7 +28,9 @@ void fillEntry(const StatementObject& object, const char* customerCode, std::int
                void* out) {
   const std::uint8_t* entry = object.table.entry();
   using namespace regextrato;
-  putText(out, kCustomer, 9, customerCode, kKeyTextSize);
+  // All nine characters of the field: the echo needs no terminator.
+  std::memset(static_cast<char*>(out) + kCustomer, 0, 9);
+  std::memcpy(static_cast<char*>(out) + kCustomer, customerCode, strnlen(customerCode, 9));
   putAt(out, kEntry, number);
   putAt(out, kOperation,
         static_cast<std::uint8_t>(getAt<std::int16_t>(entry, entryOffset(statement::OPERACAO))));
@@ -154,7 +156,14 @@ std::int32_t ClientService::nextListed(StatementObject& object, REQDADOS& reques
   DATOBJ_CC& table = object.table;
   const KeyText code(request);
   while (table.isOpen()) {
-    const std::int32_t read = object.position == 0 ? table.Primeiro() : table.Proximo();
+    // Record order: the key is the record number. A deleted entry keeps
+    // its number and is passed over; only the end of the file ends.
+    std::int32_t number = object.position;
+    const std::int32_t read = table.Le(&number);
+    if (read == DB_REGISTRO_EXCLUIDO) {
+      ++object.position;
+      continue;
+    }
     if (read != DB_OK) break;
     ++object.position;
     char date[16] = {};
@@ -190,25 +199,23 @@ std::int32_t ClientService::list(REQDADOS* request, const char* startDate) {
   return nextListed(*object, *request);
 }
 
+// A listing from the first entry, then one more step from entry `wanted`
+// on: a deleted entry there gives the next live one.
 std::int32_t ClientService::readEntry(REQDADOS* request) {
   StatementObject* object = find(request);
   if (object == nullptr || request->Registro == nullptr) return DADOS_NAO_ENCONTRADO;
   const std::int32_t wanted = getAt<std::int32_t>(request->Registro, regextrato::kEntry);
   // Entries are numbered from 1: nothing comes before the first.
   if (wanted <= 0) return DADOS_NAO_ENCONTRADO;
+  static constexpr char kEveryEntry[] = "00000000000000";
+  std::int32_t result = list(request, kEveryEntry);
+  if (result == DADOS_OK) {
+    object->position = wanted - 1;
+    result = nextListed(*object, *request);
+  }
   object->table.Fecha();
   object->listing = false;
-  const KeyText code(*request);
-  DATOBJ_CC& table = object->table;
-  if (table.AbreCliente(code.text, DB_COMPARTILHADO) != DB_OK) {
-    table.Fecha();
-    return DADOS_ERRO_CONEXAO;
-  }
-  std::int32_t read = table.Primeiro();
-  if (read == DB_OK && wanted > 1) read = table.Proximo(wanted - 1);
-  if (read == DB_OK) fillEntry(*object, code.text, wanted, request->Registro);
-  table.Fecha();
-  return read == DB_OK ? DADOS_OK : DADOS_NAO_ENCONTRADO;
+  return result;
 }
 
 void ClientService::lastBalance(StatementObject& object, const char* customerCode, void* out) {

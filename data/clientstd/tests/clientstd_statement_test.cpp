@@ -95,6 +95,59 @@ TEST_F(ClientStdTest, StatementsOfTheBuilderAreListed) {
   EXPECT_DOUBLE_EQ(e.balance, 6.0);
 }
 
+// A deleted entry keeps its record number: the entries after it are still
+// listed and read under their own numbers.
+TEST_F(ClientStdTest, DeletedEntriesAreSkippedNotTheEnd) {
+  store.makeFolder("extrato");
+  ASSERT_EQ(
+      testing::writeStatement(store.windows(), "15",
+                              {{.balance = 3, .value = 3, .dateTime = "20260101"},
+                               {.balance = 5, .value = 2, .dateTime = "20260102"},
+                               {.balance = 5, .value = 0, .dateTime = "20260103", .deleted = true},
+                               {.balance = 12, .value = 7, .dateTime = "20260104"}}),
+      0);
+  void* object = statementObject();
+  Entry e;
+  ASSERT_EQ(list(object, "15", "20260102", &e), 0);
+  EXPECT_EQ(e.number, 2);
+  ASSERT_EQ(list(object, "15", nullptr, &e), 0);
+  EXPECT_EQ(e.number, 4);
+  EXPECT_EQ(e.dateTime, "20260104");
+  EXPECT_EQ(list(object, "15", nullptr, &e), -11);
+
+  // Reading the deleted entry's number gives the next live one.
+  const struct {
+    std::int32_t wanted;
+    std::int32_t result;
+    std::int32_t number;
+    double balance;
+  } reads[] = {{2, 0, 2, 5}, {3, 0, 4, 12}, {4, 0, 4, 12}, {5, -11, 0, 0}};
+  for (const auto& r : reads) {
+    Entry read;
+    ASSERT_EQ(readEntry(object, "15", r.wanted, &read), r.result) << r.wanted;
+    if (r.result != 0) continue;
+    EXPECT_EQ(read.number, r.number) << r.wanted;
+    EXPECT_DOUBLE_EQ(read.balance, r.balance) << r.wanted;
+  }
+}
+
+// The listing echoes the request's customer text in all nine characters of
+// its field.
+TEST_F(ClientStdTest, NineCharacterCustomerCodeIsEchoedWhole) {
+  void* object = statementObject();
+  ASSERT_EQ(post(object, "000012345", {.value = 4, .dateTime = "20261217"}), 0);
+  EXPECT_TRUE(store.exists("extrato/00012345.ext"));
+  Guarded record("REGEXTRATO", 66, 0);
+  ASSERT_EQ(host->object(kListaExtrato, object, 0, 0, "000012345", &record,
+                         reinterpret_cast<DRVPARAM>("00000000")),
+            0);
+  EXPECT_EQ(std::string(record.chars() + 4, 9), "000012345");
+  EXPECT_EQ(record.chars()[13], 1);
+  Entry read;
+  ASSERT_EQ(readEntry(object, "000012345", 1, &read), 0);
+  EXPECT_EQ(read.customer, "000012345");
+}
+
 TEST_F(ClientStdTest, ObjectMessagesWithoutOurObject) {
   int notOurs = 0;
   const struct {

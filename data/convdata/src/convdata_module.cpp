@@ -138,10 +138,6 @@ class ConvData final : public kx::module::Module {
     switch (m.message) {
       case DrvCONVENIO_PBMSeleciona:
         return select(static_cast<std::uint32_t>(m.p1));
-      case DrvCONVENIO_PBMReservado14C:
-        return 0;
-      case DrvCONVENIO_PBMReservado150:
-        return -1;
       case DrvCONVENIO_PBMFuncao1020: {
         if (!settings_.usaEPharma) return 0;
         auto* ep = static_cast<EPharmaClient*>(client(PBM_EPHARMA));
@@ -154,11 +150,15 @@ class ConvData final : public kx::module::Module {
     const bool on = selection_ == PBM_EPHARMA ? settings_.usaEPharma : settings_.usaVidaLink;
     if (!on) return 0;
     PbmClient* service = client(selection_);
-    if (service == nullptr) return m.message == DrvCONVENIO_PBMAtiva ? 0 : -1;
+    if (service == nullptr) return -1;
     auto* request = pointerParam<REQPBM>(m.p1);
     switch (m.message) {
       case DrvCONVENIO_PBMAtiva:
         return service->activate();
+      case DrvCONVENIO_PBMReservado14C:
+        return 0;
+      case DrvCONVENIO_PBMReservado150:
+        return -1;
       case DrvCONVENIO_PBMAutoriza:
         return request != nullptr ? service->authorize(*request) : -1;
       case DrvCONVENIO_PBMConsultaItem:

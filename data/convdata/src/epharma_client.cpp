@@ -68,15 +68,17 @@ bool EPharmaClient::exchange(int function, const std::string& text, std::uint32_
   removeFile(localRequest_);
   removeFile(tx_);
 
-  ++sequence_;
+  // The number moves only with a request made: a failed one is not
+  // counted, so the program sees no gap.
   char head[16];
   std::snprintf(head, sizeof head, function < 100 ? "%04lu%02u" : "%04lu%04u",
-                static_cast<unsigned long>(sequence_), static_cast<unsigned>(function));
+                static_cast<unsigned long>(sequence_ + 1), static_cast<unsigned>(function));
   const std::string request = head + text;
   if (!writeWhole(localRequest_, request)) {
     fail("Erro de Comunicação");
     return false;
   }
+  ++sequence_;
   if (!send(request)) return false;
   return waitForAnswer(timeOut);
 }
@@ -183,7 +185,6 @@ std::int32_t EPharmaClient::activate() {
 std::int32_t EPharmaClient::authorize(REQPBM& request) {
   if (!validRequest(request)) return -1;
   clearItems();
-  setCoupon("");
   const std::string card = cardField(request.Cartao);
   if (!exchange(kFnAuthorize, card + "1" + kLineEnd, timeOut_)) return -1;
   traceLine("Leitura de Itens ON-LINE");
@@ -205,6 +206,9 @@ std::int32_t EPharmaClient::authorize(REQPBM& request) {
   valueB_ = request.ValorB;
   request.Numero = number_;
   copyOut(request.Autorizacao, authorization_);
+  // Only an authorization that went through replaces the last sale's
+  // coupon: a failed one leaves it to be printed.
+  setCoupon("");
   return 0;
 }
 

@@ -135,20 +135,10 @@ std::int32_t PbmClient::readCoupon(std::uint32_t how, REQPBM* out) {
   char* line = out->Cartao;
   if ((how & 0xFFFF) == 0) {
     if ((how >> 16) == 1) {
-      // A reprint: the copy saved when the coupon was last read.
+      // A reprint asks that the coupon was read through once before; what
+      // is printed again is the coupon this client holds.
       std::string saved;
       if (!readWhole(copyPath(), LineBuffer::kSize, &saved) || saved.empty()) return -11;
-      std::string text;
-      LineBuffer lines;
-      lines.assign(saved);
-      char piece[LineBuffer::kSize + 1];
-      bool first = true;
-      while (lines.next(piece, sizeof piece)) {
-        if (!first) text += '@';
-        text += piece;
-        first = false;
-      }
-      setCoupon(text);
     }
     if (coupon_.empty()) return -11;
     couponPosition_ = 0;

@@ -113,7 +113,6 @@ std::int32_t VidaLinkClient::authorize(REQPBM& request) {
     return -1;
   }
   clearItems();
-  setCoupon("");
   if (!exchange(kFnAuthorize, cardField(request.Cartao) + kLineEnd, timeOut_)) return -1;
   valueA_ = request.ValorA;
   valueB_ = request.ValorB;
@@ -128,6 +127,9 @@ std::int32_t VidaLinkClient::authorize(REQPBM& request) {
     }
   }
   lines_.clear();
+  // Only an authorization that went through replaces the last sale's
+  // coupon: a failed one leaves it to be printed.
+  setCoupon("");
   return 0;
 }
 

@@ -4,6 +4,7 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -73,6 +74,27 @@ class ConvDataTest : public ::testing::Test {
     const kx::testing::LogContents log =
         kx::testing::readLog(logState().windowsPath("logerros\\trace.017"));
     return log.lines;
+  }
+  static std::vector<std::string> allErrorLines() {
+    if (!logState().exists("logerros/erro.017")) return {};
+    return kx::testing::readLog(logState().windowsPath("logerros\\erro.017")).lines;
+  }
+  // The log lines written since `before` of them were there.
+  static std::vector<std::string> since(const std::vector<std::string>& lines, std::size_t before) {
+    return std::vector<std::string>(lines.begin() + std::min(before, lines.size()), lines.end());
+  }
+  // True when each of `texts` is found in `lines`, in this order (each
+  // within a line of its own).
+  static bool inOrder(const std::vector<std::string>& lines,
+                      const std::vector<std::string>& texts) {
+    auto at = lines.begin();
+    for (const std::string& text : texts) {
+      at = std::find_if(at, lines.end(),
+                        [&](const std::string& l) { return l.find(text) != std::string::npos; });
+      if (at == lines.end()) return false;
+      ++at;
+    }
+    return true;
   }
 
   // A REQPBM with its texts in guarded buffers.

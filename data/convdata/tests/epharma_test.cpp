@@ -81,10 +81,73 @@ TEST_F(EPharmaTest, AuthorizationBringsItemsThenASaleCloses) {
   EXPECT_EQ(fake->requests()[1], expected);
 
   EXPECT_EQ(couponLines(), (std::vector<std::string>{"FARMACIA", "  ITEM 1", "", "TOTAL 39,00"}));
-  // The lines read were saved; a reprint reads them from the copy.
+  // The lines read were saved; a reprint prints the coupon again.
   EXPECT_EQ(work.read("CONVEP.TMP"), std::string("FARMACIA\0  ITEM 1\0\0TOTAL 39,00\0", 31));
   EXPECT_EQ(couponLines(0x10000),
             (std::vector<std::string>{"FARMACIA", "  ITEM 1", "", "TOTAL 39,00"}));
+}
+
+// A reprint needs the saved copy but prints the coupon the client holds; a
+// module loaded again holds none, whatever copy is on disk.
+TEST_F(EPharmaTest, AReprintPrintsTheCurrentCouponNotTheSavedCopy) {
+  authorize();
+  Request include;
+  ASSERT_EQ(pbm(DrvCONVENIO_PBMIncluiItem, include.item(kEanA, 1)), 0);
+  Answer closing;
+  closing.coupon = "NOVO@CUPOM";
+  fake->script({closing});
+  Request out;
+  ASSERT_EQ(host->send(DrvCONVENIO_PBMFinaliza, 0, out.param()), 0) << lastError();
+  work.write("CONVEP.TMP", std::string("VELHO\0", 6));
+  EXPECT_EQ(couponLines(0x10000), (std::vector<std::string>{"NOVO", "CUPOM"}));
+  EXPECT_EQ(work.read("CONVEP.TMP"), std::string("NOVO\0CUPOM\0", 11));
+
+  ePharmaOn();
+  ASSERT_TRUE(work.exists("CONVEP.TMP"));
+  Request line;
+  EXPECT_EQ(host->send(DrvCONVENIO_PBMLeCupom, 0x10000, line.param()), -11);
+  EXPECT_EQ(host->send(DrvCONVENIO_PBMLeCupom, 0, line.param()), -11);
+}
+
+// The coupon of the last sale stays until an authorization goes through.
+TEST_F(EPharmaTest, AFailedAuthorizationKeepsTheLastCoupon) {
+  authorize();
+  Request include;
+  ASSERT_EQ(pbm(DrvCONVENIO_PBMIncluiItem, include.item(kEanA, 1)), 0);
+  Answer closing;
+  closing.coupon = "ULTIMA@VENDA";
+  fake->script({closing});
+  Request out;
+  ASSERT_EQ(host->send(DrvCONVENIO_PBMFinaliza, 0, out.param()), 0) << lastError();
+
+  Answer refused = authorization();
+  refused.ok = false;
+  refused.message = "CARTAO INVALIDO";
+  fake->script({refused});
+  Request r("55");
+  EXPECT_EQ(pbm(DrvCONVENIO_PBMAutoriza, r), -1);
+  EXPECT_EQ(couponLines(), (std::vector<std::string>{"ULTIMA", "VENDA"}));
+
+  authorize();
+  EXPECT_TRUE(couponLines().empty());
+}
+
+// A request whose local file cannot be made is never numbered: the next
+// one carries the number it would have had.
+TEST_F(EPharmaTest, ARequestNotMadeTakesNoSequenceNumber) {
+  fake->script({authorization()});
+  {
+    kx::testing::FileFaults faults;
+    faults.failOpens("ep.tmp", 1);
+    Request r("1234");
+    EXPECT_EQ(pbm(DrvCONVENIO_PBMAutoriza, r), -1);
+  }
+  EXPECT_EQ(lastError(), "Erro de Comunicação");
+  EXPECT_TRUE(fake->requests().empty());
+  Request r("1234");
+  ASSERT_EQ(pbm(DrvCONVENIO_PBMAutoriza, r), 0) << lastError();
+  ASSERT_EQ(fake->requests().size(), 1u);
+  EXPECT_EQ(fake->requests()[0].substr(0, 6), "000204");
 }
 
 TEST_F(EPharmaTest, ItemLimitsLeaveTheCountersAlone) {
@@ -320,8 +383,14 @@ TEST_F(EPharmaTest, Function1020AndServicesSwitchedOff) {
   Request r("1");
   EXPECT_EQ(pbm(DrvCONVENIO_PBMAutoriza, r), 0);  // VidaLink chosen, and off
   EXPECT_TRUE(fake->requests().empty());
+  // 0x14C and 0x150 are routed like the other messages: off answers 0.
+  EXPECT_EQ(host->send(0x150), 0);
+  EXPECT_EQ(host->send(0x14C), 0);
+  settings("UsaEPharma=1\r\nUsaVidaLink=0\r\n");
+  EXPECT_EQ(host->send(DrvCONVENIO_PBMSeleciona, PBM_EPHARMA), 0);
   EXPECT_EQ(host->send(0x150), -1);
   EXPECT_EQ(host->send(0x14C), 0);
+  EXPECT_TRUE(fake->requests().empty());
 }
 
 // A service's coupon line can be 4096 characters; the front-end's text
@@ -370,10 +439,43 @@ TEST_F(EPharmaTest, ACouponCopyIsReplacedWhole) {
   }
   EXPECT_EQ(work.read("CONVEP.TMP"), std::string("VELHO\0", 6));
   EXPECT_EQ(work.names().size(), 1u);
-  EXPECT_EQ(couponLines(0x10000), (std::vector<std::string>{"VELHO"}));
+  EXPECT_EQ(couponLines(0x10000), (std::vector<std::string>{"UM", "DOIS"}));
   // No saved copy at all: a reprint has nothing to show.
   std::remove(work.nativePath("CONVEP.TMP").c_str());
   EXPECT_TRUE(couponLines(0x10000).empty());
+}
+
+// With EPGerarTrace the exchange is traced under "convdata"; without it
+// only the error text's line is, and that one always.
+TEST_F(EPharmaTest, TheExchangeIsTracedOnlyWhenAskedButTheErrorLineAlways) {
+  ePharmaOn("EPGerarTrace=1\r\n");
+  std::size_t before = allTraceLines().size();
+  fake->script({authorization()});
+  Request r("1234", 12, 345678);
+  ASSERT_EQ(pbm(DrvCONVENIO_PBMAutoriza, r), 0) << lastError();
+  std::vector<std::string> lines = since(allTraceLines(), before);
+  EXPECT_TRUE(inOrder(
+      lines, {"EnviaSolicitacao (bCancela = FALSE)", "[0002040000000012341]", std::string(40, '-'),
+              "Recebeu Resposta", "-------- Fechou Resposta ----------", "Leitura de Itens ON-LINE",
+              "<" + authorization().items[0] + ">"}))
+      << ::testing::PrintToString(lines);
+  for (const std::string& line : lines) EXPECT_NE(line.find("convdata"), std::string::npos) << line;
+
+  ePharmaOn();
+  before = allTraceLines().size();
+  const std::size_t errorsBefore = allErrorLines().size();
+  Answer refused = authorization();
+  refused.ok = false;
+  refused.message = "CARTAO INVALIDO";
+  fake->script({refused});
+  Request again("99");
+  EXPECT_EQ(pbm(DrvCONVENIO_PBMAutoriza, again), -1);
+  EXPECT_EQ(lastError(), "CARTAO INVALIDO");
+  lines = since(allTraceLines(), before);
+  ASSERT_EQ(lines.size(), 1u) << ::testing::PrintToString(lines);
+  EXPECT_NE(lines[0].find("ERRO: Seq=2, Funcao = 4, Msg = CARTAO INVALIDO"), std::string::npos)
+      << lines[0];
+  EXPECT_EQ(allErrorLines().size(), errorsBefore);
 }
 
 }  // namespace

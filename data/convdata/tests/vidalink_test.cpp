@@ -158,9 +158,30 @@ TEST_F(VidaLinkTest, AFolderGoneOrAStaleAnswerStopsTheRequest) {
 TEST_F(VidaLinkTest, ExchangeFoldersTooLongMakeNoClient) {
   useFolder(vl.windows() + std::string(100, 'd') + "\\");
   Request r("1");
-  EXPECT_EQ(host->send(DrvCONVENIO_PBMAtiva), 0);
+  EXPECT_EQ(host->send(DrvCONVENIO_PBMAtiva), -1);
   EXPECT_EQ(pbm(DrvCONVENIO_PBMAutoriza, r), -1);
+  // Even the messages that do nothing need their client.
+  EXPECT_EQ(host->send(0x14C), -1);
+  EXPECT_EQ(host->send(0x150), -1);
   EXPECT_TRUE(vlFake->requests().empty());
+}
+
+// VidaLink's error text line goes to the error log, not the trace.
+TEST_F(VidaLinkTest, TheErrorLineGoesToTheErrorLog) {
+  const std::size_t traced = allTraceLines().size();
+  const std::size_t logged = allErrorLines().size();
+  Answer refused = authorization();
+  refused.ok = false;
+  refused.message = "CARTAO BLOQUEADO";
+  vlFake->script({activation(), refused});
+  Request r("1");
+  EXPECT_EQ(pbm(DrvCONVENIO_PBMAutoriza, r), -1);
+  EXPECT_EQ(lastError(), "CARTAO BLOQUEADO");
+  const std::vector<std::string> errors = since(allErrorLines(), logged);
+  ASSERT_EQ(errors.size(), 1u) << ::testing::PrintToString(errors);
+  EXPECT_NE(errors[0].find("ERRO: Seq=3, Funcao = 12, Msg = CARTAO BLOQUEADO"), std::string::npos)
+      << errors[0];
+  EXPECT_EQ(allTraceLines().size(), traced);
 }
 
 class VidaLinkStoreTest : public VidaLinkTest {

@@ -56,6 +56,22 @@ TEST_F(VoucherTest, OneCopyReadsLineByLine) {
   EXPECT_EQ(build(voucher(1)), expected);
 }
 
+// 0x134 and 0x137 answer 0 whatever they get and leave the voucher being
+// read where it was.
+TEST_F(VoucherTest, TheTwoReservedMessagesAnswerZeroAndTouchNothing) {
+  ASSERT_EQ(build(voucher(1)).size(), 13u);
+  Guarded text("LeLinha text", 128, 0);
+  ASSERT_EQ(host->send(DrvCONVENIO_LeLinha, 0, reinterpret_cast<DRVPARAM>(text.data())), 0);
+  for (std::uint32_t message : {0x134u, 0x137u}) {
+    EXPECT_EQ(host->send(message), 0) << message;
+    EXPECT_EQ(host->send(message, 1, reinterpret_cast<DRVPARAM>(text.data())), 0) << message;
+  }
+  text.check();
+  EXPECT_STREQ(static_cast<const char*>(text.data()), "CONVENIO: 77 - DOZE LTDA");
+  ASSERT_EQ(host->send(DrvCONVENIO_LeLinha, 1, reinterpret_cast<DRVPARAM>(text.data())), 0);
+  EXPECT_STREQ(static_cast<const char*>(text.data()), "  Recebi os produtos constantes no");
+}
+
 TEST_F(VoucherTest, CopiesAreTwoAtMostAndNoneGivesNoLines) {
   EXPECT_EQ(build(voucher(5)).size(), 2u * 15u);
   EXPECT_EQ(build(voucher(2)).size(), 2u * 15u);

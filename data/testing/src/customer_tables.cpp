@@ -79,6 +79,7 @@ int writeStatement(const std::string& folder, const std::string& customerCode,
     r.value(VALOR, e.value).text(DATAHORA, e.dateTime).value(CUPOM, e.coupon);
     r.text(OPERADOR, e.operatorCode);
     result = DBASE_Insere(c, r.data());
+    if (result == DB_OK && e.deleted) result = DBASE_Exclui(c);
   }
   if (result == DB_OK) result = DBASE_Fecha(c);
   DBASE_Desconecta(c);

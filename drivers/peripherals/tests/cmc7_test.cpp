@@ -94,7 +94,9 @@ TEST_F(Cmc7Test, LinesAreCleanedOrDropped) {
        "abc"},
       {"ab\xC7"
        "cd",
-       ""},
+       "ab\xC7"
+       "cd"},  // the reader's bytes, as sent
+      {std::string("ab\0cd", 5), "abcd"},
       {"\r", ""},
   };
   startReader(Cmc7Reader::Protocol::kLine);

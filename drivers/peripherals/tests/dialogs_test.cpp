@@ -102,6 +102,38 @@ TEST_F(ScaleSearchTest, CancelledSearchAndCancelledDialogChangeNothing) {
   send(DrvBALANCA_Fecha);
 }
 
+// The answer to the search's ENQ picks the model: 11 bytes or more the CS
+// line; exactly 7, a '.', or "IIIIII" (any case) first, the MF-30; else
+// the BP-15. Fewer than 5 bytes is no scale.
+TEST_F(ScaleSearchTest, TheAnswersLengthAndTextPickTheModel) {
+  const struct {
+    const char* reading;  // between STX and ETX
+    const char* model;    // nullptr: not found
+  } cases[] = {
+      {"12345678901", "3"}, {"1234567890", "1"}, {"1234567", "2"}, {"123456", "1"},
+      {"1.500", "2"},       {"IIIIII", "2"},     {"iiIIii", "2"},  {"IIIII", "1"},
+      {"01500", "1"},       {"0150", nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.reading);
+    scale.setReading(c.reading);
+    DialogScript script;
+    script.on(1, [](ScriptedDialog& d) {
+      d.click(kSearchButton);
+      d.click(platform::kIdOk);
+    });
+    script.onModeless(4, [](ScriptedDialog&, int) {});
+    EXPECT_EQ(host->configure(), 1);
+    ASSERT_EQ(script.messageBoxes().size(), 1u);
+    if (c.model == nullptr) {
+      EXPECT_EQ(script.messageBoxes()[0].text, "Balança Não Encontrada !");
+      continue;
+    }
+    EXPECT_EQ(script.messageBoxes()[0].text, "Balança Encontrada em COM3:4800,N,8,1 !");
+    EXPECT_TRUE(holds(ini(), std::string("Modelo=") + c.model)) << ini();
+  }
+}
+
 TEST_F(ScaleSearchTest, MissingScaleIsReported) {
   scale.setLineCheck([] { return false; });
   DialogScript script;

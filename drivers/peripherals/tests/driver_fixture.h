@@ -50,6 +50,17 @@ class DriverTest : public ::testing::Test {
     }
     return false;
   }
+  // The lines of today's error log (none when nothing was logged).
+  std::vector<std::string> errorLines() const {
+    const auto log = kx::testing::decodeLog(checkout->readFile("logerros/erro.017"));
+    return log.lines;
+  }
+  bool logged(const std::string& text) const {
+    for (const auto& line : errorLines()) {
+      if (line.find(text) != std::string::npos) return true;
+    }
+    return false;
+  }
 
   kx::testing::VirtualClock clock;
   std::unique_ptr<kx::testing::CheckoutFixture> checkout;

@@ -7,14 +7,14 @@ namespace {
 
 using kx::testing::BarcodeScanner;
 
-std::string laserIni(bool soNumero, int charCr = 13) {
+std::string laserIni(int soNumero, int charCr = 13) {
   return "[LeitoraLaser]\r\nPortaDeComunicacao=COM2:9600,N,8,1\r\nSoNumero=" +
-         std::string(soNumero ? "1" : "0") + "\r\nCharCR=" + std::to_string(charCr) + "\r\n";
+         std::to_string(soNumero) + "\r\nCharCR=" + std::to_string(charCr) + "\r\n";
 }
 
 class LaserTest : public ReaderTest {
  protected:
-  void startScanner(bool soNumero, int charCr = 13) {
+  void startScanner(int soNumero, int charCr = 13) {
     scanner = std::make_unique<BarcodeScanner>(com2, static_cast<std::uint8_t>(charCr));
     start("laser", laserIni(soNumero, charCr), "LeitoraDeBarras");
     ASSERT_EQ(send(DrvLEITORA_Abre), 0);
@@ -27,21 +27,26 @@ class LaserTest : public ReaderTest {
 
 TEST_F(LaserTest, CodesAreFilteredByTheNumbersOnlySetting) {
   struct Case {
-    bool soNumero;
+    int soNumero;
     kx::testing::Bytes sent;
     std::string queued;  // empty: nothing
   };
   const Case cases[] = {
-      {true, kx::testing::bytesOf("78A9\r"), "789"},
-      {false, kx::testing::bytesOf("78A9\r"), "78A9"},
-      {true, {'7', 0, '8', '\r'}, "78"},          // NULs are ignored
-      {false, {'7', 0xE9, '8', '\r'}, ""},        // line noise
-      {true, {'7', 0xE9, '8', '\r'}, "78"},       // not a digit: left out
-      {true, kx::testing::bytesOf("ABC\r"), ""},  // nothing left
-      {true, kx::testing::bytesOf("\r"), ""},
+      {1, kx::testing::bytesOf("78A9\r"), "789"},
+      {0, kx::testing::bytesOf("78A9\r"), "78A9"},
+      {2, kx::testing::bytesOf("78A9\r"), "78A9"},  // only 1 keeps digits alone
+      {1, {'7', 0, '8', '\r'}, "78"},               // NULs are ignored
+      {0, {'7', 0, '8', '\r'}, "78"},
+      {0,
+       {'7', 0xE9, '8', '\r'},
+       "7\xE9"
+       "8"},                                   // kept as sent
+      {1, {'7', 0xE9, '8', '\r'}, "78"},       // not a digit: left out
+      {1, kx::testing::bytesOf("ABC\r"), ""},  // nothing left
+      {1, kx::testing::bytesOf("\r"), ""},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.queued + (c.soNumero ? " (numbers)" : ""));
+    SCOPED_TRACE(c.queued + " (SoNumero=" + std::to_string(c.soNumero) + ")");
     if (host) {
       host->finish();
       host.reset();
@@ -58,7 +63,7 @@ TEST_F(LaserTest, CodesAreFilteredByTheNumbersOnlySetting) {
 }
 
 TEST_F(LaserTest, CodeInterruptedForMoreThan50MsIsCompletedByTheNextPoll) {
-  startScanner(true);
+  startScanner(1);
   scanner->scanWithGap("7891234567895", 6, 120);
   EXPECT_EQ(take(100, 20).result, LEITORA_SEMDADOS);  // half of it arrived
   const Code c = take(100, 200);
@@ -67,7 +72,7 @@ TEST_F(LaserTest, CodeInterruptedForMoreThan50MsIsCompletedByTheNextPoll) {
 }
 
 TEST_F(LaserTest, OtherEndByteAndLongCodesKeepSixtyFourCharacters) {
-  startScanner(false, 10);
+  startScanner(0, 10);
   scanner->scan(std::string(80, 'X'));
   const Code c = take(100, 200);
   EXPECT_EQ(c.result, 64);
@@ -75,7 +80,7 @@ TEST_F(LaserTest, OtherEndByteAndLongCodesKeepSixtyFourCharacters) {
 }
 
 TEST_F(LaserTest, EnableAndLimpaDropTheCodeBeingReceived) {
-  startScanner(true);
+  startScanner(1);
   scanner->sendRaw(kx::testing::bytesOf("123"));
   EXPECT_EQ(take(100, 20).result, LEITORA_SEMDADOS);
   EXPECT_EQ(send(DrvLEITORA_Limpa), 0);
@@ -84,7 +89,7 @@ TEST_F(LaserTest, EnableAndLimpaDropTheCodeBeingReceived) {
 }
 
 TEST_F(LaserTest, EndlessStreamEndsThePollAndKeepsItsCode) {
-  startScanner(true);
+  startScanner(1);
   com2.sendEndless(kx::testing::bytesOf("12"));
   clock.advance(5);
   const std::uint32_t before = clock.now();
@@ -99,7 +104,7 @@ TEST_F(LaserTest, EndlessStreamEndsThePollAndKeepsItsCode) {
 }
 
 TEST_F(LaserTest, ReadMessageAndQueryAnswerAsFixed) {
-  startScanner(true);
+  startScanner(1);
   scanner->scan("123");
   clock.advance(20);
   char buffer[16] = {};

@@ -92,11 +92,16 @@ TEST_F(Scale9094Test, DigitsOfTheLineAreTheWeight) {
   };
   // Each line once; the fourth equal reading is stable (threshold 4).
   const Case cases[] = {
-      {"P 001500 kg", PESO_ZERO},          {"P 001500 kg", PESO_INSTAVEL},
+      {"P 001500 kg", PESO_ZERO},
+      {"P 001500 kg", PESO_INSTAVEL},
       {"P 0015", PESO_INSTAVEL},  // four digits: dropped
-      {"P 0 0 1 5 0 0", PESO_INSTAVEL},    {"P 001500 \xB0", PESO_INSTAVEL},  // noise: dropped
+      {"P 0 0 1 5 0 0", PESO_INSTAVEL},
       {"P 12345678901234", PESO_INSTAVEL},  // no weight has that many digits
-      {"P 001500", PESO_INSTAVEL},         {"P 001500", PESO_ESTAVEL},
+      {"P 001500 \xB0", PESO_INSTAVEL},     // a byte above 0x7F is no digit, and no noise
+      {std::string("P 001500\0"
+                   "99",
+                   11),
+       PESO_ESTAVEL},  // the text ends at a NUL
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.line);

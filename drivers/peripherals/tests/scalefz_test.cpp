@@ -123,9 +123,17 @@ TEST_F(ScaleFzTest, Mf30AndCsLineReadKilogramsAsGrams) {
       {FilizolaScale::Model::kMf30, "  1500", PESO_INSTAVEL, 1500},
       {FilizolaScale::Model::kMf30, "IIIIII", PESO_INSTAVEL, 0},
       {FilizolaScale::Model::kMf30, " 0.000", PESO_ZERO, 0},
-      {FilizolaScale::Model::kMf30, " 1", -1, 0},      // too short
-      {FilizolaScale::Model::kMf30, " 1e3  ", -1, 0},  // an exponent
-      {FilizolaScale::Model::kMf30, " +1.50", -1, 0},  // a sign
+      {FilizolaScale::Model::kMf30, " 1", -1, 0},                     // too short
+      {FilizolaScale::Model::kMf30, " 1e3  ", -1, 0},                 // an exponent
+      {FilizolaScale::Model::kMf30, " +1.50", -1, 0},                 // a sign
+      {FilizolaScale::Model::kMf30, " -0.150", PESO_INSTAVEL, -150},  // a tare
+      {FilizolaScale::Model::kMf30, " 1.500\xB0", PESO_INSTAVEL, 1500},
+      {FilizolaScale::Model::kMf30,
+       std::string(" 1.5\0"
+                   "00",
+                   7),
+       PESO_INSTAVEL, 1500},
+      {FilizolaScale::Model::kCsLine, " -0.150", PESO_INSTAVEL, -150},
       {FilizolaScale::Model::kCsLine, " 2.250", PESO_INSTAVEL, 2250},
       {FilizolaScale::Model::kCsLine, " 12.34", PESO_INSTAVEL, 12340},
   };
@@ -173,7 +181,7 @@ TEST_F(ScaleFzTest, Bp15FramesOfEveryForm) {
       {std::string("01\0"
                    "00",
                    5),
-       -1, 0},
+       PESO_INSTAVEL, 1},  // the number ends at the NUL
       {"01\xE9"
        "00",
        -1, 0},

@@ -97,6 +97,12 @@ TEST_F(ScaleUdcTest, LinesOfEveryForm) {
        "* 01\x80"
        "00",
        -1, 0},
+      {false, "* 001500\xB0", PESO_INSTAVEL, 1500},  // after the field: not read
+      {false,
+       std::string("* 015\0"
+                   "00",
+                   8),
+       PESO_INSTAVEL, 15},  // ends at the NUL
       {true, "xPESO: 01.234", PESO_INSTAVEL, 1.234},
       {true, "xpeso: 01.234", PESO_INSTAVEL, 1.234},
       {true, "xPESO:01.234", -1, 0},

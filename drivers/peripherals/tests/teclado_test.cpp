@@ -64,17 +64,6 @@ class TecladoTest : public DriverTest {
     }
     return keys;
   }
-  std::vector<std::string> errorLines() const {
-    const auto log = kx::testing::decodeLog(checkout->readFile("logerros/erro.017"));
-    return log.lines;
-  }
-  bool logged(const std::string& text) const {
-    for (const auto& line : errorLines()) {
-      if (line.find(text) != std::string::npos) return true;
-    }
-    return false;
-  }
-
   SimulatedInput input;
   kx::testing::WindowStub window;
 };

@@ -30,8 +30,6 @@ enum : std::uint8_t {
 
 constexpr std::size_t kTextLimit = 47;
 constexpr std::size_t kChunk = 20;
-constexpr int kRows = 2;
-constexpr int kColumns = 40;
 
 std::uint8_t shown(char ch) {
   if (library().upperCase && ch >= 'a' && ch <= 'z') ch = static_cast<char>(ch - 'a' + 'A');
@@ -98,7 +96,8 @@ std::int32_t KX_STDCALL DispCh(std::int32_t character) {
 }
 
 std::int32_t KX_STDCALL GoToXY(std::int32_t row, std::int32_t column) {
-  if (row < 1 || row > kRows || column < 1 || column > kColumns) return 0;
+  // The keyboard takes any position byte: one off its display is its own
+  // to ignore.
   const auto r = static_cast<std::uint8_t>(row);
   const auto c = static_cast<std::uint8_t>(column);
   if (library().usb.available()) {
@@ -138,7 +137,6 @@ std::int32_t KX_STDCALL LcdSetBright(std::int32_t level) {
 }
 
 std::int32_t KX_STDCALL LCDInstruction(std::int32_t instruction) {
-  if (instruction < 0 || instruction > 255) return 0;
   if (!library().usb.available()) return 0;
   return usbCommand(kInstruction, {static_cast<std::uint8_t>(instruction)});
 }

@@ -15,6 +15,7 @@
 #include "echo.h"
 #include "key_decoder.h"
 #include "kx/platform/low_level_keyboard.h"
+#include "kx/platform/named_mutex.h"
 #include "ps2_link.h"
 #include "usb_link.h"
 
@@ -31,6 +32,8 @@ struct Library {
   bool displaySelected = false;
   bool upperCase = false;
   bool closed = true;
+  // Held from attach to detach: the library runs once per machine.
+  kx::platform::NamedMutex instance;
 };
 
 Library& library();

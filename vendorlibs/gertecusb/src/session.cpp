@@ -4,6 +4,7 @@
 #include "debug_file.h"
 #include "kx/gertecusb/api.h"
 #include "kx/platform/clock.h"
+#include "kx/platform/dialog.h"
 #include "kx/platform/keyboard.h"
 #include "kx/platform/library.h"
 #include "kx/platform/library_entry.h"
@@ -64,8 +65,22 @@ void closeDevices(Library& lib) {
   lib.ps2.close();
 }
 
-void onLibraryEvent(kx::platform::LibraryEvent event) {
-  if (event != kx::platform::LibraryEvent::kProcessDetach) return;
+constexpr char kInstanceMutex[] = "Tec65DllUSB";
+
+// The machine's instance mark is made at attach; a load that cannot make
+// it is refused, with a box that says so.
+bool attach(Library& lib) {
+  lib.instance = kx::platform::NamedMutex(kInstanceMutex, true);
+  if (lib.instance.valid()) return true;
+  kx::platform::messageBox(nullptr, "Já há uma instância da DLL rodando!!!",
+                           "Erro no objeto Mutex da DllEntryPoint da GERTECUSB.DLL",
+                           kx::platform::kMbOk | kx::platform::kMbIconError);
+  return false;
+}
+
+bool onLibraryEvent(kx::platform::LibraryEvent event) {
+  if (event == kx::platform::LibraryEvent::kProcessAttach) return attach(library());
+  if (event != kx::platform::LibraryEvent::kProcessDetach) return true;
   Library& lib = library();
   // The system's loader lock is held here: a thread cannot end while we
   // wait for it, so the worker is only told to stop.
@@ -75,6 +90,8 @@ void onLibraryEvent(kx::platform::LibraryEvent event) {
   lib.echo.abandon();
   lib.usb.closeDevice();
   lib.ps2.release();
+  lib.instance.close();
+  return true;
 }
 
 }  // namespace

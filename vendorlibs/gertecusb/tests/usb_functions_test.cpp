@@ -40,8 +40,15 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         CallCase{"GoToRow2Column1", [](Tec65Library& t) { return t.GoToXY(2, 1); },
                  {{23, {0, 1}}}, 1},
-        CallCase{"GoToColumn0", [](Tec65Library& t) { return t.GoToXY(1, 0); }, {}, 0},
-        CallCase{"GoToRow3", [](Tec65Library& t) { return t.GoToXY(3, 1); }, {}, 0},
+        // Positions off the display go to the keyboard as they are.
+        CallCase{"GoToColumn0", [](Tec65Library& t) { return t.GoToXY(1, 0); },
+                 {{23, {0xFF, 0}}}, 1},
+        CallCase{"GoToRow3Column41", [](Tec65Library& t) { return t.GoToXY(3, 41); },
+                 {{23, {40, 2}}}, 1},
+        CallCase{"Instruction", [](Tec65Library& t) { return t.LCDInstruction(0x38); },
+                 {{26, {0x38}}}, 1},
+        CallCase{"InstructionLowByte", [](Tec65Library& t) { return t.LCDInstruction(0x1C1); },
+                 {{26, {0xC1}}}, 1},
         CallCase{"FormFeed", [](Tec65Library& t) { return t.FormFeed(); }, {{20, {}}}, 1},
         CallCase{"LineFeed", [](Tec65Library& t) { return t.LineFeed(); }, {{18, {}}}, 1},
         CallCase{"CarRet", [](Tec65Library& t) { return t.CarRet(); }, {{19, {}}}, 1},

@@ -11,8 +11,9 @@ using kx::tefsock32::Request;
 
 // The sequence number is read again whenever the system tells the library of
 // a process or thread (on POSIX: when the library is loaded).
-void onLibraryEvent(kx::platform::LibraryEvent event) {
+bool onLibraryEvent(kx::platform::LibraryEvent event) {
   client().reloadSequence(event == kx::platform::LibraryEvent::kProcessAttach);
+  return true;
 }
 
 Request transactionRequest(std::uint8_t type, std::uint8_t funcao, std::int16_t valorA,

@@ -88,13 +88,13 @@ Cmc7::Block Cmc7::receiveLine(std::int32_t first, std::string& text, std::size_t
 }
 
 // A '?' marks a character the reader could not read: the whole line is
-// worthless. Control characters (the CR before LF) are no part of it, and
-// bytes above 0x7F no reader sends.
+// worthless. Control characters (the CR before LF, a NUL) are no part of it;
+// every other byte is kept as the reader sent it.
 void Cmc7::keepCleaned(const std::string& text) {
   std::string clean;
   for (char ch : text) {
     const auto b = static_cast<unsigned char>(ch);
-    if (ch == '?' || b > 0x7F) return;
+    if (ch == '?') return;
     if (b >= 0x20) clean.push_back(ch);
   }
   if (!clean.empty()) keep(clean);

@@ -52,12 +52,6 @@ std::optional<double> readWeight(std::string_view text, Sign sign, Rest rest) {
   return negative ? -value : value;
 }
 
-bool hasForeignBytes(std::string_view text) {
-  for (char c : text) {
-    const auto b = static_cast<unsigned char>(c);
-    if (b == 0 || b > 0x7F) return true;
-  }
-  return false;
-}
+std::string_view untilNul(std::string_view text) { return text.substr(0, text.find('\0')); }
 
 }  // namespace kx::peripherals

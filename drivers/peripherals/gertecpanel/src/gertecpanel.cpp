@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "display_calls.h"
+#include "kx/kxaux/logs.h"
 #include "kx/peripherals/display.h"
 #include "kx/peripherals/display_text.h"
 #include "kx/peripherals/settings.h"
@@ -117,7 +118,7 @@ std::int32_t GertecPanel::open() {
   const bool model1 = settings_.model == 1;
   library_ = kx::fiscal::LibLoad(model1 ? "Tec44Win.dll" : "gertecusb.dll");
   if (library_ == nullptr) {
-    tracef("Falha na carga do modulo gertecusb.dll");
+    KXAUX_PrintErro(tag(), "Falha na carga do modulo gertecusb.dll");
     return DISPLAY_FALHA;
   }
   DisplayCalls c;
@@ -128,7 +129,7 @@ std::int32_t GertecPanel::open() {
                    resolve(library_, "FormFeed", &c.formFeed);
   if (!all) {
     unload();
-    tracef("Pelo menos uma funcao nao encontrada na DLL");
+    KXAUX_PrintErro(tag(), "Pelo menos uma funcao nao encontrada na DLL");
     return DISPLAY_FALHA;
   }
   calls_ = c;

@@ -77,14 +77,16 @@ TEST_F(GertecPanelTest, ClearDiscardsWritesNotYetShown) {
 TEST_F(GertecPanelTest, AMissingCallOrLibraryFailsTheOpen) {
   startWith(1, false, "tec44win_no_FormFeed");
   EXPECT_EQ(send(DrvDISPLAY_Abre), DISPLAY_FALHA);
-  EXPECT_TRUE(traced("Pelo menos uma funcao nao encontrada na DLL"));
+  EXPECT_TRUE(logged("Pelo menos uma funcao nao encontrada na DLL"));
+  EXPECT_FALSE(traced("Pelo menos uma funcao nao encontrada na DLL"));
   EXPECT_EQ(write("x", 1, 1), DISPLAY_OK);
 }
 
 TEST_F(GertecPanelTest, ALibraryThatCannotBeLoadedFailsTheOpen) {
   startWith(1, false, "");
   EXPECT_EQ(send(DrvDISPLAY_Abre), DISPLAY_FALHA);
-  EXPECT_TRUE(traced("Falha na carga do modulo gertecusb.dll"));
+  EXPECT_TRUE(logged("Falha na carga do modulo gertecusb.dll"));
+  EXPECT_FALSE(traced("Falha na carga do modulo gertecusb.dll"));
 }
 
 // A worker inside a slow call when the display is closed: the close waits

@@ -35,10 +35,7 @@ class Laser final : public peripherals::ReaderDriver<kEntryWidth> {
   void poll() override;
   std::int32_t Consulta(std::int32_t* out) override;
   std::int32_t Le() override { return LEITORA_SEMDADOS; }
-  void dropPartial() override {
-    code_.clear();
-    foreign_ = false;
-  }
+  void dropPartial() override { code_.clear(); }
 
  private:
   void take(std::uint8_t byte);
@@ -47,7 +44,6 @@ class Laser final : public peripherals::ReaderDriver<kEntryWidth> {
   Settings settings_;
   // The code being received, kept from one poll to the next.
   std::string code_;
-  bool foreign_ = false;  // it holds a byte above 0x7F
 };
 
 }  // namespace kx::laser

@@ -14,7 +14,8 @@ constexpr std::size_t kPollBound = 512;
 
 void Laser::readSettings() {
   settings_.commString = section_.text("PortaDeComunicacao", kDefaultCommString);
-  settings_.soNumero = section_.number("SoNumero", 1) != 0;
+  // Only 1 asks for digits alone: any other number keeps every byte.
+  settings_.soNumero = section_.number("SoNumero", 1) == 1;
   settings_.charCr = static_cast<std::uint8_t>(section_.number("CharCR", 13) & 0xFF);
 }
 
@@ -46,14 +47,12 @@ void Laser::poll() {
 void Laser::take(std::uint8_t byte) {
   if (byte == 0) return;
   if (byte == settings_.charCr) {
-    // A code with a byte above 0x7F is line noise, not a bar code.
-    if (!code_.empty() && !foreign_) keep(code_);
+    if (!code_.empty()) keep(code_);
     dropPartial();
     return;
   }
   if (code_.size() >= kEntryWidth) return;
   if (settings_.soNumero && (byte < '0' || byte > '9')) return;
-  if (byte > 0x7F) foreign_ = true;
   code_.push_back(static_cast<char>(byte));
 }
 

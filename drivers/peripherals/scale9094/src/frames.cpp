@@ -27,16 +27,18 @@ void Scale9094::readFrame() {
   const peripherals::ScaleFrame frame =
       peripherals::readScaleFrame(port().handle(), terminator, kByteTimeoutMs);
   if (!frame.complete() || !isEnabled() || frame.text.size() < kShortest) return;
-  if (peripherals::hasForeignBytes(frame.text)) return;  // line noise
+  // The text after the first byte ends at a NUL, as the rules read it.
+  const std::string text =
+      frame.text.substr(0, 1) + std::string(peripherals::untilNul(frame.text.substr(1)));
   switch (mode()) {
     case Mode::kDefault:
-      takeContinuous(frame.text);
+      takeContinuous(text);
       break;
     case Mode::kStx:
-      takeStx(frame.text);
+      takeStx(text, frame.text.size());
       break;
     case Mode::kDigits:
-      takeDigits(frame.text);
+      takeDigits(text, frame.text.size());
       break;
   }
 }
@@ -82,8 +84,8 @@ void Scale9094::takeContinuous(const std::string& text) {
   settle(*w, false);
 }
 
-void Scale9094::takeStx(const std::string& text) {
-  tracef("Leu: %d Bytes [%s]", static_cast<int>(text.size()), text.c_str() + 1);
+void Scale9094::takeStx(const std::string& text, std::size_t stored) {
+  tracef("Leu: %d Bytes [%s]", static_cast<int>(stored), text.c_str() + 1);
   const std::size_t stx = text.find(static_cast<char>(kStx));
   const std::string_view number =
       stx == std::string::npos ? std::string_view() : std::string_view(text).substr(stx + 1);
@@ -98,8 +100,8 @@ void Scale9094::takeStx(const std::string& text) {
   if (status_ != PESO_ESTAVEL) sendEnq("NOTIF Mandou ENQ");
 }
 
-void Scale9094::takeDigits(const std::string& text) {
-  tracef("Leu: %d Bytes [%s]", static_cast<int>(text.size()), text.c_str() + 1);
+void Scale9094::takeDigits(const std::string& text, std::size_t stored) {
+  tracef("Leu: %d Bytes [%s]", static_cast<int>(stored), text.c_str() + 1);
   std::string digits;
   for (char c : text) {
     if (c >= '0' && c <= '9') digits.push_back(c);

@@ -48,8 +48,9 @@ class Scale9094 final : public peripherals::ScaleDriver {
   Mode mode() const;
   void readFrame();
   void takeContinuous(const std::string& text);
-  void takeStx(const std::string& text);
-  void takeDigits(const std::string& text);
+  // `stored`: the bytes the frame held, its NUL and what followed included.
+  void takeStx(const std::string& text, std::size_t stored);
+  void takeDigits(const std::string& text, std::size_t stored);
   // The stability rule; false when the reading passed the threshold (the
   // caller then stops there).
   bool settle(double w, bool notAboveZeroIsZero);

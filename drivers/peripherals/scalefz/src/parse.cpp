@@ -24,8 +24,8 @@ void parseBp15(std::string_view text, ScaleReading& r) {
     r.status = kWrongForm;
     return;
   }
-  const std::string_view field = text.substr(1);
-  if (isDigit(field[0]) || field[0] == '-') {
+  const std::string_view field = peripherals::untilNul(text.substr(1));
+  if (!field.empty() && (isDigit(field[0]) || field[0] == '-')) {
     const auto w = readWeight(field, Sign::kMinusAllowed, Rest::kBlanks);
     if (!w) {
       r.status = kWrongForm;
@@ -49,7 +49,7 @@ void parseBp15(std::string_view text, ScaleReading& r) {
 }
 
 // MF-30 and CS line: STX, a blank and the weight (kilograms when it holds a
-// point), or anything but a blank while the load moves.
+// point; a tare is negative), or anything but a blank while the load moves.
 void parseBlankLed(std::string_view text, bool csLine, ScaleReading& r) {
   if (text.size() < 7) {
     r.status = kWrongForm;
@@ -63,7 +63,8 @@ void parseBlankLed(std::string_view text, bool csLine, ScaleReading& r) {
   }
   std::string_view field = text.substr(1);
   if (csLine) field = field.substr(0, 6);
-  const auto w = readWeight(field, Sign::kNone, Rest::kAnything);
+  field = peripherals::untilNul(field);
+  const auto w = readWeight(field, Sign::kMinusAllowed, Rest::kAnything);
   if (!w) {
     r.status = kWrongForm;
     return;
@@ -78,10 +79,6 @@ void parseBlankLed(std::string_view text, bool csLine, ScaleReading& r) {
 
 void parseFrame(const std::string& text, std::uint32_t model, ScaleReading& reading) {
   reading.current = 0;
-  if (peripherals::hasForeignBytes(std::string_view(text).substr(text.empty() ? 0 : 1))) {
-    reading.status = kWrongForm;
-    return;
-  }
   switch (model) {
     case kBp15:
       parseBp15(text, reading);

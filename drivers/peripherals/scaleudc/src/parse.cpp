@@ -39,10 +39,10 @@ std::optional<std::string_view> weightField(std::string_view text, bool udc30000
 void parseFrame(const std::string& text, bool udc30000, peripherals::ScaleReading& reading) {
   reading.current = 0;
   const auto field = weightField(text, udc30000);
-  const auto w =
-      field && !peripherals::hasForeignBytes(text)
-          ? peripherals::readWeight(*field, peripherals::Sign::kNone, peripherals::Rest::kBlanks)
-          : std::nullopt;
+  const auto w = field
+                     ? peripherals::readWeight(peripherals::untilNul(*field),
+                                               peripherals::Sign::kNone, peripherals::Rest::kBlanks)
+                     : std::nullopt;
   if (!w) {
     reading.status = kWrongForm;
     return;

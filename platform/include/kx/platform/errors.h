@@ -27,6 +27,7 @@ enum WinError : std::uint32_t {
   kErrInsufficientBuffer = 122,
   kErrInvalidName = 123,
   kErrModNotFound = 126,
+  kErrDllInitFailed = 1114,
   kErrProcNotFound = 127,
   kErrDirNotEmpty = 145,
   kErrBusy = 170,

@@ -25,6 +25,7 @@ struct StatementEntry {
   std::string dateTime{};
   std::int32_t coupon = 0;
   std::string operatorCode{};
+  bool deleted = false;  // written, then deleted
 };
 
 // Creates PDVCNCLI and its three indexes anew in `folder` (a Windows path

@@ -4,8 +4,8 @@
 // (digits / 10^decimals), so equal texts give equal weights.
 //
 // Only plain decimals are numbers: digits with at most one '.', at most
-// kWeightDigits digits. Exponents, '+' signs, a '-' where none is allowed,
-// NULs and bytes above 0x7F make a frame of the wrong form.
+// kWeightDigits digits. Exponents, '+' signs and a '-' where none is allowed
+// make a frame of the wrong form.
 #pragma once
 #include <optional>
 #include <string_view>
@@ -23,7 +23,8 @@ enum class Rest {
 // The number in `text` after any leading blanks, or nothing.
 std::optional<double> readWeight(std::string_view text, Sign sign, Rest rest);
 
-// True when the frame holds a NUL or a byte above 0x7F: no scale sends those.
-bool hasForeignBytes(std::string_view text);
+// A frame's text as its rule reads it: the stored bytes end the text at the
+// first NUL among them.
+std::string_view untilNul(std::string_view text);
 
 }  // namespace kx::peripherals
