@@ -9,8 +9,6 @@
 namespace kx::oplog::testing {
 namespace {
 
-constexpr std::size_t kLength = 100;
-
 // The lines are whole rows, written by hand from the back-office layout:
 // each field shows the offset it came from (see record_filler.h). The
 // header holds the written type, the four-digit year, month, day, hour,
@@ -173,7 +171,10 @@ TEST_F(OplogBoTest, EveryMappedTypeWritesItsGoldenLines) {
                      expectAsGiven));
     const auto day = linesOf(logFile("caixa001", "261217"));
     ASSERT_NO_FATAL_FAILURE(expectLines(day, want));
-    for (std::size_t i = 0; i < want.size(); ++i) EXPECT_EQ(day.lines[i].position, i * 102);
+    for (std::size_t i = 0; i < want.size(); ++i) {
+      EXPECT_EQ(day.lines[i].text.size(), 100u);
+      EXPECT_EQ(day.lines[i].position, i * 102);
+    }
     ASSERT_EQ(send(1, DrvLOG_Fecha), 0);
     std::filesystem::remove_all(logs_.nativePath("caixa001"));
   }
