@@ -196,6 +196,85 @@ TEST_F(DriverManager, AllHandlesInUseRefusesQuietly) {
   EXPECT_TRUE(errorLines().empty());
 }
 
+// A refused opening still takes its id: every call given a key has its own.
+// (underscore.d32 journals nothing; fakedrv.d32 shows the ids.)
+TEST_F(DriverManager, AnOpeningRefusedForWantOfHandlesStillTakesAnId) {
+  make("[Drivers]\r\nGaveta=underscore.d32\r\nPinPad=fakedrv.d32\r\n");
+  KXDRV_SetLastDriverIdForTest(1000);
+  std::vector<std::int32_t> handles;
+  for (int i = 0; i < kHandleSlots; ++i) handles.push_back(KXDRV_OpenDriver("Gaveta"));
+  EXPECT_EQ(handles.back(), kHandleSlots);
+  EXPECT_EQ(KXDRV_OpenDriver("PinPad"), 0);  // id 1081
+  EXPECT_TRUE(takeCalls().empty());          // nothing of PinPad's was loaded
+  ASSERT_EQ(KXDRV_CloseDriver(handles.back()), 1);
+  handles.pop_back();
+  const std::int32_t after = KXDRV_OpenDriver("PinPad");
+  EXPECT_EQ(after, kHandleSlots);  // the slot just freed
+  KXDRV_CloseDriver(after);
+  for (std::int32_t h : handles) EXPECT_EQ(KXDRV_CloseDriver(h), 1);
+  const auto calls = takeCalls();
+  ASSERT_EQ(messages(calls), (Messages{DM_LOAD, DM_OPEN, DM_CLOSE, DM_FREE}));
+  for (const Call& call : calls) EXPECT_EQ(call.id, 1082u);
+}
+
+// Forty classes hold the forty module slots; a forty-first class is refused
+// without loading anything, while a class already loaded still opens, and a
+// slot freed by a last close takes the new class.
+TEST_F(DriverManager, FortyModuleSlotsThenANewClassIsRefused) {
+  std::string ini = "[Drivers]\r\n";
+  auto key = [](int n) { return "Classe" + std::to_string(n); };
+  for (int n = 1; n <= kModuleSlots + 1; ++n) ini += key(n) + "=fakedrv.d32\r\n";
+  make(ini);
+  std::vector<std::int32_t> handles;
+  for (int n = 1; n <= kModuleSlots; ++n) {
+    handles.push_back(KXDRV_OpenDriver(key(n).c_str()));
+    ASSERT_NE(handles.back(), 0) << n;
+  }
+  takeCalls();
+  const std::string extra = key(kModuleSlots + 1);
+  EXPECT_EQ(KXDRV_OpenDriver(extra.c_str()), 0);
+  EXPECT_TRUE(takeCalls().empty());
+  EXPECT_TRUE(errorLines().empty());
+
+  const std::int32_t shared = KXDRV_OpenDriver("CLASSE7");
+  ASSERT_NE(shared, 0);
+  EXPECT_EQ(messages(takeCalls()), (Messages{DM_OPEN}));
+  EXPECT_EQ(KXDRV_CloseDriver(shared), 1);
+  EXPECT_EQ(messages(takeCalls()), (Messages{DM_CLOSE}));  // Classe7's first opening lives
+
+  EXPECT_EQ(KXDRV_CloseDriver(handles[4]), 1);  // Classe5's last close frees its slot
+  const std::int32_t late = KXDRV_OpenDriver(extra.c_str());
+  ASSERT_NE(late, 0);
+  auto calls = takeCalls();
+  EXPECT_EQ(messages(calls), (Messages{DM_CLOSE, DM_FREE, DM_LOAD, DM_OPEN}));
+  EXPECT_EQ(calls[3].p1, extra);
+  EXPECT_EQ(KXDRV_CloseDriver(late), 1);
+  handles.erase(handles.begin() + 4);
+  for (std::int32_t h : handles) EXPECT_EQ(KXDRV_CloseDriver(h), 1);
+  EXPECT_EQ(takeCalls().size(), 2u + 2u * handles.size());
+}
+
+// The id counter goes from its largest value to 1, never 0: the module
+// always gets an id of its own.
+TEST_F(DriverManager, TheDriverIdWrapsToOneNeverZero) {
+  make("[Drivers]\r\nGaveta=fakedrv.d32\r\n");
+  KXDRV_SetLastDriverIdForTest(UINT32_MAX - 1);
+  std::vector<std::int32_t> handles;
+  for (int i = 0; i < 3; ++i) handles.push_back(KXDRV_OpenDriver("Gaveta"));
+  for (std::int32_t h : handles) ASSERT_NE(h, 0);
+  for (std::int32_t h : handles) EXPECT_EQ(KXDRV_SendDriverMessage(h, 0x101, 0, 0), 1);
+  for (std::int32_t h : handles) KXDRV_CloseDriver(h);
+  const auto calls = takeCalls();
+  ASSERT_EQ(messages(calls), (Messages{DM_LOAD, DM_OPEN, DM_OPEN, DM_OPEN, 0x101, 0x101, 0x101,
+                                       DM_CLOSE, DM_CLOSE, DM_CLOSE, DM_FREE}));
+  EXPECT_EQ(calls[0].id, UINT32_MAX);
+  EXPECT_EQ(calls[1].id, UINT32_MAX);
+  EXPECT_EQ(calls[2].id, 1u);
+  EXPECT_EQ(calls[3].id, 2u);
+  EXPECT_EQ(calls[6].id, 2u);
+  EXPECT_EQ(calls[10].id, 2u);  // DM_FREE goes with the last close's id
+}
+
 // Setup files as technicians leave them: sections and keys in another case,
 // blank and junk lines, blanks around the value.
 TEST_F(DriverManager, SetupFileInAnotherCaseOrWithJunkStillOpens) {

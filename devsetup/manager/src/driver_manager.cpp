@@ -198,4 +198,6 @@ bool KXDRV_ProbeModule(std::string_view value) {
   return true;
 }
 
+void KXDRV_SetLastDriverIdForTest(std::uint32_t lastId) { tables().lastId = lastId; }
+
 }  // namespace kx::devsetup

@@ -7,6 +7,7 @@
 #include "fake_journal.h"
 #include "kx/devsetup/add_driver_dialog.h"
 #include "kx/devsetup/cp1252.h"
+#include "kx/devsetup/device_classes.h"
 #include "kx/devsetup/prompt.h"
 #include "kx/driverproc.h"
 #include "screenshot.h"
@@ -65,6 +66,71 @@ TEST_F(MainWindow, ControlsLieWhereTheTableSays) {
   EXPECT_EQ(child<wxButton>(panel, 1018)->GetLabel(), "&Alterar");
   EXPECT_EQ(child<wxButton>(panel, wxID_CANCEL)->GetLabel(), "&Fim");
   EXPECT_EQ(frame->GetDefaultItem(), child<wxButton>(panel, 1019));
+}
+
+// Every label by its text, as the technician reads it (the screenshots only
+// show it drawn). The three detail texts start as "Nenhum" and are filled
+// from row 0 at once.
+TEST_F(MainWindow, LabelsReadAsTheWindowSays) {
+  Shown frame(new devsetupFrm());
+  wxWindow* panel = frame->FindWindow(devsetupFrm::kIdPanel);
+  ASSERT_NE(panel, nullptr);
+  const wxWindow* heading = panel->FindWindow(wxString("WxStaticText2"));
+  ASSERT_NE(heading, nullptr);
+  EXPECT_EQ(heading->GetLabel(), "&Tipo de Controlador:");
+  struct Label {
+    int id;
+    const char* text;
+  };
+  const Label labels[] = {
+      {1004, " Descrição: "}, {1005, " Controlador atual"}, {1006, " Módulo Executável: "},
+      {1018, "&Alterar"},     {1017, "&Desinstalar"},       {1019, "&Configurar"},
+      {5101, "&Fim"},
+  };
+  for (const Label& l : labels) {
+    EXPECT_EQ(child<wxWindow>(panel, l.id)->GetLabel(), fromCp1252(l.text)) << l.id;
+  }
+  EXPECT_EQ(text(panel, 1007), fromCp1252(DeviceClassTable[0].description));
+  EXPECT_EQ(text(panel, 1008), fromCp1252("Não Instalado"));
+  EXPECT_EQ(text(panel, 1009), "");
+}
+
+// "&Fim" (the cancel identifier) closes the window, which destroys itself.
+TEST_F(MainWindow, FimClosesAndDestroysTheWindow) {
+  auto* frame = new devsetupFrm();
+  frame->Show();
+  pump();
+  click(frame, 5101);
+  pump();
+  for (wxWindow* window : wxTopLevelWindows) EXPECT_NE(window, frame);
+  EXPECT_TRUE(takeCalls().empty());
+}
+
+// Cancelling the change dialog leaves the class's driver, keys and row as
+// they were.
+TEST_F(MainWindow, CancellingTheChangeKeepsTheDriver) {
+  make("[Drivers]\r\nGaveta=fakedrv.d32\r\n[Descricao]\r\nGaveta=Antiga\r\n",
+       "[Gaveta]\r\n001=fakeerase,Gaveta nova\r\n");
+  Shown frame(new devsetupFrm());
+  select(*frame, 10);
+  bool cancelled = false;
+  wxTheApp->CallAfter([&] {
+    for (wxWindow* window : wxTopLevelWindows) {
+      if (auto* dialog = dynamic_cast<NovoDriver*>(window); dialog != nullptr) {
+        wxCommandEvent cancel(wxEVT_BUTTON, wxID_CANCEL);
+        cancel.SetEventObject(dialog->FindWindow(wxID_CANCEL));
+        dialog->FindWindow(wxID_CANCEL)->ProcessWindowEvent(cancel);
+        cancelled = !dialog->IsModal();
+      }
+    }
+  });
+  click(&*frame, 1018);
+  EXPECT_TRUE(cancelled);
+  EXPECT_TRUE(takeCalls().empty());
+  EXPECT_EQ(setupValue("Drivers", "Gaveta"), "fakedrv.d32");
+  EXPECT_TRUE(frame->list().IsChecked(10));
+  EXPECT_EQ(text(&*frame, 1008), "Antiga");
+  EXPECT_EQ(text(&*frame, 1009), "fakedrv.d32");
 }
 
 TEST_F(MainWindow, NothingInstalledShowsNoChecksAndDisabledButtons) {

@@ -40,4 +40,8 @@ std::int32_t KXDRV_SendDriverMessage(std::int32_t handle, std::uint32_t message,
 // the open's error-log line, when it is not a module.
 bool KXDRV_ProbeModule(std::string_view driversValue);
 
+// Sets the driver id counter to `lastId`, as if that many openings had been
+// asked for: lets a test reach the counter's wrap without 2^32 openings.
+void KXDRV_SetLastDriverIdForTest(std::uint32_t lastId);
+
 }  // namespace kx::devsetup
