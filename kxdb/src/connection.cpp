@@ -87,6 +87,8 @@ bool flushFolderOf(const std::string& path) {
 }
 
 void recountRecords(Connection& c) {
+  // Whatever asked for the size may change it next (a pack, a rebuild).
+  c.countIsOwn = false;
   if (c.recount == 0 || c.table == 0) return;
   std::int32_t size = FileSize(c.table);
   if (size < 0 || size < c.layout.dataOffset) {
@@ -210,6 +212,8 @@ int closeTable(Connection& c) {
   c.indexCount = 0;
   c.current = -1;
   c.recordCount = 0;
+  c.othersDenied = false;
+  c.countIsOwn = false;
   c.currentRecord = 0;
   c.hasCurrent = false;
   return result;
