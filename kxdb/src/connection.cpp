@@ -109,6 +109,9 @@ bool recordPosition(const Connection& c, std::int32_t number, std::int32_t* at) 
 }  // namespace
 
 int readRecord(Connection& c, std::int32_t number, std::uint8_t* buffer) {
+  // A lookup by index reads no size first: only a record past the count
+  // known asks whether the table has grown since.
+  if (number >= c.recordCount) recountRecords(c);
   std::int32_t at = 0;
   if (number < 0 || number >= c.recordCount || !recordPosition(c, number, &at)) {
     return DB_FIM_ARQUIVO;

@@ -164,9 +164,11 @@ int walkFromCurrent(Connection& c, void* buffer, Direction direction) {
 KXDB_API std::int32_t KXDB_CALL DBASE_Le(CONEXAO conexao, const void* chave, void* registro) {
   return withTable(conexao, [&](Connection& c) -> std::int32_t {
     if (chave == nullptr) return DB_ERRO;
-    recountRecords(c);
     IndexTree* tree = currentTree(c);
-    if (tree == nullptr) return takeRecord(c, recordNumber(chave), registro, true);
+    if (tree == nullptr) {
+      recountRecords(c);
+      return takeRecord(c, recordNumber(chave), registro, true);
+    }
     Entry entry;
     int result = tree->exactSearch(keyOf(c, chave).data(), &entry);
     if (result != DB_OK) return result;
@@ -177,9 +179,11 @@ KXDB_API std::int32_t KXDB_CALL DBASE_Le(CONEXAO conexao, const void* chave, voi
 KXDB_API std::int32_t KXDB_CALL DBASE_Localiza(CONEXAO conexao, const void* chave, void* registro) {
   return withTable(conexao, [&](Connection& c) -> std::int32_t {
     if (chave == nullptr) return DB_ERRO;
-    recountRecords(c);
     IndexTree* tree = currentTree(c);
-    if (tree == nullptr) return takeRecord(c, recordNumber(chave), registro, true);
+    if (tree == nullptr) {
+      recountRecords(c);
+      return takeRecord(c, recordNumber(chave), registro, true);
+    }
     Entry entry;
     int result = tree->searchEqualOrGreater(keyOf(c, chave).data(), &entry);
     if (result != DB_OK) return result;
@@ -190,9 +194,9 @@ KXDB_API std::int32_t KXDB_CALL DBASE_Localiza(CONEXAO conexao, const void* chav
 KXDB_API std::int32_t KXDB_CALL DBASE_Existe(CONEXAO conexao, const void* chave) {
   return withTable(conexao, [&](Connection& c) -> std::int32_t {
     if (chave == nullptr) return DB_ERRO;
-    recountRecords(c);
     IndexTree* tree = currentTree(c);
     if (tree == nullptr) {
+      recountRecords(c);
       std::int32_t number = recordNumber(chave);
       return number >= 0 && number < c.recordCount ? DB_OK : DB_NAO_ENCONTRADO;
     }

@@ -62,6 +62,44 @@ TEST_F(TableTest, InsertsIntoASharedTableFollowAnotherWritersAppends) {
   DBASE_Desconecta(other);
 }
 
+// A lookup by index needs no size query; a record past the count this
+// connection knows (another writer's, met through an index attached since)
+// is still read.
+TEST_F(TableTest, LookupsByIndexReadTheSizeOnlyPastTheKnownCount) {
+  createProducts();
+  ASSERT_EQ(DBASE_AssociaIndiceId(db_, "prodcod", 1, DB_CRIA_INDICE), DB_OK);
+  ASSERT_EQ(insert({"A", 1, "1"}), DB_OK);
+  ASSERT_EQ(DBASE_Fecha(db_), DB_OK);
+  ASSERT_EQ(DBASE_Abre(db_, "produtos", 0x02 | DB_COMPARTILHADO), DB_OK);
+  ASSERT_EQ(DBASE_AssociaIndiceId(db_, "prodcod", 1, 0), DB_OK);
+  ASSERT_EQ(DBASE_IndiceAtualId(db_, 1), DB_OK);
+  std::vector<std::uint8_t> record(25);
+  {
+    FileFaults faults;
+    faults.failFileSizes(100);
+    EXPECT_EQ(DBASE_Le(db_, "A", record.data()), DB_OK);
+    EXPECT_EQ(DBASE_Localiza(db_, "0", record.data()), DB_OK);
+    EXPECT_EQ(codeOf(record), "A");
+    EXPECT_EQ(DBASE_Existe(db_, "Z"), DB_NAO_ENCONTRADO);
+  }
+
+  // The table open here counts one record; another writer appends one and
+  // writes its index out before this connection attaches the index again.
+  ASSERT_EQ(DBASE_Fecha(db_), DB_OK);
+  ASSERT_EQ(DBASE_Abre(db_, "produtos", 0x02 | DB_COMPARTILHADO), DB_OK);
+  CONEXAO other = 0;
+  ASSERT_EQ(DBASE_Conecta(&other, folder_.windows().c_str()), DB_OK);
+  ASSERT_EQ(DBASE_Abre(other, "produtos", 0x02 | DB_COMPARTILHADO), DB_OK);
+  ASSERT_EQ(DBASE_AssociaIndiceId(other, "prodcod", 1, 0), DB_OK);
+  ASSERT_EQ(DBASE_Insere(other, productRecord({"B", 2, "2"}).data()), DB_OK);
+  ASSERT_EQ(DBASE_Flush(other), DB_OK);
+  DBASE_Desconecta(other);
+  ASSERT_EQ(DBASE_AssociaIndiceId(db_, "prodcod", 1, 0), DB_OK);
+  ASSERT_EQ(DBASE_IndiceAtualId(db_, 1), DB_OK);
+  ASSERT_EQ(DBASE_Le(db_, "B", record.data()), DB_OK);
+  EXPECT_EQ(codeOf(record), "B");
+}
+
 // Writes on a table opened for reading fail as a refused file write does
 // (-1), after the checks that come before the write; nothing changes.
 TEST_F(TableTest, WritesOnAReadOnlyTableAnswerMinusOne) {
