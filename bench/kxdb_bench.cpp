@@ -694,5 +694,5 @@ BENCHMARK(BM_LocateAnd20Next)->UseManualTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_OrderedWalk)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_KxdbPageReads)->Iterations(2000);
 BENCHMARK(BM_CrossCheck)->Iterations(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_CopiaAgainstCpSync)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CopiaAgainstCpSync)->Iterations(10)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();
