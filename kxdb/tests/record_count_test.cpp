@@ -81,6 +81,10 @@ TEST_F(TableTest, LookupsByIndexReadTheSizeOnlyPastTheKnownCount) {
     EXPECT_EQ(DBASE_Localiza(db_, "0", record.data()), DB_OK);
     EXPECT_EQ(codeOf(record), "A");
     EXPECT_EQ(DBASE_Existe(db_, "Z"), DB_NAO_ENCONTRADO);
+    EXPECT_EQ(DBASE_Primeiro(db_, record.data()), DB_OK);
+    EXPECT_EQ(DBASE_Proximo(db_, record.data()), DB_NAO_ENCONTRADO);
+    EXPECT_EQ(DBASE_Ultimo(db_, record.data()), DB_OK);
+    EXPECT_EQ(codeOf(record), "A");
   }
 
   // The table open here counts one record; another writer appends one and
@@ -92,10 +96,18 @@ TEST_F(TableTest, LookupsByIndexReadTheSizeOnlyPastTheKnownCount) {
   ASSERT_EQ(DBASE_Abre(other, "produtos", 0x02 | DB_COMPARTILHADO), DB_OK);
   ASSERT_EQ(DBASE_AssociaIndiceId(other, "prodcod", 1, 0), DB_OK);
   ASSERT_EQ(DBASE_Insere(other, productRecord({"B", 2, "2"}).data()), DB_OK);
+  ASSERT_EQ(DBASE_Insere(other, productRecord({"C", 3, "3"}).data()), DB_OK);
   ASSERT_EQ(DBASE_Flush(other), DB_OK);
   DBASE_Desconecta(other);
   ASSERT_EQ(DBASE_AssociaIndiceId(db_, "prodcod", 1, 0), DB_OK);
   ASSERT_EQ(DBASE_IndiceAtualId(db_, 1), DB_OK);
+  // A walk over more entries than the count known is not taken for a loop.
+  ASSERT_EQ(DBASE_Primeiro(db_, record.data()), DB_OK);
+  for (const char* code : {"B", "C"}) {
+    ASSERT_EQ(DBASE_Proximo(db_, record.data()), DB_OK);
+    EXPECT_EQ(codeOf(record), code);
+  }
+  EXPECT_EQ(DBASE_Proximo(db_, record.data()), DB_NAO_ENCONTRADO);
   ASSERT_EQ(DBASE_Le(db_, "B", record.data()), DB_OK);
   EXPECT_EQ(codeOf(record), "B");
 }
