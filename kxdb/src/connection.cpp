@@ -87,6 +87,8 @@ bool flushFolderOf(const std::string& path) {
 }
 
 void recountRecords(Connection& c) {
+  // Whatever asked for the size may change it next (a pack, a rebuild).
+  c.countIsOwn = false;
   if (c.recount == 0 || c.table == 0) return;
   std::int32_t size = FileSize(c.table);
   if (size < 0 || size < c.layout.dataOffset) {
@@ -107,6 +109,9 @@ bool recordPosition(const Connection& c, std::int32_t number, std::int32_t* at) 
 }  // namespace
 
 int readRecord(Connection& c, std::int32_t number, std::uint8_t* buffer) {
+  // A lookup by index reads no size first: only a record past the count
+  // known asks whether the table has grown since.
+  if (number >= c.recordCount) recountRecords(c);
   std::int32_t at = 0;
   if (number < 0 || number >= c.recordCount || !recordPosition(c, number, &at)) {
     return DB_FIM_ARQUIVO;
@@ -210,6 +215,8 @@ int closeTable(Connection& c) {
   c.indexCount = 0;
   c.current = -1;
   c.recordCount = 0;
+  c.othersDenied = false;
+  c.countIsOwn = false;
   c.currentRecord = 0;
   c.hasCurrent = false;
   return result;

@@ -46,6 +46,13 @@ struct Connection {
   std::uint16_t protectedOffset = 0;
   std::uint16_t protectedLength = 0;
   std::int32_t recount = 1;
+  // The table was opened denying others writing (a table made anew, or
+  // opened with DB_CRIA, shares fully), so only this connection changes its
+  // size.
+  bool othersDenied = false;
+  // The record count is the one this connection's own last insert left, and
+  // with `othersDenied` it still stands: the next insert needs no size query.
+  bool countIsOwn = false;
   std::int32_t lockValue = 1;
   // The index entries stepped over by the walk steps in one direction since
   // the current record was last read or rewritten otherwise: a walk that

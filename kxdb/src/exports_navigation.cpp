@@ -61,7 +61,9 @@ int walk(Connection& c, IndexTree* tree, void* buffer, std::int32_t* stepped, St
     Entry entry;
     int result = step(tree, &entry);
     if (result != DB_OK) return result;
-    if (++*stepped > c.recordCount || !advances(entry)) return DB_CABECALHO_INVALIDO;
+    // The count is read again only when the walk has gone past it.
+    if (++*stepped > c.recordCount) recountRecords(c);
+    if (*stepped > c.recordCount || !advances(entry)) return DB_CABECALHO_INVALIDO;
     result = takeRecord(c, static_cast<std::int32_t>(entry.record), buffer, false, &entry);
     if (result != DB_REGISTRO_EXCLUIDO) return result;
   }
@@ -94,9 +96,11 @@ int stepIndex(IndexTree* tree, Entry* entry, Direction direction) {
 // DBASE_Primeiro and DBASE_Ultimo: the first live record from one end.
 int walkFromEnd(Connection& c, void* buffer, Direction direction) {
   const bool forward = direction == Direction::kForward;
-  recountRecords(c);
   IndexTree* tree = currentTree(c);
-  if (tree == nullptr) return takeRecord(c, forward ? 0 : c.recordCount - 1, buffer, true);
+  if (tree == nullptr) {
+    recountRecords(c);
+    return takeRecord(c, forward ? 0 : c.recordCount - 1, buffer, true);
+  }
   int result = forward ? tree->first() : tree->last();
   if (result != DB_OK) return result;
   std::int32_t stepped = 0;
@@ -112,9 +116,9 @@ int walkFromEnd(Connection& c, void* buffer, Direction direction) {
 // (or is the current one again) means the index does not match its table.
 int walkFromCurrent(Connection& c, void* buffer, Direction direction) {
   const bool forward = direction == Direction::kForward;
-  recountRecords(c);
   IndexTree* tree = currentTree(c);
   if (tree == nullptr) {
+    recountRecords(c);
     if (!forward && c.currentRecord <= 0) return DB_FIM_ARQUIVO;
     return takeRecord(c, c.currentRecord + (forward ? 1 : -1), buffer, true);
   }
@@ -164,9 +168,11 @@ int walkFromCurrent(Connection& c, void* buffer, Direction direction) {
 KXDB_API std::int32_t KXDB_CALL DBASE_Le(CONEXAO conexao, const void* chave, void* registro) {
   return withTable(conexao, [&](Connection& c) -> std::int32_t {
     if (chave == nullptr) return DB_ERRO;
-    recountRecords(c);
     IndexTree* tree = currentTree(c);
-    if (tree == nullptr) return takeRecord(c, recordNumber(chave), registro, true);
+    if (tree == nullptr) {
+      recountRecords(c);
+      return takeRecord(c, recordNumber(chave), registro, true);
+    }
     Entry entry;
     int result = tree->exactSearch(keyOf(c, chave).data(), &entry);
     if (result != DB_OK) return result;
@@ -177,9 +183,11 @@ KXDB_API std::int32_t KXDB_CALL DBASE_Le(CONEXAO conexao, const void* chave, voi
 KXDB_API std::int32_t KXDB_CALL DBASE_Localiza(CONEXAO conexao, const void* chave, void* registro) {
   return withTable(conexao, [&](Connection& c) -> std::int32_t {
     if (chave == nullptr) return DB_ERRO;
-    recountRecords(c);
     IndexTree* tree = currentTree(c);
-    if (tree == nullptr) return takeRecord(c, recordNumber(chave), registro, true);
+    if (tree == nullptr) {
+      recountRecords(c);
+      return takeRecord(c, recordNumber(chave), registro, true);
+    }
     Entry entry;
     int result = tree->searchEqualOrGreater(keyOf(c, chave).data(), &entry);
     if (result != DB_OK) return result;
@@ -190,9 +198,9 @@ KXDB_API std::int32_t KXDB_CALL DBASE_Localiza(CONEXAO conexao, const void* chav
 KXDB_API std::int32_t KXDB_CALL DBASE_Existe(CONEXAO conexao, const void* chave) {
   return withTable(conexao, [&](Connection& c) -> std::int32_t {
     if (chave == nullptr) return DB_ERRO;
-    recountRecords(c);
     IndexTree* tree = currentTree(c);
     if (tree == nullptr) {
+      recountRecords(c);
       std::int32_t number = recordNumber(chave);
       return number >= 0 && number < c.recordCount ? DB_OK : DB_NAO_ENCONTRADO;
     }

@@ -94,6 +94,8 @@ int openTable(Connection& c, const char* name, std::uint32_t flags) {
   c.current = -1;
   c.currentRecord = 0;
   c.hasCurrent = false;
+  c.othersDenied = (flags & DB_CRIA) == 0 && (flags & (DB_EXCLUSIVO | DB_NEGA_ESCRITA)) != 0;
+  c.countIsOwn = false;
   recountRecords(c);
   // A pack killed halfway is finished first: the indexes are rebuilt from
   // the records it leaves.
@@ -163,6 +165,8 @@ int createTable(Connection& c, const char* name, const ESTRUTURA* structure, std
   c.indexCount = 0;
   c.current = -1;
   c.recordCount = 0;
+  c.othersDenied = false;
+  c.countIsOwn = false;
   c.currentRecord = 0;
   c.hasCurrent = false;
   return DB_OK;

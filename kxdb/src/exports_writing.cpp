@@ -32,12 +32,17 @@ void insertEntries(Connection& c, const Entries& entries, int upTo) {
 namespace kx::kxdb {
 
 int insertRecord(Connection& c, std::uint8_t* record) {
-  if (!c.writable()) return DB_ERRO_GRAVACAO;
-  recountRecords(c);
+  // Another program may have appended since this connection last wrote,
+  // unless the open denies it that.
+  if (!c.countIsOwn) recountRecords(c);
+  c.countIsOwn = false;
   const std::int32_t number = c.recordCount;
   record[0] = 0;
   Entries entries;
   if (recordEntries(c, number, record, true, &entries) != DB_OK) return DB_CAMPO_INVALIDO;
+  // A table opened for reading takes no write: the file refuses it (-1), and
+  // nothing reaches the indexes either.
+  if (!c.writable()) return DB_ERRO;
   if (c.indexCount > 0) {
     int marked = markBeforeChange(c);
     if (marked != DB_OK) return marked;
@@ -65,7 +70,9 @@ int insertRecord(Connection& c, std::uint8_t* record) {
   for (int i = 0; i < kMaxIndexes; ++i) c.slots[i].entry = entries[i];
   c.currentRecord = number;
   c.hasCurrent = true;
-  recountRecords(c);
+  // The file now ends with this record; every other use of the count reads
+  // the size again, so the count is only kept for the next insert.
+  c.countIsOwn = c.othersDenied && c.recount != 0 && !reindexMode();
   return DB_OK;
 }
 
@@ -74,13 +81,13 @@ int insertRecord(Connection& c, std::uint8_t* record) {
 namespace {
 
 int rewriteRecord(Connection& c, std::uint8_t* record) {
-  if (!c.writable()) return DB_ERRO_GRAVACAO;
   recountRecords(c);
   if (c.currentRecord >= c.recordCount) return DB_FIM_ARQUIVO;
   record[0] = 0;
   const std::int32_t number = c.currentRecord;
   Entries fresh;
   if (recordEntries(c, number, record, true, &fresh) != DB_OK) return DB_CAMPO_INVALIDO;
+  if (!c.writable()) return DB_ERRO;
   std::array<bool, kMaxIndexes> differs{};
   bool any = false;
   for (int i = 0; i < kMaxIndexes; ++i) {
@@ -144,7 +151,7 @@ int rewriteRecord(Connection& c, std::uint8_t* record) {
 }
 
 int deleteRecord(Connection& c) {
-  if (!c.writable()) return DB_ERRO_GRAVACAO;
+  if (!c.writable()) return DB_ERRO;
   Entries entries;
   for (int i = 0; i < kMaxIndexes; ++i) entries[i] = c.slots[i].entry;
   if (c.indexCount > 0) {
