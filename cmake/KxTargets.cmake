@@ -239,6 +239,8 @@ endfunction()
 # DISPLAY: the program shows real windows and looks at them; under wine it
 # runs with the X11 driver on an Xvfb display, in a prefix of its own
 # (scripts/wine-x11-run), not on the shared prefix's null driver.
+set(KX_DISPLAY_TEST_TIMEOUT 300 CACHE STRING
+  "Seconds a test program that shows windows may take (more in an emulated machine)")
 function(kx_add_test name)
   cmake_parse_arguments(ARG "DISPLAY" "" "SOURCES;LIBS" ${ARGN})
   kx_gtest_pch()
@@ -251,7 +253,7 @@ function(kx_add_test name)
   if(CMAKE_CROSSCOMPILING AND ARG_DISPLAY AND KX_WINE_ENVIRONMENT)
     add_test(NAME ${name} COMMAND ${PROJECT_SOURCE_DIR}/scripts/wine-x11-run $<TARGET_FILE:${name}>)
     set_tests_properties(${name} PROPERTIES ENVIRONMENT "${KX_WINE_ENVIRONMENT}" LABELS display
-                         TIMEOUT 300)
+                         TIMEOUT ${KX_DISPLAY_TEST_TIMEOUT})
   elseif(CMAKE_CROSSCOMPILING)
     add_test(NAME ${name} COMMAND ${name})
     kx_emulated_test_properties(${name})
