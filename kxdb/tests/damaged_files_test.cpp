@@ -50,8 +50,9 @@ class DamagedFilesTest : public TableTest {
     std::vector<std::string> codes;
     int end = DB_OK;  // stays 0 when the walk did not end
   };
-  Walk walk(std::int32_t (*first)(CONEXAO, void*), std::int32_t (*step)(CONEXAO, void*),
-            int limit = 20, bool lookUpBetween = false) {
+  // The exports' own type, calling convention included.
+  using Navigation = decltype(&DBASE_Primeiro);
+  Walk walk(Navigation first, Navigation step, int limit = 20, bool lookUpBetween = false) {
     Walk w;
     std::vector<std::uint8_t> record(25);
     int result = first(db_, record.data());
