@@ -6,7 +6,9 @@
 #include "elgin_fixture.h"
 #include "kx/platform/library.h"
 #include "kx/platform/path.h"
+#include "kx/testing/scoped_env.h"
 #include "kx/testing/standins/elgin_standin.h"
+#include "kx/testing/temp_folder.h"
 
 namespace elgindrv {
 namespace {
@@ -15,6 +17,12 @@ using kx::testing::standins::ElginStandinState;
 
 class FiscalFileTest : public ElginTest {
  protected:
+  // The maker's files go to the temporary folder's "rfd": a folder of this
+  // test's own, as other test programs running beside it make and remove
+  // theirs there too.
+  kx::testing::TempFolder temp_;
+  kx::testing::ScopedEnv tmp_{"TMP", temp_.native()};
+
   void SetUp() override {
     ElginTest::SetUp();
     stageLibrary("elgin/elgin.dll");

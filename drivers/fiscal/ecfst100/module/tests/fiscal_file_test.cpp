@@ -6,7 +6,9 @@
 
 #include "kx/platform/library.h"
 #include "kx/platform/path.h"
+#include "kx/testing/scoped_env.h"
 #include "kx/testing/standins/swmfd_standin.h"
+#include "kx/testing/temp_folder.h"
 #include "st100_fixture.h"
 
 namespace st100drv {
@@ -24,6 +26,12 @@ std::string E01(const std::string& model, const std::string& serial = "12345",
 
 class FiscalFileTest : public St100Test {
  protected:
+  // The maker's files go to the temporary folder's "rfd": a folder of this
+  // test's own, as other test programs running beside it make and remove
+  // theirs there too.
+  kx::testing::TempFolder temp_;
+  kx::testing::ScopedEnv tmp_{"TMP", temp_.native()};
+
   void SetUp() override {
     St100Test::SetUp();
     stageLibrary("swmfd/swmfd.dll");
