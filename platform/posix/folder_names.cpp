@@ -12,6 +12,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "../common/case_blind.h"
+
 namespace kx::platform::posix {
 namespace {
 
@@ -19,9 +21,7 @@ namespace {
 // compareCaseBlind compares them.
 std::string foldedName(const std::string& name) {
   std::string key = name;
-  for (char& c : key) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
+  for (char& c : key) c = static_cast<char>(lowerCaseBlind(c));
   return key;
 }
 
