@@ -252,8 +252,11 @@ function(kx_add_test name)
   set_target_properties(${name} PROPERTIES ENABLE_EXPORTS ON)
   if(CMAKE_CROSSCOMPILING AND ARG_DISPLAY AND KX_WINE_ENVIRONMENT)
     add_test(NAME ${name} COMMAND ${PROJECT_SOURCE_DIR}/scripts/wine-x11-run $<TARGET_FILE:${name}>)
+    # One at a time: they share the "-x11" prefix, and each start makes that
+    # prefix when missing and stops its wineserver (which a second program
+    # running beside it would be using).
     set_tests_properties(${name} PROPERTIES ENVIRONMENT "${KX_WINE_ENVIRONMENT}" LABELS display
-                         TIMEOUT ${KX_DISPLAY_TEST_TIMEOUT})
+                         TIMEOUT ${KX_DISPLAY_TEST_TIMEOUT} RESOURCE_LOCK wine_x11_prefix)
   elseif(CMAKE_CROSSCOMPILING)
     add_test(NAME ${name} COMMAND ${name})
     kx_emulated_test_properties(${name})
