@@ -277,10 +277,13 @@ endfunction()
 # through KX_STAGE_DIR, in Windows form.
 if(CMAKE_CROSSCOMPILING AND CMAKE_CROSSCOMPILING_EMULATOR AND KX_BUILD_TESTS)
   set(KX_WINEPREFIX ${CMAKE_BINARY_DIR}/wineprefix CACHE PATH "Wine prefix of the emulated test run")
+  # The virtual machine's run adds "winedbg.exe=": there wine's crash debugger
+  # hangs, and the crashed program waits for it without end.
+  set(KX_WINEDLLOVERRIDES "mscoree,mshtml=" CACHE STRING "WINEDLLOVERRIDES of the emulated test run")
   string(REPLACE "/" "\\" KX_STAGE_DIR_WINDOWS "Z:${KX_STAGE_DIR}")
   set(KX_WINE_ENVIRONMENT
     "WINEPREFIX=${KX_WINEPREFIX}" "KX_WINE=${CMAKE_CROSSCOMPILING_EMULATOR}"
-    "WINEDEBUG=-all" "WINEDLLOVERRIDES=mscoree,mshtml="
+    "WINEDEBUG=-all" "WINEDLLOVERRIDES=${KX_WINEDLLOVERRIDES}"
     "WINEPATH=${KX_STAGE_DIR_WINDOWS}" "KX_STAGE_DIR=${KX_STAGE_DIR_WINDOWS}")
   add_test(NAME wine_start COMMAND ${PROJECT_SOURCE_DIR}/scripts/wine-env start)
   add_test(NAME wine_stop COMMAND ${PROJECT_SOURCE_DIR}/scripts/wine-env stop)
