@@ -1,6 +1,8 @@
 // The settings calls as whole reports and controller bytes, written out
 // byte for byte; the keyboard's resend request; how long a keyboard that
 // left USB is looked for again.
+#include <ostream>
+
 #include "tec65_fixture.h"
 
 namespace kx::gertecusb::test {
@@ -21,6 +23,8 @@ struct ReportRow {
   std::function<std::int32_t(Tec65Library&)> call;
   Bytes report;
 };
+
+void PrintTo(const ReportRow& row, std::ostream* os) { *os << row.name; }
 
 class SettingReports : public Tec65Test, public ::testing::WithParamInterface<ReportRow> {};
 
@@ -80,6 +84,8 @@ struct ControllerRow {
   std::int32_t answer;
 };
 
+void PrintTo(const ControllerRow& row, std::ostream* os) { *os << row.name; }
+
 class SettingBytes : public Tec65Test, public ::testing::WithParamInterface<ControllerRow> {};
 
 TEST_P(SettingBytes, GoToTheController) {
@@ -135,6 +141,8 @@ struct ResendRow {
   Bytes bytes;
   std::int32_t answer;
 };
+
+void PrintTo(const ResendRow& row, std::ostream* os) { *os << row.name; }
 
 class Resend : public Tec65Test, public ::testing::WithParamInterface<ResendRow> {};
 
