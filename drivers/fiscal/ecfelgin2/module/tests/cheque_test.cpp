@@ -82,5 +82,60 @@ INSTANTIATE_TEST_SUITE_P(
                   "ColunaCidade=79 LinhaCidade=29 ColunaDia=79 ColunaMes=79 ColunaAno=79"}),
     [](const ::testing::TestParamInfo<LayoutRow>& info) { return info.param.name; });
 
+// The model, from the printer's description, decides how the same layout
+// goes out: lines and columns for the Termoprinter, positions in tenths
+// (vertical ones up from the base, byte 18) for the others.
+struct ModelRow {
+  const char* name;
+  const char* description;
+  const char* positions;
+};
+void PrintTo(const ModelRow& row, std::ostream* os) { *os << row.name; }
+
+class ChequeByModel : public ElginTest, public ::testing::WithParamInterface<ModelRow> {
+ protected:
+  std::string description() const override { return GetParam().description; }
+};
+
+constexpr const char* kTenths =
+    "HPosAno=1500 HPosDia=900 HPosMes=1050 HPosExtensoLinha1=200 VPosExtensoLinha1=110 "
+    "HPosExtensoLinha2=50 VPosExtensoLinha2=150 HPosFavorecido=100 VPosFavorecido=210 "
+    "HPosValor=1500 VPosValor=40 HPosCidade=600 VPosCidade=270";
+
+TEST_P(ChequeByModel, PlacesTheFieldsItsWay) {
+  ASSERT_EQ(abre(), 0) << errorText();
+  FISCAL_CHEQUE cheque{};
+  cheque.Valor = 10;
+  std::strcpy(cheque.Favorecido, "ANA");
+  std::strcpy(cheque.Cidade, "RECIFE");
+  cheque.Dia = 1;
+  cheque.Mes = 2;
+  cheque.Ano = 2027;
+  const std::uint8_t layout[24] = {66, 150, 59, 20,  55, 5,   49, 10, 43, 60,
+                                   0,  90,  0,  105, 0,  150, 0,  0,  70, 168};
+  std::memcpy(cheque.Layout, layout, sizeof layout);
+  ASSERT_EQ(send(DrvFISCAL_ImprimeCheque, param(&cheque)), 0) << errorText();
+  EXPECT_EQ(sentParams(com1.wire()),
+            std::string("Cidade=\"RECIFE\" Data=#01/02/2027# Favorecido=\"ANA\" Valor=10 ") +
+                GetParam().positions);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ChequeByModel,
+    ::testing::Values(
+        ModelRow{"Termoprinter", "Impressora Fiscal TERMOPRINTER TPF2001",
+                 "ColunaNumerico=71 LinhaNumerico=3 ColunaExtenso1=9 LinhaExtenso1=6 "
+                 "ColunaExtenso2=2 LinhaExtenso2=8 ColunaFavorecido=5 LinhaFavorecido=11 "
+                 "ColunaCidade=28 LinhaCidade=14 ColunaDia=42 ColunaMes=50 ColunaAno=71"},
+        ModelRow{"TermoprinterAndElginAnyCase", "termoprinter ou Elgin",
+                 "ColunaNumerico=71 LinhaNumerico=3 ColunaExtenso1=9 LinhaExtenso1=6 "
+                 "ColunaExtenso2=2 LinhaExtenso2=8 ColunaFavorecido=5 LinhaFavorecido=11 "
+                 "ColunaCidade=28 LinhaCidade=14 ColunaDia=42 ColunaMes=50 ColunaAno=71"},
+        ModelRow{"UranoLogger", "Impressora Fiscal Urano Logger II", kTenths},
+        ModelRow{"Elgin", "IMPRESSORA FISCAL ELGIN MFD", kTenths},
+        ModelRow{"Dataregis", "Dataregis MFD Quick", kTenths},
+        ModelRow{"NoDescription", "", kTenths}),
+    [](const ::testing::TestParamInfo<ModelRow>& info) { return info.param.name; });
+
 }  // namespace
 }  // namespace elgindrv
