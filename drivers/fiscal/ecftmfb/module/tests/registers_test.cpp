@@ -17,9 +17,27 @@ using Bytes = std::vector<std::uint8_t>;
 // request frame as it came, STX to the last check digit.
 class ScriptedPrinter {
  public:
+  // The reply's bytes between the sequence byte and the first field:
+  // printer status, FS, fiscal status, two bytes, return code, two bytes.
+  static Bytes header(std::uint16_t returnCode = 0, Bytes between = {0x1C, ' '},
+                      Bytes after = {' ', 0x1C}) {
+    return {0x00,
+            0x00,
+            0x1C,
+            0x00,
+            0x00,
+            between[0],
+            between[1],
+            std::uint8_t(returnCode >> 8),
+            std::uint8_t(returnCode & 0xFF),
+            after[0],
+            after[1]};
+  }
+
   ScriptedPrinter(kx::testing::FakeSerialPort& port,
-                  std::map<unsigned, std::vector<std::string>> replies)
-      : port_(port), replies_(std::move(replies)) {
+                  std::map<unsigned, std::vector<std::string>> replies,
+                  std::map<unsigned, Bytes> headers = {})
+      : port_(port), replies_(std::move(replies)), headers_(std::move(headers)) {
     port_.onWire([this](std::uint8_t byte) { take(byte); });
   }
   ~ScriptedPrinter() { port_.onWire(nullptr); }
@@ -61,7 +79,10 @@ class ScriptedPrinter {
     frames_.push_back(frame_);
     if (data_.size() < 3) return;
     const unsigned command = (data_[1] << 8) | data_[2];
-    Bytes body = {data_[0], 0x00, 0x00, 0x1C, 0x00, 0x00, 0x1C, ' ', 0x00, 0x00, ' ', 0x1C};
+    const auto own = headers_.find(command);
+    const Bytes head = own != headers_.end() ? own->second : header();
+    Bytes body = {data_[0]};
+    body.insert(body.end(), head.begin(), head.end());
     const auto reply = replies_.find(command);
     if (reply != replies_.end()) {
       for (std::size_t i = 0; i < reply->second.size(); ++i) {
@@ -82,6 +103,7 @@ class ScriptedPrinter {
 
   kx::testing::FakeSerialPort& port_;
   std::map<unsigned, std::vector<std::string>> replies_;
+  std::map<unsigned, Bytes> headers_;
   std::vector<Bytes> frames_;
   Bytes frame_;
   Bytes data_;  // unstuffed, between STX and ETX
@@ -223,5 +245,25 @@ INSTANTIATE_TEST_SUITE_P(
                     {}}),
     [](const ::testing::TestParamInfo<RegisterRow>& info) { return info.param.name; });
 
+// The bytes around the return code mean nothing to the driver, and the
+// return code comes high byte first: 0x0105 has no text of its own, 0x0501
+// has.
+TEST_F(TmFbTest, TheReturnCodeIsReadHighByteFirstAndTheBytesAroundItAreLeftAlone) {
+  ASSERT_EQ(abre(), 0);
+  ScriptedPrinter printer(com1, replies(),
+                          {{0x0906, ScriptedPrinter::header(0, {'a', 'b'}, {'c', 'd'})},
+                           {0x0907, ScriptedPrinter::header(0x0105)}});
+  EXPECT_DOUBLE_EQ(readRegister(TIPOREG_GT), 123.45);
+  EXPECT_DOUBLE_EQ(readRegister(TIPOREG_CANCELAMENTOS), 14.00);
+  EXPECT_DOUBLE_EQ(readRegister(TIPOREG_COO), 0);
+  EXPECT_EQ(errorText(), "Erro indeterminado 0105 ");
+  // A refused reply is not kept: the next read asks again.
+  double value = -1;
+  FISCAL_REGISTRADOR reg{TIPOREG_CRZ, &value, nullptr};
+  EXPECT_EQ(send(DrvFISCAL_LeRegistrador, param(&reg)), DRVRET_ERRO);
+  EXPECT_EQ(printer.frames(),
+            (std::vector<Bytes>{kTotals96, kCounters97,
+                                frame({0x02, 0x98, 0x09, 0x07, 0x1C, 0x00, 0x00, 0x03}, "00C9")}));
+}
 }  // namespace
 }  // namespace tmfbdrv
