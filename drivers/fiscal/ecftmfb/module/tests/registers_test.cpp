@@ -13,25 +13,21 @@ namespace {
 using Bytes = std::vector<std::uint8_t>;
 
 // A printer that acknowledges every request and answers it, by command,
-// with the fields given (status words clear, return code 0). It keeps each
-// request frame as it came, STX to the last check digit.
+// with the fields given (status words clear; return code 0 unless a header
+// of the command's own says otherwise). It keeps each request frame as it
+// came, STX to the last check digit.
 class ScriptedPrinter {
  public:
   // The reply's bytes between the sequence byte and the first field:
   // printer status, FS, fiscal status, two bytes, return code, two bytes.
   static Bytes header(std::uint16_t returnCode = 0, Bytes between = {0x1C, ' '},
                       Bytes after = {' ', 0x1C}) {
-    return {0x00,
-            0x00,
-            0x1C,
-            0x00,
-            0x00,
-            between[0],
-            between[1],
-            std::uint8_t(returnCode >> 8),
-            std::uint8_t(returnCode & 0xFF),
-            after[0],
-            after[1]};
+    Bytes out = {0x00, 0x00, 0x1C, 0x00, 0x00};
+    out.insert(out.end(), between.begin(), between.end());
+    out.push_back(static_cast<std::uint8_t>(returnCode >> 8));
+    out.push_back(static_cast<std::uint8_t>(returnCode & 0xFF));
+    out.insert(out.end(), after.begin(), after.end());
+    return out;
   }
 
   ScriptedPrinter(kx::testing::FakeSerialPort& port,
