@@ -123,7 +123,7 @@ class TimedStandIn {
 // The anchor's side of one exchange with plain calls: the request written,
 // the answer (made by the stand-in, untimed) read and deleted. Seconds.
 double plainExchange(const std::string& txFile, const std::string& rxFile,
-                     const std::string& request, TimedStandIn& standIn, std::string* answer) {
+                     const std::string& request, TimedStandIn& standIn, std::vector<char>* answer) {
   double start = wallSeconds();
   std::FILE* out = std::fopen(txFile.c_str(), "wb");
   const bool written = out != nullptr &&
@@ -133,13 +133,11 @@ double plainExchange(const std::string& txFile, const std::string& rxFile,
   standIn.serve();
   start = wallSeconds();
   std::FILE* in = std::fopen(rxFile.c_str(), "rb");
-  answer->assign(64 * 1024, '\0');
   std::size_t read = 0;
   if (in != nullptr) {
     read = std::fread(answer->data(), 1, answer->size(), in);
     std::fclose(in);
   }
-  answer->resize(read);
   const bool deleted = std::remove(rxFile.c_str()) == 0;
   took += wallSeconds() - start;
   return written && deleted && read > 0 ? took : -1;
@@ -163,7 +161,7 @@ void HundredItems(benchmark::State& state) {
   }
   const std::string txFile = checkout.folder.nativePath("env/x.txt");
   const std::string rxFile = checkout.folder.nativePath("rec/x.txt");
-  std::string answer;
+  std::vector<char> answer(64 * 1024);  // room for any answer, made once
   double module = 0, anchor = 0, waited = 0, longest = 0;
   std::size_t exchanges = 0;
   for (auto _ : state) {
