@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "fuzz_folder.h"
+#include "kx/platform/environment.h"
 #include "kx/upgrader/arquivo_kxp.h"
 #include "kx/upgrader/package_error.h"
 #include "kx/upgrader/package_zip.h"
@@ -49,8 +50,9 @@ fs::path nativeFolder(const char* sub) {
 void prepare() {
   static const bool done = [] {
     for (const char* sub : {"tmp", "pkg", "out", "jrn"}) fs::create_directory(nativeFolder(sub));
-    setenv("TMP", nativeFolder("tmp").c_str(), 1);
-    setenv("TEMP", nativeFolder("tmp").c_str(), 1);
+    const std::string tmp = nativeFolder("tmp").string();
+    kx::platform::setEnvironment("TMP", tmp.c_str());
+    kx::platform::setEnvironment("TEMP", tmp.c_str());
     return true;
   }();
   (void)done;

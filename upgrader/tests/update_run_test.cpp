@@ -214,7 +214,11 @@ TEST_F(UpdateRun, TheCommandRunsWithItsArgumentsInAGroupOfItsOwn) {
   const std::string lines = install.read("record.txt");
   EXPECT_NE(lines.find("argv=" + record + "\nargv=dois args\nargv=$HOME;x\n"), std::string::npos)
       << lines;
+#ifndef _WIN32
+  // (Windows starts it in a new process group too, but the program has no way
+  // to tell.)
   EXPECT_NE(lines.find("group=own\n"), std::string::npos) << lines;
+#endif
   EXPECT_TRUE(errorBoxes.empty());
 }
 
