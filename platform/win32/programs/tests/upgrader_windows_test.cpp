@@ -16,6 +16,7 @@
 
 #include "../wide_text.h"
 #include "kx/platform/dialog.h"
+#include "kx/testing/checkout_fixture.h"
 #include "kx/testing/process_starts.h"
 #include "kx/upgrader/updater_forms.h"
 #include "screenshot.h"
@@ -540,6 +541,52 @@ TEST_F(Win32Updater, ClosingDuringACheckWaitsForIt) {
   EXPECT_EQ(window->handle(), nullptr);
   EXPECT_FALSE(IsWindow(form));
   EXPECT_TRUE(starts.starts().empty());
+}
+
+// The program itself, started as the calling program starts it: from the
+// installation folder, with a version file whose name has a space and an
+// accented letter, and "-manual". It shows the menu with the version file's
+// description and ends when its form is closed, without starting the
+// command.
+TEST_F(Win32Updater, TheProgramReadsItsArgumentsAndEndsWithItsForm) {
+  const std::string program = install.windowsPath("upgrader32.exe");
+  ASSERT_TRUE(CopyFileW(
+      win32::wide(kx::testing::CheckoutFixture::stageFolder() + "\\upgrader32.exe").c_str(),
+      win32::wide(program).c_str(), FALSE));
+  // Named as the system names files: Windows-1252 turned to UTF-16.
+  const std::string versionPath = install.windowsPath("versão loja.txt");
+  ASSERT_TRUE(
+      CopyFileW(win32::wide(versionFile()).c_str(), win32::wide(versionPath).c_str(), FALSE));
+  std::wstring commandLine = win32::wide("\"" + program + "\" \"" + versionPath + "\" -manual");
+  STARTUPINFOW startup{};
+  startup.cb = sizeof(startup);
+  PROCESS_INFORMATION process{};
+  ASSERT_TRUE(CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                             nullptr, &startup, &process));
+  HWND form = nullptr;
+  for (int i = 0; i < 400 && form == nullptr; ++i) {
+    HWND found = FindWindowW(L"#32770", win32::wide(forms::kMainTitle).c_str());
+    if (found != nullptr && IsWindowVisible(found) != 0) {
+      form = found;
+    } else {
+      Sleep(50);  // another process starting: no clock of ours to turn
+    }
+  }
+  ASSERT_NE(form, nullptr);
+  // Another process's control: its text asked for by message.
+  HWND label = findControl(form, W::kIdLVersaoAtual);
+  wchar_t text[64] = {};
+  SendMessageW(label, WM_GETTEXT, 64, reinterpret_cast<LPARAM>(text));
+  EXPECT_EQ(win32::narrow(text), "Loja 5");
+  EXPECT_TRUE(IsWindowVisible(findControl(form, W::kIdTabMenu)));
+  PostMessageW(form, WM_CLOSE, 0, 0);
+  EXPECT_EQ(WaitForSingleObject(process.hProcess, 20000), WAIT_OBJECT_0);
+  DWORD code = 1;
+  GetExitCodeProcess(process.hProcess, &code);
+  EXPECT_EQ(code, 0u);
+  CloseHandle(process.hThread);
+  CloseHandle(process.hProcess);
+  EXPECT_TRUE(install.exists("logerros"));
 }
 
 // What the references show is fixed: the folders have the same names on
