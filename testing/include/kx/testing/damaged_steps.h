@@ -41,14 +41,18 @@ struct DamagedSteps {
 };
 
 // Runs `step` `count` times. Each must end within `boundMs` of the virtual
-// clock; each that answers 0 must have raised `registered` (what the printer
-// counts of the step: its items). The longest step is kept as the test's
-// property "longest_ms".
+// clock, and each that answers 0 must be matched by a registration of its
+// own in `registered` (what the printer counts of the step: its items). A
+// step that failed after the printer had registered it leaves that
+// registration for the next success: the host sells again, and a printer
+// that knows the request as the same one does not register it twice. The
+// longest step is kept as the test's property "longest_ms".
 inline DamagedSteps runDamagedSteps(VirtualClock& clock, DamagingLink& line, int count,
                                     std::uint32_t boundMs,
                                     const std::function<std::int32_t()>& step,
                                     const std::function<std::size_t()>& registered) {
   DamagedSteps seen;
+  std::size_t unclaimed = 0;  // registrations not yet answered with a success
   for (int i = 0; i < count; ++i) {
     const std::size_t before = registered();
     const std::uint32_t start = clock.now();
@@ -56,9 +60,11 @@ inline DamagedSteps runDamagedSteps(VirtualClock& clock, DamagingLink& line, int
     const std::uint32_t took = clock.now() - start;
     seen.longestMs = std::max(seen.longestMs, took);
     EXPECT_LE(took, boundMs) << "step " << i << " answered " << result;
+    unclaimed += registered() - before;
     if (result == 0) {
       ++seen.succeeded;
-      EXPECT_GT(registered(), before) << "step " << i << " answered success, not registered";
+      EXPECT_GT(unclaimed, 0u) << "step " << i << " answered success, not registered";
+      if (unclaimed > 0) --unclaimed;
     }
   }
   EXPECT_GT(line.damaged(), 0u);
