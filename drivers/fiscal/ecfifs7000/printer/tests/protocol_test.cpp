@@ -152,6 +152,35 @@ TEST_F(PrinterTest, ABabblingLineDoesNotHoldTheExchangeForever) {
   com.stopSending();
 }
 
+// An answer whose start came and whose '}' never does: the bytes the line
+// keeps sending after it are found by the fuzzing of the answers.
+TEST_F(PrinterTest, AnAnswerThatNeverEndsFailsWithinItsTimeOut) {
+  const struct {
+    const char* name;
+    Bytes endless;
+  } cases[] = {
+      {"start and done, again and again", {'.', '+'}},
+      {"a done answer's data without its end", {'.', '+', '0', '0', '0', '1'}},
+      {"a refusal's text without its end", {'.', '-', 'E', 'R', 'R', 'O'}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    com.onWire([&](std::uint8_t b) {
+      if (b == '}') com.sendEndless(c.endless);
+    });
+    const auto before = now();
+    // Should the exchange never end, the line falls silent after a minute.
+    clock.onRead([&](std::uint32_t tick) {
+      if (tick - before > 60000) com.stopSending();
+    });
+    EXPECT_FALSE(protocol.exchange(28, nullptr, 5000));
+    clock.onRead(nullptr);
+    com.stopSending();
+    // The request, the answer's start, then at most the time-out for the rest.
+    EXPECT_LE(now() - before, 3u * 5000u + 1000u);
+  }
+}
+
 TEST_F(PrinterTest, APatientCommandTriesInFiveSecondSteps) {
   simulator.inject({sim::FaultKind::kSilent, 23, 1, 5});
   ASSERT_TRUE(protocol.commandPatient(23));
