@@ -289,7 +289,10 @@ bool Link::openDrawer() {
   number_ = 0;
   const std::uint8_t request[] = {kEsc, 'p', '0', '0', '0'};
   if (!sendBytes(request, kShortSendMs)) return false;
-  while (true) {
+  // Its answer is short: a line that keeps sending without CR is dropped
+  // like a drain, up to the drain's limit.
+  const std::uint32_t end = KXAUX_GetCurrentTime() + kDrainLimitMs;
+  while (static_cast<std::int32_t>(KXAUX_GetCurrentTime() - end) < 0) {
     const int c = KXAUX_GetCommCharWait(port_, kShortAnswerMs);
     if (c < 0 || c == kCr) break;
   }
