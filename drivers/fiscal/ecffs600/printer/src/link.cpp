@@ -4,6 +4,7 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <limits>
 
 #include "kx/kxaux/comm.h"
 #include "kx/kxaux/time.h"
@@ -353,6 +354,8 @@ std::optional<long long> Link::valueNumber() const {
   long long v = 0;
   for (const char c : text) {
     if (c < '0' || c > '9') return std::nullopt;
+    // More digits than a number holds: no value the driver can use.
+    if (v > (std::numeric_limits<long long>::max() - (c - '0')) / 10) return std::nullopt;
     v = v * 10 + (c - '0');
   }
   return v;
