@@ -275,7 +275,10 @@ void Protocol::parse() {
     return;
   }
   if (variant_.errorNumberAt != 0) errorNumber_ = -2;
-  sequence_ = static_cast<int>(number(8, 4));
+  // The count is taken only from an answer that holds it: the area past a
+  // short answer reads '0000', which the sequence check would take for the
+  // count after 9999.
+  if (length_ >= kShortStatusLength) sequence_ = static_cast<int>(number(8, 4));
   if (area_[5] == '5') {
     lastError_ = ".Sem Papel";
   } else {

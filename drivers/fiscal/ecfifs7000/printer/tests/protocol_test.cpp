@@ -131,6 +131,31 @@ TEST_F(PrinterTest, TheSequenceCheckWrapsFrom9999ToZero) {
   }
 }
 
+// A '-' answer too short to hold the printer's count is no state report:
+// its count read '0000' from the empty area, and at the count's wrap that
+// passed for the proof that a refused item had run.
+TEST_F(PrinterTest, ARefusalWithoutTheCountIsNoProofThatACommandRan) {
+  simulator.setSequence(9999);
+  ASSERT_TRUE(protocol.shortStatus());
+  ASSERT_EQ(protocol.sequence(), 9999);
+  const struct {
+    const char* name;
+    Bytes answer;
+  } cases[] = {
+      {"a bare refusal", {'.', '-', '}'}},
+      {"a refusal of six bytes", {'.', '-', 'X', '0', '0', '0', '}'}},
+      {"a state report cut at its count", {'.', '-', 'P', '0', '0', '0', '0', '0', '}'}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    com.onWire([&](std::uint8_t b) {
+      if (b == '}') com.send(c.answer, 5);
+    });
+    EXPECT_FALSE(protocol.commandChecked(1, kItem.c_str()));
+    EXPECT_EQ(protocol.sequence(), 9999);
+  }
+}
+
 TEST_F(PrinterTest, AResetForgetsTheRegisterStamp) {
   ASSERT_TRUE(protocol.shortStatus());
   ASSERT_TRUE(protocol.shortStatus());
