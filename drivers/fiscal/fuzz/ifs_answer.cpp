@@ -14,7 +14,7 @@
 // no step reports done what the printer refused or never answered (a state
 // report that proves a command ran must carry the count it proves it by); a
 // refusal that carries an error number fails its command; the fields read
-// keep their widths and ranges.
+// keep their widths and ranges, the printer's count among them.
 #include "ifs_answer.h"
 
 #include <algorithm>
@@ -173,6 +173,8 @@ int RunIfsAnswer(const std::uint8_t* data, std::size_t size, const ifs::Variant&
   }
   if (variant.errorNumberAt != 0 && protocol.errorNumber() > 0)
     require(protocol.answerKind() == ifs::kRefused, "an error number comes from a refusal");
+  require(protocol.sequence() >= 0 && protocol.sequence() < ifs::Protocol::kSequenceModulo,
+          "the printer's count is one it keeps");
   checkRequests(printer);
   protocol.detach();
   return 0;

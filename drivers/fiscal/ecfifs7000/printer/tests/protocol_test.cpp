@@ -156,6 +156,32 @@ TEST_F(PrinterTest, ARefusalWithoutTheCountIsNoProofThatACommandRan) {
   }
 }
 
+// A count that is not four digits is not taken: "9e99" read as a number
+// that no int holds.
+TEST_F(PrinterTest, ACountThatIsNotFourDigitsKeepsTheKnownOne) {
+  simulator.setSequence(5);
+  ASSERT_TRUE(protocol.shortStatus());
+  const struct {
+    const char* name;
+    std::string answer;
+    bool answered;
+  } cases[] = {
+      {"a done answer", ".+9e99}", true},
+      {"a done answer with a sign", ".+-001}", true},
+      {"a state report", ".-P000009e99}", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    com.onWire([&](std::uint8_t b) {
+      if (b == '}') com.send(Bytes(c.answer.begin(), c.answer.end()), 5);
+    });
+    EXPECT_EQ(protocol.exchange(17, nullptr, 5000), c.answered);
+    EXPECT_EQ(protocol.sequence(), 5);
+  }
+  EXPECT_FALSE(protocol.shortStatus());
+  EXPECT_EQ(protocol.sequence(), 5);
+}
+
 TEST_F(PrinterTest, AResetForgetsTheRegisterStamp) {
   ASSERT_TRUE(protocol.shortStatus());
   ASSERT_TRUE(protocol.shortStatus());
