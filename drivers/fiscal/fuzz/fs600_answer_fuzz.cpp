@@ -63,12 +63,15 @@ void mendAnswers(const Bytes& request, Bytes& part) {
   }
 }
 
-// Whether the printer sent ':', `answer`, CR and its check (when kept whole).
+// Whether the printer sent ':', `answer`, CR and its check; an answer the
+// link cut at its area's size was sent with more after it.
 bool sentWhole(const std::vector<Bytes>& parts, const fs::Bytes& answer) {
   Bytes framed{fs::kAnswerStart};
   framed.insert(framed.end(), answer.begin(), answer.end());
-  framed.push_back(fs::kCr);
-  framed.push_back(fs::AnswerCheck(answer));
+  if (answer.size() < fs::kAnswerSize) {
+    framed.push_back(fs::kCr);
+    framed.push_back(fs::AnswerCheck(answer));
+  }
   for (const Bytes& part : parts) {
     if (std::search(part.begin(), part.end(), framed.begin(), framed.end()) != part.end())
       return true;

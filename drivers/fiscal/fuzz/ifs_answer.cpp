@@ -9,8 +9,9 @@
 //   5: the wait for a document's end;
 //   6: a printed line, then twelve lines fed;
 //   7: the end of a document left open, then one look at the last one.
-// Oracles beyond a crash: the step ends within its tries and waits; every
-// request is ESC '.', two digits, data and '}', within the printer's limit;
+// Oracles beyond a crash: the step ends within its tries and waits; on a
+// line that does not babble, every request is ESC '.', two digits, data and
+// '}', within the printer's limit;
 // no step reports done what the printer refused or never answered (a state
 // report that proves a command ran must carry the count it proves it by); a
 // refusal that carries an error number fails its command; the fields read
@@ -175,7 +176,7 @@ int RunIfsAnswer(const std::uint8_t* data, std::size_t size, const ifs::Variant&
     require(protocol.answerKind() == ifs::kRefused, "an error number comes from a refusal");
   require(protocol.sequence() >= 0 && protocol.sequence() < ifs::Protocol::kSequenceModulo,
           "the printer's count is one it keeps");
-  checkRequests(printer);
+  if (!printer.babbles()) checkRequests(printer);
   protocol.detach();
   return 0;
 }

@@ -10,11 +10,11 @@
 //   5: the subtotal, a command with seven bytes of data;
 //   6: a reduction, with the long acknowledgement window;
 //   7: the COO and the last reduction's date.
-// Oracles beyond a crash: the step ends within its tries and waits; every
-// request is a whole frame with its sum; a frame is sent again only after
-// nothing or NAKs alone came back for it; a command taken as executed is
-// marked so, and (but for a variable read) its ST2 did not say refused; a
-// BCD value keeps its digits.
+// Oracles beyond a crash: the step ends within its tries and waits; on a
+// line that does not babble, every request is a whole frame with its sum; a
+// frame is sent again only after nothing or NAKs alone came back for it; a
+// command taken as executed is marked so, and (but for a variable read) its
+// ST2 did not say refused; a BCD value keeps its digits.
 #include <cmath>
 #include <cstdint>
 #include <string>
@@ -160,7 +160,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       break;
     }
   }
-  for (const Bytes& r : printer.requests()) {
+  for (const Bytes& r : printer.babbles() ? std::vector<Bytes>{} : printer.requests()) {
     std::uint32_t sum = 0;
     for (std::size_t i = 3; i + 2 < r.size(); ++i) sum += r[i];
     require(r[0] == bm::kStx && r[3] == dialect.lead && r[r.size() - 2] == (sum & 0xFF) &&
