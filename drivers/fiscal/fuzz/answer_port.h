@@ -73,9 +73,6 @@ class ScriptedPrinter {
   ScriptedPrinter(const ScriptedPrinter&) = delete;
   ScriptedPrinter& operator=(const ScriptedPrinter&) = delete;
 
-  // Whether the line babbles: an input queue it overruns fails the port's
-  // writes, so the requests may go out cut short.
-  bool babbles() const { return babble_; }
   // Every whole request, and the part sent after each (empty: none).
   const std::vector<Bytes>& requests() const { return requests_; }
   const std::vector<Bytes>& answers() const { return answers_; }

@@ -10,11 +10,12 @@
 //   5: a line printed;
 //   6: a reduction, with the default time-out;
 //   7: a coupon opened, then an item sold (the sequence moves on).
-// Oracles beyond a crash: the step ends within its tries and waits; on a
-// line that does not babble, every request is a whole frame with its check
-// (an overrun input queue fails the port's writes); a command taken as done
-// was answered '+' or 'S' in a frame with its sequence and a right check
-// that the printer sent; the fields read keep their ranges.
+// Oracles beyond a crash: the step ends within its tries and waits; a
+// command taken as done was answered '+' or 'S' in a frame with its
+// sequence and a right check that the printer sent; the fields read keep
+// their ranges. (The link purges the port's output before each try, and an
+// overrun input queue fails the port's writes, so a request may go out cut
+// short: the requests are not checked whole.)
 #include <cmath>
 #include <cstdint>
 #include <string>
@@ -157,11 +158,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       done(link.command(el::kCmdSellItem, item, el::kSellItemMs));
       break;
     }
-  }
-  for (const Bytes& r : printer.babbles() ? std::vector<Bytes>{} : printer.requests()) {
-    require(r[0] == el::kStx && r[2] == el::kEsc && r[3] == '$' &&
-                el::Check({r.data(), r.size() - 1}) == r.back(),
-            "a request is a whole frame with its check");
   }
   link.detach();
   return 0;

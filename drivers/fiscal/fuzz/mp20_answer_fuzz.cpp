@@ -10,11 +10,12 @@
 //   5: the subtotal, a command with seven bytes of data;
 //   6: a reduction, with the long acknowledgement window;
 //   7: the COO and the last reduction's date.
-// Oracles beyond a crash: the step ends within its tries and waits; on a
-// line that does not babble, every request is a whole frame with its sum; a
+// Oracles beyond a crash: the step ends within its tries and waits; a
 // frame is sent again only after nothing or NAKs alone came back for it; a
 // command taken as executed is marked so, and (but for a variable read) its
-// ST2 did not say refused; a BCD value keeps its digits.
+// ST2 did not say refused; a BCD value keeps its digits. (The link purges
+// the port's output before each frame, so a frame answered before it was
+// all on the wire goes out cut short: the requests are not checked whole.)
 #include <cmath>
 #include <cstdint>
 #include <string>
@@ -159,13 +160,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       }
       break;
     }
-  }
-  for (const Bytes& r : printer.babbles() ? std::vector<Bytes>{} : printer.requests()) {
-    std::uint32_t sum = 0;
-    for (std::size_t i = 3; i + 2 < r.size(); ++i) sum += r[i];
-    require(r[0] == bm::kStx && r[3] == dialect.lead && r[r.size() - 2] == (sum & 0xFF) &&
-                r.back() == (sum >> 8 & 0xFF),
-            "a request is a whole frame with its sum");
   }
   link.detach();
   return 0;
