@@ -45,15 +45,16 @@ inline std::vector<Bytes> splitParts(std::span<const std::uint8_t> input, std::s
 }
 
 // The first byte's fault bits, common to every target.
-inline constexpr std::uint8_t kMendFrames = 0x80;  // the printer's frames get their checks right
+inline constexpr std::uint8_t kMendFrames = 0x80;  // the target's Mend is applied
 inline constexpr std::uint8_t kBabble = 0x40;      // the last part is sent without end
 
 class ScriptedPrinter {
  public:
   // Whether the bytes of a request so far are the whole request.
   using Whole = std::function<bool(const Bytes& request)>;
-  // Puts the request's sequence and the frame's check into a part, so a
-  // mutated answer gets past them to the reading of its fields.
+  // Puts right in a part what a mutation breaks before its fields are read
+  // (the request's sequence, the frame's check, the acknowledgement), so a
+  // mutated answer gets past them.
   using Mend = std::function<void(const Bytes& request, Bytes& part)>;
 
   ScriptedPrinter(kx::testing::FakeSerialPort& port, std::vector<Bytes> parts, bool babble,

@@ -101,7 +101,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       const kx::fiscalfuzz::Watchdog watchdog(clock, commandMs(dialect, 5000));
       if (const auto gt = link.readBcd(kVarGrandTotal, 9, 2)) {
         executed(true);
-        require(std::isfinite(*gt) && *gt >= 0 && *gt < 1e16, "a BCD amount keeps its digits");
+        // Eighteen digits, two of them decimals: 10^16 as the nearest double.
+        require(std::isfinite(*gt) && *gt >= 0 && *gt <= 1e16, "a BCD amount keeps its digits");
       }
       sentOnce();
       break;
