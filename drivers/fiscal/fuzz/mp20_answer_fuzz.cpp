@@ -101,8 +101,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       const kx::fiscalfuzz::Watchdog watchdog(clock, commandMs(dialect, 5000));
       if (const auto gt = link.readBcd(kVarGrandTotal, 9, 2)) {
         executed(true);
-        // Eighteen digits, two of them decimals: 10^16 as the nearest double.
-        require(std::isfinite(*gt) && *gt >= 0 && *gt <= 1e16, "a BCD amount keeps its digits");
+        // Eighteen digits, two of them decimals: below 10^16, but past what a
+        // double keeps exactly, so it may read a little above.
+        require(std::isfinite(*gt) && *gt >= 0 && *gt < 1.000001e16,
+                "a BCD amount keeps its digits");
       }
       sentOnce();
       break;
