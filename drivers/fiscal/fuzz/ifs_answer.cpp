@@ -42,9 +42,10 @@ class Day : public ifs::DayLink {
   bool couponOpen_;
 };
 
-// The longest one exchange may take: the drain before it, the request within
-// the time-out, the answer's start within it and its rest within it again
-// (and one byte gap past that), the pause after a broken start.
+// The longest one exchange may take: the drain before it, the request and
+// the answer's start each within the time-out, its rest of at most 2067
+// bytes (about 2.2 s at 9600 baud) and one byte gap past that, the pause
+// after a broken start.
 constexpr std::uint32_t kExchangeMs = 1000 + 3 * 5000 + 5000 + 200 + 100;
 
 bool digits(const ifs::Protocol& p, std::size_t from, std::size_t count) {

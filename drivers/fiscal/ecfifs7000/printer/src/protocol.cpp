@@ -169,11 +169,11 @@ bool Protocol::receive(std::uint32_t timeoutMs) {
     }
     if (yieldStep(&deadline, 0) != 0) return false;
   }
-  // A line that keeps sending without '}' must not hold the checkout: once
-  // the answer has started, its rest gets the time-out once more.
-  const std::uint32_t end = KXAUX_GetCurrentTime() + timeoutMs;
-  for (;;) {
-    if (static_cast<std::int32_t>(KXAUX_GetCurrentTime() - end) >= 0) return false;
+  // A line that keeps sending without '}' must not hold the checkout: past
+  // twice the room of the longest answer kept, it is no answer. A count, not
+  // a time, so a slow line never loses an answer the printer really sent.
+  for (std::size_t seen = 0;; ++seen) {
+    if (seen > kAnswerArea + kAnswerLimit) return false;
     const int c = KXAUX_GetCommCharWait(port_, kByteGapMs);
     if (c < 0) return false;
     if (c == kEnd) break;

@@ -205,7 +205,7 @@ TEST_F(PrinterTest, ABabblingLineDoesNotHoldTheExchangeForever) {
 
 // An answer whose start came and whose '}' never does: the bytes the line
 // keeps sending after it are found by the fuzzing of the answers.
-TEST_F(PrinterTest, AnAnswerThatNeverEndsFailsWithinItsTimeOut) {
+TEST_F(PrinterTest, AnAnswerThatNeverEndsFailsPastTwiceTheLongestAnswer) {
   const struct {
     const char* name;
     Bytes endless;
@@ -227,8 +227,9 @@ TEST_F(PrinterTest, AnAnswerThatNeverEndsFailsWithinItsTimeOut) {
     EXPECT_FALSE(protocol.exchange(28, nullptr, 5000));
     clock.onRead(nullptr);
     com.stopSending();
-    // The request, the answer's start, then at most the time-out for the rest.
-    EXPECT_LE(now() - before, 3u * 5000u + 1000u);
+    // The drain, the request, the answer's start, then 2067 bytes at 9600
+    // baud (about 2.2 s).
+    EXPECT_LE(now() - before, 1000u + 5000u + 3000u);
   }
 }
 
