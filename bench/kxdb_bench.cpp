@@ -33,7 +33,6 @@
 #include <sqlite3.h>
 
 #include <array>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -43,15 +42,16 @@
 #include <string>
 #include <vector>
 
+#include "bench_disk.h"
 #include "keys.h"
 #include "kx/kxdb.h"
-#include "kx/platform/path.h"
 #include "kx/testing/file_faults.h"
 #include "text_order.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using kx::bench::wallSeconds;
 
 constexpr std::size_t kRecord = 1 + 14 + 14 + 41 + 4;  // X, CODIGO, EAN, DESCRICAO, PRECO
 
@@ -63,10 +63,6 @@ struct Product {
 std::size_t recordCount() {
   const char* text = std::getenv("KX_BENCH_RECORDS");
   return text != nullptr ? std::strtoul(text, nullptr, 10) : 1000000;
-}
-
-double wallSeconds() {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
 std::vector<Product> generate(std::size_t n) {
@@ -115,33 +111,6 @@ int textCollation(void*, int a, const void* x, int b, const void* y) {
                                    static_cast<std::size_t>(b));
 }
 
-// A scratch folder on disk, removed at the end of the run.
-class DiskFolder {
- public:
-  DiskFolder() {
-    const char* chosen = std::getenv("KX_BENCH_DISK_DIR");
-    const fs::path base =
-        chosen != nullptr && *chosen != '\0' ? fs::path(chosen) : fs::current_path();
-    native_ = base / ("kxbench-kxdb-" + std::to_string(std::random_device{}()));
-    fs::create_directories(native_);
-    windows_ = kx::platform::windowsForm(native_.string());
-    if (windows_.empty() || windows_.back() != '\\') windows_ += '\\';
-  }
-  ~DiskFolder() {
-    std::error_code ignored;
-    fs::remove_all(native_, ignored);
-  }
-  DiskFolder(const DiskFolder&) = delete;
-  DiskFolder& operator=(const DiskFolder&) = delete;
-  const std::string& windows() const { return windows_; }
-  std::string nativePath(const std::string& name) const { return (native_ / name).string(); }
-  void makeFolder(const std::string& name) const { fs::create_directories(native_ / name); }
-
- private:
-  fs::path native_;
-  std::string windows_;
-};
-
 constexpr const char* kSetFiles[] = {"pdvcprod.dat", "prodcod.idx", "prodean.idx", "proddesc.idx"};
 
 // The SQLite side: one file, written through `writer`, read through it and
@@ -181,7 +150,7 @@ void bindProduct(sqlite3_stmt* insert, const Product& p) {
 // The tables, made once for the whole run; the inserts into kxdb32 and into
 // each SQLite file alternate in slices of 5,000 records.
 struct Data {
-  DiskFolder folder;
+  kx::bench::DiskFolder folder{"kxdb"};
   std::vector<Product> products;
   CONEXAO db = 0;
   std::array<SqliteSide, 2> sqlite;

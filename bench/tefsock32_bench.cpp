@@ -11,15 +11,14 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
-#include <random>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "bench_disk.h"
 #include "kx/platform/environment.h"
 #include "kx/platform/library.h"
 #include "kx/platform/path.h"
@@ -79,11 +78,6 @@ class RawPeer {
   std::thread thread_;
 };
 
-fs::path DiskFolder() {
-  const char* chosen = std::getenv("KX_BENCH_DISK_DIR");
-  return chosen != nullptr && *chosen != '\0' ? fs::path(chosen) : fs::current_path();
-}
-
 // The library loaded from the stage, its settings and TEMP in a scratch
 // folder on disk.
 class ClientSetup {
@@ -91,16 +85,14 @@ class ClientSetup {
   // withNumberFile false: TEMP names no usable folder, so no number is
   // stored and the figure is the exchange alone.
   explicit ClientSetup(bool withNumberFile) {
-    dir_ = DiskFolder() / ("kxbench-sitef-" + std::to_string(std::random_device{}()));
-    fs::create_directories(dir_);
     server_.setKeepLog(false);
-    std::ofstream(dir_ / "tefsock32.ini")
+    std::ofstream(folder_.native() / "tefsock32.ini")
         << "[tefsock32]\r\nPORTA_SITEF=" << server_.port() << "\r\n";
-    const std::string temp = plat::windowsForm(dir_.string());
+    const std::string temp = plat::windowsForm(folder_.native().string());
     plat::setEnvironment("TEMP",
                          withNumberFile ? temp.c_str() : (temp + std::string(300, 'x')).c_str());
     saved_ = fs::current_path();
-    fs::current_path(dir_);
+    fs::current_path(folder_.native());
     library_ = plat::loadLibrary((std::string(KX_BENCH_STAGE_DIR) + "/tefsock32.dll").c_str());
     conecta = Proc<decltype(&ConectaSiTef)>("ConectaSiTef");
     enviaTrn = Proc<decltype(&EnviaTrnSiTef)>("EnviaTrnSiTef");
@@ -111,7 +103,6 @@ class ClientSetup {
     if (desconecta != nullptr) desconecta();
     plat::freeLibrary(library_);
     fs::current_path(saved_);
-    fs::remove_all(dir_);
   }
   bool Ready() const { return conecta != nullptr && enviaTrn && recebeTrn && desconecta; }
 
@@ -125,7 +116,8 @@ class ClientSetup {
   T Proc(const char* name) {
     return library_ != nullptr ? reinterpret_cast<T>(plat::libraryProc(library_, name)) : nullptr;
   }
-  fs::path dir_, saved_;
+  kx::bench::DiskFolder folder_{"sitef"};
+  fs::path saved_;
   kx::testing::SiTefServer server_;
   plat::LibraryHandle library_ = nullptr;
 };

@@ -1,15 +1,23 @@
-// The updater's speed goals: reading package blocks against md5sum, testing
-// and extracting a package's zip against unzip, a whole update with the
-// signature check against one without, and a whole update's time against its
-// number of entries.
+// The updater's speed goals: reading package blocks against md5sum; testing
+// and extracting a package's zip of 50 MB of deflated modules, and a whole
+// update of that package (with the signature check and without), each
+// against unzip of the same zip, interleaved, on disk (below the working
+// folder, or KX_BENCH_DISK_DIR), the ratio printed (counter `ratio`, ours /
+// unzip); and a whole update's time against its number of entries.
 #include <benchmark/benchmark.h>
-#include <zip.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <random>
 #include <string>
+#include <string_view>
 
+#include "bench_disk.h"
 #include "kx/platform/fs.h"
+#include "kx/platform/path.h"
 #include "kx/testing/scoped_env.h"
 #include "kx/testing/temp_folder.h"
 #include "kx/upgrader/arquivo_kxp.h"
@@ -27,15 +35,6 @@ std::string randomBytes(std::size_t size, unsigned seed) {
   std::mt19937 random(seed);
   std::string out(size, '\0');
   for (char& c : out) c = static_cast<char>(random() & 0xFF);
-  return out;
-}
-
-// Eight entries, `size` bytes in all, stored as the packager's zip tool would.
-std::vector<kx::testing::ZipEntry> entries(std::size_t size) {
-  std::vector<kx::testing::ZipEntry> out;
-  for (int i = 0; i < 8; ++i) {
-    out.push_back({"m" + std::to_string(i) + ".dll", randomBytes(size / 8, 19 + i)});
-  }
   return out;
 }
 
@@ -64,15 +63,107 @@ void BM_Md5sum(benchmark::State& state) {
 }
 BENCHMARK(BM_Md5sum)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-constexpr std::size_t kZipBytes = 32u << 20;
+// ---- a 50 MB package of deflated entries, on disk, against unzip ----
 
+constexpr std::size_t kInstalledBytes = 50u << 20;
+
+// A module's bytes as they deflate: 4 KB pages of code and resources that do
+// not shrink, of repeated text and tables, and of zeros with a few bytes set;
+// about half the size once deflated.
+std::string moduleBytes(std::size_t size, unsigned seed) {
+  static constexpr std::string_view kWords[] = {"KXAUX_",       "DrvFISCAL_",   "Erro ", "CUPOM ",
+                                                "\x8b\x45\x08", "\xe8\x00\x00", "TOTAL", "  "};
+  std::mt19937 random(seed);
+  std::string out(size, '\0');
+  for (std::size_t page = 0; page < size; page += 4096) {
+    const std::size_t end = std::min(size, page + 4096);
+    const unsigned kind = random() % 4;
+    for (std::size_t i = page; i < end;) {
+      if (kind < 2) {
+        out[i++] = static_cast<char>(random() & 0xFF);
+      } else if (kind == 2) {
+        for (char c : kWords[random() % std::size(kWords)]) {
+          if (i < end) out[i++] = c;
+        }
+      } else {
+        out[i++] = random() % 64 == 0 ? static_cast<char>(random() & 0xFF) : '\0';
+      }
+    }
+  }
+  return out;
+}
+
+std::string readFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+double secondsOf(const std::string& command) {
+  const double start = kx::bench::wallSeconds();
+  run(command);
+  return kx::bench::wallSeconds() - start;
+}
+
+// An empty folder again (its contents gone with the page cache's copies).
+void emptyFolder(const std::filesystem::path& folder) {
+  std::filesystem::remove_all(folder);
+  std::filesystem::create_directories(folder);
+}
+
+// Eight modules, kInstalledBytes in all, deflated by zip as the packager
+// does, in p.zip of a scratch folder on disk; made once for the run.
+struct DeflatedZip {
+  kx::bench::DiskFolder folder{"upgrader"};
+  std::string path = folder.nativePath("p.zip");
+  DeflatedZip() {
+    folder.makeFolder("entries");
+    for (int i = 0; i < 8; ++i) {
+      std::ofstream(folder.nativePath("entries/m" + std::to_string(i) + ".dll"), std::ios::binary)
+          << moduleBytes(kInstalledBytes / 8, 19 + i);
+    }
+    run("cd '" + folder.nativePath("entries") + "' && zip -qX '" + path + "' m*.dll");
+    std::filesystem::remove_all(folder.nativePath("entries"));
+  }
+};
+
+DeflatedZip& deflatedZip() {
+  static DeflatedZip zip;
+  return zip;
+}
+
+// The ratio counters of a figure against its anchor, both summed over the
+// run's iterations.
+void reportAgainst(benchmark::State& state, const char* ours, double oursSeconds,
+                   const char* anchor, double anchorSeconds) {
+  const auto n = static_cast<double>(state.iterations());
+  if (n == 0 || anchorSeconds <= 0) return;
+  state.counters[std::string(ours) + "_ms"] = oursSeconds / n * 1e3;
+  state.counters[std::string(anchor) + "_ms"] = anchorSeconds / n * 1e3;
+  state.counters["ratio"] = oursSeconds / anchorSeconds;
+  state.counters["installed_MB"] = static_cast<double>(kInstalledBytes) / (1u << 20);
+  state.counters["zip_MB"] =
+      static_cast<double>(std::filesystem::file_size(deflatedZip().path)) / (1u << 20);
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kInstalledBytes));
+}
+
+// The package's zip tested and its entries inflated into a folder through the
+// staged install, against `unzip -t` and `unzip -o` of the same zip into
+// another, interleaved iteration by iteration.
 void BM_TestAndExtract(benchmark::State& state) {
-  TempFolder folder, target;
-  folder.write("p.zip", kx::testing::buildZip(entries(kZipBytes)));
+  DeflatedZip& zipFile = deflatedZip();
+  zipFile.folder.makeFolder("ours");
+  zipFile.folder.makeFolder("unzip");
+  const std::string target = zipFile.folder.windowsPath("ours\\");
+  const std::string anchorFolder = zipFile.folder.nativePath("unzip");
+  const std::string unzip = "unzip -tq '" + zipFile.path + "' > /dev/null && unzip -oq '" +
+                            zipFile.path + "' -d '" + anchorFolder + "'";
+  double ours = 0, anchor = 0;
   for (auto _ : state) {
+    emptyFolder(zipFile.folder.nativePath("ours"));
+    const double start = kx::bench::wallSeconds();
     kx::upgrader::PackageZip zip;
-    if (!zip.open(folder.windowsPath("p.zip")) || !zip.test()) std::abort();
-    kx::upgrader::StagedInstall staged(target.windows(), target.windowsPath("j.jrn"));
+    if (!zip.open(kx::platform::windowsForm(zipFile.path)) || !zip.test()) std::abort();
+    kx::upgrader::StagedInstall staged(target, target + "j.jrn");
     for (const auto& entry : zip.entries()) {
       if (!staged.stage(entry.name, entry.time,
                         [&](kx::platform::FileHandle h) { return zip.extract(entry, h); })) {
@@ -80,49 +171,71 @@ void BM_TestAndExtract(benchmark::State& state) {
       }
     }
     if (!staged.commit()) std::abort();
+    const double took = kx::bench::wallSeconds() - start;
+    ours += took;
+    state.SetIterationTime(took);
+    emptyFolder(anchorFolder);
+    anchor += secondsOf(unzip);
   }
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kZipBytes));
+  reportAgainst(state, "ours", ours, "unzip", anchor);
 }
-BENCHMARK(BM_TestAndExtract)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_TestAndExtract)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
 
-void BM_UnzipTestAndExtract(benchmark::State& state) {
-  TempFolder folder, target;
-  folder.write("p.zip", kx::testing::buildZip(entries(kZipBytes)));
-  const std::string zip = folder.nativePath("p.zip");
-  for (auto _ : state)
-    run("unzip -tq " + zip + " > /dev/null && unzip -oq " + zip + " -d " + target.native());
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kZipBytes));
-}
-BENCHMARK(BM_UnzipTestAndExtract)->Unit(benchmark::kMillisecond)->UseRealTime();
-
-// A whole update of a 50 MB package, with the signature check on or off.
+// A whole update of the 50 MB package (read, checked or not against its
+// signature, tested, installed into a folder without the modules, so that
+// nothing is backed up), against `unzip -o` of its zip: the same bytes
+// inflated and written. Interleaved iteration by iteration; TMP, where the
+// updater keeps its copies, is on the same disk.
 void BM_Update50MB(benchmark::State& state) {
   const bool checked = state.range(0) != 0;
-  TempFolder install, server, tmp;
-  kx::testing::ScopedEnv env("TMP", tmp.native());
-  server.makeFolder("atualiza");
-  const std::string package = kx::testing::buildPackage({}, kx::testing::infoText("loja-07"),
-                                                        kx::testing::buildZip(entries(50u << 20)));
-  server.write("atualiza/kx2w-loja-07.kxp", package);
-  server.write("atualiza/kx2w-loja-07.kxp.sig",
-               kx::testing::signPackage(kx::testing::testSigningKey(), package));
-  install.write("versao.txt",
-                "versao=loja-05\r\nrelease=1\r\ndirserv=" + server.windows() + "\r\n");
+  DeflatedZip& zipFile = deflatedZip();
+  const kx::bench::DiskFolder& folder = zipFile.folder;
+  folder.makeFolder("tmp");
+  folder.makeFolder("server/atualiza");
+  kx::testing::ScopedEnv env("TMP", folder.nativePath("tmp"));
+  const std::string package =
+      kx::testing::buildPackage({}, kx::testing::infoText("loja-07"), readFile(zipFile.path));
+  std::ofstream(folder.nativePath("server/atualiza/kx2w-loja-07.kxp"), std::ios::binary) << package;
+  std::ofstream(folder.nativePath("server/atualiza/kx2w-loja-07.kxp.sig"), std::ios::binary)
+      << kx::testing::signPackage(kx::testing::testSigningKey(), package);
+  const std::string versionFile =
+      "versao=loja-05\r\nrelease=1\r\ndirserv=" + folder.windowsPath("server\\") + "\r\n";
   kx::upgrader::UpdaterSettings settings;
   settings.checkSignature = checked;
   settings.publicKeyHex = kx::testing::testSigningKey().publicHex;
+  const std::string anchorFolder = folder.nativePath("unzip");
+  const std::string unzip = "unzip -oq '" + zipFile.path + "' -d '" + anchorFolder + "'";
+  double ours = 0, anchor = 0;
   for (auto _ : state) {
-    kx::upgrader::Atualiza updater(install.windows(), settings);
-    updater.readVersionFile(install.windowsPath("versao.txt"));
+    emptyFolder(folder.nativePath("install"));
+    std::ofstream(folder.nativePath("install/versao.txt"), std::ios::binary) << versionFile;
+    const double start = kx::bench::wallSeconds();
+    kx::upgrader::Atualiza updater(folder.windowsPath("install\\"), settings);
+    updater.readVersionFile(folder.windowsPath("install\\versao.txt"));
     if (updater.findPackage() != 1) std::abort();
-    updater.runUpdate();
+    try {
+      updater.runUpdate();
+    } catch (const kx::upgrader::FatalError& e) {
+      state.SkipWithError(e.what());
+      break;
+    }
+    const double took = kx::bench::wallSeconds() - start;
+    ours += took;
+    state.SetIterationTime(took);
+    emptyFolder(anchorFolder);
+    anchor += secondsOf(unzip);
   }
+  if (!std::filesystem::exists(folder.nativePath("install/m7.dll"))) {
+    state.SkipWithError("the update installed nothing");
+  }
+  reportAgainst(state, "update", ours, "unzip", anchor);
 }
 BENCHMARK(BM_Update50MB)
+    ->ArgName("signature")
     ->Arg(0)
     ->Arg(1)
     ->Unit(benchmark::kMillisecond)
-    ->UseRealTime()
+    ->UseManualTime()
     ->Iterations(4);
 
 // A whole update of a package of `n` one-byte entries over a folder that

@@ -14,3 +14,15 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
+
+# libzip has no mingw-w64 package: scripts/build-mingw-libzip builds it
+# outside the clone, one folder per version and target, found as a further
+# root.
+if(DEFINED ENV{KX_DEPS_CACHE})
+  set(kx_deps_cache $ENV{KX_DEPS_CACHE})
+else()
+  set(kx_deps_cache $ENV{HOME}/.cache/korvanix)
+endif()
+set(KX_MINGW_LIBZIP_ROOT ${kx_deps_cache}/libzip-1.7.3-${KX_MINGW_TRIPLE}
+    CACHE PATH "libzip for this target (scripts/build-mingw-libzip)")
+list(APPEND CMAKE_FIND_ROOT_PATH ${KX_MINGW_LIBZIP_ROOT})

@@ -109,6 +109,10 @@ bool nativePath(const char* windowsPath, std::string* native) {
   return true;
 }
 
+bool libraryPath(const char* windowsPath, std::string* path) {
+  return nativePath(windowsPath, path);
+}
+
 std::string windowsForm(const std::string& native) {
   std::string text = native;
   for (char& c : text) {

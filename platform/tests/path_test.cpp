@@ -175,6 +175,20 @@ TEST(FullPathName, RelativePathsJoinTheCurrentFolder) {
   EXPECT_EQ(full, windowsForm(std::filesystem::current_path().string()));
 }
 
+TEST(LibraryPath, Utf8OnWindowsTheNativePathElsewhere) {
+  TempFolder dir;
+  const std::string name = dir.path("relat\xF3rio \x80.txt");
+  std::string out;
+  ASSERT_TRUE(libraryPath(name.c_str(), &out));
+#ifdef _WIN32
+  EXPECT_EQ(out, dir.path("relat\xC3\xB3rio \xE2\x82\xAC.txt"));
+#else
+  EXPECT_EQ(out, native(name));
+#endif
+  EXPECT_FALSE(libraryPath("C:\\a|b", &out));
+  EXPECT_EQ(lastError(), kErrInvalidName);
+}
+
 TEST(WindowsForm, TurnsSlashesIntoBackslashesAndResolvesBack) {
   KX_SKIP_ON_WINDOWS("how the POSIX backend maps Windows paths; Windows uses them as they are");
   EXPECT_EQ(windowsForm("/tmp/a b/c"), "\\tmp\\a b\\c");

@@ -2,9 +2,11 @@
 
 #include <cstring>
 #include <string_view>
+#include <utility>
 
 #include "../common/windows_names.h"
 #include "kx/platform/errors.h"
+#include "wide_text.h"
 #include "win.h"
 
 namespace kx::platform {
@@ -40,6 +42,23 @@ bool nativePath(const char* windowsPath, std::string* native) {
     return false;
   }
   native->assign(windowsPath, length);
+  return true;
+}
+
+// Our names are Windows-1252; the library reads UTF-8.
+bool libraryPath(const char* windowsPath, std::string* path) {
+  std::string native;
+  if (!nativePath(windowsPath, &native)) return false;
+  const std::wstring name = win32::wide(native);
+  const int n = WideCharToMultiByte(CP_UTF8, 0, name.c_str(), -1, nullptr, 0, nullptr, nullptr);
+  if (n <= 0) {
+    setLastError(kErrInvalidName);
+    return false;
+  }
+  std::string utf8(static_cast<std::size_t>(n), '\0');
+  WideCharToMultiByte(CP_UTF8, 0, name.c_str(), -1, utf8.data(), n, nullptr, nullptr);
+  utf8.resize(static_cast<std::size_t>(n - 1));
+  *path = std::move(utf8);
   return true;
 }
 

@@ -45,7 +45,11 @@ std::uint32_t FakeKeyboardController::access() const {
 }
 
 std::uint8_t FakeKeyboardController::read(std::uint16_t port) {
-  return port == kStatusPort ? status() : 0;
+  if (port == kStatusPort) return static_cast<std::uint8_t>(status() | (reply_ >= 0 ? 0x01 : 0));
+  if (port != kDataPort || reply_ < 0) return 0;
+  const auto reply = static_cast<std::uint8_t>(reply_);
+  reply_ = -1;
+  return reply;
 }
 
 std::uint8_t FakeKeyboardController::status() {
@@ -79,6 +83,13 @@ std::uint8_t FakeKeyboardController::status() {
 
 void FakeKeyboardController::write(std::uint16_t port, std::uint8_t value) {
   if (port != kDataPort) return;
+  const auto reply = replies_.find(static_cast<std::uint32_t>(bytes_.size()));
+  if (reply != replies_.end()) {
+    reply_ = reply->second;
+    replies_.erase(reply);
+  } else {
+    reply_ = -1;
+  }
   bytes_.push_back(value);
   ++attempt_;
   stalledPolls_ = 0;

@@ -15,12 +15,15 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <set>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "fuzz_folder.h"
+#include "kx/platform/environment.h"
+#include "kx/platform/fs.h"
 #include "kx/upgrader/arquivo_kxp.h"
 #include "kx/upgrader/package_error.h"
 #include "kx/upgrader/package_zip.h"
@@ -49,18 +52,33 @@ fs::path nativeFolder(const char* sub) {
 void prepare() {
   static const bool done = [] {
     for (const char* sub : {"tmp", "pkg", "out", "jrn"}) fs::create_directory(nativeFolder(sub));
-    setenv("TMP", nativeFolder("tmp").c_str(), 1);
-    setenv("TEMP", nativeFolder("tmp").c_str(), 1);
+    const std::string tmp = nativeFolder("tmp").string();
+    kx::platform::setEnvironment("TMP", tmp.c_str());
+    kx::platform::setEnvironment("TEMP", tmp.c_str());
     return true;
   }();
   (void)done;
 }
 
+// What a folder holds, name and size, as the platform lists it: names in the
+// system's text, as the updater wrote them (std::filesystem would give
+// Windows names in UTF-8).
+std::map<std::string, std::uint64_t> listed(const char* sub) {
+  std::string pattern = native(sub);
+  if (*sub != '\0') pattern += '\\';
+  pattern += '*';
+  std::map<std::string, std::uint64_t> found;
+  kx::platform::FindEntry entry;
+  auto finder = kx::platform::findFirst(pattern.c_str(), &entry);
+  for (bool more = finder != nullptr; more; more = finder->next(&entry)) {
+    if (entry.name != "." && entry.name != "..") found.emplace(entry.name, entry.size);
+  }
+  return found;
+}
+
 std::set<std::string> namesIn(const char* sub) {
   std::set<std::string> names;
-  for (const auto& entry : fs::directory_iterator(nativeFolder(sub))) {
-    names.insert(entry.path().filename().string());
-  }
+  for (const auto& [name, size] : listed(sub)) names.insert(name);
   return names;
 }
 
@@ -131,12 +149,13 @@ void install(const std::string& zipPath) {
   }
   if (installed) {
     if (namesIn("out") != expected) broken("the files installed are not the entries listed");
+    const auto sizes = listed("out");
     for (const auto& entry : zip.entries()) {
       std::string name = entry.name;
       for (const auto& [had, bytes] : kInstalled) {
         if (folded(had) == folded(name)) name = had;
       }
-      if (fs::file_size(nativeFolder("out") / name) != entry.size) {
+      if (sizes.at(name) != entry.size) {
         broken("a file installed is not its stated size");
       }
     }

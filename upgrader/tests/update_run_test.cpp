@@ -5,6 +5,7 @@
 #include "kx/platform/process.h"
 #include "kx/platform/profile.h"
 #include "kx/testing/process_starts.h"
+#include "kx/testing/scoped_env.h"
 #include "update_fixture.h"
 
 namespace kx::upgrader::test {
@@ -117,6 +118,22 @@ TEST_F(UpdateRun, EntryNamesAreCp437UnlessFlaggedUtf8) {
   EXPECT_EQ(install.read("\xEDndice.txt"), "utf8");
 }
 
+TEST_F(UpdateRun, AccentedNamesOfFilesAndFoldersAreReadAndBackedUp) {
+  // A Windows user named Usuário has the name in the temporary folder, where
+  // the package's zip is opened; an installed file with an accented name goes
+  // into the backup zip.
+  tmp.makeFolder("Usu\xE1rio");
+  kx::testing::ScopedEnv userTmp("TMP", tmp.nativePath("Usu\xE1rio"));
+  install.write("relat\xF3rio.txt", "old report");
+  ZipEntry report{"relat\xC3\xB3rio.txt", "new report"};
+  report.utf8 = true;
+  addPackage("kx2w-loja-07.kxp", "loja-07", {report});
+  ASSERT_EQ(runOnce(), "");
+  EXPECT_EQ(install.read("relat\xF3rio.txt"), "new report");
+  EXPECT_EQ(backupNames("bkpw-2.0034.zip"), (std::vector<std::string>{"relat\xC3\xB3rio.txt"}));
+  EXPECT_EQ(backupEntry("bkpw-2.0034.zip", "relat\xC3\xB3rio.txt"), "old report");
+}
+
 TEST_F(UpdateRun, NothingInstalledYetWritesNoBackup) {
   addPackage("kx2w-loja-07.kxp", "loja-07", {{"novo.dll", "novo"}});
   EXPECT_EQ(runOnce(), "");
@@ -214,7 +231,11 @@ TEST_F(UpdateRun, TheCommandRunsWithItsArgumentsInAGroupOfItsOwn) {
   const std::string lines = install.read("record.txt");
   EXPECT_NE(lines.find("argv=" + record + "\nargv=dois args\nargv=$HOME;x\n"), std::string::npos)
       << lines;
+#ifndef _WIN32
+  // (Windows starts it in a new process group too, but the program has no way
+  // to tell.)
   EXPECT_NE(lines.find("group=own\n"), std::string::npos) << lines;
+#endif
   EXPECT_TRUE(errorBoxes.empty());
 }
 

@@ -97,6 +97,18 @@ TEST_F(UpdaterScreenTest, KeysInTheMenuAndInTheWait) {
   EXPECT_EQ(starts.starts().size(), 1u);
 }
 
+TEST(UpdaterScreenText, VersionDialogKeys) {
+  const struct {
+    UpdaterKey key;
+    std::optional<bool> answer;
+  } cases[] = {{UpdaterKey::kEnter, true},       {UpdaterKey::kOne, true},
+               {UpdaterKey::kEscape, false},     {UpdaterKey::kZero, false},
+               {UpdaterKey::kTwo, std::nullopt}, {UpdaterKey::kOther, std::nullopt}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(versionDialogAnswer(c.key), c.answer) << static_cast<int>(c.key);
+  }
+}
+
 TEST(UpdaterScreenText, VersionDialogText) {
   ArquivoKxp package;
   package.idVersao = VersaoKxp::parseKey("loja-9");

@@ -1,5 +1,7 @@
 // teclado.d32 through DriverProc, its hook fed by the simulated input system
 // and its posts read back from a window stub.
+#include <cstdio>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -314,6 +316,143 @@ TEST_F(TecladoTest, BrowsedPathLongerThanTheSettingIsRefusedWithAMessage) {
   ASSERT_EQ(script.fileDialogs().size(), 2u);
   EXPECT_EQ(script.fileDialogs()[0], "Tabela de Teclado (*.kbd)|*.kbd|Todos (*.*)|*.*|kbd");
 }
+
+// Each modifier combination reads its own section: the key pressed with
+// Shift, Control and Alt held in every combination, and what the front-end
+// receives, event by event. Held modifiers are let go for the playback
+// (Alt by a key-up of its own); the end of a playback lets Shift go.
+std::string sectionsTable() {
+  return "[Options]\r\nId=Arquivo de Teclado PDV Windows\r\n"
+         "[Normal]\r\n3B={F2}\r\n3E={F2}\r\n"
+         "[Shift]\r\n3B={F3}\r\n3F=a\r\n"
+         "[Control]\r\n3B={F4}\r\n3C=^c\r\nC8={F10}\r\n"
+         "[Shift Control]\r\n3B={F5}\r\n"
+         "[Alt]\r\n3B={F6}\r\n3D=\r\n"
+         "[Shift Alt]\r\n3B={F7}\r\n"
+         "[Control Alt]\r\n3B={F8}\r\n"
+         "[Shift Control Alt]\r\n3B={F9}\r\n";
+}
+
+struct Ev {
+  std::uint8_t key;
+  bool down;
+  bool operator==(const Ev&) const = default;
+};
+std::ostream& operator<<(std::ostream& os, const Ev& e) {
+  char text[16];
+  std::snprintf(text, sizeof text, "%02X%s", e.key, e.down ? "v" : "^");
+  return os << text;
+}
+
+struct SectionRow {
+  const char* name;
+  std::vector<std::uint8_t> held;  // modifiers held, in this order
+  std::uint8_t key;
+  bool extended;
+  std::vector<Ev> delivered;
+  std::vector<std::intptr_t> posted;
+};
+
+void PrintTo(const SectionRow& row, std::ostream* os) { *os << row.name; }
+
+constexpr std::uint8_t kCtl = 0x11, kAlt = 0x12, kUpArrow = 0x26;
+constexpr std::uint8_t kF3 = 0x72, kF4 = 0x73, kF5 = 0x74, kF6 = 0x75, kF7 = 0x76, kF8 = 0x77,
+                       kF9 = 0x78, kF10 = 0x79, kF11 = 0x7A;
+constexpr bool D = true, U = false;
+
+class TecladoSections : public TecladoTest, public ::testing::WithParamInterface<SectionRow> {};
+
+TEST_P(TecladoSections, PlayTheirOwnKeys) {
+  KX_SKIP_ON_WINDOWS("the window stub is no Win32 window");
+  const SectionRow& row = GetParam();
+  startWith(sectionsTable());
+  for (const std::uint8_t modifier : row.held) input.keyDown(modifier);
+  input.clearDelivered();
+  posts();
+  input.tap(row.key, row.extended);
+  std::vector<Ev> delivered;
+  for (const KeyEvent& e : input.delivered()) delivered.push_back({e.virtualKey, e.down});
+  EXPECT_EQ(delivered, row.delivered);
+  EXPECT_EQ(posts(), row.posted);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, TecladoSections,
+    ::testing::Values(
+        SectionRow{"Normal", {}, kF1, false, {{kF2, D}, {kF2, U}, {kShift, U}, {kF1, U}}, {kF2}},
+        SectionRow{
+            "Shift", {kShift}, kF1, false, {{kF3, D}, {kF3, U}, {kShift, U}, {kF1, U}}, {kF3}},
+        SectionRow{
+            "Control", {kCtl}, kF1, false, {{kF4, D}, {kF4, U}, {kShift, U}, {kF1, U}}, {kF4}},
+        SectionRow{"ShiftControl",
+                   {kShift, kCtl},
+                   kF1,
+                   false,
+                   {{kF5, D}, {kF5, U}, {kShift, U}, {kF1, U}},
+                   {kF5}},
+        SectionRow{"Alt",
+                   {kAlt},
+                   kF1,
+                   false,
+                   {{kAlt, U}, {kF6, D}, {kF6, U}, {kShift, U}, {kF1, U}},
+                   {kF6}},
+        SectionRow{"ShiftAlt",
+                   {kShift, kAlt},
+                   kF1,
+                   false,
+                   {{kAlt, U}, {kF7, D}, {kF7, U}, {kShift, U}, {kF1, U}},
+                   {kF7}},
+        SectionRow{"ControlAlt",
+                   {kCtl, kAlt},
+                   kF1,
+                   false,
+                   {{kAlt, U}, {kF8, D}, {kF8, U}, {kShift, U}, {kF1, U}},
+                   {kF8}},
+        SectionRow{"ShiftControlAlt",
+                   {kShift, kCtl, kAlt},
+                   kF1,
+                   false,
+                   {{kAlt, U}, {kF9, D}, {kF9, U}, {kShift, U}, {kF1, U}},
+                   {kF9}},
+        // The order the modifiers went down in does not matter.
+        SectionRow{"AltControlShift",
+                   {kAlt, kCtl, kShift},
+                   kF1,
+                   false,
+                   {{kAlt, U}, {kF9, D}, {kF9, U}, {kShift, U}, {kF1, U}},
+                   {kF9}},
+        // A prefix in a section's value holds its own modifier around the key.
+        SectionRow{"ControlPrefixed",
+                   {kCtl},
+                   kF2,
+                   false,
+                   {{kCtl, D}, {'C', D}, {'C', U}, {kCtl, U}, {kShift, U}, {kF2, U}},
+                   {kCtl, 'C'}},
+        // A letter is typed without the Shift that is held.
+        SectionRow{"ShiftLetter",
+                   {kShift},
+                   kF5,
+                   false,
+                   {{'A', D}, {'A', U}, {kShift, U}, {kF5, U}},
+                   {'A'}},
+        // An extended key is its scan code plus 0x80 in every section.
+        SectionRow{"ControlExtended",
+                   {kCtl},
+                   kUpArrow,
+                   true,
+                   {{kF10, D}, {kF10, U}, {kShift, U}, {kUpArrow, U}},
+                   {kF10}},
+        SectionRow{
+            "ControlPlainUp", {kCtl}, kUpArrow, false, {{kUpArrow, D}, {kUpArrow, U}}, {kUpArrow}},
+        // An empty value swallows the key in its section only.
+        SectionRow{"AltSwallowed", {kAlt}, kF3, false, {{kF3, U}}, {}},
+        SectionRow{"NormalNotSwallowed", {}, kF3, false, {{kF3, D}, {kF3, U}}, {kF3}},
+        // A key mapped only in Normal passes as it is with a modifier held.
+        SectionRow{"ShiftOnNormalOnlyKey", {kShift}, kF4, false, {{kF4, D}, {kF4, U}}, {kF4}},
+        SectionRow{
+            "NormalOnlyKey", {}, kF4, false, {{kF2, D}, {kF2, U}, {kShift, U}, {kF4, U}}, {kF2}},
+        SectionRow{"AltOnUnmappedKey", {kAlt}, kF11, false, {{kF11, D}, {kF11, U}}, {kF11}}),
+    [](const ::testing::TestParamInfo<SectionRow>& info) { return info.param.name; });
 
 }  // namespace
 }  // namespace peripherals_test

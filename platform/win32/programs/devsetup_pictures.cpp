@@ -1,31 +1,13 @@
 #include "devsetup_pictures.h"
 
 #include "kx/devsetup/device_classes.h"
+#include "window_kit.h"
 
 namespace kx::platform::programs {
 namespace {
 
 using devsetup::kPictureSide;
 using devsetup::PictureLook;
-
-COLORREF colourOf(std::uint32_t rgb) {
-  return RGB((rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF, rgb & 0xFF);
-}
-
-// A GDI object deleted at the end of a scope.
-class GdiObject {
- public:
-  explicit GdiObject(HGDIOBJ object) : object_(object) {}
-  ~GdiObject() {
-    if (object_ != nullptr) DeleteObject(object_);
-  }
-  GdiObject(const GdiObject&) = delete;
-  GdiObject& operator=(const GdiObject&) = delete;
-  HGDIOBJ get() const { return object_; }
-
- private:
-  HGDIOBJ object_;
-};
 
 void drawSquare(HDC dc, int x, int y, PictureLook look) {
   const COLORREF colour = colourOf(look.rgb);

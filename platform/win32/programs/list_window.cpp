@@ -37,19 +37,6 @@ void registerClass(WNDPROC proc) {
   (void)registered;
 }
 
-// A GDI object selected into a DC for a scope.
-class Selected {
- public:
-  Selected(HDC dc, HGDIOBJ object) : dc_(dc), old_(SelectObject(dc, object)) {}
-  ~Selected() { SelectObject(dc_, old_); }
-  Selected(const Selected&) = delete;
-  Selected& operator=(const Selected&) = delete;
-
- private:
-  HDC dc_;
-  HGDIOBJ old_;
-};
-
 }  // namespace
 
 ListWindow::ListWindow(HWND parent, int id, int x, int y, int width, int height, bool scrollBar)

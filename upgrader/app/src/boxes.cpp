@@ -3,6 +3,7 @@
 #include <wx/msgdlg.h>
 
 #include "kx/devsetup/cp1252.h"
+#include "kx/upgrader/updater_forms.h"
 
 namespace kx::upgrader {
 namespace {
@@ -23,7 +24,9 @@ void show(const std::string& text, const std::string& caption, long style) {
 }  // namespace
 
 void setBoxFunction(BoxFunction box) { current() = std::move(box); }
-void errorBox(const std::string& text) { show(text, "Erro", wxOK | wxICON_ERROR); }
-void warningBox(const std::string& text) { show(text, "ATENÇÃO", wxOK | wxICON_WARNING); }
+void errorBox(const std::string& text) { show(text, forms::kErrorCaption, wxOK | wxICON_ERROR); }
+void warningBox(const std::string& text) {
+  show(text, forms::kWarningCaption, wxOK | wxICON_WARNING);
+}
 
 }  // namespace kx::upgrader

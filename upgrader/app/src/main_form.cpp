@@ -6,6 +6,8 @@
 
 #include "kx/devsetup/cp1252.h"
 #include "kx/upgrader/boxes.h"
+#include "kx/upgrader/updater_forms.h"
+#include "kx/upgrader/wx_forms.h"
 
 namespace kx::upgrader {
 
@@ -13,23 +15,23 @@ using kx::devsetup::fromCp1252;
 
 namespace {
 
-const wxColour kMaroon(0x80, 0, 0);
-
 wxFont tahomaBold(int pixels) { return wxFontInfo(wxSize(0, pixels)).FaceName("Tahoma").Bold(); }
 
-// The product's emblem: a maroon tile with the initial.
+// The product's emblem.
 wxBitmap emblem() {
-  wxBitmap bitmap(64, 64, 24);
+  const forms::EmblemLook& look = forms::kEmblem;
+  wxBitmap bitmap(look.side, look.side, 24);
   wxMemoryDC dc(bitmap);
-  dc.SetBackground(wxBrush(kMaroon));
+  dc.SetBackground(wxBrush(colourOf(forms::kMaroon)));
   dc.Clear();
-  dc.SetPen(wxPen(*wxWHITE, 3));
+  dc.SetPen(wxPen(*wxWHITE, look.frameWidth));
   dc.SetBrush(*wxTRANSPARENT_BRUSH);
-  dc.DrawRectangle(4, 4, 56, 56);
+  dc.DrawRectangle(look.frameInset, look.frameInset, look.side - 2 * look.frameInset,
+                   look.side - 2 * look.frameInset);
   dc.SetTextForeground(*wxWHITE);
-  dc.SetFont(wxFontInfo(wxSize(0, 40)).FaceName("Arial").Bold());
-  const wxSize text = dc.GetTextExtent("K");
-  dc.DrawText("K", (64 - text.GetWidth()) / 2, (64 - text.GetHeight()) / 2);
+  dc.SetFont(wxFontInfo(wxSize(0, look.initialPixels)).FaceName(look.initialFace).Bold());
+  const wxSize text = dc.GetTextExtent(look.initial);
+  dc.DrawText(look.initial, (look.side - text.GetWidth()) / 2, (look.side - text.GetHeight()) / 2);
   dc.SelectObject(wxNullBitmap);
   return bitmap;
 }
@@ -38,16 +40,15 @@ wxButton* menuButton(wxWindow* parent, int id, const char* text, int y, const ch
   auto* button = new wxButton(parent, id, fromCp1252(text), wxPoint(187, y), wxSize(329, 41), 0,
                               wxDefaultValidator, name);
   button->SetFont(tahomaBold(19));
-  button->SetForegroundColour(kMaroon);
+  button->SetForegroundColour(colourOf(forms::kMaroon));
   return button;
 }
 
 }  // namespace
 
 TMain::TMain(const std::string& folder, const std::vector<std::string>& arguments)
-    : wxFrame(nullptr, wxID_ANY, fromCp1252("Módulo de Atualização Korvanix 2"), wxPoint(349, 169),
-              wxSize(719, 503), wxDEFAULT_FRAME_STYLE & ~(wxRESIZE_BORDER | wxMAXIMIZE_BOX),
-              "Main") {
+    : wxFrame(nullptr, wxID_ANY, fromCp1252(forms::kMainTitle), wxPoint(349, 169), wxSize(719, 503),
+              wxDEFAULT_FRAME_STYLE & ~(wxRESIZE_BORDER | wxMAXIMIZE_BOX), "Main") {
   build();
   showDialog_ = [](TDlgInfoVer& dialog) { return dialog.ShowModal(); };
   dialog_ = new TDlgInfoVer(this);
@@ -67,29 +68,28 @@ void TMain::build() {
                         "TabMenu");
   TabProcessamento = new wxPanel(Paginas, kIdTabProcessamento, wxDefaultPosition, wxDefaultSize,
                                  wxTAB_TRAVERSAL, "TabProcessamento");
-  Paginas->AddPage(TabMenu, fromCp1252("Menu de Funções"), true);
-  Paginas->AddPage(TabProcessamento, fromCp1252("Processamento"));
+  Paginas->AddPage(TabMenu, fromCp1252(forms::kMenuPage), true);
+  Paginas->AddPage(TabProcessamento, fromCp1252(forms::kProcessingPage));
 
-  menuButton(TabMenu, kIdBotVerificar, "&1 Verificar Atualizações", 144, "BotVerificar");
-  menuButton(TabMenu, kIdBotRestaurar, "&2 Restaurar Versão Anterior", 192, "BotRestaurar");
-  menuButton(TabMenu, kIdBotFinalizar, "ESC Finalizar", 368, "BotFinalizar");
+  menuButton(TabMenu, kIdBotVerificar, forms::kBotVerificar, 144, "BotVerificar");
+  menuButton(TabMenu, kIdBotRestaurar, forms::kBotRestaurar, 192, "BotRestaurar");
+  menuButton(TabMenu, kIdBotFinalizar, forms::kBotFinalizar, 368, "BotFinalizar");
   auto* panel =
       new wxPanel(TabMenu, kIdPanel1, wxPoint(8, 10), wxSize(688, 121), wxBORDER_SUNKEN, "Panel1");
   new wxStaticBitmap(panel, kIdImage1, emblem(), wxPoint(8, 9), wxSize(64, 64), 0, "Image1");
-  LVersaoAtual = new wxStaticText(
-      panel, kIdLVersaoAtual, fromCp1252("Versão atual do módulo não identificada"), wxPoint(91, 8),
-      wxSize(521, 33), wxALIGN_CENTRE_HORIZONTAL | wxST_NO_AUTORESIZE, "LVersaoAtual");
+  LVersaoAtual = new wxStaticText(panel, kIdLVersaoAtual, fromCp1252(forms::kVersaoAtual),
+                                  wxPoint(91, 8), wxSize(521, 33),
+                                  wxALIGN_CENTRE_HORIZONTAL | wxST_NO_AUTORESIZE, "LVersaoAtual");
   LVersaoAtual->SetFont(tahomaBold(13));
   auto* maker = new wxStaticText(
-      panel, kIdLVersaoAtualizador,
-      fromCp1252("Atualizador versão 1.00\nKorvanix - Sistemas para o varejo"), wxPoint(91, 48),
+      panel, kIdLVersaoAtualizador, fromCp1252(forms::kVersaoAtualizador), wxPoint(91, 48),
       wxSize(521, 65), wxALIGN_CENTRE_HORIZONTAL | wxST_NO_AUTORESIZE, "LVersaoAtualizador");
   maker->SetFont(tahomaBold(13));
 
   LProcesso = new wxStaticText(TabProcessamento, kIdLProcesso, wxEmptyString, wxPoint(6, 11),
                                wxDefaultSize, 0, "LProcesso");
   LProcesso->SetFont(tahomaBold(21));
-  LProcesso->SetForegroundColour(kMaroon);
+  LProcesso->SetForegroundColour(colourOf(forms::kMaroon));
   Memo = new wxTextCtrl(TabProcessamento, kIdMemo, wxEmptyString, wxPoint(6, 47), wxSize(689, 386),
                         wxTE_MULTILINE | wxTE_READONLY | wxHSCROLL | wxVSCROLL | wxTE_DONTWRAP,
                         wxDefaultValidator, "Memo");
@@ -122,7 +122,7 @@ void TMain::showProcessing() {
 }
 
 void TMain::showMenu() {
-  if (Paginas->GetPageCount() == 1) Paginas->InsertPage(0, TabMenu, fromCp1252("Menu de Funções"));
+  if (Paginas->GetPageCount() == 1) Paginas->InsertPage(0, TabMenu, fromCp1252(forms::kMenuPage));
   Paginas->SetSelection(0);
 }
 
@@ -169,27 +169,7 @@ void TMain::restaurar() { screen_->restaurar(); }
 void TMain::finalizar() { screen_->finalizar(); }
 
 void TMain::OnCharHook(wxKeyEvent& event) {
-  UpdaterKey key = UpdaterKey::kOther;
-  switch (event.GetKeyCode()) {
-    case WXK_RETURN:
-    case WXK_NUMPAD_ENTER:
-      key = UpdaterKey::kEnter;
-      break;
-    case WXK_ESCAPE:
-      key = UpdaterKey::kEscape;
-      break;
-    case '1':
-    case WXK_NUMPAD1:
-      key = UpdaterKey::kOne;
-      break;
-    case '2':
-    case WXK_NUMPAD2:
-      key = UpdaterKey::kTwo;
-      break;
-    default:
-      break;
-  }
-  if (!screen_->key(key)) event.Skip();
+  if (!screen_->key(updaterKey(event.GetKeyCode()))) event.Skip();
 }
 
 }  // namespace kx::upgrader

@@ -7,6 +7,7 @@
 #include "kx/devsetup/cp1252.h"
 #include "kx/platform/fs.h"
 #include "kx/upgrader/main_form.h"
+#include "kx/upgrader/updater_forms.h"
 
 namespace {
 
@@ -17,7 +18,7 @@ class UpgraderApp : public wxApp {
     for (int i = 1; i < argc; ++i) arguments.emplace_back(argv[i].ToStdString());
     static const int here = 0;
     SetAppName("upgrader32");
-    SetAppDisplayName(kx::devsetup::fromCp1252("Módulo de Atualização de Versão Korvanix"));
+    SetAppDisplayName(kx::devsetup::fromCp1252(kx::upgrader::forms::kProgramTitle));
     auto* form = new kx::upgrader::TMain(kx::platform::moduleFileName(&here), arguments);
     SetTopWindow(form);
     form->Show();

@@ -3,17 +3,19 @@
 #include <wx/settings.h>
 
 #include "kx/devsetup/cp1252.h"
+#include "kx/upgrader/updater_forms.h"
+#include "kx/upgrader/wx_forms.h"
 
 namespace kx::upgrader {
 
 using kx::devsetup::fromCp1252;
 
 TDlgInfoVer::TDlgInfoVer(wxWindow* parent)
-    : wxDialog(parent, wxID_ANY, fromCp1252("Informações da Versão"), wxDefaultPosition,
-               wxDefaultSize, wxCAPTION | wxSYSTEM_MENU, "DlgInfoVer") {
+    : wxDialog(parent, wxID_ANY, fromCp1252(forms::kDialogTitle), wxDefaultPosition, wxDefaultSize,
+               wxCAPTION | wxSYSTEM_MENU, "DlgInfoVer") {
   SetClientSize(474, 435);
   SetFont(wxFontInfo(wxSize(0, 11)).FaceName("Arial"));
-  new wxStaticText(this, wxID_ANY, fromCp1252("&Informações:"), wxPoint(8, 8), wxDefaultSize, 0,
+  new wxStaticText(this, wxID_ANY, fromCp1252(forms::kInformacoes), wxPoint(8, 8), wxDefaultSize, 0,
                    "Label1");
   Texto = new wxTextCtrl(this, kIdTexto, wxEmptyString, wxPoint(8, 24), wxSize(457, 345),
                          wxTE_MULTILINE | wxTE_READONLY | wxVSCROLL | wxTE_DONTWRAP,
@@ -23,25 +25,15 @@ TDlgInfoVer::TDlgInfoVer(wxWindow* parent)
   LMensagem = new wxStaticText(this, kIdLMensagem, wxEmptyString, wxPoint(12, 376), wxSize(449, 49),
                                wxALIGN_CENTRE_HORIZONTAL | wxST_NO_AUTORESIZE, "LMensagem");
   LMensagem->SetFont(wxFontInfo(wxSize(0, 19)).FaceName("Tahoma").Bold());
-  LMensagem->SetForegroundColour(wxColour(0x80, 0, 0));
+  LMensagem->SetForegroundColour(colourOf(forms::kMaroon));
   Centre(wxBOTH);
   Bind(wxEVT_CHAR_HOOK, &TDlgInfoVer::OnCharHook, this);
 }
 
 std::optional<int> TDlgInfoVer::answerForKey(int keyCode) {
-  switch (keyCode) {
-    case WXK_RETURN:
-    case WXK_NUMPAD_ENTER:
-    case '1':
-    case WXK_NUMPAD1:
-      return wxID_OK;
-    case WXK_ESCAPE:
-    case '0':
-    case WXK_NUMPAD0:
-      return wxID_CANCEL;
-    default:
-      return std::nullopt;
-  }
+  const std::optional<bool> confirmed = versionDialogAnswer(updaterKey(keyCode));
+  if (!confirmed) return std::nullopt;
+  return *confirmed ? wxID_OK : wxID_CANCEL;
 }
 
 void TDlgInfoVer::OnCharHook(wxKeyEvent& event) {

@@ -27,7 +27,7 @@ BackupResult addToBackup(const std::string& zipPath, const std::string& folder,
                          const std::vector<std::string>& names) {
   BackupResult result;
   std::string native;
-  if (!kp::nativePath(zipPath.c_str(), &native)) return result;
+  if (!kp::libraryPath(zipPath.c_str(), &native)) return result;
   int error = 0;
   zip_t* archive = zip_open(native.c_str(), ZIP_CREATE, &error);
   if (archive == nullptr) return result;
@@ -48,7 +48,7 @@ BackupResult addToBackup(const std::string& zipPath, const std::string& folder,
       continue;
     }
     std::string file;
-    if (!kp::nativePath((folder + name).c_str(), &file)) {
+    if (!kp::libraryPath((folder + name).c_str(), &file)) {
       zip_discard(archive);
       return result;
     }

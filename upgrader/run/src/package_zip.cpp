@@ -78,7 +78,7 @@ bool PackageZip::open(const std::string& path, const PackageLimits& limits) {
   archive_.reset();
   refusal_ = ZipRefusal::kInconsistent;
   std::string native;
-  if (!kp::nativePath(path.c_str(), &native)) return false;
+  if (!kp::libraryPath(path.c_str(), &native)) return false;
   int error = 0;
   archive_.reset(zip_open(native.c_str(), ZIP_RDONLY | ZIP_CHECKCONS, &error));
   if (!archive_) return false;

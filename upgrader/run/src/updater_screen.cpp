@@ -18,6 +18,19 @@ std::string twoDigits(int value) {
 
 }  // namespace
 
+std::optional<bool> versionDialogAnswer(UpdaterKey key) {
+  switch (key) {
+    case UpdaterKey::kEnter:
+    case UpdaterKey::kOne:
+      return true;
+    case UpdaterKey::kEscape:
+    case UpdaterKey::kZero:
+      return false;
+    default:
+      return std::nullopt;
+  }
+}
+
 UpdaterScreen::UpdaterScreen(UpdaterView& view, const std::string& folder,
                              const std::vector<std::string>& arguments)
     : view_(view) {

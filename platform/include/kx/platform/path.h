@@ -24,6 +24,12 @@ namespace kx::platform {
 // Missing trailing components keep the given case.
 bool nativePath(const char* windowsPath, std::string* native);
 
+// The name for a Windows path that a portable C library's char* file calls
+// take (libzip's zip_open and zip_source_file): UTF-8 on Windows, where such
+// libraries convert it to the system's wide names, and the native path
+// (nativePath) elsewhere. False (lastError set) as nativePath.
+bool libraryPath(const char* windowsPath, std::string* path);
+
 // A native path in the platform's Windows form ("/tmp/a" gives "\tmp\a").
 // On Windows the path is returned unchanged.
 std::string windowsForm(const std::string& native);

@@ -17,6 +17,8 @@ class DamagingLink : public SerialLink {
       : line_(line), percent_(percent), random_(seed) {}
 
   void setPercent(unsigned percent) { percent_ = percent; }
+  // Starts the generator again from `seed`: the damage of a run is repeated.
+  void reseed(std::uint32_t seed) { random_.seed(seed); }
   unsigned damaged() const { return damaged_; }
 
   unsigned comNumber() const override { return line_.comNumber(); }

@@ -1,7 +1,8 @@
 // A fiscal driver in a checkout folder, loaded by the module host as the
 // front-end loads it, its printer a simulator on a fake COM1, everything on
 // the virtual clock. Each driver's fixture names its module and section and
-// adds what only its printer has.
+// adds what only its printer has. The printer's sends pass a DamagingLink,
+// sound until a test sets a share to damage.
 #pragma once
 #include <gtest/gtest.h>
 
@@ -15,6 +16,7 @@
 #include "kx/fiscal/messages.h"
 #include "kx/fiscal/records.h"
 #include "kx/testing/checkout_fixture.h"
+#include "kx/testing/damaging_link.h"
 #include "kx/testing/fake_serial.h"
 #include "kx/testing/fiscal_records.h"
 #include "kx/testing/module_host.h"
@@ -26,7 +28,7 @@ template <class Simulator, class Options>
 class FiscalDriverTest : public ::testing::Test {
  protected:
   FiscalDriverTest(std::string module, Options options)
-      : simulator(com1, std::move(options)), module_(std::move(module)) {}
+      : simulator(line, std::move(options)), module_(std::move(module)) {}
 
   // The driver's section in korvanix.ini, with its port on COM1.
   virtual std::string setupIni() const = 0;
@@ -108,6 +110,7 @@ class FiscalDriverTest : public ::testing::Test {
   int hostTries = 3;
   VirtualClock clock;
   FakeSerialPort com1{1};
+  DamagingLink line{com1, 0, 1};
   Simulator simulator;
   std::shared_ptr<CheckoutFixture> checkout;
   std::unique_ptr<ModuleHost> host;

@@ -11,6 +11,10 @@
 // A byte that comes when a prefix is expected and is none is read alone and
 // ignored.
 //
+// The keyboard's reply to a byte (0xFE asks for it again) is read from the
+// data port once, with the output-buffer-full bit (0x01) up until then; a
+// byte without a reply set reads 0.
+//
 // Faults: a byte the driver tries to send may find the buffer full for some
 // polls (at least kPollLimit of them: the driver gives the byte up, so it is
 // lost), or the buffer may stay full for ever; the system may refuse the
@@ -51,6 +55,10 @@ class FakeKeyboardController {
   // The `nth` byte from now is refused: the driver gives it up.
   void loseByte(std::uint32_t nth) { stallByte(nth, kPollLimit); }
   void stickForever(bool stuck) { stuck_ = stuck; }
+  // The `nth` byte written from now (0 = the next) is answered with `reply`.
+  void replyTo(std::uint32_t nth, std::uint8_t reply) {
+    replies_[static_cast<std::uint32_t>(bytes_.size()) + nth] = reply;
+  }
 
   // What the controller took and what the display shows.
   const std::vector<std::uint8_t>& bytes() const { return bytes_; }
@@ -77,6 +85,8 @@ class FakeKeyboardController {
   bool refused_ = false;
   bool stuck_ = false;
   std::map<std::uint32_t, std::uint32_t> stalls_;  // attempt -> polls left
+  std::map<std::uint32_t, std::uint8_t> replies_;  // byte written -> its reply
+  int reply_ = -1;                                 // waiting in the data port
   std::uint32_t attempt_ = 0;                      // bytes written or given up
   std::uint32_t stalledPolls_ = 0;                 // polls of the current stall seen
   int afterWrite_ = 0;  // polls left of the driver's wait right after a write

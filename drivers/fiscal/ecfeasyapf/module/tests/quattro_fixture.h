@@ -13,6 +13,7 @@
 #include "kx/fiscal/messages.h"
 #include "kx/fiscal/records.h"
 #include "kx/testing/checkout_fixture.h"
+#include "kx/testing/damaging_link.h"
 #include "kx/testing/fake_serial.h"
 #include "kx/testing/fiscal_records.h"
 #include "kx/testing/ifs_simulator.h"
@@ -37,7 +38,7 @@ class QuattroTest : public ::testing::Test {
     return options;
   }
   explicit QuattroTest(sim::Options options = quattro())
-      : simulator(com1, quattro(std::move(options))) {}
+      : simulator(line, quattro(std::move(options))) {}
 
   virtual std::string setupIni() const {
     return std::string("[Quattro V01.02]\r\nPortaDeComunicacao=COM1:9600,N,8,1\r\nGaveta=1\r\n") +
@@ -108,6 +109,7 @@ class QuattroTest : public ::testing::Test {
 
   kx::testing::VirtualClock clock;
   kx::testing::FakeSerialPort com1{1};
+  kx::testing::DamagingLink line{com1, 0, 1};  // sound until a test sets a share
   sim::Simulator simulator;
   std::shared_ptr<kx::testing::CheckoutFixture> checkout;
   std::unique_ptr<kx::testing::ModuleHost> host;

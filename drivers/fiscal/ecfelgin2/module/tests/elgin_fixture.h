@@ -12,6 +12,7 @@
 #include "kx/fiscal/messages.h"
 #include "kx/fiscal/records.h"
 #include "kx/testing/checkout_fixture.h"
+#include "kx/testing/damaging_link.h"
 #include "kx/testing/elgin_simulator.h"
 #include "kx/testing/fake_serial.h"
 #include "kx/testing/fiscal_records.h"
@@ -32,7 +33,7 @@ class ElginTest : public ::testing::Test {
   // The printer hangs on COMn (COM1 unless a test moves it); the settings
   // name COM1.
   explicit ElginTest(sim::Options options = {}, unsigned printerCom = 1)
-      : com1(printerCom), simulator(com1, std::move(options)) {}
+      : com1(printerCom), simulator(line, std::move(options)) {}
 
   virtual std::string description() const { return "Impressora Fiscal Urano Logger II"; }
   virtual std::string moreSettings() const { return "Gaveta=1\r\n"; }
@@ -88,7 +89,8 @@ class ElginTest : public ::testing::Test {
   }
 
   kx::testing::VirtualClock clock;
-  kx::testing::FakeSerialPort com1;  // the printer's port
+  kx::testing::FakeSerialPort com1;            // the printer's port
+  kx::testing::DamagingLink line{com1, 0, 1};  // sound until a test sets a share
   sim::Simulator simulator;
   std::shared_ptr<kx::testing::CheckoutFixture> checkout;
   std::unique_ptr<kx::testing::ModuleHost> host;

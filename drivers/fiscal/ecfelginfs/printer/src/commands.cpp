@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <limits>
 
 #include "kx/daruma/print_table.h"
 #include "kx/fiscal/text.h"
@@ -25,6 +26,16 @@ bool AllDigits(std::string_view text) {
   }
   return true;
 }
+
+// The digits past the leading zeros: a register's value must fit them.
+std::size_t Significant(std::string_view digits) {
+  const std::size_t first = digits.find_first_not_of('0');
+  return first == std::string_view::npos ? 0 : digits.size() - first;
+}
+
+// An amount keeps its cents exact up to 18 digits; a count fits 32 bits.
+constexpr std::size_t kAmountDigits = 18;
+constexpr std::size_t kNumberDigits = 10;
 
 }  // namespace
 
@@ -52,14 +63,16 @@ std::optional<std::string> Commands::registerText(unsigned reg) {
 
 std::optional<double> Commands::registerAmount(unsigned reg) {
   auto text = registerText(reg);
-  if (!text || !AllDigits(*text)) return std::nullopt;
+  if (!text || !AllDigits(*text) || Significant(*text) > kAmountDigits) return std::nullopt;
   return std::round(std::strtod(text->c_str(), nullptr)) / 100.0;
 }
 
 std::optional<std::uint32_t> Commands::registerNumber(unsigned reg) {
   auto text = registerText(reg);
-  if (!text || !AllDigits(*text)) return std::nullopt;
-  return static_cast<std::uint32_t>(std::strtoul(text->c_str(), nullptr, 10));
+  if (!text || !AllDigits(*text) || Significant(*text) > kNumberDigits) return std::nullopt;
+  const unsigned long long value = std::strtoull(text->c_str(), nullptr, 10);
+  if (value > std::numeric_limits<std::uint32_t>::max()) return std::nullopt;
+  return static_cast<std::uint32_t>(value);
 }
 
 const std::array<std::uint32_t, kRateSlots>* Commands::rates() {

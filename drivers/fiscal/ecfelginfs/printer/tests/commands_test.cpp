@@ -1,4 +1,6 @@
 // Status bytes, registers, rates, clock and the print line.
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "printer_fixture.h"
@@ -17,6 +19,50 @@ class CommandsTest : public PrinterTest {
     return o;
   }
 };
+
+// A register's digits beyond what its value can hold give no value: twenty
+// nines read as an amount near 10^18 (four hundred as an infinite one), 2^32
+// as a count wrapped to 0. Each row is the answer's text, sent in a frame
+// with the request's sequence and its check.
+TEST_F(CommandsTest, ARegisterOfMoreDigitsThanItsValueHoldsIsNoValue) {
+  const struct {
+    std::string text;
+    bool amount;
+    std::optional<double> value;
+  } rows[] = {
+      {std::string(19, '9'), true, std::nullopt},
+      {std::string(400, '9'), true, std::nullopt},
+      {"000000000000000000000000012345", true, 123.45},
+      {"999999999999999999", true, 9999999999999999.99},
+      {"4294967296", false, std::nullopt},
+      {"4294967295", false, 4294967295.0},
+      {"0000000000000000000000000007", false, 7.0},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.text);
+    com.onWire([&](std::uint8_t b) {
+      if (b != kEtx) return;
+      Bytes frame{kStx, link.sequence(), '+', '0', '0', '0', '0'};
+      frame.append(row.text.begin(), row.text.end());
+      frame.push_back(kEtx);
+      frame.push_back(Check(frame));
+      com.send({frame.begin(), frame.end()}, 5);
+    });
+    if (row.amount) {
+      const auto amount = commands.registerAmount(kRegGrandTotal);
+      EXPECT_EQ(amount.has_value(), row.value.has_value());
+      if (amount && row.value) {
+        EXPECT_DOUBLE_EQ(*amount, *row.value);
+      }
+    } else {
+      const auto number = commands.registerNumber(kRegCoo);
+      EXPECT_EQ(number.has_value(), row.value.has_value());
+      if (number && row.value) {
+        EXPECT_EQ(*number, static_cast<std::uint32_t>(*row.value));
+      }
+    }
+  }
+}
 
 TEST_F(CommandsTest, StatusBytesFromHexText) {
   simulator.insertCheque(true);

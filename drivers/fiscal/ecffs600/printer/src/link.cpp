@@ -4,6 +4,7 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <limits>
 
 #include "kx/kxaux/comm.h"
 #include "kx/kxaux/time.h"
@@ -289,7 +290,10 @@ bool Link::openDrawer() {
   number_ = 0;
   const std::uint8_t request[] = {kEsc, 'p', '0', '0', '0'};
   if (!sendBytes(request, kShortSendMs)) return false;
-  while (true) {
+  // Its answer is short: a line that keeps sending without CR is dropped
+  // like a drain, up to the drain's limit.
+  const std::uint32_t end = KXAUX_GetCurrentTime() + kDrainLimitMs;
+  while (static_cast<std::int32_t>(KXAUX_GetCurrentTime() - end) < 0) {
     const int c = KXAUX_GetCommCharWait(port_, kShortAnswerMs);
     if (c < 0 || c == kCr) break;
   }
@@ -350,6 +354,8 @@ std::optional<long long> Link::valueNumber() const {
   long long v = 0;
   for (const char c : text) {
     if (c < '0' || c > '9') return std::nullopt;
+    // More digits than a number holds: no value the driver can use.
+    if (v > (std::numeric_limits<long long>::max() - (c - '0')) / 10) return std::nullopt;
     v = v * 10 + (c - '0');
   }
   return v;

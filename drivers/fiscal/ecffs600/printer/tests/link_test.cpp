@@ -64,6 +64,41 @@ TEST_F(LinkTest, BabblingLineEndsTheCommand) {
   EXPECT_LT(clock.now() - start, 60000U);
 }
 
+// The drawer's answer is read up to its CR; a line that keeps sending
+// without one (these bytes, over and over) must not hold the checkout.
+TEST_F(LinkTest, ADrawerAnswerWithoutItsEndEndsWithinTheDrainLimit) {
+  const Bytes endless{':', '0', '0', '0', '8', '5', '0', '0', '0', '8'};
+  com.onWire([&](std::uint8_t b) {
+    if (b == '0' && com.wire().size() == 5) com.sendEndless({endless.begin(), endless.end()});
+  });
+  const std::uint32_t start = clock.now();
+  // Should the read never end, the line falls silent after a minute.
+  clock.onRead([&](std::uint32_t tick) {
+    if (tick - start > 60000) com.stopSending();
+  });
+  EXPECT_TRUE(link.openDrawer());
+  clock.onRead(nullptr);
+  com.stopSending();
+  EXPECT_LE(clock.now() - start, kx::ecffs600::Link::kShortSendMs + 3000U);
+}
+
+// A register's value of more digits than a number holds is no number (it
+// read past the largest one before). The answer, literally: ':', 0xC8, the
+// register "056", twenty nines, CR and the check byte.
+TEST_F(LinkTest, ARegisterOfTwentyDigitsIsNoNumber) {
+  Bytes answer{':', 0xC8, '0', '5', '6'};
+  answer.append(20, '9');
+  answer += Bytes{0x0D, 0xCC};
+  EXPECT_EQ(AnswerCheck(Bytes(answer.begin() + 1, answer.end() - 2)), 0xCC);
+  com.onWire([&](std::uint8_t b) {
+    if (b == 0) com.send({answer.begin(), answer.end()});
+  });
+  ASSERT_TRUE(link.readRegister(kx::ecffs600::kRegOpenDocument));
+  EXPECT_EQ(link.valueText(30), std::string(20, '9'));
+  EXPECT_FALSE(link.valueNumber().has_value());
+  EXPECT_FALSE(link.valueAmount().has_value());
+}
+
 TEST_F(LinkTest, LostAnswerTimesOut) {
   simulator.inject({sim::FaultKind::kAnswerLost, sim::Fs600Command('C', 209), 1, 1});
   EXPECT_FALSE(link.command('C', 209, "1 OPERADOR", 5000));

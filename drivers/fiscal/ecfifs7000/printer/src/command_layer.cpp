@@ -33,6 +33,10 @@ std::string trimRight(std::string s) {
   return end == std::string::npos ? std::string() : s.substr(0, end + 1);
 }
 
+bool allDigits(const std::string& text) {
+  return std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
 bool equalNoCase(const std::string& a, const char* b) {
   if (a.size() != std::strlen(b)) return false;
   for (std::size_t i = 0; i < a.size(); ++i) {
@@ -182,7 +186,10 @@ bool CommandLayer::readTaxRates() {
       TaxSlot& slot = rates_[page.firstSlot + i];
       p_.trace("Pegando Aliquota Indice = %d = %s", static_cast<int>(page.firstSlot + i),
                p_.text(at, p_.answerLength() > at ? p_.answerLength() - at : 0).c_str());
-      if (!layout_.taxCodeMarked || p_.at(at) == 'T') {
+      // A percent that is not four digits is no rate (a sign in a damaged
+      // answer read as a negative one): the slot is left unused.
+      if ((!layout_.taxCodeMarked || p_.at(at) == 'T') &&
+          allDigits(p_.text(at + layout_.taxPercentAt, 4))) {
         slot.code = p_.text(at, 3);
         slot.percent = static_cast<unsigned>(p_.number(at + layout_.taxPercentAt, 4));
       } else {

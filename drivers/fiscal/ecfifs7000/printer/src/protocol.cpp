@@ -169,7 +169,11 @@ bool Protocol::receive(std::uint32_t timeoutMs) {
     }
     if (yieldStep(&deadline, 0) != 0) return false;
   }
-  for (;;) {
+  // A line that keeps sending without '}' must not hold the checkout: past
+  // twice the room of the longest answer kept, it is no answer. A count, not
+  // a time, so a slow line never loses an answer the printer really sent.
+  for (std::size_t seen = 0;; ++seen) {
+    if (seen > kAnswerArea + kAnswerLimit) return false;
     const int c = KXAUX_GetCommCharWait(port_, kByteGapMs);
     if (c < 0) return false;
     if (c == kEnd) break;
@@ -246,12 +250,22 @@ bool Protocol::exchange(unsigned command, const char* data, std::uint32_t timeou
   return false;
 }
 
+// A damaged count ("9e99", "-001") would read as a number far from any the
+// printer keeps: only four digits are taken.
+bool Protocol::takeCount(std::size_t from) {
+  for (std::size_t i = from; i < from + 4; ++i) {
+    if (at(i) < '0' || at(i) > '9') return false;
+  }
+  sequence_ = static_cast<int>(number(from, 4));
+  return true;
+}
+
 void Protocol::parse() {
   lastError_.clear();
   errorClass_ = 0;
   errorNumber_ = 0;
   if (area_[1] == kDone) {
-    if (length_ > 5) sequence_ = static_cast<int>(number(2, 4));
+    if (length_ > 5) takeCount(2);
     return;
   }
   if (area_[2] != 'P' && area_[2] != 'L' && length_ > 6) {
@@ -271,7 +285,10 @@ void Protocol::parse() {
     return;
   }
   if (variant_.errorNumberAt != 0) errorNumber_ = -2;
-  sequence_ = static_cast<int>(number(8, 4));
+  // The count is taken only from an answer that holds it: the area past a
+  // short answer reads '0000', which the sequence check would take for the
+  // count after 9999.
+  if (length_ >= kShortStatusLength) takeCount(8);
   if (area_[5] == '5') {
     lastError_ = ".Sem Papel";
   } else {
@@ -325,8 +342,7 @@ bool Protocol::commandChecked(unsigned cmd, const char* data, std::uint32_t time
 
 bool Protocol::shortStatus() {
   if (!commandPatient(kShortStatus, nullptr)) return false;
-  if (length_ != kShortStatusLength || area_[2] != 'P') return false;
-  sequence_ = static_cast<int>(number(8, 4));
+  if (length_ != kShortStatusLength || area_[2] != 'P' || !takeCount(8)) return false;
   paper_ = area_[5] != '5';
   return true;
 }

@@ -8,6 +8,7 @@ namespace ifstest {
 namespace {
 
 using kx::ecfifs7000::CommandLayer;
+using kx::testing::Bytes;
 
 class FakeDay : public kx::ecfifs7000::DayLink {
  public:
@@ -75,6 +76,28 @@ TEST_F(LayerTest, TheTaxTableKeepsSlotsWhoseCodeBeginsWithT) {
   EXPECT_EQ(layer.taxSlot(2).percent, 700u);
   EXPECT_EQ(layer.taxSlot(3).code, "   ");
   EXPECT_EQ(layer.taxSlot(3).percent, 0u);
+}
+
+// A rate field that is not four digits is no rate: "-999" read as a
+// negative number and became a rate of millions of percent. The first table
+// page literally, its T01 entry damaged, then the other two pages as sent.
+TEST_F(LayerTest, ATaxEntryWhosePercentIsNotFourDigitsIsUnused) {
+  const std::string firstPage =
+      ".+0001000000000000000000000000000000000000000000T01-999T021200T030700   }";
+  const std::string otherPage = ".+00020T041800   0000   0000   0000   0000   0000   0000}";
+  int page = 0;
+  com.onWire([&](std::uint8_t b) {
+    if (b != '}') return;
+    const std::string& answer = page++ == 0 ? firstPage : otherPage;
+    com.send(Bytes(answer.begin(), answer.end()), 5);
+  });
+  ASSERT_TRUE(layer.readTaxRates());
+  EXPECT_EQ(layer.taxSlot(0).code, "   ");
+  EXPECT_EQ(layer.taxSlot(0).percent, 0u);
+  EXPECT_EQ(layer.taxSlot(1).code, "T02");
+  EXPECT_EQ(layer.taxSlot(1).percent, 1200u);
+  EXPECT_EQ(layer.taxSlot(4).code, "T04");
+  EXPECT_EQ(layer.taxSlot(4).percent, 1800u);
 }
 
 TEST_F(LayerTest, TheReceiptNamesAreFound) {

@@ -131,6 +131,57 @@ TEST_F(PrinterTest, TheSequenceCheckWrapsFrom9999ToZero) {
   }
 }
 
+// A '-' answer too short to hold the printer's count is no state report:
+// its count read '0000' from the empty area, and at the count's wrap that
+// passed for the proof that a refused item had run.
+TEST_F(PrinterTest, ARefusalWithoutTheCountIsNoProofThatACommandRan) {
+  simulator.setSequence(9999);
+  ASSERT_TRUE(protocol.shortStatus());
+  ASSERT_EQ(protocol.sequence(), 9999);
+  const struct {
+    const char* name;
+    Bytes answer;
+  } cases[] = {
+      {"a bare refusal", {'.', '-', '}'}},
+      {"a refusal of six bytes", {'.', '-', 'X', '0', '0', '0', '}'}},
+      {"a state report cut at its count", {'.', '-', 'P', '0', '0', '0', '0', '0', '}'}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    com.onWire([&](std::uint8_t b) {
+      if (b == '}') com.send(c.answer, 5);
+    });
+    EXPECT_FALSE(protocol.commandChecked(1, kItem.c_str()));
+    EXPECT_EQ(protocol.sequence(), 9999);
+  }
+}
+
+// A count that is not four digits is not taken: "9e99" read as a number
+// that no int holds.
+TEST_F(PrinterTest, ACountThatIsNotFourDigitsKeepsTheKnownOne) {
+  simulator.setSequence(5);
+  ASSERT_TRUE(protocol.shortStatus());
+  const struct {
+    const char* name;
+    std::string answer;
+    bool answered;
+  } cases[] = {
+      {"a done answer", ".+9e99}", true},
+      {"a done answer with a sign", ".+-001}", true},
+      {"a state report", ".-P000009e99}", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    com.onWire([&](std::uint8_t b) {
+      if (b == '}') com.send(Bytes(c.answer.begin(), c.answer.end()), 5);
+    });
+    EXPECT_EQ(protocol.exchange(17, nullptr, 5000), c.answered);
+    EXPECT_EQ(protocol.sequence(), 5);
+  }
+  EXPECT_FALSE(protocol.shortStatus());
+  EXPECT_EQ(protocol.sequence(), 5);
+}
+
 TEST_F(PrinterTest, AResetForgetsTheRegisterStamp) {
   ASSERT_TRUE(protocol.shortStatus());
   ASSERT_TRUE(protocol.shortStatus());
@@ -150,6 +201,36 @@ TEST_F(PrinterTest, ABabblingLineDoesNotHoldTheExchangeForever) {
   protocol.exchange(23, nullptr, 2000);
   EXPECT_LT(now() - before, 10000u);
   com.stopSending();
+}
+
+// An answer whose start came and whose '}' never does: the bytes the line
+// keeps sending after it are found by the fuzzing of the answers.
+TEST_F(PrinterTest, AnAnswerThatNeverEndsFailsPastTwiceTheLongestAnswer) {
+  const struct {
+    const char* name;
+    Bytes endless;
+  } cases[] = {
+      {"start and done, again and again", {'.', '+'}},
+      {"a done answer's data without its end", {'.', '+', '0', '0', '0', '1'}},
+      {"a refusal's text without its end", {'.', '-', 'E', 'R', 'R', 'O'}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    com.onWire([&](std::uint8_t b) {
+      if (b == '}') com.sendEndless(c.endless);
+    });
+    const auto before = now();
+    // Should the exchange never end, the line falls silent after a minute.
+    clock.onRead([&](std::uint32_t tick) {
+      if (tick - before > 60000) com.stopSending();
+    });
+    EXPECT_FALSE(protocol.exchange(28, nullptr, 5000));
+    clock.onRead(nullptr);
+    com.stopSending();
+    // The drain, the request, the answer's start, then 2067 bytes at 9600
+    // baud (about 2.2 s).
+    EXPECT_LE(now() - before, 1000u + 5000u + 3000u);
+  }
 }
 
 TEST_F(PrinterTest, APatientCommandTriesInFiveSecondSteps) {

@@ -13,6 +13,7 @@
 #include "kx/fiscal/records.h"
 #include "kx/testing/bematech_simulator.h"
 #include "kx/testing/checkout_fixture.h"
+#include "kx/testing/damaging_link.h"
 #include "kx/testing/fake_serial.h"
 #include "kx/testing/fiscal_records.h"
 #include "kx/testing/module_host.h"
@@ -49,7 +50,7 @@ inline std::string OpenDayState() {
 
 class Mp20Test : public ::testing::Test {
  protected:
-  explicit Mp20Test(sim::Options options = Mp20Printer()) : simulator(com1, std::move(options)) {}
+  explicit Mp20Test(sim::Options options = Mp20Printer()) : simulator(line, std::move(options)) {}
 
   virtual std::string setupIni() const {
     return "[BematechFiscal]\r\nPortaDeComunicacao=COM1:19200,N,8,1\r\nGaveta=1\r\n"
@@ -112,6 +113,7 @@ class Mp20Test : public ::testing::Test {
 
   kx::testing::VirtualClock clock;
   kx::testing::FakeSerialPort com1{1};
+  kx::testing::DamagingLink line{com1, 0, 1};  // sound until a test sets a share
   sim::Simulator simulator;
   std::shared_ptr<kx::testing::CheckoutFixture> checkout;
   std::unique_ptr<kx::testing::ModuleHost> host;

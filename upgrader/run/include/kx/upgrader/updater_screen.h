@@ -4,6 +4,7 @@
 // UpdaterView; the wxWidgets form is one, a Win32 one can be another.
 #pragma once
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -34,7 +35,11 @@ class UpdaterView {
   ~UpdaterView() = default;
 };
 
-enum class UpdaterKey { kEnter, kEscape, kOne, kTwo, kOther };
+enum class UpdaterKey { kEnter, kEscape, kZero, kOne, kTwo, kOther };
+
+// The version dialog's answer to a key: confirmed (Enter, '1'), cancelled
+// (Esc, '0'), or none (the key is not the dialog's).
+std::optional<bool> versionDialogAnswer(UpdaterKey key);
 
 class UpdaterScreen {
  public:

@@ -129,6 +129,9 @@ class Protocol {
   bool send(std::uint32_t timeoutMs);
   bool receive(std::uint32_t timeoutMs);
   void parse();
+  // The printer's count from the four digits at `from`; false (and the
+  // count kept) when they are not digits.
+  bool takeCount(std::size_t from);
 
   Hooks hooks_;
   const Settings& settings_;
