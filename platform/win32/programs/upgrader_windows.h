@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "../win.h"
+#include "kx/upgrader/updater_forms.h"
 #include "kx/upgrader/updater_screen.h"
 
 namespace kx::platform::programs {
@@ -47,22 +48,8 @@ class VersionDialog {
 // with the status and the log. Without "-manual" the update runs as soon
 // as the window is shown; then the window closes and the version file's
 // command starts.
-class UpgraderWindow final : private upgrader::UpdaterView {
+class UpgraderWindow final : public upgrader::forms::MainFormIds, private upgrader::UpdaterView {
  public:
-  enum : int {
-    kIdPaginas = 1001,
-    kIdTabMenu,
-    kIdTabProcessamento,
-    kIdBotVerificar,
-    kIdBotRestaurar,
-    kIdBotFinalizar,
-    kIdPanel1,
-    kIdImage1,
-    kIdLVersaoAtual,
-    kIdLVersaoAtualizador,
-    kIdLProcesso,
-    kIdMemo,
-  };
   // Posted once the window shows, when the update runs by itself.
   static constexpr UINT kAutomaticRunMessage = 0x8065;
   // Posted when the behaviour ends the program: the window closes on it.

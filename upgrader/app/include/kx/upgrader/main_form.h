@@ -16,28 +16,14 @@
 #include <vector>
 
 #include "kx/upgrader/atualiza.h"
+#include "kx/upgrader/updater_forms.h"
 #include "kx/upgrader/updater_screen.h"
 #include "kx/upgrader/version_dialog.h"
 
 namespace kx::upgrader {
 
-class TMain : public wxFrame, private UpdaterView {
+class TMain : public wxFrame, public forms::MainFormIds, private UpdaterView {
  public:
-  enum : int {
-    kIdPaginas = 1001,
-    kIdTabMenu,
-    kIdTabProcessamento,
-    kIdBotVerificar,
-    kIdBotRestaurar,
-    kIdBotFinalizar,
-    kIdPanel1,
-    kIdImage1,
-    kIdLVersaoAtual,
-    kIdLVersaoAtualizador,
-    kIdLProcesso,
-    kIdMemo,
-  };
-
   // `folder`: the updater's folder (Windows path); `arguments`: the
   // program's arguments (the version file, then optionally "-manual").
   TMain(const std::string& folder, const std::vector<std::string>& arguments);

@@ -9,6 +9,25 @@ namespace kx::upgrader::forms {
 
 inline constexpr const char* kProgramTitle = "Módulo de Atualização de Versão Korvanix";
 
+// TMain's controls, by the same ids on every toolkit (the tests find them
+// by id).
+struct MainFormIds {
+  enum : int {
+    kIdPaginas = 1001,
+    kIdTabMenu,
+    kIdTabProcessamento,
+    kIdBotVerificar,
+    kIdBotRestaurar,
+    kIdBotFinalizar,
+    kIdPanel1,
+    kIdImage1,
+    kIdLVersaoAtual,
+    kIdLVersaoAtualizador,
+    kIdLProcesso,
+    kIdMemo,
+  };
+};
+
 // TMain.
 inline constexpr const char* kMainTitle = "Módulo de Atualização Korvanix 2";
 inline constexpr const char* kMenuPage = "Menu de Funções";
