@@ -2,6 +2,9 @@
 // front-end loads it, its printer the Daruma simulator (FS-600 protocol) on a fake COM1,
 // everything on the virtual clock.
 #pragma once
+#include <algorithm>
+#include <cstring>
+
 #include "kx/testing/daruma_fs600.h"
 #include "kx/testing/fiscal_driver_test.h"
 
@@ -33,7 +36,9 @@ class Fs600Test : public kx::testing::FiscalDriverTest<sim::Fs600Simulator, sim:
   std::int32_t namePayment(std::int32_t modality, const char* name) {
     FISCAL_NOMEPAGAMENTO n{};
     n.Modalidade = modality;
-    std::strncpy(n.Nome, name, sizeof n.Nome - 1);
+    // A longer name is cut to the field, as the front-end's record holds it.
+    const std::size_t length = std::min(std::strlen(name), sizeof n.Nome - 1);
+    std::memcpy(n.Nome, name, length);
     return send(DrvFISCAL_DefineOpcao, OPCAO_NOMEPAGAMENTO, param(&n));
   }
 };
