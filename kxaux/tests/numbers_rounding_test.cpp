@@ -26,6 +26,9 @@ TEST(AjustaDecimais, RoundsCentsHalfAwayFromZero) {
       // Stored just below the half cent, where the added half cent does not reach.
       {1.005, 1.0},
       {1234567.895, 1234567.89},
+      // A weighed item's total, 0.350 kg at 42.90: the sum with the half cent
+      // must be taken at a double's precision, or it stays below 15.02.
+      {0.350 * 42.90, 15.02},
   };
   for (const auto& c : cases) {
     EXPECT_DOUBLE_EQ(KXAUX_AjustaDecimais(c.value), c.expected) << c.value;
