@@ -10,3 +10,10 @@ set(BUILD_GMOCK ON CACHE BOOL "" FORCE)
 set(gtest_build_tests OFF CACHE BOOL "" FORCE)
 set(gtest_build_samples OFF CACHE BOOL "" FORCE)
 add_subdirectory(${KX_GTEST_SOURCE_DIR} ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL SYSTEM)
+# Optimised in every build: unoptimised, its one large object costs every test
+# program's link two seconds more, and a test program is linked per test.
+foreach(kx_gtest_target gtest gtest_main gmock gmock_main)
+  if(TARGET ${kx_gtest_target})
+    target_compile_options(${kx_gtest_target} PRIVATE -O2)
+  endif()
+endforeach()
