@@ -6,6 +6,7 @@
 #include <sstream>
 #include <string>
 
+#include "exported_proc.h"
 #include "kx/platform/library.h"
 
 namespace {
@@ -26,7 +27,8 @@ TEST(CommAndTimeExports, EveryRowOfTheirAreasIsExported) {
     if (!(fields >> name >> bytes >> area) || name[0] == '#') continue;
     if (area != "comm" && area != "time") continue;
     ++rows;
-    EXPECT_NE(kx::platform::libraryProc(library, name.c_str()), nullptr) << name;
+    EXPECT_NE(kx::kxaux::test::exportedProc(library, name.c_str(), std::stoul(bytes)), nullptr)
+        << name;
   }
   EXPECT_EQ(rows, 21);
   kx::platform::freeLibrary(library);

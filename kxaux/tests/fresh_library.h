@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <string>
 
+#include "exported_proc.h"
 #include "kx/kxaux/api.h"
 #include "kx/platform/fs.h"
 #include "kx/platform/library.h"
@@ -43,9 +44,9 @@ class FreshLibrary {
   // The copy's export `name`, as a pointer of type T.
   template <typename T>
   T proc(const char* name) const {
-    void* address = library_ != nullptr ? platform::libraryProc(library_, name) : nullptr;
+    T address = exportedProc<T>(library_, name);
     if (address == nullptr) ADD_FAILURE() << "no export " << name;
-    return reinterpret_cast<T>(address);
+    return address;
   }
 
  private:

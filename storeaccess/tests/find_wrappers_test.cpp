@@ -6,6 +6,7 @@
 #include <set>
 #include <string>
 
+#include "kx/platform/file.h"
 #include "kx/storeaccess/wrappers.h"
 #include "scratch_folder.h"
 
@@ -43,9 +44,16 @@ TEST(FileFind, FlagsZeroSkipsReadOnlyAndSixtyThreeKeepsThem) {
 
 TEST(FileFind, RecordCarriesSizeAttributesAndTime) {
   ScratchFolder dir;
-  dir.write("big.dat", "");
-  // A sparse file past 4 GB shows the high half of the size.
-  std::filesystem::resize_file(dir.nativePath("big.dat"), (std::uintmax_t{5} << 30) + 7);
+  // A sparse file past 4 GB shows the high half of the size. Made through
+  // the platform layer: the 32-bit Windows runtime's resize_file stops at 2 GB.
+  namespace platform = kx::platform;
+  const platform::FileHandle big =
+      platform::openFile(dir.path("big.dat").c_str(), platform::kAccessWrite, platform::kShareNone,
+                         platform::Disposition::kCreateAlways);
+  ASSERT_NE(big, platform::kInvalidFile);
+  ASSERT_TRUE(platform::seekFile(big, (std::int64_t{5} << 30) + 7, 0, nullptr));
+  ASSERT_TRUE(platform::setEndOfFile(big));
+  platform::closeFile(big);
   KXHANDLE h = 0;
   ASSERT_EQ(FileOpen(dir.path("big.dat").c_str(), 3, &h), 0);
   const RFFILETIME when = {7, 9, 2022, 13, 5, 59, 250};
