@@ -563,16 +563,11 @@ TEST_F(Win32Updater, TheProgramReadsItsArgumentsAndEndsWithItsForm) {
   PROCESS_INFORMATION process{};
   ASSERT_TRUE(CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
                              nullptr, &startup, &process));
-  HWND form = nullptr;
-  for (int i = 0; i < 400 && form == nullptr; ++i) {
-    HWND found = FindWindowW(L"#32770", win32::wide(forms::kMainTitle).c_str());
-    if (found != nullptr && IsWindowVisible(found) != 0) {
-      form = found;
-    } else {
-      Sleep(50);  // another process starting: no clock of ours to turn
-    }
-  }
+  // Another process: its form is up once it first waits for input.
+  ASSERT_EQ(WaitForInputIdle(process.hProcess, 20000), 0u);
+  HWND form = FindWindowW(L"#32770", win32::wide(forms::kMainTitle).c_str());
   ASSERT_NE(form, nullptr);
+  EXPECT_TRUE(IsWindowVisible(form));
   // Another process's control: its text asked for by message.
   HWND label = findControl(form, W::kIdLVersaoAtual);
   wchar_t text[64] = {};
