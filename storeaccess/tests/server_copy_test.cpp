@@ -48,15 +48,17 @@ class CopyOntoServer : public StoreServerFixture, public ::testing::WithParamInt
   }
   // The sandbox as the copy found it.
   void Reset() {
-    std::filesystem::remove(Local("dst.dat"));
-    std::filesystem::remove(Local("dst.dat.$$$"));
-    std::filesystem::remove(Local("dst.dat.$$~"));
+    for (const char* name : {"dst.dat", "dst.dat.$$$", "dst.dat.$$~"}) {
+      std::error_code ec;
+      std::filesystem::remove(Local(name), ec);
+      ASSERT_FALSE(std::filesystem::exists(Local(name))) << name;
+    }
     if (GetParam().oldTarget) Put("dst.dat", kOld);
   }
   std::int32_t Copy() { return StoreCopy(dir_.path("src.dat").c_str(), Remote("dst.dat").c_str()); }
-  // The copy's requests in a clean run, and which of them puts the new file
-  // in place (from 1).
-  int CleanRun(int* landing) {
+  // The copy's requests in a clean run, which of them puts the new file in
+  // place and which closes it (from 1).
+  int CleanRun(int* landing, int* close = nullptr) {
     Reset();
     server_->setRecordRequests(true);
     const std::size_t before = server_->requestLog().size();
@@ -65,8 +67,9 @@ class CopyOntoServer : public StoreServerFixture, public ::testing::WithParamInt
     server_->setRecordRequests(false);
     const auto rename = Bytes(std::string("\\dst.dat.$$$") + '\0' + "\\dst.dat" + '\0');
     for (std::size_t i = before; i < log.size(); ++i) {
-      if (log[i].command == RFCMD_RENAME && log[i].data == rename)
-        *landing = static_cast<int>(i - before) + 1;
+      const int step = static_cast<int>(i - before) + 1;
+      if (log[i].command == RFCMD_RENAME && log[i].data == rename) *landing = step;
+      if (log[i].command == RFCMD_CLOSE && close != nullptr) *close = step;
     }
     EXPECT_EQ(Get("dst.dat"), kNew);
     return static_cast<int>(log.size() - before);
@@ -125,13 +128,16 @@ TEST_P(CopyOntoServer, ADroppedConnectionAtEachStepNeverLosesTheTarget) {
 // is back at once, and the result tells whether the new one took its place.
 TEST_P(CopyOntoServer, ARefusedStepKeepsOrPutsBackTheOldTarget) {
   ASSERT_TRUE(Connect());
-  int landing = 0;
-  const int steps = CleanRun(&landing);
+  int landing = 0, close = 0;
+  const int steps = CleanRun(&landing, &close);
+  ASSERT_GT(close, 0);
   for (int step = 1; step <= steps; ++step) {
     const std::string where = "refused step " + std::to_string(step);
     Reset();
+    const int connections = server_->connections();
     server_->addFault(StoreFaultRule{StoreFault::kRefused, 0, server_->requests() + step, 1, 9});
     const std::int32_t copied = Copy();
+    EXPECT_EQ(server_->connections(), connections) << where;
     if (copied == 1) {
       EXPECT_EQ(Get("dst.dat"), kNew) << where;
     } else {
@@ -142,13 +148,20 @@ TEST_P(CopyOntoServer, ARefusedStepKeepsOrPutsBackTheOldTarget) {
     if (step == landing && GetParam().oldTarget && !GetParam().renameReplaces) {
       EXPECT_EQ(copied, 0) << where;
     }
+    if (step == close) {
+      // The server still holds the temporary file open (on Windows it cannot
+      // be removed then) until the good-bye lets go of it.
+      EXPECT_EQ(copied, 0) << where;
+      Location()->Vtbl->Disconnect(Location());
+      ASSERT_EQ(StoreConnect(server_->url().c_str()), 1);
+      continue;
+    }
     EXPECT_FALSE(std::filesystem::exists(Local("dst.dat.$$$"))) << where;
     // Only a refused removal of the old file, after the new one is in
     // place, leaves it beside the target.
     if (step != steps) {
       EXPECT_FALSE(std::filesystem::exists(Local("dst.dat.$$~"))) << where;
     }
-    EXPECT_EQ(server_->connections(), 1) << where;
   }
 }
 
