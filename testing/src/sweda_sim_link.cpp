@@ -227,8 +227,8 @@ void Simulator::Impl::onFrame() {
     link.send(Framed(body), delay);
     return;
   }
-  if (Armed* a = fault(FaultKind::kSlowFinal); a != nullptr && request.command == 34 &&
-                                               result.code == 0) {
+  if (Armed* a = fault(FaultKind::kSlowFinal);
+      a != nullptr && request.command == 34 && result.code == 0) {
     const Bytes data = ReplyFrame(ReplyBody(sequence, 34, 'A', 0, state, result.data));
     const Bytes last = ReplyFrame(ReplyBody(sequence, 34, '+', 0, state));
     link.send(data, delay);

@@ -142,8 +142,7 @@ TEST_F(TextsTest, ALineLeftOpenIsPrintedAtTheClose) {
   ASSERT_EQ(send(DrvFISCAL_ImprimeTexto, param("VIA DO CLIENTE"), IMP_FIMLINHA), 0);
   ASSERT_EQ(send(DrvFISCAL_ImprimeTexto, param("ASSINATURA"), 0), 0);
   ASSERT_EQ(send(DrvFISCAL_FechaNaoFiscal), 0) << errorText();
-  EXPECT_EQ(lastParams(simulator, "ImprimeTexto"),
-            "TextoLivre=\"VIA DO CLIENTE\\nASSINATURA\\n\"");
+  EXPECT_EQ(lastParams(simulator, "ImprimeTexto"), "TextoLivre=\"VIA DO CLIENTE\\nASSINATURA\\n\"");
   ASSERT_EQ(send(DrvFISCAL_AbreNaoFiscal, NAOFISCAL_GERENCIAL), 0);
   ASSERT_EQ(send(DrvFISCAL_ImprimeTexto, param("OUTRO"), IMP_FIMLINHA), 0);
   ASSERT_EQ(send(DrvFISCAL_FechaNaoFiscal), 0) << errorText();

@@ -26,10 +26,10 @@ struct Family {
   const char* module;
   const char* section;
   // The first characters of the text after DrvFISCAL_Abre found no printer
-  // answering, for a size of 10.
+  // answering, for a size of 10; nullptr: not pinned here.
   const char* silentAt10;
-  // The text after DrvFISCAL_Abre could not open the port; nullptr where the
-  // driver's own text then comes from the printer's last status.
+  // The text after DrvFISCAL_Abre could not open the port; nullptr: not
+  // pinned here.
   const char* afterNoPort;
 };
 
@@ -39,13 +39,18 @@ constexpr Family kFamilies[] = {
     {"ecfelgin2.d32", "ecfelgin2", "Falha de", ""},  // size less 2
     {"ecftmfb.d32", "ecftmfb", "Falha de", ""},      // size less 2
     {"ecfst100.d32", "SwedaST100", "Erro Sweda", ""},
-    {"ecfmp2550.d32", "BematechFiscal3", "Erro Bemat", nullptr},
-    {"ecfmp20.d32", "BematechFiscal", "Erro MP-20", nullptr},
+    // The Bematech drivers' texts come from the printer's last status, the
+    // frame's failures still shown first (their own tests).
+    {"ecfmp2550.d32", "BematechFiscal3", nullptr, nullptr},
+    {"ecfmp20.d32", "BematechFiscal", nullptr, nullptr},
     {"ecfelginfs.d32", "Procomp ECF-300x", "Erro Proco", ""},
     {"ecfifs7000.d32", "SwedaIF7000v1.00", "Erro Swed", ""},  // size less 1
-    {"ecfeasyapf.d32", "Quattro V01.02", "Erro : Se", ""},     // size less 1
-    {"ecffs345.d32", "Daruma FS-345", "Erro Daru", ""},        // size less 1
-    {"ecffs600.d32", "Daruma FS-600", "Erro Darum", ""},
+    // A silent printer leaves this driver no error text: nothing to cut.
+    {"ecfeasyapf.d32", "Quattro V01.02", "", ""},
+    // The Daruma drivers start with the communication failure as their
+    // error, and FS-345 clears it when its opening fails (their own tests).
+    {"ecffs345.d32", "Daruma FS-345", nullptr, nullptr},
+    {"ecffs600.d32", "Daruma FS-600", "Erro Darum", nullptr},
 };
 
 class FamilyErrorText : public ::testing::TestWithParam<Family> {
@@ -92,7 +97,7 @@ class FamilyErrorText : public ::testing::TestWithParam<Family> {
 };
 
 TEST_P(FamilyErrorText, APortThatDoesNotOpenLeavesTheDriversOwnText) {
-  if (GetParam().afterNoPort == nullptr) GTEST_SKIP() << "the printer's status decides";
+  if (GetParam().afterNoPort == nullptr) GTEST_SKIP() << "pinned by the driver's own tests";
   com1.setOpenError(kx::platform::kErrAccessDenied);
   ASSERT_EQ(send(DrvFISCAL_Abre), DRVRET_SEMRECURSO);
   const Written w = textoErro(40);
@@ -101,6 +106,7 @@ TEST_P(FamilyErrorText, APortThatDoesNotOpenLeavesTheDriversOwnText) {
 }
 
 TEST_P(FamilyErrorText, TheTextFillsTheSizeAndTheNulFollows) {
+  if (GetParam().silentAt10 == nullptr) GTEST_SKIP() << "pinned by the driver's own tests";
   ASSERT_NE(send(DrvFISCAL_Abre), 0);
   const std::string expected = GetParam().silentAt10;
 
