@@ -42,6 +42,7 @@ fiscal::DriverDescription describe() {
   d.acceptsEvents = true;
   d.supervisorOneOnOpen = true;
   d.strings = kPrinterErrorTexts;
+  d.frameErrorTexts = false;
   return d;
 }
 
