@@ -17,6 +17,9 @@ constexpr std::uint32_t kDsrOn = 0x0020;
 constexpr std::uint32_t kQueueDrainMs = 100;
 constexpr std::uint32_t kByteGapMs = 5000;
 constexpr std::uint32_t kBadStartPauseMs = 200;
+// How soon an answer that follows a late one must start to be taken for it.
+constexpr std::uint32_t kFollowingAnswerMs = 200;
+constexpr unsigned kUnansweredLimit = 64;
 constexpr std::uint32_t kExchangeDrainGapMs = 10;
 constexpr std::uint32_t kExchangeDrainLimitMs = 1000;
 constexpr std::uint32_t kLogTimeoutAboveMs = 2000;
@@ -67,6 +70,7 @@ void Protocol::attach(std::int32_t port) {
   counter_ = 1;
   stamp_ = 0;
   sequenceKnown_ = false;
+  unanswered_ = 0;
 }
 
 void Protocol::trace(const char* format, ...) {
@@ -145,7 +149,8 @@ bool Protocol::send(std::uint32_t timeoutMs) {
   return true;
 }
 
-bool Protocol::receive(std::uint32_t timeoutMs) {
+bool Protocol::readAnswer(std::uint32_t timeoutMs) {
+  length_ = 0;
   std::uint32_t deadline = timeoutMs;
   yieldStep(&deadline, 1);
   for (;;) {
@@ -180,6 +185,25 @@ bool Protocol::receive(std::uint32_t timeoutMs) {
     if (c == kEnd) break;
     if (length_ < kAnswerLimit) area_[length_++] = static_cast<char>(c);
   }
+  return true;
+}
+
+bool Protocol::receive(std::uint32_t timeoutMs) {
+  if (!readAnswer(timeoutMs)) return false;
+  // The printer answers in order: a request whose answer never came may
+  // still be answered, before this one. An answer followed at once by
+  // another was that late one; the last is this request's.
+  for (; unanswered_ > 0; --unanswered_) {
+    const auto kept = area_;
+    const std::size_t keptLength = length_;
+    std::fill(area_.begin(), area_.begin() + kAnswerArea, '0');
+    if (!readAnswer(kFollowingAnswerMs)) {
+      area_ = kept;
+      length_ = keptLength;
+      break;
+    }
+  }
+  unanswered_ = 0;
   return true;
 }
 
@@ -222,7 +246,8 @@ bool Protocol::exchange(unsigned command, const char* data, std::uint32_t timeou
     trace(">TX: ESC%s", request_.c_str());
   }
 
-  if (send(timeoutMs) && receive(timeoutMs)) {
+  const bool sent = send(timeoutMs);
+  if (sent && receive(timeoutMs)) {
     const char keep = area_[length_];
     area_[length_] = '\0';
     parse();
@@ -232,6 +257,7 @@ bool Protocol::exchange(unsigned command, const char* data, std::uint32_t timeou
     return !refused_;
   }
   if (variant_.traceTraffic) trace("<rx: TIMEOUT");
+  if (sent && unanswered_ < kUnansweredLimit) ++unanswered_;
   // The request may have reached the printer and run there.
   sequenceKnown_ = false;
   if (timeoutMs > kLogTimeoutAboveMs) {

@@ -142,6 +142,8 @@ class Protocol {
  private:
   bool send(std::uint32_t timeoutMs);
   bool receive(std::uint32_t timeoutMs);
+  // One answer into the area: its start within `timeoutMs`, then the rest.
+  bool readAnswer(std::uint32_t timeoutMs);
   void parse();
   // The printer's count from the four digits at `from`; false (and the
   // count kept) when they are not digits.
@@ -164,6 +166,7 @@ class Protocol {
   std::uint32_t counter_ = 1;
   std::uint32_t stamp_ = 0;
   bool busy_ = false;
+  unsigned unanswered_ = 0;  // requests sent whose answer never came
 };
 
 }  // namespace kx::ecfifs7000
