@@ -88,16 +88,19 @@ class ChangeWalkOf : public Fixture, public ::testing::WithParamInterface<Change
   }
 
   // The host tries a step again while it fails, as the front-end does: three
-  // times, a second apart.
+  // times a second apart, and on while a stalled printer may still be
+  // answering what came before (the operator tries again).
   std::int32_t retried(const std::function<std::int32_t()>& step) {
+    const std::uint32_t start = this->clock.now();
     std::int32_t r = 0;
-    for (int attempt = 0; attempt < 3; ++attempt) {
+    for (int attempt = 0; attempt < 3 || this->clock.now() - start < stallMs_; ++attempt) {
       r = step();
       if (r == 0) return 0;
       this->clock.advance(1000);
     }
     return r;
   }
+  std::uint32_t stallMs_ = 0;
 
   // Walks once to count the printer's sends, then again with each struck.
   void walkWithAFaultOnEverySend() {
@@ -114,6 +117,7 @@ class ChangeWalkOf : public Fixture, public ::testing::WithParamInterface<Change
       const std::size_t payments = printerPayments().size();
       const std::int64_t gt = printerGrandTotal();
       this->line.strike(at, fault.strike, fault.lateMs);
+      stallMs_ = fault.lateMs + 10000;
       const std::size_t trailFrom = printerTrail().size();
       EXPECT_TRUE(walk()) << this->errorText() << "\n" << [&] {
         const std::string trail = printerTrail();
