@@ -119,18 +119,21 @@ class ChangeWalkOf : public Fixture, public ::testing::WithParamInterface<Change
       this->line.strike(at, fault.strike, fault.lateMs);
       stallMs_ = fault.lateMs + 10000;
       const std::size_t trailFrom = printerTrail().size();
-      EXPECT_TRUE(walk()) << this->errorText() << "\n" << [&] {
-        const std::string trail = printerTrail();
-        return trail.size() >= trailFrom ? trail.substr(trailFrom) : trail;
-      }();
+      const bool walked = walk();
+      const std::string error = walked ? std::string() : this->errorText();
       this->line.strike(0, DamagingLink::Strike::kLost);
       this->clock.advance(fault.lateMs + 5000);
-      EXPECT_FALSE(printerCouponOpen());
-      EXPECT_EQ(printerItems(), items + 1);
+      const std::string trail = [&] {
+        const std::string all = printerTrail();
+        return all.size() >= trailFrom ? all.substr(trailFrom) : all;
+      }();
+      EXPECT_TRUE(walked) << error << "\n" << trail;
+      EXPECT_FALSE(printerCouponOpen()) << trail;
+      EXPECT_EQ(printerItems(), items + 1) << trail;
       const std::vector<std::int64_t> paid = printerPayments();
-      ASSERT_EQ(paid.size(), payments + 1);
+      ASSERT_EQ(paid.size(), payments + 1) << trail;
       EXPECT_EQ(paid.back(), kPaidCents);
-      EXPECT_EQ(printerGrandTotal(), gt + kSaleCents);
+      EXPECT_EQ(printerGrandTotal(), gt + kSaleCents) << trail;
       if (this->HasFailure()) return;
     }
   }

@@ -34,6 +34,9 @@ struct CloseProgress {
   std::uint32_t documentNumber = 0;
   bool totalled = false;
   std::size_t paymentsDone = 0;
+  // The amount due once the next payment is taken, when its answer never
+  // came and the printer could not say: the retry asks before it pays.
+  std::optional<double> dueIfPaid;
 };
 
 class Fs345 final : public fiscal::FiscalDriver {

@@ -277,11 +277,24 @@ std::int32_t Fs345::FechaCupom(const FISCAL_VENDA* record) {
     // each payment taken lowers it by its value.
     std::optional<double> dueBefore = due;
     if (!dueBefore && commands_.readCoupon()) dueBefore = commands_.coupon().subtotal;
+    // Without the amount due a payment whose answer is lost could never be
+    // told from one the printer did not take: none is sent.
+    if (!dueBefore) return DRVRET_ERRO;
+    bool taken = false;
+    if (close_.dueIfPaid) {
+      // The last try's answer never came: the amount due tells whether the
+      // printer took it; a paid coupon must not be paid again.
+      taken = Near(*dueBefore, *close_.dueIfPaid);
+      if (taken) dueBefore = *close_.dueIfPaid + p.valor;
+      close_.dueIfPaid.reset();
+    }
     const double expected = dueBefore && *dueBefore > p.valor ? *dueBefore - p.valor : 0;
-    if (!link_.command(kCmdPayment, data, kPaymentMs)) {
+    if (!taken && !link_.command(kCmdPayment, data, kPaymentMs)) {
       const int error = link_.errorCode();
-      if (!(error == kErrUnknown && dueBefore && *dueBefore > 0.005 && commands_.readCoupon() &&
-            commands_.coupon().open && Near(commands_.coupon().subtotal, expected))) {
+      const bool unknown = error == kErrUnknown && dueBefore && *dueBefore > 0.005;
+      const bool read = unknown && commands_.readCoupon();
+      if (!(read && commands_.coupon().open && Near(commands_.coupon().subtotal, expected))) {
+        if (unknown && !read) close_.dueIfPaid = expected;
         link_.setErrorCode(error);
         return DRVRET_ERRO;
       }
