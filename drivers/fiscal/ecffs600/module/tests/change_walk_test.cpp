@@ -1,7 +1,7 @@
 // A coupon paid once with change due, with a fault on each of the printer's
 // sends in turn (change_walk.h), on the Daruma FS-600.
-#include "fs600_fixture.h"
 #include "kx/testing/change_walk.h"
+#include "fs600_fixture.h"
 
 namespace fs600drv {
 namespace {

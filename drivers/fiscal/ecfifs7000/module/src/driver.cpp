@@ -3,8 +3,8 @@
 #include <cstring>
 
 #include "kx/fiscal/host_text.h"
-#include "kx/kxaux/comm.h"
 #include "kx/fiscal/link_hooks.h"
+#include "kx/kxaux/comm.h"
 #include "kx/module_entry.h"
 #include "sweda_driver.h"
 

@@ -52,8 +52,8 @@ struct Variant {
 // The Sweda IFS-7000/9000.
 inline constexpr Variant kSwedaVariant{5000, true, true, true, false, 0, true, true, 0, true};
 // The Quattro Easy APF.
-inline constexpr Variant kQuattroVariant{1000, false, false, false, true, 13, false,
-                                           false, 20000, false};
+inline constexpr Variant kQuattroVariant{1000, false, false, false, true,
+                                         13,   false, false, 20000, false};
 
 struct Settings {
   std::uint32_t timeOutRx = 30000;
