@@ -11,8 +11,8 @@ namespace {
 
 constexpr int kHeldMode = RFOPEN_READ | RFOPEN_WRITE | RFOPEN_DENYREAD | RFOPEN_DENYWRITE;
 
-std::string encode(const std::vector<MarkedIndex>& indexes) {
-  std::string text;
+std::string encode(const std::string& table, const std::vector<MarkedIndex>& indexes) {
+  std::string text = table + "\r\n";
   for (const MarkedIndex& index : indexes) {
     char line[64];
     std::snprintf(line, sizeof line, " %u %lu\r\n", static_cast<unsigned>(index.field),
@@ -30,8 +30,15 @@ bool writeAll(KXHANDLE file, const std::string& text) {
   return FileFlush(file) == 1;
 }
 
-bool decode(const std::string& text, std::vector<MarkedIndex>* indexes) {
+bool decode(const std::string& text, MarkedList* list) {
   std::size_t at = 0;
+  // Empty: made, and its writer gone before a line was written.
+  if (text.empty()) return true;
+  const std::size_t tableEnd = text.find("\r\n");
+  if (tableEnd == std::string::npos) return false;
+  list->table = text.substr(0, tableEnd);
+  at = tableEnd + 2;
+  std::vector<MarkedIndex>* indexes = &list->indexes;
   while (at < text.size()) {
     std::size_t end = text.find("\r\n", at);
     if (end == std::string::npos) return false;
@@ -62,11 +69,11 @@ std::string CrashMarker::pathFor(const std::string& tablePath) {
   return tablePath + ".ixm";
 }
 
-std::unique_ptr<CrashMarker> CrashMarker::take(const std::string& path,
+std::unique_ptr<CrashMarker> CrashMarker::take(const std::string& path, const std::string& table,
                                                const std::vector<MarkedIndex>& indexes) {
   KXHANDLE file = 0;
   if (FileOpenOrCreate(1, &file, path.c_str(), kHeldMode) != 0) return nullptr;
-  std::unique_ptr<CrashMarker> marker(new CrashMarker(path, file));
+  std::unique_ptr<CrashMarker> marker(new CrashMarker(path, table, file));
   // The marker must be on disk, its name too, before any index changes.
   if (!marker->update(indexes) || !flushFolderOf(path)) {
     marker->release();
@@ -76,11 +83,10 @@ std::unique_ptr<CrashMarker> CrashMarker::take(const std::string& path,
 }
 
 bool CrashMarker::update(const std::vector<MarkedIndex>& indexes) {
-  return file_ != 0 && writeAll(file_, encode(indexes));
+  return file_ != 0 && writeAll(file_, encode(table_, indexes));
 }
 
-bool CrashMarker::orphaned(const std::string& path, std::vector<MarkedIndex>* indexes,
-                           bool* readable) {
+bool CrashMarker::orphaned(const std::string& path, MarkedList* list, bool* readable) {
   if (FileExists(path.c_str()) != 1) return false;
   KXHANDLE file = 0;
   if (FileOpen(path.c_str(), kHeldMode, &file) != 0) return false;
@@ -93,8 +99,51 @@ bool CrashMarker::orphaned(const std::string& path, std::vector<MarkedIndex>* in
     if (text.size() > 64 * 1024) break;
   }
   FileClose(file);
-  *readable = decode(text, indexes);
-  if (!*readable) indexes->clear();
+  *readable = decode(text, list);
+  if (!*readable) *list = MarkedList{};
+  return true;
+}
+
+namespace {
+
+std::string upper(std::string text) {
+  for (char& c : text) c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 32 : c);
+  return text;
+}
+
+// The file an index name opens, in capitals: "prodcod" and "PRODCOD.IDX"
+// are one file.
+std::string indexFileOf(const std::string& name) {
+  std::string file = upper(name);
+  if (file.find('.') == std::string::npos) file += ".IDX";
+  return file;
+}
+
+}  // namespace
+
+bool CrashMarker::ownIndexes(const MarkedList& list, const std::string& table,
+                             std::vector<MarkedIndex>* indexes) {
+  indexes->clear();
+  if (list.table.empty() && list.indexes.empty()) return true;
+  if (upper(list.table) != upper(table)) return false;
+  std::vector<std::string> files;
+  for (const MarkedIndex& index : list.indexes) {
+    if (!ownIndexName(index.name)) return false;
+    const std::string file = indexFileOf(index.name);
+    bool repeated = false;
+    for (std::size_t i = 0; i < files.size(); ++i) {
+      if (files[i] != file) continue;
+      // The same index attached twice is listed twice: rebuilt once. One
+      // file on two fields is nothing a writer of this table lists.
+      const MarkedIndex& first = (*indexes)[i];
+      if (first.field != index.field || first.flags != index.flags) return false;
+      repeated = true;
+    }
+    if (repeated) continue;
+    files.push_back(file);
+    indexes->push_back(index);
+    if (indexes->size() > static_cast<std::size_t>(kMaxIndexes)) return false;
+  }
   return true;
 }
 

@@ -34,7 +34,11 @@ namespace kx::kxdb {
 int insertRecord(Connection& c, std::uint8_t* record) {
   // Another program may have appended since this connection last wrote,
   // unless the open denies it that.
-  if (!c.countIsOwn) recountRecords(c);
+  // Without the size the new record's number is unknown: nothing is written.
+  if (!c.countIsOwn) {
+    const int counted = recountRecords(c);
+    if (counted != DB_OK) return counted;
+  }
   c.countIsOwn = false;
   const std::int32_t number = c.recordCount;
   record[0] = 0;
@@ -81,7 +85,8 @@ int insertRecord(Connection& c, std::uint8_t* record) {
 namespace {
 
 int rewriteRecord(Connection& c, std::uint8_t* record) {
-  recountRecords(c);
+  const int counted = recountRecords(c);
+  if (counted != DB_OK) return counted;
   if (c.currentRecord >= c.recordCount) return DB_FIM_ARQUIVO;
   record[0] = 0;
   const std::int32_t number = c.currentRecord;

@@ -97,7 +97,7 @@ TEST_F(LockWaitTest, AQuitMessageEndsTheWait) {
 }
 
 TEST_F(LockWaitTest, AMarkerLeftByADeadWriterIsRefusedToAReader) {
-  folder_.write("produtos.ixm", "prodcod 1 0\r\n");
+  folder_.write("produtos.ixm", "produtos.dat\r\nprodcod 1 0\r\n");
   EXPECT_EQ(DBASE_Abre(db_, "produtos", DB_COMPARTILHADO), DB_CABECALHO_INVALIDO);
   EXPECT_TRUE(folder_.exists("produtos.ixm"));
   // A writer rebuilds the index it names, and the marker goes.
