@@ -93,7 +93,8 @@ int recountRecords(Connection& c) {
   std::int32_t size = FileSize(c.table);
   if (size < 0) return DB_ERRO_LEITURA;
   // A file cut back into its header holds no record.
-  c.recordCount = size < c.layout.dataOffset ? 0 : (size - c.layout.dataOffset) / c.layout.recordLength;
+  c.recordCount =
+      size < c.layout.dataOffset ? 0 : (size - c.layout.dataOffset) / c.layout.recordLength;
   return DB_OK;
 }
 

@@ -22,11 +22,16 @@ std::string encode(const std::string& table, const std::vector<MarkedIndex>& ind
   return text;
 }
 
+// The list only grows while it is held (indexes are attached, none goes
+// before the table closes), and the new text starts with the old: written
+// over it and then cut to its length, it is never empty on the way, and a
+// writer killed mid-way leaves the old list whole in front.
 bool writeAll(KXHANDLE file, const std::string& text) {
-  if (FileSeek(file, 0, 0) != 0 || FileTruncate(file, 0) != 1) return false;
+  if (FileSeek(file, 0, 0) != 0) return false;
   if (!text.empty() && FileWrite(file, text.data(), static_cast<std::uint32_t>(text.size())) != 1) {
     return false;
   }
+  if (FileTruncate(file, static_cast<std::int32_t>(text.size())) != 1) return false;
   return FileFlush(file) == 1;
 }
 
@@ -83,7 +88,16 @@ std::unique_ptr<CrashMarker> CrashMarker::take(const std::string& path, const st
 }
 
 bool CrashMarker::update(const std::vector<MarkedIndex>& indexes) {
-  return file_ != 0 && writeAll(file_, encode(table_, indexes));
+  if (file_ == 0) return false;
+  std::string text = encode(table_, indexes);
+  // Unchanged: nothing to write, and no moment at which it is half written.
+  if (text == written_) return true;
+  if (!writeAll(file_, text)) {
+    written_.clear();
+    return false;
+  }
+  written_ = std::move(text);
+  return true;
 }
 
 bool CrashMarker::orphaned(const std::string& path, MarkedList* list, bool* readable) {

@@ -65,6 +65,7 @@ class CrashMarker {
       : path_(std::move(path)), table_(std::move(table)), file_(file) {}
   std::string path_;
   std::string table_;
+  std::string written_;  // the list on disk
   KXHANDLE file_;
 };
 

@@ -143,7 +143,8 @@ int pack(Connection& c, void* owner, const char* text) {
     BulkRun run(c);
     if (run.counted() != DB_OK) return run.counted();
     // A move an earlier pack of this program could not take back.
-    result = PackJournal::recover(c, PackJournal::pathFor(filePath(c.directory, c.tableName, ".dat")));
+    result =
+        PackJournal::recover(c, PackJournal::pathFor(filePath(c.directory, c.tableName, ".dat")));
     if (result != DB_OK) return result;
     const std::int32_t count = c.recordCount;
     Progress progress(owner, text, count);

@@ -76,7 +76,8 @@ int walk(Connection& c, IndexTree* tree, void* buffer, std::int32_t* stepped, St
     // The count is read again only when the walk has gone past it.
     if (++*stepped > c.recordCount) recountRecords(c);
     if (*stepped > c.recordCount || !advances(entry)) return DB_CABECALHO_INVALIDO;
-    result = takeRecord(c, static_cast<std::int32_t>(entry.record), buffer, Deleted::kSkipped, &entry);
+    result =
+        takeRecord(c, static_cast<std::int32_t>(entry.record), buffer, Deleted::kSkipped, &entry);
     if (result != DB_REGISTRO_EXCLUIDO) return result;
   }
 }

@@ -15,8 +15,8 @@ std::vector<MarkedIndex> attachedIndexes(const Connection& c) {
 bool markIndexes(Connection& c, const std::vector<MarkedIndex>& indexes) {
   if (c.marker && c.marker->held()) return c.marker->update(indexes);
   const std::string table = filePath(c.directory, c.tableName, ".dat");
-  c.marker = CrashMarker::take(CrashMarker::pathFor(table), table.substr(c.directory.size()),
-                               indexes);
+  c.marker =
+      CrashMarker::take(CrashMarker::pathFor(table), table.substr(c.directory.size()), indexes);
   return c.marker != nullptr;
 }
 

@@ -187,8 +187,7 @@ std::vector<std::string> traceLines(const kx::testing::TempFolder& logs) {
 // are not this table's own index files in its folder are not rebuilt over:
 // the marker is dropped, a trace line says so, and the table opens as it is.
 TEST_F(DamagedFilesTest, AMarkerNamingOtherFilesIsIgnored) {
-  static const kx::testing::TempFolder logs;
-  KXAUX_SetPath(PATH_STATE, logs.windows().c_str());
+  const kx::testing::TempFolder& logs = traceLogs();
   folder_.makeFolder("sub");
   const std::string table = folder_.read("produtos.dat");
   const std::string index = folder_.read("prodcod.idx");
