@@ -35,18 +35,20 @@ bool writeAll(KXHANDLE file, const std::string& text) {
   return FileFlush(file) == 1;
 }
 
+// A last line without its end was being written when its writer stopped:
+// the list is written before the indexes it names change, so that index
+// has not changed, and the line goes (the text read is also cut at 64 KB).
 bool decode(const std::string& text, MarkedList* list) {
   std::size_t at = 0;
   // Empty: made, and its writer gone before a line was written.
-  if (text.empty()) return true;
   const std::size_t tableEnd = text.find("\r\n");
-  if (tableEnd == std::string::npos) return false;
+  if (tableEnd == std::string::npos) return true;
   list->table = text.substr(0, tableEnd);
   at = tableEnd + 2;
   std::vector<MarkedIndex>* indexes = &list->indexes;
   while (at < text.size()) {
     std::size_t end = text.find("\r\n", at);
-    if (end == std::string::npos) return false;
+    if (end == std::string::npos) return true;
     std::string line = text.substr(at, end - at);
     at = end + 2;
     std::size_t first = line.find(' ');

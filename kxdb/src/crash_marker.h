@@ -34,8 +34,8 @@ class CrashMarker {
   static std::unique_ptr<CrashMarker> take(const std::string& path, const std::string& table,
                                            const std::vector<MarkedIndex>& indexes);
   // Whether a marker is left behind by a writer that is gone: present and
-  // held by nobody. Its list goes to `list`; a list that cannot be read
-  // leaves `readable` false.
+  // held by nobody. Its list goes to `list`; a line that is no line of a
+  // marker leaves `readable` false.
   static bool orphaned(const std::string& path, MarkedList* list, bool* readable);
   // The indexes of a list to rebuild for the table file `table` (its name
   // without the folder): each file once. False when the list is no list of

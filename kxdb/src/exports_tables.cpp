@@ -112,19 +112,13 @@ int openTable(Connection& c, const char* name, std::uint32_t flags) {
   bool readable = false;
   const std::string markerPath = CrashMarker::pathFor(path);
   if (CrashMarker::orphaned(markerPath, &marked, &readable)) {
-    // A list cut short may hide an index that changed: the table is refused
-    // rather than its indexes trusted.
-    if (!readable) {
-      closeTable(c);
-      return DB_CABECALHO_INVALIDO;
-    }
     std::vector<MarkedIndex> orphaned;
-    if (!CrashMarker::ownIndexes(marked, tableFile, &orphaned) ||
+    if (!readable || !CrashMarker::ownIndexes(marked, tableFile, &orphaned) ||
         !describesOwnIndexes(c, orphaned)) {
-      // A marker of another table, or names that are not index files of
-      // this table in this folder (the table itself, a file elsewhere), are
-      // nothing a writer of this table left: rebuilding them would
-      // overwrite what they name.
+      // Lines no writer writes, a marker of another table, or names that
+      // are not index files of this table in this folder (the table itself,
+      // a file elsewhere) are nothing a writer of this table left:
+      // rebuilding them would overwrite what they name.
       traceLine(("Marcador de indices ignorado: " + markerPath).c_str());
       if (c.writable()) CrashMarker::remove(markerPath);
       return DB_OK;

@@ -197,7 +197,8 @@ TEST_F(SideFilesTest, ACopyListOfAFolderRestoredElsewhereIsNotActedOn) {
 TEST_F(SideFilesTest, AMarkerOfAnotherTableIsIgnored) {
   for (const std::string& marker :
        {std::string("outra.dat\r\noutcod 1 0\r\n"), std::string("outcod 1 0\r\n"),
-        std::string("PRODUTOS\r\nprodcod 1 0\r\n"), std::string("\r\noutcod 1 0\r\n")}) {
+        std::string("PRODUTOS\r\nprodcod 1 0\r\n"), std::string("\r\noutcod 1 0\r\n"),
+        std::string("produtos.dat\r\nprodcod x 0\r\n"), std::string("produtos.dat\r\n \r\n")}) {
     SCOPED_TRACE(marker);
     expectIgnored("produtos.ixm", marker);
   }
@@ -221,6 +222,8 @@ TEST_F(SideFilesTest, AMarkerRebuildsEachIndexOnce) {
   std::string repeated = "produtos.dat\r\n";
   for (int i = 0; i < 4000; ++i) repeated += i % 2 == 0 ? "prodcod 1 0\r\n" : "PRODCOD.IDX 1 0\r\n";
   EXPECT_EQ(writesToRebuild(repeated), once);
+  // Its last line cut short, as a writer stopped while adding it leaves it.
+  EXPECT_EQ(writesToRebuild("produtos.dat\r\nprodcod 1 0\r\nprodnu"), once);
   EXPECT_EQ(folder_.read("prodcod.idx"), index);
 
   std::string eleven = "produtos.dat\r\n";
