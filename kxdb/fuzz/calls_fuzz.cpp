@@ -145,13 +145,19 @@ class Run {
       case 19:
         damageIndex(op);
         break;
+      // The two slow steps (each reopens the table and rebuilds its
+      // indexes) come one in twelve.
       case 20:
-      case 21:
         faultyMaintenance(op);
         break;
+      case 21:
+        insert(record);
+        break;
       case 22:
-      case 23:
         damagedSideFile(op);
+        break;
+      case 23:
+        read(op, false);
         break;
     }
   }
