@@ -137,6 +137,8 @@ int moveRecord(Connection& c, std::int32_t from, std::int32_t to,
 // halfway still leaves every live record exactly once, in the same order;
 // only a pack that ran to the end cuts the file.
 int pack(Connection& c, void* owner, const char* text) {
+  // A table opened for reading refuses the moves (-1), as its file would.
+  if (!c.writable()) return DB_ERRO;
   std::vector<std::uint8_t> record(c.layout.recordLength);
   int result = DB_OK;
   {

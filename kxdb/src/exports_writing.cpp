@@ -45,8 +45,8 @@ int insertRecord(Connection& c, std::uint8_t* record) {
   Entries entries;
   if (recordEntries(c, number, record, true, &entries) != DB_OK) return DB_CAMPO_INVALIDO;
   // A table opened for reading takes no write: the file refuses it (-1), and
-  // nothing reaches the indexes either.
-  if (!c.writable()) return DB_ERRO;
+  // nothing reaches the indexes either. Reindexing writes no record.
+  if (!c.writable() && !reindexMode()) return DB_ERRO;
   if (c.indexCount > 0) {
     int marked = markBeforeChange(c);
     if (marked != DB_OK) return marked;

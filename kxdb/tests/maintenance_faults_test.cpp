@@ -226,6 +226,20 @@ TEST_F(MaintenanceFaultTest, ARestructureThatCannotReadARecordAnswersTheFailure)
   EXPECT_FALSE(folder_.exists("produtos.BAK"));
 }
 
+// A table opened for reading: its fresh indexes are filled (reindexing
+// writes no record), and a pack is refused as its file refuses writes.
+TEST_F(MaintenanceFaultTest, AReadOnlyTableIsReindexedButNotPacked) {
+  const std::string table = folder_.read("produtos.dat");
+  ASSERT_EQ(DBASE_Abre(db_, "produtos", DB_COMPARTILHADO), DB_OK);
+  ASSERT_EQ(DBASE_AssociaIndiceId(db_, "prodcod", 1, DB_CRIA_INDICE), DB_OK);
+  ASSERT_EQ(DBASE_Indexa(db_, nullptr, nullptr), DB_OK);
+  expectIndexed();
+  EXPECT_EQ(DBASE_Compacta(db_, nullptr, nullptr), DB_ERRO);
+  ASSERT_EQ(DBASE_Fecha(db_), DB_OK);
+  EXPECT_EQ(folder_.read("produtos.dat"), table);
+  EXPECT_FALSE(folder_.exists("produtos.pkj"));
+}
+
 // One size query that fails: the operations answer it, and nothing changes.
 TEST_F(MaintenanceFaultTest, AFailedSizeQueryIsAFailureNeverAnEmptyTable) {
   const std::string table = folder_.read("produtos.dat");
