@@ -4,12 +4,21 @@
 // the table and indexes stay readable. Some steps damage the files on disk
 // (the header's record length, bytes of an index) and read through the
 // damage: the answers may then be errors, never a wrong record nor a walk
-// without end; the files are put back before the sequence goes on.
+// without end; the files are put back before the sequence goes on. Others
+// run a maintenance operation with a file operation failing, or leave a
+// damaged copy list or crash marker beside the table: afterwards the table
+// reads as it did (the same live records in the same order; a pack that
+// answered 0 has dropped the deleted ones), another table of the folder is
+// as it was, and nothing outside the folder was opened, renamed or changed.
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
+#include "fuzz_faults.h"
 #include "fuzz_folder.h"
 #include "kx/kxdb.h"
 #include "table_model.h"
@@ -28,15 +37,50 @@ CAMPO field(const char* name, std::uint16_t type, std::uint16_t length) {
 
 constexpr std::int32_t kRecordOrder = -1, kCodOrder = 1, kNumOrder = 2;
 
+// The table's folder; beside it "outside" stands for everything else.
+std::string db(const std::string& name) { return "db/" + name; }
+std::string dbFolder() { return folder().windows() + "db\\"; }
+std::string outsideFolder() { return folder().windows() + "outside\\"; }
+
+// Every file below the fuzzing folder but the table's own, by name: another
+// table's, the baits and everything outside.
+std::map<std::string, std::string> othersFiles() {
+  std::map<std::string, std::string> files;
+  const std::filesystem::path root = folder().native();
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
+    if (!entry.is_regular_file()) continue;
+    const std::string name = std::filesystem::relative(entry.path(), root).generic_string();
+    if (name.rfind("db/", 0) == 0) {
+      const std::string file = name.substr(3);
+      if (file.rfind("o.", 0) != 0 && file.rfind("ocod.", 0) != 0) continue;
+    }
+    files[name] = folder().read(name);
+  }
+  return files;
+}
+
 class Run {
  public:
   explicit Run(CONEXAO c) : c_(c) {}
 
   bool start() {
-    CAMPO fields[] = {field("X", TC_INT8, 1), field("COD", TC_TEXTO, kCodWidth),
-                      field("NUM", TC_NUMERICO, kNumWidth), field("VAL", TC_INT16, 2),
-                      field("SER", TC_INT32, 4)};
-    ESTRUTURA s{5, fields};
+    ESTRUTURA s{5, fields_};
+    // Another table of the folder, with its index, and baits for damaged
+    // side files: temporary copies such as a cut copy leaves.
+    if (DBASE_Cria(c_, "o", &s, 0x02) != DB_OK) return false;
+    expectAnswer("attach ocod", DBASE_AssociaIndiceId(c_, "ocod", 1, DB_CRIA_INDICE), DB_OK);
+    for (int i = 0; i < 3; ++i) {
+      Record r{};
+      r[kCod] = static_cast<std::uint8_t>('a' + i);
+      r[kNum] = '1';
+      expectAnswer("DBASE_Insere o", DBASE_Insere(c_, r.data()), DB_OK);
+    }
+    expectAnswer("DBASE_Fecha o", DBASE_Fecha(c_), DB_OK);
+    folder().write(db("o.dat.$$$"), "bait");
+    folder().write(db("ocod.idx.$$$"), "bait");
+    folder().write("outside/keep.dat", "keep");
+    folder().write("outside/t.dat.$$$", "bait");
+    others_ = othersFiles();
     if (DBASE_Cria(c_, "t", &s, 0x02) != DB_OK) return false;
     expectAnswer("attach cod", DBASE_AssociaIndiceId(c_, "cod", 1, DB_CRIA_INDICE), DB_OK);
     expectAnswer("attach num", DBASE_AssociaIndiceId(c_, "num", 2, DB_CRIA_INDICE | DB_DUPLICADAS),
@@ -46,7 +90,7 @@ class Run {
 
   void step(const std::uint8_t* op) {
     Record record = recordFrom(op);
-    switch (op[0] % 20) {
+    switch (op[0] % 24) {
       case 0:
       case 1:
       case 2:
@@ -101,11 +145,26 @@ class Run {
       case 19:
         damageIndex(op);
         break;
+      // The two slow steps (each reopens the table and rebuilds its
+      // indexes) come one in twelve.
+      case 20:
+        faultyMaintenance(op);
+        break;
+      case 21:
+        insert(record);
+        break;
+      case 22:
+        damagedSideFile(op);
+        break;
+      case 23:
+        read(op, false);
+        break;
     }
   }
 
   // Every order walked whole must give the model's live records in order.
   void finish() {
+    expectOthersAsTheyWere("the end");
     expectAnswer("DBASE_Flush", DBASE_Flush(c_), DB_OK);
     for (std::int32_t order : {kRecordOrder, kCodOrder, kNumOrder}) {
       chooseOrder(order);
@@ -195,10 +254,18 @@ class Run {
     current_ = n;
     hasCurrent_ = true;
   }
-  // Record n by number, as reads without an index give it.
-  void byNumber(const char* what, int result, const Record& buffer, std::int64_t n) {
+  // Record n by number, as reads without an index give it. A walk step
+  // makes a deleted record current; a lookup hands it back and leaves the
+  // current record where it was.
+  void byNumber(const char* what, int result, const Record& buffer, std::int64_t n,
+                bool lookup = false) {
     if (n < 0 || n >= count()) return expectAnswer(what, result, DB_FIM_ARQUIVO);
     expectAnswer(what, result, model_.rows[n].deleted ? DB_REGISTRO_EXCLUIDO : DB_OK);
+    if (lookup && model_.rows[n].deleted) {
+      expectThat(std::memcmp(buffer.data(), model_.rows[n].bytes.data(), kRecordLength) == 0, what,
+                 result);
+      return;
+    }
     took(what, buffer, static_cast<std::size_t>(n));
   }
   // A record found by NUM value: any live one with that value, or -2.
@@ -222,7 +289,7 @@ class Run {
       const std::int32_t n = static_cast<std::int32_t>(op[1] % (model_.rows.size() + 2)) - 1;
       return byNumber(
           what, orGreater ? DBASE_Localiza(c_, &n, buffer.data()) : DBASE_Le(c_, &n, buffer.data()),
-          buffer, n);
+          buffer, n, true);
     }
     if (order_ == kCodOrder) {
       const char key[3] = {static_cast<char>('A' + op[1] % 8), static_cast<char>('0' + op[2] % 4),
@@ -365,17 +432,17 @@ class Run {
   // open is refused, whatever the length.
   void damageHeader(const std::uint8_t* op) {
     expectAnswer("DBASE_Fecha", DBASE_Fecha(c_), DB_OK);
-    const std::string good = folder().read("t.dat");
+    const std::string good = folder().read(db("t.dat"));
     std::string file = good;
     std::uint16_t length = static_cast<std::uint16_t>(op[1] | (op[2] << 8));
     if (length == kRecordLength) length = static_cast<std::uint16_t>(kRecordLength + 1 + op[3]);
     file[40] = static_cast<char>(file[40] ^ file[42] ^ file[43] ^ (length & 0xFF) ^ (length >> 8));
     file[42] = static_cast<char>(length & 0xFF);
     file[43] = static_cast<char>(length >> 8);
-    folder().write("t.dat", file);
+    folder().write(db("t.dat"), file);
     expectAnswer("DBASE_Abre, record length damaged", DBASE_Abre(c_, "t", 0x02),
                  DB_CABECALHO_INVALIDO);
-    folder().write("t.dat", good);
+    folder().write(db("t.dat"), good);
     reopen();
   }
 
@@ -386,13 +453,13 @@ class Run {
     const bool cod = (op[0] & 1) != 0;
     const char* name = cod ? "cod.idx" : "num.idx";
     expectAnswer("DBASE_Fecha", DBASE_Fecha(c_), DB_OK);
-    const std::string good = folder().read(name);
+    const std::string good = folder().read(db(name));
     std::string file = good;
     // Mostly an entry's bytes (record number or key) of the root page.
     const std::size_t at =
         54 + (static_cast<std::size_t>(op[1]) | (op[2] << 8)) % (file.size() - 54);
     file[at] = static_cast<char>(file[at] ^ (op[3] | 1));
-    folder().write(name, file);
+    folder().write(db(name), file);
     expectAnswer("DBASE_Abre", DBASE_Abre(c_, "t", 0x02), DB_OK);
     // The damaged index may be refused when attached (a page that cannot be
     // one): nothing then reads through it.
@@ -400,7 +467,7 @@ class Run {
                              : DBASE_AssociaIndiceId(c_, "num", 2, DB_DUPLICADAS);
     if (attached == DB_OK) readThroughDamage(cod);
     DBASE_Fecha(c_);
-    folder().write(name, good);
+    folder().write(db(name), good);
     reopen();
   }
 
@@ -438,6 +505,171 @@ class Run {
     }
   }
 
+  // The records by number as the library reads them now, in record order.
+  std::vector<Row> tableRows() {
+    chooseOrder(kRecordOrder);
+    std::vector<Row> rows;
+    const std::int32_t n = DBASE_NRegistros(c_);
+    expectThat(n >= 0, "DBASE_NRegistros", n);
+    for (std::int32_t i = 0; i < n; ++i) {
+      Record buffer{};
+      const int r = DBASE_Le(c_, &i, buffer.data());
+      expectThat(r == DB_OK || r == DB_REGISTRO_EXCLUIDO, "a record read by number", r);
+      rows.push_back({buffer, r == DB_REGISTRO_EXCLUIDO});
+    }
+    return rows;
+  }
+  static std::vector<Record> liveOf(const std::vector<Row>& rows) {
+    std::vector<Record> live;
+    for (const Row& row : rows) {
+      if (!row.deleted) live.push_back(row.bytes);
+    }
+    return live;
+  }
+  // The table, open, reads the model's live records in the model's order;
+  // the model takes the table's record numbers from then on.
+  void expectSameLive(const char* what, int result) {
+    std::vector<Row> rows = tableRows();
+    expectThat(liveOf(rows) == liveOf(model_.rows), what, result);
+    model_.rows = std::move(rows);
+    hasCurrent_ = false;
+    current_ = 0;
+    savedOrder_ = 0;
+  }
+  void expectOthersAsTheyWere(const char* what) {
+    if (!fileBounds().outside.empty()) {
+      std::fprintf(stderr, "kxdb oracle: %s opened\n", fileBounds().outside.c_str());
+    }
+    expectThat(fileBounds().outside.empty(), "no file opened outside the folder", 0);
+    const std::map<std::string, std::string> now = othersFiles();
+    for (const auto& [name, bytes] : now) {
+      auto was = others_.find(name);
+      if (was == others_.end() || was->second != bytes) {
+        std::fprintf(stderr, "kxdb oracle: %s changed\n", name.c_str());
+      }
+    }
+    for (const auto& [name, bytes] : others_) {
+      if (now.count(name) == 0) std::fprintf(stderr, "kxdb oracle: %s gone\n", name.c_str());
+    }
+    expectThat(now == others_, what, 0);
+  }
+  // Both indexes made anew and filled, with no fault: the model's answers
+  // hold again whatever a failed operation left in them.
+  void freshIndexes() {
+    expectAnswer("attach cod", DBASE_AssociaIndiceId(c_, "cod", 1, DB_CRIA_INDICE), DB_OK);
+    expectAnswer("attach num", DBASE_AssociaIndiceId(c_, "num", 2, DB_CRIA_INDICE | DB_DUPLICADAS),
+                 DB_OK);
+    expectAnswer("DBASE_Indexa", DBASE_Indexa(c_, nullptr, nullptr), DB_OK);
+    expectAnswer("DBASE_Fecha", DBASE_Fecha(c_), DB_OK);
+    reopen();
+  }
+
+  // A pack, a reindex or a restructure (to the same structure) with one
+  // kind of file operation failing from a chosen one on.
+  void faultyMaintenance(const std::uint8_t* op) {
+    static const std::uint32_t kinds[] = {kxFileWrite, kxFileRead, kxFileSeek, kxFileFlush,
+                                          kxFileSize};
+    const int which = op[1] % 3;
+    expectAnswer("DBASE_Fecha", DBASE_Fecha(c_), DB_OK);
+    expectAnswer("DBASE_Abre", DBASE_Abre(c_, "t", 0x02), DB_OK);
+    // Pack and reindex fill freshly made indexes.
+    if (which != 2) {
+      expectAnswer("attach cod", DBASE_AssociaIndiceId(c_, "cod", 1, DB_CRIA_INDICE), DB_OK);
+      expectAnswer("attach num",
+                   DBASE_AssociaIndiceId(c_, "num", 2, DB_CRIA_INDICE | DB_DUPLICADAS), DB_OK);
+    }
+    ESTRUTURA s{5, fields_};
+    int result = DB_OK, met = 0;
+    {
+      Faults faults(kinds[op[2] % 5], op[3] % 48, (op[1] & 0x80) != 0, (op[1] >> 2) % 8);
+      result = which == 0   ? DBASE_Compacta(c_, nullptr, nullptr)
+               : which == 1 ? DBASE_Indexa(c_, nullptr, nullptr)
+                            : DBASE_AtualizaEstrutura(c_, &s, nullptr, nullptr);
+      met = faults.met();
+    }
+    expectThat(result == DB_OK || met > 0, "a maintenance failure without a fault", result);
+    // Closed whatever it left (a failed flush leaves the marker that has
+    // the next open rebuild the indexes), and opened again.
+    DBASE_Fecha(c_);
+    expectAnswer("DBASE_Abre after maintenance", DBASE_Abre(c_, "t", 0x02), DB_OK);
+    if (which == 0 && result == DB_OK) {
+      std::vector<Row> kept;
+      for (const Row& row : model_.rows) {
+        if (!row.deleted) kept.push_back(row);
+      }
+      model_.rows = kept;
+      expectThat(static_cast<std::size_t>(DBASE_NRegistros(c_)) == kept.size(),
+                 "a pack that answered 0 dropped every deleted record", result);
+    }
+    expectSameLive(which == 0   ? "a pack under a fault"
+                   : which == 1 ? "a reindex under a fault"
+                                : "a restructure under a fault",
+                   result);
+    expectOthersAsTheyWere("another table and the outside, after maintenance");
+    freshIndexes();
+  }
+
+  // A copy list or a crash marker left beside the table, named from what
+  // a damaged or careless one holds: other folders, another table's files,
+  // the table's own, lines twice.
+  void damagedSideFile(const std::uint8_t* op) {
+    expectAnswer("DBASE_Fecha", DBASE_Fecha(c_), DB_OK);
+    const std::string here = dbFolder(), there = outsideFolder();
+    std::string text;
+    const int lines = 1 + op[2] % 3;
+    const bool list = (op[1] & 1) != 0;
+    if (list) {
+      static const char* const targets[] = {"t.dat",   "o.dat",     "ocod.idx", "cod.idx",
+                                            "num.idx", "o.dat.$$$", "t.cpl"};
+      for (int i = 0; i < lines; ++i) {
+        const std::uint8_t b = op[3] >> (2 * i);
+        const std::string name = targets[(b + i * 3) % 7];
+        std::string target = ((b >> 3) & 3) == 0   ? there + name
+                             : ((b >> 3) & 3) == 1 ? here + "..\\outside\\" + name
+                             : ((b >> 3) & 3) == 2 ? name
+                                                   : here + name;
+        const std::string source = (b & 4) != 0 ? target + ".$$$" : here + targets[b % 7];
+        text += source + "|" + target + "\r\n";
+      }
+    } else {
+      static const char* const tables[] = {"t.dat", "o.dat", "", "T.DAT"};
+      // A marker written in this table's own form naming another table's
+      // index cannot be told from one of its own: such a marker names an
+      // index of the table's own here.
+      static const char* const indexes[] = {"cod",   "num",   "COD.IDX", "..\\outside\\x",
+                                            "t.dat", "o.dat", "x y"};
+      const std::string table = tables[op[2] % 4];
+      text = table.empty() ? "" : table + "\r\n";
+      for (int i = 0; i < lines; ++i) {
+        const std::uint8_t b = op[3] >> (2 * i);
+        text += std::string(indexes[(b + i) % 7]) + " " + std::to_string(1 + b % 2) + " " +
+                std::to_string((b & 8) != 0 ? DB_DUPLICADAS : 0) + "\r\n";
+      }
+      if ((op[1] & 2) != 0) text += "ocod 1 0\r\n";
+      if ((op[1] & 2) != 0 && !table.empty() && (table[0] == 't' || table[0] == 'T')) {
+        text = "o.dat\r\n" + text.substr(7);
+      }
+    }
+    const std::string sideFile = list ? "t.cpl" : "t.ixm";
+    folder().write(db(sideFile), text);
+    // A reader, or a writer.
+    const std::uint32_t flags = (op[1] & 4) != 0 ? 0x02 : 0x40;
+    const int opened = DBASE_Abre(c_, "t", flags);
+    // A reader cannot rebuild what a marker of the table's own names.
+    expectThat(opened == DB_OK || (flags == 0x40 && !list && opened == DB_CABECALHO_INVALIDO),
+               "DBASE_Abre beside a damaged side file", opened);
+    DBASE_Fecha(c_);
+    std::filesystem::remove(folder().native() + "/" + db(sideFile));
+    expectAnswer("DBASE_Abre", DBASE_Abre(c_, "t", 0x02), DB_OK);
+    expectSameLive("the table beside a damaged side file", opened);
+    expectOthersAsTheyWere("another table and the outside, beside a damaged side file");
+    freshIndexes();
+  }
+
+  CAMPO fields_[5] = {field("X", TC_INT8, 1), field("COD", TC_TEXTO, kCodWidth),
+                      field("NUM", TC_NUMERICO, kNumWidth), field("VAL", TC_INT16, 2),
+                      field("SER", TC_INT32, 4)};
+  std::map<std::string, std::string> others_;
   CONEXAO c_;
   TableModel model_;
   std::uint32_t serial_ = 0;
@@ -454,8 +686,15 @@ class Run {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  // Each input starts from an empty table folder and outside.
+  const std::filesystem::path root = folder().native();
+  std::filesystem::remove_all(root / "db");
+  std::filesystem::remove_all(root / "outside");
+  std::filesystem::create_directories(root / "db");
+  std::filesystem::create_directories(root / "outside");
+  fileBounds() = FileBounds{dbFolder(), ""};
   CONEXAO c = 0;
-  if (DBASE_Conecta(&c, folder().windows().c_str()) != DB_OK) return 0;
+  if (DBASE_Conecta(&c, dbFolder().c_str()) != DB_OK) return 0;
   {
     Run run(c);
     if (run.start()) {

@@ -33,6 +33,7 @@ class FuzzFolder {
   FuzzFolder(const FuzzFolder&) = delete;
   FuzzFolder& operator=(const FuzzFolder&) = delete;
 
+  const std::string& native() const { return native_; }
   // The folder as the library takes it, with a trailing backslash.
   std::string windows() const {
     std::string path = native_;

@@ -86,16 +86,16 @@ bool flushFolderOf(const std::string& path) {
   return platform::flushDirectory(folder.c_str());
 }
 
-void recountRecords(Connection& c) {
+int recountRecords(Connection& c) {
   // Whatever asked for the size may change it next (a pack, a rebuild).
   c.countIsOwn = false;
-  if (c.recount == 0 || c.table == 0) return;
+  if (c.recount == 0 || c.table == 0) return DB_OK;
   std::int32_t size = FileSize(c.table);
-  if (size < 0 || size < c.layout.dataOffset) {
-    c.recordCount = 0;
-    return;
-  }
-  c.recordCount = (size - c.layout.dataOffset) / c.layout.recordLength;
+  if (size < 0) return DB_ERRO_LEITURA;
+  // A file cut back into its header holds no record.
+  c.recordCount =
+      size < c.layout.dataOffset ? 0 : (size - c.layout.dataOffset) / c.layout.recordLength;
+  return DB_OK;
 }
 
 namespace {
@@ -111,7 +111,10 @@ bool recordPosition(const Connection& c, std::int32_t number, std::int32_t* at) 
 int readRecord(Connection& c, std::int32_t number, std::uint8_t* buffer) {
   // A lookup by index reads no size first: only a record past the count
   // known asks whether the table has grown since.
-  if (number >= c.recordCount) recountRecords(c);
+  if (number >= c.recordCount) {
+    int counted = recountRecords(c);
+    if (counted != DB_OK && number >= 0) return counted;
+  }
   std::int32_t at = 0;
   if (number < 0 || number >= c.recordCount || !recordPosition(c, number, &at)) {
     return DB_FIM_ARQUIVO;
@@ -217,6 +220,7 @@ int closeTable(Connection& c) {
   c.recordCount = 0;
   c.othersDenied = false;
   c.countIsOwn = false;
+  c.fileWritable = false;
   c.currentRecord = 0;
   c.hasCurrent = false;
   return result;

@@ -41,6 +41,9 @@ struct Connection {
   int current = -1;  // slot of the current order; -1 record numbers
   std::int32_t recordCount = 0;
   std::uint16_t openFlags = 0;
+  // The table file was opened for writing: a table made anew always is,
+  // one opened is when its flags ask for it.
+  bool fileWritable = false;
   std::int32_t currentRecord = 0;
   bool hasCurrent = false;  // the entries describe a record read or written
   std::uint16_t protectedOffset = 0;
@@ -63,7 +66,7 @@ struct Connection {
 
   Connection();
   ~Connection();
-  bool writable() const { return (openFlags & 0x03) != 0; }
+  bool writable() const { return fileWritable; }
 };
 
 // The connection behind a handle, or null for a bad or unconnected one.
@@ -87,7 +90,9 @@ bool nameFits(const char* name);
 // Flushes the folder that holds `path`, so files made or renamed in it stay.
 bool flushFolderOf(const std::string& path);
 
-void recountRecords(Connection& c);
+// The record count from the file size. A size the platform will not tell
+// leaves the count as it was and answers -8: never an empty table.
+int recountRecords(Connection& c);
 int readRecord(Connection& c, std::int32_t number, std::uint8_t* buffer);
 int writeRecord(Connection& c, std::int32_t number, const std::uint8_t* buffer, bool keepProtected);
 

@@ -1,8 +1,11 @@
 #include "copy_commit.h"
 
+#include <set>
+
 #include "connection.h"
 #include "kx/platform/fs.h"
 #include "kx/storeaccess/wrappers.h"
+#include "trace.h"
 
 namespace kx::kxdb {
 
@@ -43,7 +46,78 @@ bool replaceAll(const Replacements& replacements) {
   return all;
 }
 
+std::string upper(std::string text) {
+  for (char& ch : text) {
+    if (ch >= 'a' && ch <= 'z') ch = static_cast<char>(ch - 32);
+  }
+  return text;
+}
+
+// A path's folder (through its last backslash) and its file name.
+std::pair<std::string, std::string> splitPath(const std::string& path) {
+  const std::size_t slash = path.find_last_of('\\');
+  if (slash == std::string::npos) return {"", path};
+  return {path.substr(0, slash + 1), path.substr(slash + 1)};
+}
+
+// A folder as the file system names it, with a trailing backslash, in
+// capitals: two spellings of one folder compare equal.
+std::string fullFolder(const std::string& folder) {
+  std::string full;
+  if (!platform::fullPathName(folder.empty() ? "." : folder.c_str(), &full)) return "";
+  if (full.empty() || full.back() != '\\') full += '\\';
+  return upper(full);
+}
+
+// A name a table or index file of the folder can have: no folder, drive or
+// stream in it, no control character, at most a name and an extension.
+bool plainFileName(const std::string& name) {
+  if (name.empty() || name.size() > kMaxNameLength + 4 || name == "." || name == "..") {
+    return false;
+  }
+  for (char ch : name) {
+    const auto c = static_cast<unsigned char>(ch);
+    if (c < 0x20 || c == '\\' || c == '/' || c == ':') return false;
+  }
+  return true;
+}
+
+// The extension of a name, in capitals ("" for none).
+std::string extensionOf(const std::string& name) {
+  const std::size_t dot = name.find_last_of('.');
+  return dot == std::string::npos ? "" : upper(name.substr(dot));
+}
+
 }  // namespace
+
+bool namesOwnFiles(const Replacements& replacements, const std::string& tablePath) {
+  if (replacements.empty() || replacements.size() > 1 + kMaxIndexes) return false;
+  const auto [tableFolder, tableName] = splitPath(tablePath);
+  const std::string folder = fullFolder(tableFolder);
+  if (folder.empty()) return false;
+  std::set<std::string> seen;
+  for (std::size_t i = 0; i < replacements.size(); ++i) {
+    const auto& [temporary, target] = replacements[i];
+    const auto [targetFolder, name] = splitPath(target);
+    if (!plainFileName(name) || fullFolder(targetFolder) != folder) return false;
+    // Each target is replaced by its own copy, never by another file.
+    if (temporary != target + ".$$$") return false;
+    const bool isTable = upper(name) == upper(tableName);
+    // The table's file first; after it, index files: no table, list,
+    // marker, journal, backup or temporary copy.
+    if (isTable != (i == 0)) return false;
+    if (i > 0) {
+      const std::string extension = extensionOf(name);
+      for (const char* side : {".DAT", ".CPL", ".IXM", ".PKJ", ".BAK", ".$$$"}) {
+        if (extension == side) return false;
+      }
+    }
+    if (!seen.insert(upper(name)).second || !seen.insert(upper(name) + ".$$$").second) {
+      return false;
+    }
+  }
+  return true;
+}
 
 std::string commitListFor(const std::string& tablePath) {
   std::size_t dot = tablePath.find_last_of(".\\");
@@ -69,10 +143,20 @@ bool commitReplacements(const std::string& listPath, const Replacements& replace
   return true;
 }
 
-bool rollForward(const std::string& listPath) {
+bool rollForward(const std::string& listPath, const std::string& tablePath, bool mayRemove) {
   if (FileExists(listPath.c_str()) != 1) return true;
   Replacements list;
-  if (readList(listPath, &list) && !replaceAll(list)) return false;
+  if (readList(listPath, &list)) {
+    if (!namesOwnFiles(list, tablePath)) {
+      // Not what a copy of this table writes (damaged, made by hand, or
+      // brought with a folder restored elsewhere): replacing what it names
+      // could move or overwrite any file. The table opens as it is.
+      traceLine(("Lista de copia ignorada: " + listPath).c_str());
+      if (mayRemove) FileDelete(listPath.c_str());
+      return true;
+    }
+    if (!replaceAll(list)) return false;
+  }
   // A list cut while it was written was never acted on: the targets are
   // the old set, whole.
   FileDelete(listPath.c_str());

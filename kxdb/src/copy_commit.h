@@ -21,8 +21,16 @@ std::string commitListFor(const std::string& tablePath);
 // stays for the next open to finish).
 bool commitReplacements(const std::string& listPath, const Replacements& replacements);
 
-// Finishes a list left behind, if any. False when one is there and cannot
-// be finished.
-bool rollForward(const std::string& listPath);
+// Whether a list is one a copy of the table at `tablePath` writes: the
+// table's own file first, then files of its indexes, all in the table's
+// folder, each named once, each replaced by its own temporary copy
+// (the target's name and ".$$$").
+bool namesOwnFiles(const Replacements& replacements, const std::string& tablePath);
+
+// Finishes a list left behind for the table at `tablePath`, if any. A list
+// that is not the table's own (namesOwnFiles) is acted on in no way: a
+// trace line says so, and it goes only when `mayRemove`. False when a list
+// of the table's cannot be finished.
+bool rollForward(const std::string& listPath, const std::string& tablePath, bool mayRemove);
 
 }  // namespace kx::kxdb

@@ -4,6 +4,8 @@
 // indexes; the writer keeps it open (and so held) and deletes it after a good
 // flush or close. An open that finds a marker nobody holds knows that its
 // writer died mid-way and rebuilds the indexes it lists from the table.
+// The list's first line names the table's file (its name in the folder), so
+// a marker is known for this table's own and no other's.
 #pragma once
 #include <cstdint>
 #include <memory>
@@ -20,15 +22,27 @@ struct MarkedIndex {
   std::uint32_t flags = 0;
 };
 
+struct MarkedList {
+  std::string table;  // the table's file name, without its folder
+  std::vector<MarkedIndex> indexes;
+};
+
 class CrashMarker {
  public:
-  // Writes and flushes the list, keeping the file held; null when it cannot.
-  static std::unique_ptr<CrashMarker> take(const std::string& path,
+  // Writes and flushes the list of the table file `table` (its name without
+  // the folder), keeping the file held; null when it cannot.
+  static std::unique_ptr<CrashMarker> take(const std::string& path, const std::string& table,
                                            const std::vector<MarkedIndex>& indexes);
   // Whether a marker is left behind by a writer that is gone: present and
-  // held by nobody. Its list goes to `indexes`; a list that cannot be read
-  // leaves `readable` false.
-  static bool orphaned(const std::string& path, std::vector<MarkedIndex>* indexes, bool* readable);
+  // held by nobody. Its list goes to `list`; a line that is no line of a
+  // marker leaves `readable` false.
+  static bool orphaned(const std::string& path, MarkedList* list, bool* readable);
+  // The indexes of a list to rebuild for the table file `table` (its name
+  // without the folder): each file once. False when the list is no list of
+  // that table's: another table's, a name that is not an index file of the
+  // folder, one file listed on two fields, more files than a table has.
+  static bool ownIndexes(const MarkedList& list, const std::string& table,
+                         std::vector<MarkedIndex>* indexes);
   // Whether a listed name can only be an index file in the table's own
   // folder: a plain name, without a folder, a drive or an extension other
   // than ".idx".
@@ -47,8 +61,11 @@ class CrashMarker {
   bool held() const { return file_ != 0; }
 
  private:
-  CrashMarker(std::string path, KXHANDLE file) : path_(std::move(path)), file_(file) {}
+  CrashMarker(std::string path, std::string table, KXHANDLE file)
+      : path_(std::move(path)), table_(std::move(table)), file_(file) {}
   std::string path_;
+  std::string table_;
+  std::string written_;  // the list on disk
   KXHANDLE file_;
 };
 

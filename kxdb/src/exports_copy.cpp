@@ -108,6 +108,9 @@ int copyTable(Connection& c, const char* destination, void* owner, const char* t
   if (upper(target) == upper(c.directory)) return DB_OK;
   if (!target.empty() && target.back() != '\\') target += '\\';
   if (upper(fullFolder(target)) == upper(fullFolder(c.directory))) return DB_OK;
+  // The targets by their full names: the list that commits them names the
+  // folder that the next open compares with its own.
+  target = fullFolder(target);
   int result = flushTable(c);
   if (result != DB_OK) return result;
   std::vector<std::uint8_t> buffer(kCopyBuffer);

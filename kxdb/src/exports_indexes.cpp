@@ -50,7 +50,10 @@ int attach(Connection& c, const char* name, std::int32_t field, std::uint32_t fl
   // Recreating an index over a table that has records empties it until the
   // caller refills it: a program that dies in between must not leave an
   // empty index that the next open trusts, so the marker names it first.
-  if (creating && c.writable()) recountRecords(c);
+  if (creating && c.writable()) {
+    const int counted = recountRecords(c);
+    if (counted != DB_OK) return counted;
+  }
   if (creating && c.writable() && c.recordCount > 0) {
     std::vector<MarkedIndex> list = attachedIndexes(c);
     list.push_back({name, static_cast<std::uint16_t>(field), flags & ~DB_CRIA_INDICE});

@@ -18,8 +18,8 @@ namespace {
 // Puts the recount switch and reindex mode back on every path.
 class BulkRun {
  public:
-  explicit BulkRun(Connection& c) : c_(c), recount_(c.recount), reindex_(reindexMode()) {
-    recountRecords(c);
+  explicit BulkRun(Connection& c)
+      : c_(c), recount_(c.recount), reindex_(reindexMode()), counted_(recountRecords(c)) {
     c.recount = 0;
   }
   ~BulkRun() {
@@ -28,12 +28,26 @@ class BulkRun {
   }
   BulkRun(const BulkRun&) = delete;
   BulkRun& operator=(const BulkRun&) = delete;
+  // The size query's answer: without it the count is not known, and the run
+  // must not take the table for an empty one.
+  int counted() const { return counted_; }
 
  private:
   Connection& c_;
   std::int32_t recount_;
   bool reindex_;
+  int counted_;
 };
+
+// An index page that could not be written leaves its tree damaged: an
+// insert then answers -1 as an equal key does, and is no equal key.
+bool anyIndexDamaged(Connection& c) {
+  for (int i = 0; i < kMaxIndexes; ++i) {
+    IndexTree* tree = treeOf(c, i);
+    if (tree != nullptr && tree->damaged()) return true;
+  }
+  return false;
+}
 
 // A pack keeps a record whose keys an index refuses (an equal key in a
 // unique index, a numeric-text key that is not all digits) out of every
@@ -63,6 +77,7 @@ int writeFirstByte(Connection& c, std::int32_t number, std::uint8_t value) {
 int reindex(Connection& c, void* owner, const char* text) {
   std::vector<std::uint8_t> record(c.layout.recordLength);
   BulkRun run(c);
+  if (run.counted() != DB_OK) return run.counted();
   const std::int32_t count = c.recordCount;
   Progress progress(owner, text, count);
   int result = DB_OK;
@@ -72,6 +87,7 @@ int reindex(Connection& c, void* owner, const char* text) {
       // Only an equal key in a unique index is passed over: a numeric-text
       // key that is not all digits (-11) ends the run like any failure.
       int inserted = insertKeys(c, i, record.data());
+      if (inserted == DB_ERRO && anyIndexDamaged(c)) inserted = DB_ERRO_GRAVACAO;
       if (inserted != DB_OK && inserted != DB_ERRO) result = inserted;
     } else if (read != DB_REGISTRO_EXCLUIDO) {
       result = read;
@@ -81,15 +97,57 @@ int reindex(Connection& c, void* owner, const char* text) {
   return result;
 }
 
+// Takes a move back: the record that stood at `to` is written there again
+// and the record at `from` loses the mark the move gave it.
+int undoMove(Connection& c, std::int32_t from, std::int32_t to, std::uint8_t firstByte,
+             const std::vector<std::uint8_t>& displaced) {
+  int result = writeRecord(c, to, displaced.data(), false);
+  if (result == DB_OK) result = writeFirstByte(c, from, firstByte);
+  if (result == DB_OK && FileFlush(c.table) != 1) result = DB_ERRO_GRAVACAO;
+  return result;
+}
+
+// Moves live record `from` (read into `record`) down to `to`, over a
+// deleted record or the old copy of one moved before. The journal notes the
+// move and what stood at `to` first; a step that fails takes the move back,
+// so the table reads as before it. Only when that fails too does the
+// journal stay, for the next open to take the move back.
+int moveRecord(Connection& c, std::int32_t from, std::int32_t to,
+               const std::vector<std::uint8_t>& record, std::unique_ptr<PackJournal>* journal) {
+  std::vector<std::uint8_t> displaced(c.layout.recordLength);
+  int result = readRecord(c, to, displaced.data());
+  if (result != DB_OK && result != DB_REGISTRO_EXCLUIDO) return result;
+  if (!*journal) {
+    *journal = PackJournal::begin(PackJournal::pathFor(filePath(c.directory, c.tableName, ".dat")));
+    if (!*journal) return DB_ERRO_GRAVACAO;
+  }
+  // Nothing has moved while the note is not whole.
+  if (!(*journal)->note(from, to, record[0], displaced)) return DB_ERRO_GRAVACAO;
+  result = writeRecord(c, to, record.data(), false);
+  if (result == DB_OK) result = writeFirstByte(c, from, record[0] | 0x80);
+  if (result != DB_OK && undoMove(c, from, to, record[0], displaced) != DB_OK) {
+    (*journal)->leave();
+  }
+  return result;
+}
+
 // Moves the live records down over the deleted ones. Each moved record's
 // old copy is marked deleted as soon as the record stands at its new place,
-// so a pack that is cancelled or fails halfway still leaves every record
-// exactly once; only a pack that ran to the end cuts the file.
+// and a move that fails is taken back, so a pack that is cancelled or fails
+// halfway still leaves every live record exactly once, in the same order;
+// only a pack that ran to the end cuts the file.
 int pack(Connection& c, void* owner, const char* text) {
+  // A table opened for reading refuses the moves (-1), as its file would.
+  if (!c.writable()) return DB_ERRO;
   std::vector<std::uint8_t> record(c.layout.recordLength);
   int result = DB_OK;
   {
     BulkRun run(c);
+    if (run.counted() != DB_OK) return run.counted();
+    // A move an earlier pack of this program could not take back.
+    result =
+        PackJournal::recover(c, PackJournal::pathFor(filePath(c.directory, c.tableName, ".dat")));
+    if (result != DB_OK) return result;
     const std::int32_t count = c.recordCount;
     Progress progress(owner, text, count);
     std::int32_t kept = 0;
@@ -97,22 +155,10 @@ int pack(Connection& c, void* owner, const char* text) {
     for (std::int32_t i = 0; i < count && result == DB_OK; ++i) {
       int read = readRecord(c, i, record.data());
       if (read == DB_OK) {
-        if (i != kept) {
-          const std::uint8_t firstByte = record[0];
-          if (!journal) {
-            journal = PackJournal::begin(
-                PackJournal::pathFor(filePath(c.directory, c.tableName, ".dat")));
-            if (!journal) result = DB_ERRO_GRAVACAO;
-          }
-          if (result == DB_OK && !journal->note(i, kept)) result = DB_ERRO_GRAVACAO;
-          if (result == DB_OK) result = writeRecord(c, kept, record.data(), false);
-          if (result == DB_OK) {
-            result = writeFirstByte(c, i, firstByte | 0x80);
-            if (result != DB_OK) journal->leave();
-          }
-        }
+        if (i != kept) result = moveRecord(c, i, kept, record, &journal);
         if (result == DB_OK) {
           int inserted = insertKeys(c, kept, record.data());
+          if (inserted == DB_ERRO && anyIndexDamaged(c)) inserted = DB_ERRO_GRAVACAO;
           if (inserted != DB_OK && !refused(inserted)) result = inserted;
           ++kept;
         }
@@ -127,6 +173,8 @@ int pack(Connection& c, void* owner, const char* text) {
         result = DB_ERRO_GRAVACAO;
       }
     }
+    // Every move stands whole or was taken back; one that could not be
+    // left its journal already.
     if (journal) journal->finish();
   }
   recountRecords(c);
@@ -142,6 +190,7 @@ int copyRecords(Connection& c, Connection& target) {
   // Bytes past the old record length stay zero: the appended fields start empty.
   std::vector<std::uint8_t> record(length, 0);
   BulkRun run(c);
+  if (run.counted() != DB_OK) return run.counted();
   const std::int32_t count = c.recordCount;
   Progress progress(nullptr, nullptr, count);
   target.recount = 0;
@@ -150,7 +199,9 @@ int copyRecords(Connection& c, Connection& target) {
   for (std::int32_t i = 0; i < count; ++i) {
     if (!progress.step(i)) return DB_CANCELADO;
     int read = readRecord(c, i, record.data());
-    if (read != DB_OK && read != DB_REGISTRO_EXCLUIDO) continue;
+    // A record that cannot be read would be lost from the new table: the
+    // table stays as it is and the failure is answered.
+    if (read != DB_OK && read != DB_REGISTRO_EXCLUIDO) return read;
     const std::uint8_t firstByte = record[0];
     if (insertRecord(target, record.data()) != DB_OK) return DB_ERRO_GRAVACAO;
     // The insert clears the first byte, deletion mark included.
@@ -170,7 +221,13 @@ int swapFiles(const std::string& directory, const std::string& tableName) {
   if (FileExists(backup.c_str()) == 1 && FileDelete(backup.c_str()) != 1) return DB_ERRO;
   if (FileCopy(table.c_str(), backup.c_str()) != 1) return DB_ERRO;
   if (!kx::platform::replaceFile(fresh.c_str(), table.c_str())) return DB_ERRO;
-  return flushFolderOf(table) ? DB_OK : DB_ERRO;
+  if (flushFolderOf(table)) return DB_OK;
+  // The new file may not stay in place: the old one is put back, and the
+  // call answers the failure with the table as it was.
+  if (FileCopy(backup.c_str(), fresh.c_str()) == 1) {
+    kx::platform::replaceFile(fresh.c_str(), table.c_str());
+  }
+  return DB_ERRO;
 }
 
 int restructure(CONEXAO handle, Connection& c, const ESTRUTURA* structure) {

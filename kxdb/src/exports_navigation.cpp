@@ -9,15 +9,27 @@ using namespace kx::kxdb;
 
 namespace {
 
-// Reads record `number`; a record read (live, or deleted where `keepDeleted`)
+// What a read by record number does with a record that carries the
+// deletion mark: a walk steps onto it (it becomes current, and the next step
+// goes on from it); a lookup hands its bytes back with -20 and leaves the
+// current record where it was.
+enum class Deleted { kSkipped, kHandedBack, kCurrent };
+
+// Reads record `number`; a record read (live, or deleted as `deleted` says)
 // becomes current, its index entries are refreshed and it goes to `buffer`.
 // A record reached through the current index's entry `via` must carry that
 // entry's key: a damaged entry answers -4, never another record.
-int takeRecord(Connection& c, std::int32_t number, void* buffer, bool keepDeleted,
+int takeRecord(Connection& c, std::int32_t number, void* buffer, Deleted deleted,
                const Entry* via = nullptr) {
   std::vector<std::uint8_t> record(c.layout.recordLength);
   int result = readRecord(c, number, record.data());
-  if (result != DB_OK && !(keepDeleted && result == DB_REGISTRO_EXCLUIDO)) return result;
+  if (result == DB_REGISTRO_EXCLUIDO && deleted == Deleted::kHandedBack) {
+    if (buffer != nullptr) std::memcpy(buffer, record.data(), record.size());
+    return result;
+  }
+  if (result != DB_OK && !(deleted == Deleted::kCurrent && result == DB_REGISTRO_EXCLUIDO)) {
+    return result;
+  }
   std::array<Entry, kMaxIndexes> entries;
   for (int i = 0; i < kMaxIndexes; ++i) entries[i] = c.slots[i].entry;
   recordEntries(c, number, record.data(), false, &entries);
@@ -64,7 +76,8 @@ int walk(Connection& c, IndexTree* tree, void* buffer, std::int32_t* stepped, St
     // The count is read again only when the walk has gone past it.
     if (++*stepped > c.recordCount) recountRecords(c);
     if (*stepped > c.recordCount || !advances(entry)) return DB_CABECALHO_INVALIDO;
-    result = takeRecord(c, static_cast<std::int32_t>(entry.record), buffer, false, &entry);
+    result =
+        takeRecord(c, static_cast<std::int32_t>(entry.record), buffer, Deleted::kSkipped, &entry);
     if (result != DB_REGISTRO_EXCLUIDO) return result;
   }
 }
@@ -98,8 +111,9 @@ int walkFromEnd(Connection& c, void* buffer, Direction direction) {
   const bool forward = direction == Direction::kForward;
   IndexTree* tree = currentTree(c);
   if (tree == nullptr) {
-    recountRecords(c);
-    return takeRecord(c, forward ? 0 : c.recordCount - 1, buffer, true);
+    const int counted = recountRecords(c);
+    if (counted != DB_OK) return counted;
+    return takeRecord(c, forward ? 0 : c.recordCount - 1, buffer, Deleted::kCurrent);
   }
   int result = forward ? tree->first() : tree->last();
   if (result != DB_OK) return result;
@@ -118,9 +132,10 @@ int walkFromCurrent(Connection& c, void* buffer, Direction direction) {
   const bool forward = direction == Direction::kForward;
   IndexTree* tree = currentTree(c);
   if (tree == nullptr) {
-    recountRecords(c);
+    const int counted = recountRecords(c);
+    if (counted != DB_OK) return counted;
     if (!forward && c.currentRecord <= 0) return DB_FIM_ARQUIVO;
-    return takeRecord(c, c.currentRecord + (forward ? 1 : -1), buffer, true);
+    return takeRecord(c, c.currentRecord + (forward ? 1 : -1), buffer, Deleted::kCurrent);
   }
   bool onEntry = true;
   const bool fromCurrent = c.hasCurrent;
@@ -170,13 +185,15 @@ KXDB_API std::int32_t KXDB_CALL DBASE_Le(CONEXAO conexao, const void* chave, voi
     if (chave == nullptr) return DB_ERRO;
     IndexTree* tree = currentTree(c);
     if (tree == nullptr) {
-      recountRecords(c);
-      return takeRecord(c, recordNumber(chave), registro, true);
+      const int counted = recountRecords(c);
+      if (counted != DB_OK) return counted;
+      return takeRecord(c, recordNumber(chave), registro, Deleted::kHandedBack);
     }
     Entry entry;
     int result = tree->exactSearch(keyOf(c, chave).data(), &entry);
     if (result != DB_OK) return result;
-    return takeRecord(c, static_cast<std::int32_t>(entry.record), registro, false, &entry);
+    return takeRecord(c, static_cast<std::int32_t>(entry.record), registro, Deleted::kSkipped,
+                      &entry);
   });
 }
 
@@ -185,13 +202,15 @@ KXDB_API std::int32_t KXDB_CALL DBASE_Localiza(CONEXAO conexao, const void* chav
     if (chave == nullptr) return DB_ERRO;
     IndexTree* tree = currentTree(c);
     if (tree == nullptr) {
-      recountRecords(c);
-      return takeRecord(c, recordNumber(chave), registro, true);
+      const int counted = recountRecords(c);
+      if (counted != DB_OK) return counted;
+      return takeRecord(c, recordNumber(chave), registro, Deleted::kHandedBack);
     }
     Entry entry;
     int result = tree->searchEqualOrGreater(keyOf(c, chave).data(), &entry);
     if (result != DB_OK) return result;
-    return takeRecord(c, static_cast<std::int32_t>(entry.record), registro, false, &entry);
+    return takeRecord(c, static_cast<std::int32_t>(entry.record), registro, Deleted::kSkipped,
+                      &entry);
   });
 }
 
@@ -200,7 +219,8 @@ KXDB_API std::int32_t KXDB_CALL DBASE_Existe(CONEXAO conexao, const void* chave)
     if (chave == nullptr) return DB_ERRO;
     IndexTree* tree = currentTree(c);
     if (tree == nullptr) {
-      recountRecords(c);
+      const int counted = recountRecords(c);
+      if (counted != DB_OK) return counted;
       std::int32_t number = recordNumber(chave);
       return number >= 0 && number < c.recordCount ? DB_OK : DB_NAO_ENCONTRADO;
     }
@@ -233,7 +253,7 @@ KXDB_API std::int32_t KXDB_CALL DBASE_Posiciona(CONEXAO conexao, POSICAO* posica
     Entry found;
     if (tree->current(&found) != DB_OK || found.record != saved.record) return DB_NAO_ENCONTRADO;
     recountRecords(c);
-    return takeRecord(c, posicao->registro, registro, false, &saved);
+    return takeRecord(c, posicao->registro, registro, Deleted::kSkipped, &saved);
   });
 }
 

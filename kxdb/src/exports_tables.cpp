@@ -66,9 +66,12 @@ int openTable(Connection& c, const char* name, std::uint32_t flags) {
   if (!nameFits(name)) return DB_ERRO;
   if (c.table != 0) closeTable(c);
   const std::string path = filePath(c.directory, name, ".dat");
+  // The table's file as its side files name it: without the folder.
+  const std::string tableFile = path.substr(c.directory.size());
   c.openFlags = static_cast<std::uint16_t>(flags);
+  const bool writing = (flags & (0x03 | DB_CRIA)) != 0;
   // A copy cut between its replacements is finished first.
-  if (!rollForward(commitListFor(path))) return DB_ERRO;
+  if (!rollForward(commitListFor(path), path, writing)) return DB_ERRO;
   KXHANDLE file = 0;
   int result = openWithRetry(path, flags, true, &file);
   if (result != DB_OK) return result;
@@ -96,29 +99,31 @@ int openTable(Connection& c, const char* name, std::uint32_t flags) {
   c.hasCurrent = false;
   c.othersDenied = (flags & DB_CRIA) == 0 && (flags & (DB_EXCLUSIVO | DB_NEGA_ESCRITA)) != 0;
   c.countIsOwn = false;
-  recountRecords(c);
+  c.fileWritable = writing;
+  result = recountRecords(c);
   // A pack killed halfway is finished first: the indexes are rebuilt from
   // the records it leaves.
-  result = PackJournal::recover(c, PackJournal::pathFor(path));
+  if (result == DB_OK) result = PackJournal::recover(c, PackJournal::pathFor(path));
   if (result != DB_OK) {
     closeTable(c);
     return result;
   }
-  std::vector<MarkedIndex> orphaned;
+  MarkedList marked;
   bool readable = false;
   const std::string markerPath = CrashMarker::pathFor(path);
-  if (CrashMarker::orphaned(markerPath, &orphaned, &readable)) {
-    // A list cut short may hide an index that changed: the table is refused
-    // rather than its indexes trusted.
-    if (!readable) {
-      closeTable(c);
-      return DB_CABECALHO_INVALIDO;
-    }
-    if (!describesOwnIndexes(c, orphaned)) {
-      // Names that are not index files of this table in this folder (the
-      // table itself, a file elsewhere) are nothing a writer of this table
-      // left: rebuilding them would overwrite what they name.
+  if (CrashMarker::orphaned(markerPath, &marked, &readable)) {
+    std::vector<MarkedIndex> orphaned;
+    if (!readable || !CrashMarker::ownIndexes(marked, tableFile, &orphaned) ||
+        !describesOwnIndexes(c, orphaned)) {
+      // Lines no writer writes, a marker of another table, or names that
+      // are not index files of this table in this folder (the table itself,
+      // a file elsewhere) are nothing a writer of this table left:
+      // rebuilding them would overwrite what they name.
       traceLine(("Marcador de indices ignorado: " + markerPath).c_str());
+      if (c.writable()) CrashMarker::remove(markerPath);
+      return DB_OK;
+    }
+    if (orphaned.empty()) {
       if (c.writable()) CrashMarker::remove(markerPath);
       return DB_OK;
     }
@@ -167,6 +172,8 @@ int createTable(Connection& c, const char* name, const ESTRUTURA* structure, std
   c.recordCount = 0;
   c.othersDenied = false;
   c.countIsOwn = false;
+  // Made anew with write access, whatever the flags say.
+  c.fileWritable = true;
   c.currentRecord = 0;
   c.hasCurrent = false;
   return DB_OK;
@@ -230,8 +237,8 @@ KXDB_API std::int32_t KXDB_CALL DBASE_LeEstrutura(CONEXAO conexao, ESTRUTURA* es
 
 KXDB_API std::int32_t KXDB_CALL DBASE_NRegistros(CONEXAO conexao) {
   return withConnection(conexao, [&](Connection& c) {
-    recountRecords(c);
-    return c.recordCount;
+    const int counted = recountRecords(c);
+    return counted != DB_OK ? counted : c.recordCount;
   });
 }
 

@@ -34,15 +34,19 @@ namespace kx::kxdb {
 int insertRecord(Connection& c, std::uint8_t* record) {
   // Another program may have appended since this connection last wrote,
   // unless the open denies it that.
-  if (!c.countIsOwn) recountRecords(c);
+  // Without the size the new record's number is unknown: nothing is written.
+  if (!c.countIsOwn) {
+    const int counted = recountRecords(c);
+    if (counted != DB_OK) return counted;
+  }
   c.countIsOwn = false;
   const std::int32_t number = c.recordCount;
   record[0] = 0;
   Entries entries;
   if (recordEntries(c, number, record, true, &entries) != DB_OK) return DB_CAMPO_INVALIDO;
   // A table opened for reading takes no write: the file refuses it (-1), and
-  // nothing reaches the indexes either.
-  if (!c.writable()) return DB_ERRO;
+  // nothing reaches the indexes either. Reindexing writes no record.
+  if (!c.writable() && !reindexMode()) return DB_ERRO;
   if (c.indexCount > 0) {
     int marked = markBeforeChange(c);
     if (marked != DB_OK) return marked;
@@ -81,7 +85,8 @@ int insertRecord(Connection& c, std::uint8_t* record) {
 namespace {
 
 int rewriteRecord(Connection& c, std::uint8_t* record) {
-  recountRecords(c);
+  const int counted = recountRecords(c);
+  if (counted != DB_OK) return counted;
   if (c.currentRecord >= c.recordCount) return DB_FIM_ARQUIVO;
   record[0] = 0;
   const std::int32_t number = c.currentRecord;

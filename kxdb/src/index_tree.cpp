@@ -46,7 +46,8 @@ int IndexTree::create(const std::string& path, std::uint32_t flags, KeyField fie
                       std::unique_ptr<IndexTree>* tree) {
   KXHANDLE file = 0;
   int result = openWithRetry(path, (flags & 0xFFFFu) | kFlagCreate | kFlagsWrite, false, &file);
-  if (result != 0) return result == -9 ? -9 : -1;
+  // Any failure to open, a cancelled wait too, is -1.
+  if (result != 0) return -1;
   std::unique_ptr<IndexTree> made(new IndexTree(file, field, equalKeys, true));
   auto header = encodeIndexHeader();
   if (FileWrite(file, header.data(), kIndexHeaderSize) != 1) return -1;
@@ -61,7 +62,7 @@ int IndexTree::open(const std::string& path, std::uint32_t flags, KeyField field
                     std::unique_ptr<IndexTree>* tree) {
   KXHANDLE file = 0;
   int result = openWithRetry(path, flags & 0xFFFFu, false, &file);
-  if (result != 0) return result == -9 ? -9 : -1;
+  if (result != 0) return -1;
   std::unique_ptr<IndexTree> made(
       new IndexTree(file, field, equalKeys, (flags & kFlagsWrite) != 0));
   std::uint8_t header[kIndexHeaderSize];

@@ -1,11 +1,13 @@
-// The move a pack is making, kept beside the table while the pack runs: a
-// pack killed between writing a record at its new place and marking its old
-// copy deleted leaves the record twice, and the next writer to open the
-// table finishes that one move, so every record is there exactly once.
+// The move a pack is making, kept beside the table while the pack runs: the
+// record's number and where it goes, and what stood there before. A pack
+// killed (or failing) part way through a move leaves the record twice, or
+// a deleted record half overwritten and live again; the next writer to open
+// the table takes that one move back, so every record is there exactly once.
 #pragma once
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "connection.h"
 
@@ -21,16 +23,18 @@ class PackJournal {
   PackJournal(const PackJournal&) = delete;
   PackJournal& operator=(const PackJournal&) = delete;
 
-  // Notes that record `from` is about to be written at `to`.
-  bool note(std::int32_t from, std::int32_t to);
+  // Notes that record `from`, whose first byte is `firstByte`, is about to
+  // be written at `to`, over `displaced`.
+  bool note(std::int32_t from, std::int32_t to, std::uint8_t firstByte,
+            const std::vector<std::uint8_t>& displaced);
   // The pack is over: the journal goes.
   void finish();
   // The noted move may be half done: the journal stays for the next open.
   void leave();
 
-  // A journal held by nobody (its pack was killed): marks the moved
-  // record's old copy deleted when the move reached its new place. 0, or -4
-  // when the table cannot be mended by this connection (read only).
+  // A journal held by nobody (its pack was killed, or could not take a
+  // failed move back): the move is taken back. 0, -7 when it cannot be, or
+  // -4 when the table cannot be mended by this connection (read only).
   static int recover(Connection& c, const std::string& path);
 
  private:

@@ -14,8 +14,9 @@ std::vector<MarkedIndex> attachedIndexes(const Connection& c) {
 
 bool markIndexes(Connection& c, const std::vector<MarkedIndex>& indexes) {
   if (c.marker && c.marker->held()) return c.marker->update(indexes);
-  const std::string path = CrashMarker::pathFor(filePath(c.directory, c.tableName, ".dat"));
-  c.marker = CrashMarker::take(path, indexes);
+  const std::string table = filePath(c.directory, c.tableName, ".dat");
+  c.marker =
+      CrashMarker::take(CrashMarker::pathFor(table), table.substr(c.directory.size()), indexes);
   return c.marker != nullptr;
 }
 

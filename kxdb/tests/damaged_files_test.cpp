@@ -187,8 +187,7 @@ std::vector<std::string> traceLines(const kx::testing::TempFolder& logs) {
 // are not this table's own index files in its folder are not rebuilt over:
 // the marker is dropped, a trace line says so, and the table opens as it is.
 TEST_F(DamagedFilesTest, AMarkerNamingOtherFilesIsIgnored) {
-  static const kx::testing::TempFolder logs;
-  KXAUX_SetPath(PATH_STATE, logs.windows().c_str());
+  const kx::testing::TempFolder& logs = traceLogs();
   folder_.makeFolder("sub");
   const std::string table = folder_.read("produtos.dat");
   const std::string index = folder_.read("prodcod.idx");
@@ -197,7 +196,7 @@ TEST_F(DamagedFilesTest, AMarkerNamingOtherFilesIsIgnored) {
        {"produtos.dat", "PRODUTOS.DAT", "..\\OUTSIDE", "sub\\x", "C:x", "x.idx.dat", ".idx"}) {
     SCOPED_TRACE(name);
     const std::size_t tracedBefore = traceLines(logs).size();
-    folder_.write("produtos.ixm", std::string(name) + " 1 0\r\n");
+    folder_.write("produtos.ixm", "produtos.dat\r\n" + std::string(name) + " 1 0\r\n");
     open(1);
     EXPECT_FALSE(folder_.exists("produtos.ixm"));
     std::vector<std::uint8_t> record(25);
@@ -216,8 +215,9 @@ TEST_F(DamagedFilesTest, AMarkerNamingOtherFilesIsIgnored) {
   // The table's own index, also with its extension, is still rebuilt.
   for (const char* name : {"prodcod", "prodcod.idx"}) {
     folder_.write("prodcod.idx", "damaged");
-    folder_.write("produtos.ixm", std::string(name) + " 1 0\r\n");
+    folder_.write("produtos.ixm", "produtos.dat\r\n" + std::string(name) + " 1 0\r\n");
     open(1);
+    EXPECT_FALSE(folder_.exists("produtos.ixm"));
     std::vector<std::uint8_t> record(25);
     EXPECT_EQ(DBASE_Le(db_, "B", record.data()), DB_OK) << name;
     ASSERT_EQ(DBASE_Fecha(db_), DB_OK);

@@ -114,21 +114,32 @@ TEST_F(MaintenanceTest, APackThatFailsHalfWayLeavesEveryRecordOnce) {
   EXPECT_EQ(liveCodes(), (std::vector<std::string>{"B", "C", "D", "E"}));
 }
 
-// The old copy of a record moved by a pack could not be marked: the pack's
-// journal stays, and the next open marks it.
-TEST_F(MaintenanceTest, AMovedRecordWhoseOldCopyCannotBeMarkedIsMarkedAtTheNextOpen) {
+// The old copy of a record moved by a pack could not be marked: the move is
+// taken back at once. When that fails too, the pack's journal stays and
+// the next open takes it back.
+TEST_F(MaintenanceTest, AMoveThatFailsIsTakenBack) {
   fill({{"A", 1, "1"}, {"B", 1, "2"}, {"C", 1, "3"}});
   deleteRecord(0);
+  const std::string before = folder_.read("produtos.dat");
   {
     FileFaults faults;
     // The journal note and the record at its new place go through.
     faults.failWrites(1, 0, 2);
     EXPECT_EQ(DBASE_Compacta(db_, nullptr, nullptr), DB_ERRO_GRAVACAO);
   }
+  EXPECT_FALSE(folder_.exists("produtos.pkj"));
+  EXPECT_EQ(folder_.read("produtos.dat"), before);
+  {
+    FileFaults faults;
+    // The mark fails, and so do the writes that would take the move back.
+    faults.failWrites(3, 0, 2);
+    EXPECT_EQ(DBASE_Compacta(db_, nullptr, nullptr), DB_ERRO_GRAVACAO);
+  }
   EXPECT_TRUE(folder_.exists("produtos.pkj"));
   ASSERT_EQ(DBASE_Abre(db_, "produtos", 2), DB_OK);
   EXPECT_FALSE(folder_.exists("produtos.pkj"));
-  EXPECT_EQ(liveCodes(), (std::vector<std::string>{"B", "C"}));
+  EXPECT_EQ(folder_.read("produtos.dat"), before);
+  EXPECT_EQ(records(db_), (std::vector<std::string>{"-A", "B", "C"}));
 }
 
 TEST_F(MaintenanceTest, ReindexShowsTheProgressInStepsOfTen) {

@@ -159,6 +159,69 @@ TEST_F(TableTest, WalkWithoutIndexAnswersDeletedRecords) {
   EXPECT_EQ(static_cast<std::uint8_t>(file[54 + 4 * 21 + 25]), 0x80);
 }
 
+// Without an index only a lookup that answers 0 moves the current record:
+// a deleted record read by number is handed back with -20 and the walk goes
+// on from the record read before it. A walk step onto a deleted record does
+// make it current.
+TEST_F(TableTest, ALookupOfADeletedRecordLeavesTheCurrentRecord) {
+  createProducts();
+  for (int i = 0; i < 7; ++i) ASSERT_EQ(insert({"R" + std::to_string(i), i, "1"}), DB_OK);
+  std::vector<std::uint8_t> record(25);
+  std::int32_t n = 5;
+  ASSERT_EQ(DBASE_Le(db_, &n, record.data()), DB_OK);
+  ASSERT_EQ(DBASE_Exclui(db_), DB_OK);
+  using Lookup = decltype(&DBASE_Le);
+  for (Lookup lookup : {&DBASE_Le, &DBASE_Localiza}) {
+    n = 1;
+    ASSERT_EQ(lookup(db_, &n, record.data()), DB_OK);
+    n = 5;
+    EXPECT_EQ(lookup(db_, &n, record.data()), DB_REGISTRO_EXCLUIDO);
+    EXPECT_EQ(codeOf(record), "R5");
+    n = 9;
+    EXPECT_EQ(lookup(db_, &n, record.data()), DB_FIM_ARQUIVO);
+    ASSERT_EQ(DBASE_Proximo(db_, record.data()), DB_OK);
+    EXPECT_EQ(codeOf(record), "R2");
+    n = 5;
+    EXPECT_EQ(lookup(db_, &n, record.data()), DB_REGISTRO_EXCLUIDO);
+    ASSERT_EQ(DBASE_Anterior(db_, record.data()), DB_OK);
+    EXPECT_EQ(codeOf(record), "R1");
+  }
+  n = 4;
+  ASSERT_EQ(DBASE_Le(db_, &n, record.data()), DB_OK);
+  EXPECT_EQ(DBASE_Proximo(db_, record.data()), DB_REGISTRO_EXCLUIDO);
+  EXPECT_EQ(DBASE_Proximo(db_, record.data()), DB_OK);
+  EXPECT_EQ(codeOf(record), "R6");
+}
+
+// DBASE_Cria makes the table with read and write access whatever the other
+// bits of its flags, and inserting looks at no flag.
+TEST_F(TableTest, ATableMadeAnewTakesWritesWhateverItsFlags) {
+  std::vector<CAMPO> fields = productFields();
+  ESTRUTURA s{static_cast<std::uint16_t>(fields.size()), fields.data()};
+  for (std::uint32_t flags : {0u, 0x40u, 0x10u, 0x20u, 0x80000000u}) {
+    SCOPED_TRACE(flags);
+    ASSERT_EQ(DBASE_Cria(db_, "produtos", &s, flags), DB_OK);
+    ASSERT_EQ(DBASE_AssociaIndiceId(db_, "prodcod", 1, DB_CRIA_INDICE), DB_OK);
+    ASSERT_EQ(insert({"A", 1, "1"}), DB_OK);
+    ASSERT_EQ(insert({"B", 2, "2"}), DB_OK);
+    std::vector<std::uint8_t> record(25);
+    ASSERT_EQ(DBASE_IndiceAtualId(db_, 1), DB_OK);
+    ASSERT_EQ(DBASE_Le(db_, "A", record.data()), DB_OK);
+    std::vector<std::uint8_t> changed = productRecord({"C", 3, "3"});
+    EXPECT_EQ(DBASE_Grava(db_, changed.data()), DB_OK);
+    ASSERT_EQ(DBASE_Le(db_, "B", record.data()), DB_OK);
+    EXPECT_EQ(DBASE_Exclui(db_), DB_OK);
+    EXPECT_EQ(DBASE_NRegistros(db_), 2);
+    ASSERT_EQ(DBASE_Fecha(db_), DB_OK);
+    ASSERT_EQ(DBASE_Abre(db_, "produtos", 0x02), DB_OK);
+    ASSERT_EQ(DBASE_AssociaIndiceId(db_, "prodcod", 1, 0), DB_OK);
+    ASSERT_EQ(DBASE_IndiceAtualId(db_, 1), DB_OK);
+    EXPECT_EQ(DBASE_Le(db_, "C", record.data()), DB_OK);
+    EXPECT_EQ(DBASE_Le(db_, "B", record.data()), DB_NAO_ENCONTRADO);
+    ASSERT_EQ(DBASE_Fecha(db_), DB_OK);
+  }
+}
+
 TEST_F(TableTest, ProtectedRangeKeepsTheBytesOnDiskAndIsClipped) {
   createProducts();
   ASSERT_EQ(insert({"ABCDEFGHIJKLM", 7, "12345"}), DB_OK);

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "kx/kxaux/profile.h"
 #include "kx/kxdb.h"
 #include "kx/testing/temp_folder.h"
 
@@ -49,6 +50,16 @@ inline std::string codeOf(const std::vector<std::uint8_t>& record) {
 inline std::string numberOf(const std::vector<std::uint8_t>& record) {
   return std::string(reinterpret_cast<const char*>(record.data() + 19),
                      strnlen(reinterpret_cast<const char*>(record.data() + 19), 6));
+}
+
+// The folder whose "logerros" holds kxaux32's logs, where the library's
+// trace lines go: kxaux32 names its log folder once a process, at the first
+// line, so every test of the program shares this one.
+inline const kx::testing::TempFolder& traceLogs() {
+  static const kx::testing::TempFolder logs;
+  static const bool set = KXAUX_SetPath(PATH_STATE, logs.windows().c_str()) != nullptr;
+  (void)set;
+  return logs;
 }
 
 class TableTest : public ::testing::Test {

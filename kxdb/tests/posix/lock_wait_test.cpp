@@ -3,6 +3,8 @@
 // is refused.
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include "../table_fixture.h"
 #include "kx/platform/messages.h"
 #include "kx/testing/child_process.h"
@@ -96,8 +98,42 @@ TEST_F(LockWaitTest, AQuitMessageEndsTheWait) {
   EXPECT_FALSE(kx::platform::peekMessage(&m, true));
 }
 
+// An index file held by another program: attaching it waits as a table
+// does, and a wait that ends without the file answers -1, as every failure
+// to attach does.
+TEST_F(LockWaitTest, AnIndexThatCannotBeOpenedAnswersMinusOne) {
+  ASSERT_EQ(DBASE_Abre(db_, "produtos", 0x02 | DB_COMPARTILHADO), DB_OK);
+  ASSERT_EQ(DBASE_AssociaIndiceId(db_, "prodcod", 1, DB_CRIA_INDICE), DB_OK);
+  ASSERT_EQ(DBASE_Fecha(db_), DB_OK);
+  auto holdIndex = [&] {
+    CONEXAO c = 0;
+    return DBASE_Conecta(&c, folder_.windows().c_str()) == DB_OK &&
+           DBASE_Abre(c, "produtos", 0x02 | DB_COMPARTILHADO) == DB_OK &&
+           DBASE_AssociaIndiceId(c, "prodcod", 1, DB_EXCLUSIVO) == DB_OK;
+  };
+  ASSERT_EQ(DBASE_Abre(db_, "produtos", 0x02 | DB_COMPARTILHADO), DB_OK);
+  for (bool cancel : {false, true}) {
+    SCOPED_TRACE(cancel);
+    VirtualClock clock;
+    // Without a window the wait ends at its bound; in one, the user cancels.
+    std::optional<kx::testing::DialogScript> script;
+    if (cancel) {
+      script.emplace();
+      script->onModeless(2, [&](kx::testing::ScriptedDialog& d, int) { d.click(2); });
+    }
+    int result = 0;
+    ASSERT_TRUE(
+        withChildHolding(holdIndex, [&] { result = DBASE_AssociaIndiceId(db_, "prodcod", 1, 0); }));
+    EXPECT_EQ(result, DB_ERRO);
+    if (script) {
+      EXPECT_EQ(script->showings(2).size(), 1u);
+    }
+  }
+  EXPECT_EQ(DBASE_AssociaIndiceId(db_, "prodcod", 1, 0), DB_OK);
+}
+
 TEST_F(LockWaitTest, AMarkerLeftByADeadWriterIsRefusedToAReader) {
-  folder_.write("produtos.ixm", "prodcod 1 0\r\n");
+  folder_.write("produtos.ixm", "produtos.dat\r\nprodcod 1 0\r\n");
   EXPECT_EQ(DBASE_Abre(db_, "produtos", DB_COMPARTILHADO), DB_CABECALHO_INVALIDO);
   EXPECT_TRUE(folder_.exists("produtos.ixm"));
   // A writer rebuilds the index it names, and the marker goes.
