@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <optional>
 
+#include "kx/platform/file.h"
 #include "kx/platform/os.h"
 #include "kx/storeaccess/wrappers.h"
 #include "kx/testing/posix_only.h"
@@ -89,6 +90,60 @@ TEST(FileIo, ReadWriteSeekTellSize) {
   EXPECT_EQ(FileSeek(h, 0, 7), -1);
   EXPECT_EQ(FileFlush(h), 1);
   EXPECT_EQ(FileClose(h), 1);
+}
+
+// A seek whose position would pass 32 bits answers -1 and leaves the file
+// where it was, so the next write lands there and not past 4 GB. The sparse
+// file is made through the platform layer: the 32-bit Windows runtime's
+// resize_file stops at 2 GB.
+TEST(FileIo, SeekPastFourGigabytesLeavesThePosition) {
+  ScratchFolder dir;
+  namespace platform = kx::platform;
+  const platform::FileHandle big =
+      platform::openFile(dir.path("big.dat").c_str(), platform::kAccessWrite, platform::kShareNone,
+                         platform::Disposition::kCreateAlways);
+  ASSERT_NE(big, platform::kInvalidFile);
+  ASSERT_TRUE(platform::seekFile(big, (std::int64_t{5} << 30) + 7, 0, nullptr));
+  ASSERT_TRUE(platform::setEndOfFile(big));
+  platform::closeFile(big);
+  KXHANDLE h = 0;
+  ASSERT_EQ(FileOpen(dir.path("big.dat").c_str(), RFOPEN_READ | RFOPEN_WRITE, &h), 0);
+
+  EXPECT_EQ(FileSeek(h, 0, 2), -1) << "the end lies past 4 GB";
+  EXPECT_EQ(FileTell(h), 0);
+  EXPECT_EQ(FileSeek(h, -7, 2), -1);
+  EXPECT_EQ(FileTell(h), 0);
+  EXPECT_EQ(FileWrite(h, "A", 1), 1);
+  EXPECT_EQ(FileTell(h), 1);
+
+  // From the current position: 0xFFFFFFFE is the last 32-bit position
+  // before the one the platform cannot tell from a failure.
+  EXPECT_EQ(FileSeek(h, 0x7FFFFFFF, 0), 0x7FFFFFFF);
+  EXPECT_EQ(FileSeek(h, 0x7FFFFFFF, 1), -2);
+  EXPECT_EQ(FileSeek(h, 2, 1), -1);
+  EXPECT_EQ(FileSeek(h, 0x7FFFFFFF, 1), -1);
+  EXPECT_EQ(FileTell(h), -2);
+  EXPECT_EQ(FileWrite(h, "B", 1), 1);
+
+  EXPECT_EQ(FileSize(h), (1 << 30) + 7) << "low half of 5 GB + 7: nothing written past it";
+  char byte = 0;
+  ASSERT_EQ(FileSeek(h, 0, 0), 0);
+  EXPECT_EQ(FileRead(h, &byte, 1), 1u);
+  EXPECT_EQ(byte, 'A');
+  ASSERT_EQ(FileSeek(h, 0x7FFFFFFF, 0), 0x7FFFFFFF);
+  ASSERT_EQ(FileSeek(h, 0x7FFFFFFF, 1), -2);
+  EXPECT_EQ(FileRead(h, &byte, 1), 1u);
+  EXPECT_EQ(byte, 'B');
+  EXPECT_EQ(FileClose(h), 1);
+  // The file did not grow: nothing was written at its end either.
+  const platform::FileHandle check =
+      platform::openFile(dir.path("big.dat").c_str(), platform::kAccessRead, platform::kShareRead,
+                         platform::Disposition::kOpenExisting);
+  ASSERT_NE(check, platform::kInvalidFile);
+  std::uint64_t size = 0;
+  EXPECT_TRUE(platform::fileSize(check, &size));
+  EXPECT_EQ(size, (std::uint64_t{5} << 30) + 7);
+  platform::closeFile(check);
 }
 
 TEST(FileIo, ReadOnlyHandleCannotWrite) {

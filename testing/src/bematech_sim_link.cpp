@@ -75,7 +75,7 @@ void Simulator::Impl::onFrame() {
   const bool leadOk = rx[3] == machine.options.dialect.lead;
   requests.push_back(request);
   faults.count(static_cast<int>(request.command));
-  const std::uint32_t ackDelay = machine.options.dialect.ackDelayMs;
+  std::uint32_t ackDelay = machine.options.dialect.ackDelayMs;
   if (fault(FaultKind::kSilence) != nullptr) return;
   if (fault(FaultKind::kNak) != nullptr) {
     link.send({kNak}, ackDelay);
@@ -92,6 +92,7 @@ void Simulator::Impl::onFrame() {
     dead.start(a->fault.durationMs);
     return;
   }
+  if (Armed* a = fault(FaultKind::kLate)) ackDelay += a->fault.durationMs;
   Result result;
   if (Armed* a = fault(FaultKind::kRefused)) {
     result.error = a->fault.error;

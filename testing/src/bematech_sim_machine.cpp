@@ -203,7 +203,7 @@ Result Machine::sellItem(const std::string& p) {
     if (index < 1 || static_cast<std::size_t>(index) > rates.size()) return fail(kErrNoRate);
   }
   const std::string name = p.substr(kFixed + 1, p.size() - kFixed - 2);
-  if (name.empty() || name.find('\0') != std::string::npos) return fail(kErrParamCount);
+  if (name.find('\0') != std::string::npos) return fail(kErrParamCount);
   // Price and quantity have three decimals; the total is truncated to cents.
   const std::int64_t gross = Number(price) * Number(quantity) / 10000;
   const std::int64_t off = Number(discount);

@@ -17,6 +17,8 @@ constexpr std::uint8_t kData = 0x08;
 constexpr std::uint8_t kCr = 0x0D;
 constexpr std::uint8_t kLast = 0x1A;
 constexpr std::uint32_t kReplyMs = 2;
+constexpr std::uint8_t kBabble = 0x55;
+constexpr std::uint32_t kBabbleGapMs = 50;
 
 std::string digits(std::int64_t value, int width) {
   char out[32];
@@ -134,10 +136,34 @@ struct Simulator::Impl {
     }
     out.push_back(s);
     const bool last = next + 1 == blocks.size() && !cut;
-    if (last) out.push_back(kLast);
-    out.push_back(kCr);
-    link.send(out, kReplyMs);
+    Bytes end;
+    if (last) end.push_back(kLast);
+    end.push_back(kCr);
+    if (babbleBlocks > 0 && fresh) {
+      // The block up to its check byte, then babble a byte at a time, each
+      // well within any byte wait, before its end mark.
+      --babbleBlocks;
+      std::uint32_t at = kReplyMs;
+      if (babbleBefore) {
+        at = sendBabble(at, babbleMs);
+        link.send(out, at);
+      } else {
+        link.send(out, at);
+        at = sendBabble(at + 2 * static_cast<std::uint32_t>(out.size()), babbleMs);
+      }
+      link.send(end, at + 2 * static_cast<std::uint32_t>(out.size()));
+    } else {
+      out.insert(out.end(), end.begin(), end.end());
+      link.send(out, kReplyMs);
+    }
     awaitingAck = !cut;
+  }
+
+  // Babble from `at` ms on for `ms`; answers when it ends.
+  std::uint32_t sendBabble(std::uint32_t at, std::uint32_t ms) {
+    const std::uint32_t end = at + ms;
+    for (; at < end; at += kBabbleGapMs) link.send({kBabble}, at);
+    return at;
   }
 
   void nextBlock() {
@@ -259,6 +285,12 @@ struct Simulator::Impl {
           break;
         case FaultKind::kRepeatedBlock:
           repeatFirst = true;
+          break;
+        case FaultKind::kBabbleBeforeBlock:
+        case FaultKind::kBabbleAfterBlock:
+          babbleBlocks = fault->times;
+          babbleMs = fault->durationMs;
+          babbleBefore = fault->kind == FaultKind::kBabbleBeforeBlock;
           break;
         case FaultKind::kCutAnswer:
           cutLeft = fault->times;
@@ -569,6 +601,9 @@ struct Simulator::Impl {
   std::uint8_t blockSequence = 0;
   unsigned badBlocks = 0;
   bool repeatFirst = false;
+  unsigned babbleBlocks = 0;
+  std::uint32_t babbleMs = 0;
+  bool babbleBefore = false;
   bool cut = false;
   unsigned cutLeft = 0;
   unsigned silentLeft = 0;

@@ -50,8 +50,8 @@ const MemoryControl* findIn(const std::vector<MemoryControl>& controls, std::int
   return nullptr;
 }
 
-std::intptr_t seamRun(const DialogTemplate* t, DialogHandler* handler, void*) {
-  return installed->run(*t, *handler, 0);
+std::intptr_t seamRun(const DialogTemplate* t, DialogHandler* handler, void* parent) {
+  return installed->run(*t, *handler, 0, reinterpret_cast<std::uintptr_t>(parent));
 }
 std::int32_t seamBox(void*, const char* text, const char* caption, std::uint32_t flags) {
   return installed->box(0, text, caption, flags);
@@ -177,11 +177,12 @@ std::size_t DialogScript::pending() const {
   return n;
 }
 
-std::intptr_t DialogScript::run(const DialogTemplate& t, DialogHandler& handler,
-                                std::int32_t owner) {
+std::intptr_t DialogScript::run(const DialogTemplate& t, DialogHandler& handler, std::int32_t owner,
+                                std::uintptr_t parent) {
   const std::size_t slot = shown_.size();
   shown_.push_back({});
   shown_[slot].id = t.id;
+  shown_[slot].parent = parent;
 
   DialogSteps steps;
   auto queued = steps_.find(t.id);

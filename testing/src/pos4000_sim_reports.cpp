@@ -68,6 +68,8 @@ std::uint8_t Simulator::Impl::executeReport(std::uint8_t command, Parser& in) {
         }
       }
       for (const std::string& name : dayTotals) set(name, 0);
+      // The next day's sales count from the grand total the day closed with.
+      set("GTINI", get("GT"));
       open = false;
       reducedDate = fiscalDate;
       return 0;

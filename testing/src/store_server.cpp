@@ -116,12 +116,19 @@ void StoreServer::serve(Connection* c) {
     StoreFaultRule rule{StoreFault::kSilence};
     const bool faulty = takeFault(command, number, &rule);
     const StoreFaultRule* fault = faulty ? &rule : nullptr;
+    if (fault != nullptr && fault->fault == StoreFault::kCloseUndone) break;
     store_server::Options options;
     options.findBatchEntries = findBatchEntries_;
     options.skipFileData = skipFileData_;
     options.shortEmptyBatch = shortEmptyBatch_;
-    store_server::execute(sandbox_, c, command, fault, options, &openFiles_);
+    options.renameReplaces = renameReplaces_;
     store_server::Outcome& outcome = c->outcome;
+    if (fault != nullptr && fault->fault == StoreFault::kRefused) {
+      outcome.data.clear();
+      outcome.status = static_cast<std::uint16_t>(fault->value);
+    } else {
+      store_server::execute(sandbox_, c, command, fault, options, &openFiles_);
+    }
     if (command == 2 /* good-bye */) store_server::release(c, &openFiles_);
 
     if (fault != nullptr && fault->fault == StoreFault::kSilence) continue;

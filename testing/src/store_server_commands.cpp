@@ -408,7 +408,7 @@ void execute(const std::string& sandbox, StoreServer::Connection* c, std::uint16
       if (!path(&from) || !path(&to)) return bad();
       bool ok = fs::is_regular_file(from, ec);
       if (ok && command == 13) {
-        ok = !fs::exists(to, ec);
+        ok = options.renameReplaces ? !fs::is_directory(to, ec) : !fs::exists(to, ec);
         if (ok) fs::rename(from, to, ec);
       } else if (ok) {
         // Copied beside the target and put in place whole.

@@ -91,6 +91,7 @@ struct Options {
   int findBatchEntries = 202;
   bool skipFileData = false;
   bool shortEmptyBatch = false;
+  bool renameReplaces = false;
 };
 void execute(const std::string& sandbox, StoreServer::Connection* connection, std::uint16_t command,
              const StoreFaultRule* fault, const Options& options, std::atomic<int>* openFiles);

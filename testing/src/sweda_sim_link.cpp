@@ -227,6 +227,16 @@ void Simulator::Impl::onFrame() {
     link.send(Framed(body), delay);
     return;
   }
+  if (Armed* a = fault(FaultKind::kSlowFinal);
+      a != nullptr && request.command == 34 && result.code == 0) {
+    const Bytes data = ReplyFrame(ReplyBody(sequence, 34, 'A', 0, state, result.data));
+    const Bytes last = ReplyFrame(ReplyBody(sequence, 34, '+', 0, state));
+    link.send(data, delay);
+    for (std::size_t i = 0; i < last.size(); ++i) {
+      link.send({last[i]}, delay + 50 + static_cast<std::uint32_t>(i) * a->fault.durationMs);
+    }
+    return;
+  }
   if (fault(FaultKind::kGap) != nullptr) {
     const auto half = static_cast<std::ptrdiff_t>(reply.size() / 2);
     link.send(Bytes(reply.begin(), reply.begin() + half), delay);

@@ -127,6 +127,50 @@ TEST_F(UpdateFaults, TheLimitsComeFromUpgrader32Ini) {
   }
 }
 
+// The package's listing is read again when the backup starts: when that
+// read fails the run stops there, before any file is backed up or replaced.
+TEST_F(UpdateFaults, AListingThatCannotBeReadStopsBeforeTheBackup) {
+  const struct {
+    const char* what;
+    std::function<void(kx::testing::FileFaults&, const std::string& tempZip)> inject;
+  } cases[] = {
+      {"open", [](kx::testing::FileFaults& f, const std::string& zip) { f.failOpens(zip, 1); }},
+      {"read", [](kx::testing::FileFaults& f, const std::string&) { f.failReads(1); }},
+  };
+  for (const auto& c : cases) {
+    logLines.clear();
+    addPackage("kx2w-loja-07.kxp", "loja-07", {{"caixa32.exe", "new"}, {"kxaux32.dll", "aux"}});
+    std::string fatal;
+    std::vector<std::string> steps;
+    {
+      kx::testing::FileFaults faults;
+      auto updater = makeUpdater();
+      updater->setStatus([&](const std::string& text) {
+        steps.push_back(text);
+        if (text == "Efetuando backup da versão corrente...") {
+          c.inject(faults, updater->package().tempZip());
+        }
+      });
+      ASSERT_TRUE(updater->readVersionFile(versionFile()));
+      ASSERT_EQ(updater->findPackage(), 1);
+      try {
+        updater->runUpdate();
+      } catch (const FatalError& e) {
+        fatal = e.what();
+      }
+    }
+    EXPECT_EQ(fatal, "Falha na leitura do diretório interno!") << c.what;
+    EXPECT_TRUE(logged("Erro fatal: Falha na leitura do diretório interno!")) << c.what;
+    EXPECT_FALSE(logged("Nenhum módulo será sobreescrito!")) << c.what;
+    // The package was read and tested; the backup step had begun.
+    const std::vector<std::string> expected = {
+        "Buscando atualizações...", "Analisando pacote de atualização...",
+        "Testando integridade do pacote...", "Efetuando backup da versão corrente..."};
+    EXPECT_EQ(steps, expected) << c.what;
+    expectNothingInstalled(c.what);
+  }
+}
+
 TEST_F(UpdateFaults, AnEmptyZipInstallsNothing) {
   addPackage("kx2w-loja-07.kxp", "loja-07", {});
   EXPECT_EQ(runOnce(), "");

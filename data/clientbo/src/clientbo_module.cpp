@@ -81,9 +81,9 @@ class ClientBo final : public kx::module::Module {
     std::memcpy(key, request->Chave, kKeyTextSize);
     const char* folder = frame_.folders().first;
     std::string code;
-    if (request->Tipo == 2) {
+    if (request->Indice == 2) {
       code = customers->codeOfDocument(folder, key);
-    } else if (request->Tipo == 0) {
+    } else if (request->Indice == 0) {
       code.assign(key, strnlen(key, 18));
     }
     if (code.empty()) return DADOS_NAO_ENCONTRADO;

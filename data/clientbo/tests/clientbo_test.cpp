@@ -2,6 +2,7 @@
 // CCLIB2.TXT and CCLID.TXT, and the fixed answers of every other message.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 
@@ -54,17 +55,26 @@ class ClientBoTest : public ::testing::Test {
                                 .text());
   }
 
-  std::int32_t lookUp(std::int32_t type, const std::string& key, Guarded* record) {
+  // A lookup by index number `index`, the block laid out byte by byte as
+  // the front-end builds it; the object kind at +0 plays no part in a lookup
+  // and holds `kind`.
+  std::int32_t lookUp(std::int32_t index, const std::string& key, Guarded* record,
+                      std::int32_t kind = kUnrelatedKind) {
     Guarded request("REQDADOS", sizeof(REQDADOS), 0);
-    auto* r = static_cast<REQDADOS*>(request.data());
-    r->Tipo = type;
-    std::memcpy(r->Chave, key.data(), std::min(key.size(), sizeof r->Chave));
-    r->Registro = record != nullptr ? record->data() : nullptr;
-    const std::int32_t result = host->send(kConsulta, reinterpret_cast<DRVPARAM>(r));
+    auto* b = static_cast<std::uint8_t*>(request.data());
+    std::memcpy(b + 0, &kind, 4);
+    std::memcpy(b + 4, &index, 4);
+    std::memcpy(b + 8, key.data(), std::min<std::size_t>(key.size(), 85));
+    void* out = record != nullptr ? record->data() : nullptr;
+    std::memcpy(b + 105, &out, sizeof out);
+    const std::int32_t result = host->send(kConsulta, reinterpret_cast<DRVPARAM>(b));
     request.check();
     if (record != nullptr) record->check();
     return result;
   }
+
+  // No index number: a lookup that read the kind would find nothing.
+  static constexpr std::int32_t kUnrelatedKind = 7;
 
   static std::string text(const Guarded& record, std::size_t offset, std::size_t room) {
     return std::string(record.chars() + offset, strnlen(record.chars() + offset, room));
@@ -96,6 +106,36 @@ TEST_F(ClientBoTest, LooksUpByCodeAndByDocument) {
   Guarded record("REGCLIENTE", 328);
   ASSERT_EQ(lookUp(0, "7", &record), 0);
   EXPECT_EQ(record.chars()[253], 0);
+}
+
+TEST_F(ClientBoTest, IndexNumberChoosesTheLookupWhateverTheKind) {
+  const struct {
+    std::int32_t index;
+    const char* key;
+    std::int32_t result;
+    const char* name;
+  } cases[] = {
+      {0, "7", 0, "JOSE"},
+      {2, "98765432100", 0, "JOSE"},
+      {2, "55", 0, "LOJA DO CANTO"},
+      // A code is no document, and a document no code.
+      {2, "7", -11, nullptr},
+      {0, "98765432100", -11, nullptr},
+      // Name and registration have no lookup here.
+      {1, "JOSE", -11, nullptr},
+      {3, "7", -11, nullptr},
+  };
+  for (const auto& c : cases) {
+    for (std::int32_t kind : {0, 1, 2, 3, -1, 0x7FFFFFFF}) {
+      if (kind == c.index) continue;
+      Guarded record("REGCLIENTE", 328);
+      ASSERT_EQ(lookUp(c.index, c.key, &record, kind), c.result)
+          << c.index << " " << c.key << " kind " << kind;
+      if (c.name != nullptr) {
+        EXPECT_EQ(text(record, 13, 36), c.name) << c.key << " " << kind;
+      }
+    }
+  }
 }
 
 TEST_F(ClientBoTest, DocumentFoundOnlyWithTheOneRetry) {

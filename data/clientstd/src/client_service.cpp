@@ -233,7 +233,7 @@ std::int32_t ClientService::lookUp(REQDADOS* request) {
   if (request == nullptr) return DADOS_NAO_ENCONTRADO;
   static constexpr std::uint16_t kIndexOf[] = {customer::CODIGO, customer::NOME, customer::CPFCGC,
                                                customer::MATRICULA};
-  if (request->Tipo < 0 || request->Tipo > 3) return DADOS_NAO_ENCONTRADO;
+  if (request->Indice < 0 || request->Indice > 3) return DADOS_NAO_ENCONTRADO;
   std::unique_ptr<DATOBJ_CLIENTES> customers(new (std::nothrow) DATOBJ_CLIENTES);
   if (!customers) return DADOS_SEM_MEMORIA;
   if (customers->Conecta(second_) != DB_OK) return DADOS_ERRO_CONEXAO;
@@ -244,7 +244,8 @@ std::int32_t ClientService::lookUp(REQDADOS* request) {
   if (customers->Abre(DB_COMPARTILHADO) == DB_OK) {
     // A selection the table refuses reads nothing: the previous index would
     // answer the customer whose code equals a registration number.
-    found = customers->IndiceAtual(kIndexOf[request->Tipo]) == DB_OK && customers->Le(key) == DB_OK;
+    found =
+        customers->IndiceAtual(kIndexOf[request->Indice]) == DB_OK && customers->Le(key) == DB_OK;
     customers->Fecha();
   }
   void* out = request->Registro;

@@ -3,6 +3,7 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -117,20 +118,28 @@ class ClientStdTest : public ::testing::Test {
     return result;
   }
 
-  // A lookup of `type` with the record at +105 and the statement object at
-  // +109 (may be null).
-  std::int32_t lookUp(void* object, std::int32_t type, const std::string& key, Guarded* record) {
+  // A lookup by index number `index`, with the record at +105 and the
+  // statement object at +109 (may be null). The block is laid out byte by
+  // byte as the front-end builds it; the object kind at +0 plays no part in
+  // a lookup and holds `kind`.
+  std::int32_t lookUp(void* object, std::int32_t index, const std::string& key, Guarded* record,
+                      std::int32_t kind = kUnrelatedKind) {
     Guarded request("REQDADOS", sizeof(REQDADOS), 0);
-    auto* r = static_cast<REQDADOS*>(request.data());
-    r->Tipo = type;
-    std::strncpy(r->Chave, key.c_str(), sizeof r->Chave - 1);
-    r->Registro = record != nullptr ? record->data() : nullptr;
-    r->Objeto = object;
-    const std::int32_t result = host->send(kConsulta, reinterpret_cast<DRVPARAM>(r));
+    auto* b = static_cast<std::uint8_t*>(request.data());
+    std::memcpy(b + 0, &kind, 4);
+    std::memcpy(b + 4, &index, 4);
+    std::memcpy(b + 8, key.data(), std::min<std::size_t>(key.size(), 84));
+    void* out = record != nullptr ? record->data() : nullptr;
+    std::memcpy(b + 105, &out, sizeof out);
+    std::memcpy(b + 105 + sizeof(void*), &object, sizeof object);
+    const std::int32_t result = host->send(kConsulta, reinterpret_cast<DRVPARAM>(b));
     request.check();
     if (record != nullptr) record->check();
     return result;
   }
+
+  // No index number: a lookup that read the kind would find nothing.
+  static constexpr std::int32_t kUnrelatedKind = 7;
 
   std::string statementName(const std::string& file) const { return "extrato/" + file; }
 

@@ -54,6 +54,39 @@ TEST_F(ClientStdLookUpTest, FindsByCodeNameAndDocument) {
   }
 }
 
+TEST_F(ClientStdLookUpTest, IndexNumberChoosesTheLookupWhateverTheKind) {
+  // +4 chooses the field; +0 (the object kind) is set to every other number,
+  // including another valid index number.
+  const struct {
+    std::int32_t index;
+    const char* key;
+    std::int32_t result;
+    const char* name;
+  } cases[] = {
+      {0, "43", 0, "JOSE"},
+      {1, "ANA", 0, "ANA"},
+      {2, "98765432100", 0, "JOSE"},
+      {2, "3", 0, "RUI"},
+      // No index on the registration number: nothing is read.
+      {3, "1234507", -11, nullptr},
+      // The code of one customer is no name, document or registration.
+      {1, "43", -11, nullptr},
+      {2, "43", -11, nullptr},
+      {0, "ANA", -11, nullptr},
+  };
+  for (const auto& c : cases) {
+    for (std::int32_t kind : {0, 1, 2, 3, -1, 0x7FFFFFFF}) {
+      if (kind == c.index) continue;
+      Guarded record("REGCLIENTE", 328);
+      ASSERT_EQ(lookUp(nullptr, c.index, c.key, &record, kind), c.result)
+          << c.index << " " << c.key << " kind " << kind;
+      if (c.name != nullptr) {
+        EXPECT_EQ(field(record, 13, 36), c.name) << c.key << " " << kind;
+      }
+    }
+  }
+}
+
 TEST_F(ClientStdLookUpTest, RegistrationSplitsIntoAgreementAndNumber) {
   const struct {
     const char* code;

@@ -46,7 +46,9 @@ void require(bool ok, const char* what) {
 class Text {
  public:
   explicit Text(std::string_view initial = {}) : bytes_(kRoom + kGuard, '\xA5') {
-    std::snprintf(bytes_.data(), kRoom, "%.*s", static_cast<int>(initial.size()), initial.data());
+    const std::size_t kept = std::min(initial.size(), kRoom - 1);
+    std::copy_n(initial.begin(), kept, bytes_.begin());
+    bytes_[kept] = '\0';
   }
   char* data() { return bytes_.data(); }
   std::string text() const { return std::string(bytes_.data(), strnlen(bytes_.data(), kRoom)); }

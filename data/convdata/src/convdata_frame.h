@@ -17,6 +17,10 @@ class ConvFrame final : public DataFrame {
   std::unique_ptr<DataObject> makeObject(std::int32_t kind, std::int32_t* refusal) override;
   std::int32_t errorLiteral(DataObject* object, char* out) override;
   void selectContext(KXRFCONTEXT* context) override;
+  // The agreement tables have no load check and report no file date,
+  // whatever the two folders' headers hold.
+  std::int32_t verifyLoad(DataObject&) override { return 0; }
+  std::int32_t fileDate(DataObject&, REGDATAARQUIVO*) override { return DADOS_ERRO; }
 
  private:
   TableEnv& env_;

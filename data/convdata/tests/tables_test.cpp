@@ -1,5 +1,6 @@
 // The three agreement tables and the employee lookup, through DriverProc.
 #include <cstring>
+#include <vector>
 
 #include "convdata_fixture.h"
 
@@ -142,6 +143,35 @@ TEST_F(TablesTest, OperatorMessagesAndUnknownKinds) {
   EXPECT_STREQ(record.as<REGMSGCONV>().Texto, "PECA O CRACHA");
   void* none = nullptr;
   EXPECT_EQ(host->create(3, &none), DADOS_OBJETO_INVALIDO);
+}
+
+TEST_F(TablesTest, NoLoadCheckAndNoFileDateWhateverTheObject) {
+  // The store's copies are of another date and time: a load check would
+  // find them different, and the working copies have a header date to tell.
+  auto older = [](std::string tag, int keyLength, std::string line) {
+    TableText table(std::move(tag), keyLength, {std::move(line)});
+    table.date = "20250101";
+    table.time = "080000";
+    return table.text();
+  };
+  store.write("CNVEMP.TXT", older("CVNE", 7, companyLine(5, "FARMA CINCO", 0, 'T', '1', '0')));
+  store.write("CNVFUNC.TXT", older("CVNF", 23, employeeLine(5, "1", "ANA", 1, 10000)));
+  store.write("CNVMSGOP.TXT", older("CVNM", 7, Line(520).number(0, 7, 1).put(7, "OUTRA")));
+  std::vector<void*> objects = {nullptr, reinterpret_cast<void*>(0x1234)};
+  for (std::int32_t kind : {OBJ_CONV, OBJ_CONVFUNC, OBJ_MSGCONV}) {
+    void* closed = nullptr;
+    ASSERT_EQ(host->create(kind, &closed), 0);
+    objects.push_back(closed);
+    objects.push_back(open(kind));
+  }
+  for (void* object : objects) {
+    EXPECT_EQ(host->object(DrvDADOS_VerificaCarga, object), 0) << object;
+    std::string date = "?";
+    std::string time = "?";
+    EXPECT_EQ(host->fileDate(object, &date, &time), -1) << object;
+    EXPECT_EQ(date, "") << object;
+    EXPECT_EQ(time, "") << object;
+  }
 }
 
 }  // namespace

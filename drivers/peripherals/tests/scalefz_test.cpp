@@ -174,9 +174,9 @@ TEST_F(ScaleFzTest, Bp15FramesOfEveryForm) {
       {"SSSSS", PESO_SSSSS, 0},
       {"IIIII", PESO_INSTAVEL, 0},
       {"AAAAA", -1, 0},
-      {"0150", -1, 0},    // five bytes in all
-      {"015000", -1, 0},  // seven
-      {"01a00", -1, 0},
+      {"0150", -1, 0},              // five bytes in all
+      {"015000", -1, 0},            // seven
+      {"01a00", PESO_INSTAVEL, 1},  // what follows the number is not read
       {"1e+03", -1, 0},
       {std::string("01\0"
                    "00",
@@ -184,7 +184,7 @@ TEST_F(ScaleFzTest, Bp15FramesOfEveryForm) {
        PESO_INSTAVEL, 1},  // the number ends at the NUL
       {"01\xE9"
        "00",
-       -1, 0},
+       PESO_INSTAVEL, 1},
       {"99999", PESO_INSTAVEL, 99999},
   };
   startModel(FilizolaScale::Model::kBp15);

@@ -88,15 +88,15 @@ TEST_F(ScaleUdcTest, LinesOfEveryForm) {
       {false, "* 01500", PESO_INSTAVEL, 1500},
       {false, "* 00000", PESO_ZERO, 0},
       {false, "* 1.500", PESO_INSTAVEL, 1.5},
-      {false, "*01500", -1, 0},   // no blank
-      {false, "# 01500", -1, 0},  // no star
-      {false, "* 015", -1, 0},    // too short
-      {false, "* -1500", -1, 0},  // a sign
-      {false, "* 1e300", -1, 0},  // an exponent
+      {false, "*01500", -1, 0},                  // no blank
+      {false, "# 01500", -1, 0},                 // no star
+      {false, "* 015", -1, 0},                   // too short
+      {false, "* -1500", PESO_INSTAVEL, -1500},  // a sign
+      {false, "* 1e300", -1, 0},                 // an exponent
       {false,
        "* 01\x80"
        "00",
-       -1, 0},
+       PESO_INSTAVEL, 1},                            // the number ends before the byte
       {false, "* 001500\xB0", PESO_INSTAVEL, 1500},  // after the field: not read
       {false,
        std::string("* 015\0"
@@ -107,7 +107,7 @@ TEST_F(ScaleUdcTest, LinesOfEveryForm) {
       {true, "xpeso: 01.234", PESO_INSTAVEL, 1.234},
       {true, "xPESO:01.234", -1, 0},
       {true, "xPESA: 01.234", -1, 0},
-      {true, "xPESO: 0x1F00", -1, 0},
+      {true, "xPESO: 0x1F00", PESO_ZERO, 0},  // the number is the 0
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.line);

@@ -54,6 +54,13 @@ bool IsLocal(CKXRF_BASE* location) {
   return location->Vtbl->GetAddress(location)->Kind == RFKIND_LOCAL;
 }
 
+// A failed copy's temporary file goes; on a server whose connection was
+// lost, it goes at the next connect.
+void Discard(CKXRF_BASE* to, const char* temp, const char* target) {
+  if (to->Vtbl->Delete(to, temp) || IsLocal(to) || to->Vtbl->IsConnected(to, 1)) return;
+  ServerNoteUnsettled(to, target, "", temp);
+}
+
 // Reads the source to its end into the open target; true when the target
 // then holds exactly the source's size.
 bool Pump(CKXRF_BASE* from, RFHANDLE in, std::int32_t size, CKXRF_BASE* to, RFHANDLE out,
@@ -82,18 +89,20 @@ std::int32_t StreamCopy(CKXRF_BASE* from, const char* source, CKXRF_BASE* to, co
   const std::int32_t size = from->Vtbl->GetSize(from, in.Get());
   if (size < 0) return 0;
   LocationFile out(to);
-  if (to->Vtbl->Create(to, temp, out.Out()) != 0) return 0;
+  if (to->Vtbl->Create(to, temp, out.Out()) != 0) {
+    // A create whose answer was lost may still have made the file.
+    if (!IsLocal(to) && !to->Vtbl->IsConnected(to, 1)) ServerNoteUnsettled(to, target, "", temp);
+    return 0;
+  }
   bool ok = Pump(from, in.Get(), size, to, out.Get(), buffer);
   const bool local = IsLocal(to);
   // A local copy reaches the disk before it replaces the old file.
   if (ok && local) ok = to->Vtbl->Flush(to, out.Get()) != 0;
   if (out.Close() == 0) ok = false;
   if (!ok) {
-    to->Vtbl->Delete(to, temp);
+    Discard(to, temp, target);
     return 0;
   }
   if (local) return kx::platform::replaceFile(temp, target) ? 1 : 0;
-  // The server has no replace: the old file goes only once the new one is whole.
-  to->Vtbl->Delete(to, target);
-  return to->Vtbl->Rename(to, temp, target) ? 1 : 0;
+  return ReplaceServerFile(to, temp, target);
 }

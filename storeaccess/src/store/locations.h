@@ -32,3 +32,18 @@ std::int32_t ServerCopyIn(CKXRF_BASE* to, RFHANDLE out, CKXRF_BASE* from, RFHAND
                           std::int32_t size);
 std::int32_t ServerCopyOut(CKXRF_BASE* from, RFHANDLE in, CKXRF_BASE* to, RFHANDLE out,
                            void* buffer, std::int32_t size);
+
+// Puts the whole temporary file `temp` of a server location in place of
+// `target`, the old target kept until the new one is there. 1 when the new
+// file is known to be in place; 0 otherwise, the target then being the old
+// file (or, when only the answer to the last step was lost, the new one).
+std::int32_t ReplaceServerFile(CKXRF_BASE* to, const char* temp, const char* target);
+
+// Files of a copy onto a server location that a lost connection kept it
+// from settling: the old target moved to `aside` (or nothing: empty), the
+// temporary file `temp`. The location's next connect puts the old target
+// back if the new one is not in place, and removes what is left over.
+// Nothing for a location that is not one of this module's server locations.
+void ServerNoteUnsettled(CKXRF_BASE* location, const char* target, const char* aside,
+                         const char* temp);
+void ServerForgetUnsettled(CKXRF_BASE* location, const char* target);

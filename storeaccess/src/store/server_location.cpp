@@ -116,6 +116,7 @@ std::int32_t ServerLocation::Connect() {
     Disconnect();
     return 0;
   }
+  SettleCopies();
   return IsConnected(1);
 }
 

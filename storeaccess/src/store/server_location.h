@@ -4,6 +4,7 @@
 #pragma once
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "kx/storeaccess/buffer.h"
@@ -72,6 +73,11 @@ class ServerLocation : public CKXRF_BASE {
   std::int32_t CopyIn(RFHANDLE out, CKXRF_BASE* from, RFHANDLE in, void* buffer, std::int32_t size);
   std::int32_t CopyOut(RFHANDLE in, CKXRF_BASE* to, RFHANDLE out, void* buffer, std::int32_t size);
 
+  // A copy's files that a lost connection left unsettled (see
+  // ServerNoteUnsettled); the next connect settles them.
+  void NoteUnsettled(const char* target, const char* aside, const char* temp);
+  void ForgetUnsettled(const char* target);
+
  private:
   // One command: `fixed` is the request's small head, `bulk` what follows;
   // the answer goes to `answer` (room) and then `into` (intoRoom). The bytes
@@ -88,11 +94,12 @@ class ServerLocation : public CKXRF_BASE {
   // handle of an earlier connection, or never opened).
   std::int32_t Remote(RFHANDLE id) const;
   void DropConnectionState();
-  // Answers still owed to a pipeline, collected and dropped; false when one
-  // did not come whole (the connection is then closed).
-  bool Drain();
+  // Answers still owed to a pipeline, collected and dropped (a READ's data
+  // into `bulk`); false when the connection did not survive it.
+  bool Drain(void* bulk = nullptr, std::int32_t bulkRoom = 0);
   bool CollectWrite();
   FindBatch* Batch(const RFFINDDATA* data);
+  void SettleCopies();
 
   CSOCKET_TCP socket_;
   CKXTS_IOCALLSERV channel_{&socket_};
@@ -105,6 +112,10 @@ class ServerLocation : public CKXRF_BASE {
   RFHANDLE nextId_ = 1;
   std::vector<std::unique_ptr<FindBatch>> finds_;
   std::uint32_t nextSearchId_ = 1;
+  struct Unsettled {
+    std::string target, aside, temp;  // aside empty: only a temporary file is left
+  };
+  std::vector<Unsettled> unsettled_;
 };
 
 }  // namespace kx::store

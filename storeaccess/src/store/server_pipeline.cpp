@@ -4,15 +4,20 @@
 
 namespace kx::store {
 
-bool ServerLocation::Drain() {
+// Every answer owed is taken, whatever it says: a refusal (a Status and no
+// data) leaves the rest of the connection in step, so the source can still
+// be closed and the location's other files used.
+bool ServerLocation::Drain(void* bulk, std::int32_t bulkRoom) {
   std::uint8_t scratch[4];
   while (channel_.Pending() > 0) {
     KxtsAnswer a;
     a.fixed = scratch;
     a.fixedRoom = sizeof scratch;
-    if (channel_.Collect(&a, 0) == 0) return false;
+    a.bulk = bulk;
+    a.bulkRoom = bulk != nullptr ? bulkRoom : 0;
+    channel_.Collect(&a, 0);
   }
-  return true;
+  return socket_.IsConnected();
 }
 
 bool ServerLocation::CollectWrite() {
@@ -83,15 +88,19 @@ std::int32_t ServerLocation::CopyOut(RFHANDLE in, CKXRF_BASE* to, RFHANDLE out, 
     a.fixedRoom = 4;
     a.bulk = buffer;
     a.bulkRoom = size;
-    if (channel_.Collect(&a, 0) == 0) return 0;
+    if (channel_.Collect(&a, 0) == 0) {
+      Drain(buffer, size);
+      return 0;
+    }
     const std::int32_t n = a.received >= 4 ? GetInt32(count) : -1;
     if (n < 0 || n > size || a.received - 4 != n) {
       Inconsistent();
       return 0;
     }
-    if (n == 0) return Drain() ? 1 : 0;
+    // The read posted ahead answers with up to a whole buffer.
+    if (n == 0) return Drain(buffer, size) ? 1 : 0;
     if (to->Vtbl->Write(to, out, buffer, n) != 1) {
-      Drain();
+      Drain(buffer, size);
       return 0;
     }
   }

@@ -57,10 +57,19 @@ std::uint32_t FileRead(KXHANDLE handle, void* buffer, std::uint32_t length) {
 }
 
 std::int32_t FileSeek(KXHANDLE handle, std::int32_t distance, int method) {
+  // From the end, where the file was is known only beforehand.
+  std::int64_t before = 0;
+  if (method == 2 && !platform::seekFile(handle, 0, 1, &before)) return -1;
   std::int64_t position = 0;
   if (!platform::seekFile(handle, distance, method, &position)) return -1;
-  // Without a high part the platform refuses positions past 32 bits.
-  if (position > 0xFFFFFFFF) return -1;
+  // Without a high part the platform refuses positions past 32 bits, and a
+  // refused seek leaves the file where it was: the next write must not land
+  // past 4 GB.
+  if (position > 0xFFFFFFFF) {
+    if (method != 2) before = position - distance;
+    platform::seekFile(handle, before, 0, nullptr);
+    return -1;
+  }
   return static_cast<std::int32_t>(static_cast<std::uint32_t>(position));
 }
 

@@ -205,6 +205,7 @@ void Atualiza::runUpdate() {
   const std::string backupFolder = folder_ + "atualiza\\";
   if (!makeFolders(backupFolder)) fatal("Diretório " + backupFolder + " inacessível!");
   status("Efetuando backup da versão corrente...");
+  if (!zip.listAgain(package_.tempZip())) fatal("Falha na leitura do diretório interno!");
   // Backed up under the names the files have, which a package may spell in
   // another case.
   std::vector<std::string> installed;

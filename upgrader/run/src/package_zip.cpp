@@ -9,6 +9,7 @@
 #include "kx/platform/calendar_days.h"
 #include "kx/platform/path.h"
 #include "kx/upgrader/entry_names.h"
+#include "kx/upgrader/zip_file_source.h"
 
 namespace kx::upgrader {
 namespace {
@@ -77,44 +78,59 @@ bool PackageZip::open(const std::string& path, const PackageLimits& limits) {
   entries_.clear();
   archive_.reset();
   refusal_ = ZipRefusal::kInconsistent;
+  limits_ = limits;
   std::string native;
   if (!kp::libraryPath(path.c_str(), &native)) return false;
   int error = 0;
   archive_.reset(zip_open(native.c_str(), ZIP_RDONLY | ZIP_CHECKCONS, &error));
   if (!archive_) return false;
-  const zip_int64_t count = zip_get_num_entries(archive_.get(), 0);
+  refusal_ = list(archive_.get(), limits, &entries_);
+  if (refusal_ != ZipRefusal::kNone) entries_.clear();
+  return refusal_ == ZipRefusal::kNone;
+}
+
+ZipRefusal PackageZip::list(zip* archive, const PackageLimits& limits,
+                            std::vector<PackageEntry>* entries) {
+  const zip_int64_t count = zip_get_num_entries(archive, 0);
   std::unordered_set<std::string> installs;
   std::uint64_t stated = 0;
   for (zip_int64_t i = 0; i < count; ++i) {
     // CP437 unless the entry is flagged UTF-8, as the zip format says.
-    const char* raw = zip_get_name(archive_.get(), static_cast<zip_uint64_t>(i), ZIP_FL_ENC_STRICT);
+    const char* raw = zip_get_name(archive, static_cast<zip_uint64_t>(i), ZIP_FL_ENC_STRICT);
     zip_stat_t stat;
-    if (raw == nullptr ||
-        zip_stat_index(archive_.get(), static_cast<zip_uint64_t>(i), 0, &stat) != 0) {
-      return false;
+    if (raw == nullptr || zip_stat_index(archive, static_cast<zip_uint64_t>(i), 0, &stat) != 0) {
+      return ZipRefusal::kInconsistent;
     }
     if (isFolderEntry(raw)) continue;
     PackageEntry entry;
     entry.index = static_cast<std::uint64_t>(i);
-    if (!installedName(raw, &entry.name)) return false;
+    if (!installedName(raw, &entry.name)) return ZipRefusal::kInconsistent;
     // Two entries that install one file, as Windows compares names.
-    if (!installs.insert(folded(entry.name)).second) return false;
-    if (entries_.size() >= limits.maxEntries) {
-      refusal_ = ZipRefusal::kTooManyEntries;
-      return false;
-    }
-    if ((stat.valid & ZIP_STAT_SIZE) == 0) return false;
+    if (!installs.insert(folded(entry.name)).second) return ZipRefusal::kInconsistent;
+    if (entries->size() >= limits.maxEntries) return ZipRefusal::kTooManyEntries;
+    if ((stat.valid & ZIP_STAT_SIZE) == 0) return ZipRefusal::kInconsistent;
     entry.size = stat.size;
-    if (entry.size > limits.maxBytes() - stated) {
-      refusal_ = ZipRefusal::kTooLarge;
-      return false;
-    }
+    if (entry.size > limits.maxBytes() - stated) return ZipRefusal::kTooLarge;
     stated += entry.size;
     entry.time =
         calendarOf((stat.valid & ZIP_STAT_MTIME) ? static_cast<std::int64_t>(stat.mtime) : 0);
-    entries_.push_back(entry);
+    entries->push_back(entry);
   }
-  refusal_ = ZipRefusal::kNone;
+  return ZipRefusal::kNone;
+}
+
+bool PackageZip::listAgain(const std::string& path) const {
+  const std::unique_ptr<zip, Closer> again(openZipThroughPlatform(path));
+  if (!again) return false;
+  std::vector<PackageEntry> listed;
+  if (list(again.get(), limits_, &listed) != ZipRefusal::kNone) return false;
+  if (listed.size() != entries_.size()) return false;
+  for (std::size_t i = 0; i < listed.size(); ++i) {
+    if (listed[i].index != entries_[i].index || listed[i].size != entries_[i].size ||
+        listed[i].name != entries_[i].name) {
+      return false;
+    }
+  }
   return true;
 }
 

@@ -61,11 +61,16 @@ std::array<std::uint8_t, 16> unchangedSetup() {
 }
 
 // NumLock, CapsLock and ScrollLock of the PC's keyboard, toggled by a
-// synthesised stroke of the key, then checked a few times.
+// synthesised stroke of the key, then checked a few times. Behind the
+// controller with the display selected, the keyboard goes back to keyboard
+// mode for the toggle and returns to the display afterwards.
 std::int32_t setLock(std::uint8_t virtualKey, std::int32_t on) {
   using namespace kx::platform;
   Library& lib = library();
+  const bool onUsb = lib.usb.available();
   const std::lock_guard<std::recursive_mutex> lock(lib.lock);
+  const bool framed = !onUsb && lib.displaySelected && lib.ps2.isOpen();
+  if (framed) lib.ps2.send(kKeyboardMode);
   const bool wanted = on != 0;
   std::array<std::uint8_t, 256> keys{};
   getKeyboardState(keys.data());
@@ -79,6 +84,7 @@ std::int32_t setLock(std::uint8_t virtualKey, std::int32_t on) {
       sleepMs(100);
     }
   }
+  if (framed) lib.ps2.send(kSelectDisplay);
   return ((keys[virtualKey] & 1) != 0) == wanted ? 1 : 0;
 }
 

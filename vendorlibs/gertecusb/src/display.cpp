@@ -148,14 +148,14 @@ std::int32_t KX_STDCALL LcdBrightMode() {
 
 std::int32_t KX_STDCALL ProgSpecialChar(std::int32_t number, const std::uint8_t* rows) {
   if (rows == nullptr || number < 0 || number > 7) return 0;
-  std::uint8_t masked[8];
-  for (int i = 0; i < 8; ++i) masked[i] = rows[i] & 0x1F;
   const auto n = static_cast<std::uint8_t>(number);
   if (library().usb.available()) {
-    const std::uint8_t data[9] = {n,         masked[0], masked[1], masked[2], masked[3],
-                                  masked[4], masked[5], masked[6], masked[7]};
+    // The report carries five dots a row; the controller path takes the
+    // rows as the caller gives them.
+    std::uint8_t data[9] = {n};
+    for (int i = 0; i < 8; ++i) data[1 + i] = rows[i] & 0x1F;
     return usbCommand(kSpecialChar, data, sizeof data);
   }
-  return ps2Command({0xDD, n, masked[0], masked[1], masked[2], masked[3], masked[4], masked[5],
-                     masked[6], masked[7]});
+  return ps2Command(
+      {0xDD, n, rows[0], rows[1], rows[2], rows[3], rows[4], rows[5], rows[6], rows[7]});
 }

@@ -48,8 +48,59 @@ INSTANTIATE_TEST_SUITE_P(
                   t.SetDisp(1);
                   t.SetDisp(0);
                 },
-                {0xE7, 'q', 0xE8, 0xE5, 0xE7, 0xE8}}),
+                {0xE7, 'q', 0xE8, 0xE5, 0xE7, 0xE8}},
+        Ps2Case{"SpecialCharRowsAsGiven",
+                [](Tec65Library& t) {
+                  const std::uint8_t rows[8] = {0xFF, 0xE0, 0x20, 0x1F, 0x00, 0x80, 0x55, 0xAA};
+                  t.ProgSpecialChar(3, rows);
+                },
+                {0xDD, 3, 0xFF, 0xE0, 0x20, 0x1F, 0x00, 0x80, 0x55, 0xAA}},
+        Ps2Case{"SpecialCharInDisplayMode",
+                [](Tec65Library& t) {
+                  const std::uint8_t rows[8] = {0x3F, 1, 2, 3, 4, 5, 6, 0x40};
+                  t.SetDisp(1);
+                  t.ProgSpecialChar(0, rows);
+                  t.SetDisp(0);
+                },
+                {0xE7, 0xE8, 0xDD, 0, 0x3F, 1, 2, 3, 4, 5, 6, 0x40, 0xE7, 0xE8}},
+        Ps2Case{"SpecialCharNumber8",
+                [](Tec65Library& t) {
+                  const std::uint8_t rows[8] = {};
+                  t.ProgSpecialChar(8, rows);
+                },
+                {}}),
     [](const ::testing::TestParamInfo<Ps2Case>& info) { return info.param.name; });
+
+// The lock keys are the PC keyboard's: with the display selected the
+// keyboard is put back in keyboard mode around each of them, whether the
+// lock changes or not; without it nothing goes to the controller.
+TEST_F(Ps2Test, LockKeysLeaveTheDisplayForTheirWork) {
+  const struct {
+    const char* name;
+    decltype(&::SetNumL) Tec65Library::*call;
+    std::uint8_t virtualKey;
+    std::int32_t on;
+  } cases[] = {
+      {"NumLock on", &Tec65Library::SetNumL, 0x90, 1},
+      {"NumLock on again", &Tec65Library::SetNumL, 0x90, 1},
+      {"CapsLock on", &Tec65Library::SetCapsL, 0x14, 1},
+      {"ScrollLock on", &Tec65Library::SetPIN, 0x91, 1},
+      {"NumLock off", &Tec65Library::SetNumL, 0x90, 0},
+      {"CapsLock off", &Tec65Library::SetCapsL, 0x14, 0},
+      {"ScrollLock off", &Tec65Library::SetPIN, 0x91, 0},
+  };
+  for (bool displayMode : {true, false}) {
+    for (const auto& c : cases) {
+      if (displayMode) tec.SetDisp(1);
+      controller.clearBytes();
+      EXPECT_EQ((tec.*c.call)(c.on), 1) << c.name;
+      EXPECT_EQ(input.state()[c.virtualKey] & 1, c.on) << c.name;
+      const Bytes framed = displayMode ? Bytes{0xE8, 0xE7} : Bytes{};
+      EXPECT_EQ(controller.bytes(), framed) << c.name;
+      tec.SetDisp(0);
+    }
+  }
+}
 
 TEST_F(Ps2Test, USBOnlyCallsAnswerZero) {
   EXPECT_EQ(tec.IsTec65UsbOn(), 0);

@@ -138,7 +138,7 @@ const char* FiscalDriver::stringText(std::uint32_t id, const char* fallback) con
 }
 
 std::string FiscalDriver::errorText() {
-  if (lastError_ == 0) return {};
+  if (lastError_ == 0 || !description_.frameErrorTexts) return {};
   if (!lastErrorText_.empty()) return lastErrorText_;
   // Printer errors live in the string table from 1000 on; results and
   // states have the frame's texts.
@@ -362,8 +362,7 @@ std::int32_t FiscalDriver::TextoErro(char* buffer, std::uint16_t size) {
     return DRVRET_PARAMETRO;
   }
   const std::string text = errorText();
-  // The host's buffer holds `size` characters, its NUL among them.
-  if (size == 0) return 0;
+  // The host's buffer holds `size` characters and the NUL after them.
   const std::size_t room =
       size > description_.errorTextMargin ? std::size_t{size} - description_.errorTextMargin : 0;
   const std::size_t n = std::min(text.size(), room);

@@ -30,7 +30,7 @@ std::optional<double> readWeight(std::string_view text, Sign sign, Rest rest) {
       if (++count > kWeightDigits) return std::nullopt;
       digits = digits * 10 + (c - '0');
       if (point) ++decimals;
-    } else if (c == '.' && !point) {
+    } else if ((c == '.' || c == ',') && !point) {
       point = true;
     } else {
       break;
@@ -50,6 +50,10 @@ std::optional<double> readWeight(std::string_view text, Sign sign, Rest rest) {
   // Both exact (at most 9 digits, at most 10^9): one correctly rounded division.
   const double value = static_cast<double>(digits) / scale;
   return negative ? -value : value;
+}
+
+bool hasDecimalSeparator(std::string_view text) {
+  return text.find_first_of(".,") != std::string_view::npos;
 }
 
 std::string_view untilNul(std::string_view text) { return text.substr(0, text.find('\0')); }

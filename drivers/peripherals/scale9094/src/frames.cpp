@@ -78,7 +78,7 @@ void Scale9094::takeContinuous(const std::string& text) {
     digits.push_back(text[i] == ' ' ? '0' : text[i]);
   }
   if (digits.size() != 6) return;
-  const auto w = readWeight(digits, Sign::kNone, Rest::kBlanks);
+  const auto w = readWeight(digits, Sign::kMinusAllowed, Rest::kBlanks);
   if (!w) return;
   current_ = *w;
   settle(*w, false);
@@ -90,8 +90,9 @@ void Scale9094::takeStx(const std::string& text, std::size_t stored) {
   const std::string_view number =
       stx == std::string::npos ? std::string_view() : std::string_view(text).substr(stx + 1);
   if (number.size() >= kShortest) {
-    if (const auto w = readWeight(number, Sign::kNone, Rest::kBlanks)) {
-      const double weight = number.find('.') != std::string_view::npos ? *w * 1000 : *w;
+    // A tare reads negative: not above 0, it is zero weight.
+    if (const auto w = readWeight(number, Sign::kMinusAllowed, Rest::kAnything)) {
+      const double weight = peripherals::hasDecimalSeparator(number) ? *w * 1000 : *w;
       current_ = weight;
       if (!settle(weight, true)) return;
     }
@@ -107,7 +108,11 @@ void Scale9094::takeDigits(const std::string& text, std::size_t stored) {
     if (c >= '0' && c <= '9') digits.push_back(c);
   }
   if (digits.size() < kFewestDigits) return;
-  const auto w = readWeight(digits, Sign::kNone, Rest::kBlanks);
+  // Leading zeros add no digit to the weight: a long run of them is 0.
+  const std::size_t first = digits.find_first_not_of('0');
+  const std::string_view significant =
+      first == std::string::npos ? std::string_view("0") : std::string_view(digits).substr(first);
+  const auto w = readWeight(significant, Sign::kNone, Rest::kBlanks);
   if (!w) return;  // more digits than any weight has
   current_ = *w;
   if (!settle(*w, true)) return;

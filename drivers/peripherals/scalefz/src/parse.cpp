@@ -18,7 +18,8 @@ constexpr std::int32_t kWrongForm = -1;
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
-// BP-15: STX and five characters, a weight in grams or a state word.
+// BP-15: STX and five characters, a weight in grams (what follows the
+// number, a unit, is not read) or a state word.
 void parseBp15(std::string_view text, ScaleReading& r) {
   if (text.size() != 6) {
     r.status = kWrongForm;
@@ -26,7 +27,7 @@ void parseBp15(std::string_view text, ScaleReading& r) {
   }
   const std::string_view field = peripherals::untilNul(text.substr(1));
   if (!field.empty() && (isDigit(field[0]) || field[0] == '-')) {
-    const auto w = readWeight(field, Sign::kMinusAllowed, Rest::kBlanks);
+    const auto w = readWeight(field, Sign::kMinusAllowed, Rest::kAnything);
     if (!w) {
       r.status = kWrongForm;
       return;
@@ -49,7 +50,8 @@ void parseBp15(std::string_view text, ScaleReading& r) {
 }
 
 // MF-30 and CS line: STX, a blank and the weight (kilograms when it holds a
-// point; a tare is negative), or anything but a blank while the load moves.
+// decimal separator; a tare is negative), or anything but a blank while the
+// load moves.
 void parseBlankLed(std::string_view text, bool csLine, ScaleReading& r) {
   if (text.size() < 7) {
     r.status = kWrongForm;
@@ -70,7 +72,7 @@ void parseBlankLed(std::string_view text, bool csLine, ScaleReading& r) {
     return;
   }
   double weight = *w;
-  if (field.find('.') != std::string_view::npos) weight = KXAUX_AjustaDecimais(weight * 1000);
+  if (peripherals::hasDecimalSeparator(field)) weight = KXAUX_AjustaDecimais(weight * 1000);
   r.current = weight;
   r.settle(weight);
 }

@@ -23,6 +23,8 @@ bool sameLetters(std::string_view a, std::string_view b) {
 }
 
 // The weight field, or nothing when the line is not of the variant's form.
+// The number that starts the field is the reading, with its sign; a unit
+// after it is not read.
 std::optional<std::string_view> weightField(std::string_view text, bool udc30000) {
   if (udc30000) {
     if (text.size() < 8 || !sameLetters(text.substr(1, 5), "PESO:") || text[6] != ' ') {
@@ -39,10 +41,10 @@ std::optional<std::string_view> weightField(std::string_view text, bool udc30000
 void parseFrame(const std::string& text, bool udc30000, peripherals::ScaleReading& reading) {
   reading.current = 0;
   const auto field = weightField(text, udc30000);
-  const auto w = field
-                     ? peripherals::readWeight(peripherals::untilNul(*field),
-                                               peripherals::Sign::kNone, peripherals::Rest::kBlanks)
-                     : std::nullopt;
+  const auto w = field ? peripherals::readWeight(peripherals::untilNul(*field),
+                                                 peripherals::Sign::kMinusAllowed,
+                                                 peripherals::Rest::kAnything)
+                       : std::nullopt;
   if (!w) {
     reading.status = kWrongForm;
     return;

@@ -63,6 +63,8 @@ enum class FaultKind {
   kLinesLow,     // DSR and CTS drop for `durationMs`; the frame is lost
   kRefused,      // ST2 bit 0 with error `error`; not run
   kPowerLoss,    // dead for `durationMs`: the frame is lost, an open coupon cancelled
+  kLate,         // the command runs; its ACK and answer come `durationMs` late, and
+                 // what the printer sends after them waits behind them
 };
 
 struct Fault {

@@ -52,6 +52,11 @@ enum class FaultKind {
   kEndlessBusy,    // "XXXXX" for `durationMs` after the command runs
   kPowerLost,      // the printer dies for `durationMs`; the frame is lost
   kGarbage,        // run; its answer byte, then about `durationMs` of babble instead of blocks
+  // Run; its first `times` data blocks go with `durationMs` of babble, a
+  // byte every 50 ms, before the block's 0xFE or between its check byte and
+  // its end mark.
+  kBabbleBeforeBlock,
+  kBabbleAfterBlock,
 };
 
 struct Fault {

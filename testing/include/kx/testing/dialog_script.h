@@ -76,6 +76,7 @@ struct ShownDialog {
   bool modeless = false;
   std::uint32_t placement = 0;  // a modeless dialog's kModeless* bits
   bool owned = false;           // shown with a parent window
+  std::uintptr_t parent = 0;    // the parent window a modal dialog was given
   // Every text set while it was up, in order.
   std::vector<ShownText> texts;
   bool planned = true;
@@ -125,7 +126,7 @@ class DialogScript {
 
   // Used by the backend.
   std::intptr_t run(const kx::platform::DialogTemplate& t, kx::platform::DialogHandler& handler,
-                    std::int32_t owner);
+                    std::int32_t owner, std::uintptr_t parent = 0);
   std::int32_t box(std::int32_t owner, const char* text, const char* caption, std::uint32_t flags);
   kx::platform::DialogWindow* openModeless(const kx::platform::DialogTemplate& t,
                                            kx::platform::DialogHandler& handler, bool owned,

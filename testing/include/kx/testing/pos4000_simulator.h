@@ -29,7 +29,8 @@
 //   counter, 3 COO, 4 CRZ, 7 cancellations, 8 discounts, 11-13 F, I, N, 16
 //   non-fiscal amounts, 20-34 the rates' totals (a rate's register is 20 +
 //   its index), 40-59 non-fiscal registers, 60-79 payments. 135: 1 grand
-//   total and 3 COO at the day's opening.
+//   total and 3 COO at the day's opening; the grand total also at the
+//   reduction, from which the next day's sales count.
 // - The information record says "reduction done" while no day is open.
 // - A lost power drops DSR and CTS; back on, the status shows 21 and error
 //   234, and every command but 7 is refused until 7 clears them.

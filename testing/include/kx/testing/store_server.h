@@ -40,6 +40,8 @@ enum class StoreFault {
   kCutAnswer,       // the answer data is cut to `value` bytes (DataLen agrees)
   kFailAfterData,   // WRITE: `value` bytes reach the file, then the write fails (answer 0)
   kOpenResult,      // OPEN answers the result `value` with the handle it would give
+  kCloseUndone,     // the request is taken but not carried out; the connection closes
+  kRefused,         // the request is not carried out; Status `value`, no data
 };
 
 // One request as it reached the server, its data in clear.
@@ -82,6 +84,9 @@ class StoreServer {
   // A search with no (more) entries answers with a batch cut after its
   // count (7 bytes), as servers that send no empty entry area do.
   void setShortEmptyBatch(bool on) { shortEmptyBatch_ = on; }
+  // RENAME onto an existing file replaces it (as a POSIX server does); off,
+  // it is refused, as Windows' MoveFile does.
+  void setRenameReplaces(bool on) { renameReplaces_ = on; }
   // Keeps every request from now on, for requestLog().
   void setRecordRequests(bool on) { recordRequests_ = on; }
 
@@ -105,6 +110,7 @@ class StoreServer {
   std::atomic<int> findBatchEntries_{202};
   std::atomic<bool> skipFileData_{false};
   std::atomic<bool> shortEmptyBatch_{false};
+  std::atomic<bool> renameReplaces_{false};
   std::atomic<bool> recordRequests_{false};
   std::atomic<int> requests_{0};
   std::atomic<int> openFiles_{0};

@@ -45,6 +45,8 @@ enum class FaultKind {
   kBadSum,         // run; the reply's sum is wrong (a NAK gets it again)
   kWrongSequence,  // run; the reply carries another sequence character
   kGap,            // run; the reply stops 600 ms half way
+  kSlowFinal,      // run; a command 34 read's final frame starts 50 ms after
+                   // its data frame and its bytes come `durationMs` apart
   kShortBody,      // run; a refusal of 6 bytes with a good sum comes first
   kBadRun,         // run; a refusal with an ESC count below 0x1F comes first
   kNoise,          // run; garbage bytes come before the ACK and the reply

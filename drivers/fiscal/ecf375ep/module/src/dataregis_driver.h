@@ -149,7 +149,6 @@ class Dataregis final : public fiscal::FiscalDriver {
   std::string unsureItem_;
   // A cancellation of the last item whose answer was lost.
   bool unsureCancel_ = false;
-  int drawer_ = 0;
   FISCAL_EVENTO closeEvent_{};
   FISCAL_EVENTO couponHeader_{};
 

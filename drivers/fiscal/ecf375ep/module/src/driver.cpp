@@ -21,7 +21,7 @@ constexpr int kErrorNone = 'K';
 fiscal::DriverDescription describe() {
   fiscal::DriverDescription d{};
   d.section = kSection;
-  d.tag = "DT3";
+  d.tag = "DTR4";
   d.defaultPort = "COM2:9600,N,8,1";
   d.resultCaption = "Resposta Dataregis";
   d.info = {};
@@ -39,6 +39,7 @@ fiscal::DriverDescription describe() {
   d.acceptsEvents = true;
   d.supervisorOneOnOpen = true;
   d.strings = kPrinterErrorTexts;
+  d.frameErrorTexts = false;
   return d;
 }
 
@@ -112,6 +113,9 @@ std::int32_t Dataregis::initPrinter(OpenPurpose purpose) {
   // after the configuration dialog or a probe keeps them.
   const bool hostStarts = purpose == OpenPurpose::kHost;
   if (hostStarts) {
+    // The day file may have changed since the module was loaded: what the
+    // day opening and the reduction write back must be what it holds now.
+    readDay();
     forgetCoupon();
     prepared_.reset();
     unsureItem_.clear();
@@ -145,7 +149,6 @@ std::string Dataregis::errorText() {
   if (code == kErrCommunication && portOpen()) {
     protocol_.readStatus(true);
     code = protocol_.lastError();
-    if (code == kErrorNone) return {};
   }
   const char* text = stringText(static_cast<std::uint32_t>(kErrorTextBaseId + code), nullptr);
   char line[256];

@@ -117,12 +117,14 @@ std::int32_t Dataregis::Gaveta(std::uint16_t mode) {
   if (!gaveta_) return DRVRET_ERRO;
   if (mode == 0) {
     if (!protocol_.exec('N', {}, kPauseAfter)) return DRVRET_ERRO;
-    drawer_ = 0;
+    protocol_.setDrawer(0);
     return 1;
   }
   protocol_.pause(kDrawerPauseMs);
-  if (protocol_.readStatus(true) && !protocol_.status().busy) drawer_ = protocol_.status().drawer;
-  return drawer_;
+  // Busy or unreadable, the status leaves the drawer of the last one read,
+  // whichever message read it.
+  protocol_.readStatus(true);
+  return protocol_.status().drawer;
 }
 
 // Registers and rates --------------------------------------------------------------

@@ -13,18 +13,24 @@ constexpr std::uint32_t kHostPauseMs = 1500;
 
 struct Counts {
   std::size_t items, cancelled, payments, coupons, closed, receipts;
+  std::int64_t paidCents;
   bool operator==(const Counts&) const = default;
 };
 
 class CouponWalkTest : public DataregisTest {
  protected:
   Counts counts() const {
+    std::int64_t paid = 0;
+    for (const auto& e : simulator.journal()) {
+      if (e.kind == Kind::kPayment) paid += e.cents;
+    }
     return {simulator.count(Kind::kItem),
             simulator.count(Kind::kItemCancelled),
             simulator.count(Kind::kPayment),
             simulator.count(Kind::kDocument, "CUPOM FISCAL"),
             simulator.count(Kind::kDocument, "FIM CUPOM"),
-            simulator.count(Kind::kDocument, "COMPROVANTE VINCULADO")};
+            simulator.count(Kind::kDocument, "COMPROVANTE VINCULADO"),
+            paid};
   }
 
   // The host's way: a message that fails is sent again a little later, a
@@ -40,12 +46,13 @@ class CouponWalkTest : public DataregisTest {
   }
 
   // One coupon: three items, the last cancelled, a subtotal discount, two
-  // payments, and its linked receipt.
+  // payments of which the last leaves change due (14.00 for 9.00), and its
+  // linked receipt.
   void walkCoupon() {
     const HostItem bread("PAO", "1", 2, 3.00, '1');
     const HostItem milk("LEITE", "2", 1, 4.00, '2');
     const HostItem cake("BOLO", "3", 1, 5.00, 'F');
-    HostSale sale(9.00, 1.00, {{1, 0, "DINHEIRO", 5.00}, {3, 0, "CARTAO", 4.00}});
+    HostSale sale(9.00, 1.00, {{3, 0, "CARTAO", 4.00}, {1, 0, "DINHEIRO", 10.00}});
     sale.header().Vinculado = 1;
     double out = 0;
     EXPECT_EQ(retried([&] { return send(DrvFISCAL_AbreCupom); }), 0) << errorText();
@@ -70,7 +77,7 @@ TEST_F(CouponWalkTest, EveryFaultAtEveryExchangeLeavesEachRecordOnce) {
   const unsigned exchanges = simulator.newFrames() - start;
   ASSERT_GT(exchanges, 10u);
   const Counts one = counts();
-  ASSERT_EQ(one, (Counts{3, 1, 2, 1, 1, 1}));
+  ASSERT_EQ(one, (Counts{3, 1, 2, 1, 1, 1, 1400}));
 
   const struct {
     sim::FaultKind kind;
@@ -81,6 +88,7 @@ TEST_F(CouponWalkTest, EveryFaultAtEveryExchangeLeavesEachRecordOnce) {
       {sim::FaultKind::kBadBlock, "bad block"},
       {sim::FaultKind::kCutAnswer, "cut answer"},
       {sim::FaultKind::kGarbage, "garbage"},
+      {sim::FaultKind::kBabbleAfterBlock, "late end of a block"},
       {sim::FaultKind::kDsrLow, "DSR dropped"},
       {sim::FaultKind::kPowerLost, "power lost"},
   };
@@ -98,8 +106,13 @@ TEST_F(CouponWalkTest, EveryFaultAtEveryExchangeLeavesEachRecordOnce) {
       walkCoupon();
       ++walked;
       const Counts now = counts();
-      const Counts expected{one.items * walked,   one.cancelled * walked, one.payments * walked,
-                            one.coupons * walked, one.closed * walked,    one.receipts * walked};
+      const Counts expected{one.items * walked,
+                            one.cancelled * walked,
+                            one.payments * walked,
+                            one.coupons * walked,
+                            one.closed * walked,
+                            one.receipts * walked,
+                            one.paidCents * static_cast<std::int64_t>(walked)};
       ASSERT_EQ(now, expected);
       ASSERT_EQ(simulator.state(), 'O');
       ASSERT_EQ(readRegister(TIPOREG_ITENS), 0);

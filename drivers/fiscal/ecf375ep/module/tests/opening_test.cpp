@@ -44,6 +44,38 @@ TEST_F(OpeningTest, OpeningKeepsTheStoredOpeningValues) {
   EXPECT_EQ(day.find("Abertura=010126"), std::string::npos) << day;
 }
 
+// The day file changed after the module was loaded: the opening reads it
+// again, so the day opening writes back what it holds now, not what the
+// load read.
+TEST_F(OpeningTest, TheDayFileIsReadAgainAtEveryOpening) {
+  checkout->writeFile("devstat.ini",
+                      "[DataregisFiscal4]\r\nTerminalAberto=0\r\nGrandeTotalInicial=555.55\r\n"
+                      "NOrdemInicial=42\r\nAbertura=010126\r\n");
+  ASSERT_EQ(abre(), 0) << errorText();
+  ASSERT_EQ(send(DrvFISCAL_AbreCaixa, 0), 0) << errorText();
+  const std::string day = devstat();
+  EXPECT_NE(day.find("TerminalAberto=1"), std::string::npos) << day;
+  EXPECT_NE(day.find("GrandeTotalInicial=555.55"), std::string::npos) << day;
+  EXPECT_NE(day.find("NOrdemInicial=42"), std::string::npos) << day;
+}
+
+// The day state Estado goes by is the file's at the opening: a report left
+// open (state letter 'R') is an open day while TerminalAberto is 1.
+TEST_F(OpeningTest, EstadoGoesByTheDayFileReadAtTheOpening) {
+  ASSERT_EQ(abre(), 0) << errorText();
+  ASSERT_EQ(send(DrvFISCAL_AbreCaixa, 0), 0) << errorText();
+  ASSERT_EQ(send(DrvFISCAL_Fecha), 0);
+  // The module loads with the day marked closed; another program marks it
+  // open after the load.
+  checkout->writeFile("devstat.ini", "[DataregisFiscal4]\r\nTerminalAberto=0\r\n");
+  reload();
+  checkout->writeFile("devstat.ini", "[DataregisFiscal4]\r\nTerminalAberto=1\r\n");
+  ASSERT_EQ(abre(), 0) << errorText();
+  ASSERT_EQ(send(DrvFISCAL_LeituraX, 1), 0) << errorText();
+  ASSERT_EQ(simulator.state(), 'R');
+  EXPECT_EQ(send(DrvFISCAL_Estado), TERMINAL_ABERTO);
+}
+
 // An amount is right-aligned in 12 columns, then laid into the 40-column
 // line as a text is.
 TEST_F(DataregisTest, AmountLineIsTwelveColumnsWide) {

@@ -183,8 +183,13 @@ int Protocol::receiveBlock(std::string* data, std::uint32_t firstByteMs, int tri
       }
       const int check = complete ? getByte(kBlockByteMs) : -1;
       if (check >= 0 && static_cast<std::uint8_t>(check) == sum) {
-        int end = getByte(kBlockEndMs);
-        while (end >= 0 && end != kCr && end != kLastBlock) end = getByte(kBlockEndMs);
+        // Bytes between the check byte and the block's end mark are skipped
+        // within one deadline too, for the same reason.
+        const std::uint32_t endBy = KXAUX_GetCurrentTime() + kBlockEndMs;
+        int end = getByteBy(kBlockEndMs, endBy);
+        while (end >= 0 && end != kCr && end != kLastBlock) {
+          end = passed(endBy) ? -1 : getByteBy(kBlockEndMs, endBy);
+        }
         if (end == kLastBlock) {
           isLast = true;
           end = getByte(kBlockEndMs) == kCr ? kCr : -1;

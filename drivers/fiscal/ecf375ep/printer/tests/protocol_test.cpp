@@ -170,4 +170,52 @@ TEST_F(PrinterTest, ABabblingLineEndsTheReceiveOnTime) {
 }
 
 }  // namespace
+
+namespace {
+
+// A data block of kind 'D' holding "OK": its check byte is the sum of the
+// kind, the length and the data (0x44 + 0x02 + 0x4F + 0x4B).
+Bytes blockOk(std::uint8_t sequence, const Bytes& tail = {}) {
+  Bytes block = {0xFE, sequence, 'D', 0x02, 'O', 'K', 0xE0};
+  for (const std::uint8_t b : tail) block.push_back(b);
+  return block;
+}
+
+}  // namespace
+
+// Bytes between a block's check byte and its end mark are skipped within
+// one deadline for them all (300 ms), not one per byte skipped.
+TEST_F(PrinterTest, ALineThatBabblesAfterTheCheckByteEndsTheBlockOnTime) {
+  com.send(blockOk(1));
+  com.send(Bytes(5000, 0x55));  // some 5 s of babble, a byte each ms
+  std::string data;
+  bool last = false;
+  const std::uint32_t start = now();
+  EXPECT_EQ(protocol.receiveBlock(&data, 1000, 1, &last), -1);
+  EXPECT_LT(now() - start, 1000u);
+  // The block was refused with 0x06.
+  ASSERT_FALSE(com.wire().empty());
+  EXPECT_EQ(com.wire().back(), 0x06);
+}
+
+TEST_F(PrinterTest, AFewBytesBeforeTheEndMarkStillEndTheBlock) {
+  const struct {
+    std::uint8_t sequence;
+    Bytes tail;
+    bool last;
+  } cases[] = {
+      {1, {0x55, 0x55, 0x55, 0x0D}, false},
+      {2, {0x55, 0x1A, 0x0D}, true},
+  };
+  for (const auto& c : cases) {
+    com.send(blockOk(c.sequence, c.tail));
+    std::string data;
+    bool last = !c.last;
+    EXPECT_EQ(protocol.receiveBlock(&data, 1000, 1, &last), 2);
+    EXPECT_EQ(data, "OK");
+    EXPECT_EQ(last, c.last);
+    EXPECT_EQ(com.wire().back(), 0x04);
+  }
+}
+
 }  // namespace dataregistest

@@ -26,6 +26,7 @@ fiscal::DriverDescription describe() {
   fiscal::DriverDescription d{};
   d.section = kSection;
   d.tag = "QTR1";
+  d.errorTextMargin = 1;
   d.defaultPort = "COM1:9600,N,8,1";
   d.portSettingsLength = 80;
   d.resultCaption = "Resposta";

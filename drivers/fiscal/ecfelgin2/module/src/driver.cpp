@@ -28,6 +28,7 @@ fiscal::DriverDescription describe() {
   fiscal::DriverDescription d{};
   d.section = kSection;
   d.tag = "LGG";
+  d.frameErrorTexts = false;
   d.defaultPort = "COM1:115200,E,8,1";
   d.resultCaption = "Mensagem";
   d.info = {};

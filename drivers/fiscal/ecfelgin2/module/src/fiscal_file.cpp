@@ -67,11 +67,13 @@ std::int32_t Elgin2::ArquivoNFP(FISCAL_ARQNFP* record) {
   const std::int32_t result = makeFiscalFile(record, static_cast<std::uint32_t>(*crz));
 
   // The host's opening stays as it was: its count, operator and options.
+  // Until its next DrvFISCAL_Abre every command has one try.
   if (wasOpen) {
     const std::int32_t code = protocol_.lastError();
     const std::string text = protocol_.lastErrorText();
     if (openDevice(nullptr, fiscal::OpenPurpose::kReopen) != 0)
       logError("Impressora nao reaberta apos o arquivo NFP (%s)", portSettings().c_str());
+    protocol_.setTries(1);
     protocol_.setLastError(code, text);
   }
   return result;

@@ -268,16 +268,22 @@ std::int32_t Elgin2::FechaCupom(const FISCAL_VENDA* record) {
     if (!vendedor_.empty()) l += " VEND:" + vendedor_;
     lines.push_back(l);
   }
-  // The lines go out joined by CR LF, at most 511 characters in all.
+  // The lines go out joined by CR LF, cut at 511 characters in all: a line
+  // that does not fit whole keeps what fits.
   std::size_t length = 0;
   std::vector<std::string> printed;
   for (const std::string& l : lines) {
     std::string centred = l;
     if (l.size() < kColumns) centred = std::string((kColumns - l.size()) / 2, ' ') + l;
     centred = fiscal::FoldAccents(fiscal::MaskTotal(centred, fiscal::Backslash::kSlash));
-    const std::size_t joined = (printed.empty() ? 0 : 2) + centred.size();
-    if (length + joined > kMessageMax) break;
-    length += joined;
+    const std::size_t separator = printed.empty() ? 0 : 2;
+    const std::size_t room = kMessageMax - length;
+    if (separator + centred.size() > room) {
+      if (room > separator) printed.push_back(centred.substr(0, room - separator));
+      length = kMessageMax;
+      break;
+    }
+    length += separator + centred.size();
     printed.push_back(centred);
   }
   if (length != 0) {

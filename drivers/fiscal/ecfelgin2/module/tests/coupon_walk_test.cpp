@@ -17,13 +17,18 @@ class CouponWalk : public ElginTest {
     return r;
   }
 
-  void coupon() {
+  // With change due the coupon is paid by card, then in cash with 14.00
+  // given back.
+  void coupon(bool changeDue = false) {
     ASSERT_EQ(retried([&] { return send(DrvFISCAL_AbreCupom); }), 0) << errorText();
     const HostItem rice("ARROZ", "1", 2, 5.0, '1');
     const HostItem beans("FEIJAO", "2", 1, 8.0, '1', 1.0);
     ASSERT_EQ(retried([&] { return sell(rice); }), 0) << errorText();
     ASSERT_EQ(retried([&] { return sell(beans); }), 0) << errorText();
-    const HostSale sale(16.0, 1.0, {{0, 0, "Dinheiro", 10.0}, {2, 0, "Cartao", 6.0}});
+    const std::vector<HostPayment> payments =
+        changeDue ? std::vector<HostPayment>{{2, 0, "Cartao", 6.0}, {0, 0, "Dinheiro", 24.0}}
+                  : std::vector<HostPayment>{{0, 0, "Dinheiro", 10.0}, {2, 0, "Cartao", 6.0}};
+    const HostSale sale(16.0, 1.0, payments);
     ASSERT_EQ(retried([&] { return close(sale); }), 0) << errorText();
   }
 };
@@ -61,6 +66,43 @@ TEST_F(CouponWalk, EveryExchangeSurvivesEachFault) {
       EXPECT_EQ(count("pagamento "), 2);
       EXPECT_EQ(count("cupom encerrado"), 1);
       EXPECT_EQ(readRegister(TIPOREG_ITENS), 0);
+      if (HasFailure()) return;
+    }
+  }
+}
+
+// Paid with change due: whichever answer is lost, comes after the wait or
+// comes damaged, each payment is taken once and the coupon closes.
+TEST_F(CouponWalk, PaidWithChangeEachPaymentOnce) {
+  openDay();
+  const std::size_t before = simulator.commandsRun().size();
+  coupon(true);
+  const std::size_t exchanges = simulator.commandsRun().size() - before;
+  ASSERT_GT(exchanges, 8u);
+  struct Kind {
+    sim::FaultKind kind;
+    std::uint32_t durationMs;
+  };
+  const Kind kinds[] = {{sim::FaultKind::kReplyLost, 300},
+                        {sim::FaultKind::kSlow, 6000},  // after the 5 s wait
+                        {sim::FaultKind::kBadLength, 300}};
+  for (const Kind& k : kinds) {
+    for (unsigned at = 1; at <= exchanges; ++at) {
+      SCOPED_TRACE(::testing::Message() << "fault " << static_cast<int>(k.kind) << " at " << at);
+      const auto journalBefore = simulator.journal().size();
+      simulator.clearFaults();
+      sim::Fault f{k.kind, "", 0, 1, 0, k.durationMs};
+      f.occurrence = static_cast<unsigned>(simulator.commandsRun().size()) + at;
+      simulator.inject(f);
+      coupon(true);
+      clock.advance(7000);
+      const std::vector<std::string> j(
+          simulator.journal().begin() + static_cast<std::ptrdiff_t>(journalBefore),
+          simulator.journal().end());
+      EXPECT_EQ(std::count(j.begin(), j.end(), "pagamento 1 6"), 1);
+      EXPECT_EQ(std::count(j.begin(), j.end(), "pagamento 0 24"), 1);
+      EXPECT_EQ(std::count(j.begin(), j.end(), "cupom encerrado"), 1);
+      EXPECT_FALSE(simulator.couponOpen());
       if (HasFailure()) return;
     }
   }

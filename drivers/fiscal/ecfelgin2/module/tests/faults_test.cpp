@@ -88,22 +88,19 @@ TEST_F(FaultTest, TheErrorTextNeverPassesItsSize) {
   ASSERT_EQ(abre(), 0);
   simulator.inject({sim::FaultKind::kPrinterError, "EmiteLeituraX", 1, 1, 8014});
   ASSERT_EQ(send(DrvFISCAL_LeituraX), DRVRET_NAOPRONTO);
-  // A host's buffer of `size` bytes gets at most size - 2 characters and
-  // the NUL; nothing at or past its end is written.
+  // A host's buffer holds `size` characters and the NUL; this driver's
+  // text takes at most size - 2 of them, and nothing past its NUL is written.
   const std::pair<std::uint16_t, const char*> cases[] = {
-      {0, nullptr}, {1, ""}, {2, ""}, {5, "Mei"}};
+      {0, ""}, {1, ""}, {2, ""}, {5, "Mei"}, {10, "Meio de "}};
   for (const auto& [size, text] : cases) {
     SCOPED_TRACE(size);
     char buffer[16];
     std::memset(buffer, 'z', sizeof buffer);
     const std::int32_t n = send(DrvFISCAL_TextoErro, param(buffer), size);
-    if (text == nullptr) {
-      EXPECT_EQ(n, 0);
-    } else {
-      EXPECT_EQ(n, static_cast<std::int32_t>(std::strlen(text)));
-      EXPECT_STREQ(buffer, text);
-    }
-    for (std::size_t i = size; i < sizeof buffer; ++i) EXPECT_EQ(buffer[i], 'z') << i;
+    EXPECT_EQ(n, static_cast<std::int32_t>(std::strlen(text)));
+    EXPECT_STREQ(buffer, text);
+    for (std::size_t i = std::strlen(text) + 1; i < sizeof buffer; ++i)
+      EXPECT_EQ(buffer[i], 'z') << i;
   }
   EXPECT_EQ(errorText(), "Meio de Pagamento não definido. Meio de Pagamento não definido.");
 }

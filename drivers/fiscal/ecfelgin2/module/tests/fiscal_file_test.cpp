@@ -153,6 +153,31 @@ TEST_F(FiscalFileTest, AChangedPortReachesElginIni) {
   std::filesystem::remove_all(rfdFolder);
 }
 
+// The maker's library had the port: until the host opens the driver again
+// a command is sent once, then three times as before.
+TEST_F(FiscalFileTest, AfterTheFileACommandHasOneTryUntilTheNextOpening) {
+  ASSERT_EQ(abre(), 0);
+  FISCAL_ARQNFP r = request(1, 4);
+  ASSERT_EQ(send(DrvFISCAL_ArquivoNFP, param(&r)), 0) << errorText();
+  const auto readingsSent = [this] {
+    std::size_t n = 0;
+    for (const sim::Request& q : simulator.requests()) n += q.name == "EmiteLeituraX" ? 1 : 0;
+    return n;
+  };
+  simulator.inject({sim::FaultKind::kReplyLost, "EmiteLeituraX", 0, 1});
+  EXPECT_EQ(send(DrvFISCAL_LeituraX), DRVRET_NAOPRONTO);
+  EXPECT_EQ(readingsSent(), 1u);
+  EXPECT_EQ(errorText(), "Falha de comunicação com a impressora");
+
+  ASSERT_EQ(send(DrvFISCAL_Fecha), 0);
+  ASSERT_EQ(abre(), 0);
+  simulator.inject({sim::FaultKind::kReplyLost, "EmiteLeituraX", 0, 1});
+  EXPECT_EQ(send(DrvFISCAL_LeituraX), 0) << errorText();
+  // The lost one and its own request again, which the printer answers.
+  EXPECT_EQ(readingsSent(), 3u);
+  std::filesystem::remove_all(rfdFolder);
+}
+
 class NoCallTest : public FiscalFileTest {
  protected:
   void SetUp() override {

@@ -115,5 +115,39 @@ TEST_F(TextsTest, WithoutTheIdentificationEightLinesArePrinted) {
   EXPECT_EQ(lastParams(simulator, "ImprimeTexto"), "TextoLivre=\"" + expected + "\"");
 }
 
+// The message is cut at 511 characters: the line that does not fit whole
+// keeps what fits, and what follows it is not printed.
+TEST_F(TextsTest, AMessageOver511CharactersIsCutThere) {
+  openDay();
+  ASSERT_EQ(send(DrvFISCAL_AbreCupom), 0);
+  ASSERT_EQ(sell(HostItem("ARROZ", "1", 1, 2.0, '1')), 0);
+  std::vector<std::string> lines;
+  for (char c = 'A'; c <= 'G'; ++c) lines.emplace_back(80, c);
+  HostSale sale(2.0, 0, {{0, 0, "Dinheiro", 2.0}}, lines);
+  ASSERT_EQ(close(sale), 0) << errorText();
+  // Six whole lines and their five separators are 490 characters; the
+  // seventh keeps 19 after its CR LF; the store line is left out.
+  std::string expected = std::string(80, 'A');
+  for (char c = 'B'; c <= 'F'; ++c) expected += "\r\n" + std::string(80, c);
+  expected += "\r\n" + std::string(19, 'G');
+  ASSERT_EQ(expected.size(), 511u);
+  EXPECT_EQ(lastParams(simulator, "ImprimeTexto"), "TextoLivre=\"" + expected + "\"");
+}
+
+// A line the host left without IMP_FIMLINHA is printed when the document
+// closes: it belongs to this document, not to the next one.
+TEST_F(TextsTest, ALineLeftOpenIsPrintedAtTheClose) {
+  ASSERT_EQ(abre(), 0);
+  ASSERT_EQ(send(DrvFISCAL_AbreNaoFiscal, NAOFISCAL_GERENCIAL), 0);
+  ASSERT_EQ(send(DrvFISCAL_ImprimeTexto, param("VIA DO CLIENTE"), IMP_FIMLINHA), 0);
+  ASSERT_EQ(send(DrvFISCAL_ImprimeTexto, param("ASSINATURA"), 0), 0);
+  ASSERT_EQ(send(DrvFISCAL_FechaNaoFiscal), 0) << errorText();
+  EXPECT_EQ(lastParams(simulator, "ImprimeTexto"), "TextoLivre=\"VIA DO CLIENTE\\nASSINATURA\\n\"");
+  ASSERT_EQ(send(DrvFISCAL_AbreNaoFiscal, NAOFISCAL_GERENCIAL), 0);
+  ASSERT_EQ(send(DrvFISCAL_ImprimeTexto, param("OUTRO"), IMP_FIMLINHA), 0);
+  ASSERT_EQ(send(DrvFISCAL_FechaNaoFiscal), 0) << errorText();
+  EXPECT_EQ(lastParams(simulator, "ImprimeTexto"), "TextoLivre=\"OUTRO\\n\"");
+}
+
 }  // namespace
 }  // namespace elgindrv

@@ -23,6 +23,8 @@ fiscal::DriverDescription describe() {
   fiscal::DriverDescription d{};
   d.section = kSection;
   d.tag = "DARU";
+  d.errorTextMargin = 1;
+  d.frameErrorTexts = false;
   d.defaultPort = "COM1:9600,N,8,1";
   d.resultCaption = kCaption;
   d.info = {};

@@ -183,13 +183,18 @@ TEST_F(OpenDayTest, MemoryReadingDatesMustBeEightDigits) {
 TEST_F(OpenDayTest, ErrorTextWithoutRoomGetsOnlyItsEnd) {
   simulator.inject({sim::FaultKind::kError, 200, 1, 1, 10});
   ASSERT_EQ(openCoupon(), DRVRET_ERRO);
-  // A buffer of no size gets nothing; of one, only the NUL.
-  char buffer[4] = {'a', 'b', 'c', 'd'};
-  EXPECT_EQ(send(DrvFISCAL_TextoErro, param(buffer), 0), 0);
-  EXPECT_EQ(buffer[0], 'a');
-  EXPECT_EQ(send(DrvFISCAL_TextoErro, param(buffer), 1), 0);
-  EXPECT_EQ(buffer[0], '\0');
-  EXPECT_EQ(buffer[1], 'b');
+  // The buffer holds the size plus the NUL; this driver's text takes at
+  // most size - 1 characters: sizes 0 and 1 get the NUL alone.
+  for (std::uint16_t size : {0, 1}) {
+    char buffer[4] = {'a', 'b', 'c', 'd'};
+    EXPECT_EQ(send(DrvFISCAL_TextoErro, param(buffer), size), 0);
+    EXPECT_EQ(buffer[0], '\0');
+    EXPECT_EQ(buffer[1], 'b');
+  }
+  char buffer[16];
+  std::memset(buffer, '#', sizeof buffer);
+  EXPECT_EQ(send(DrvFISCAL_TextoErro, param(buffer), 10), 9);
+  EXPECT_EQ(std::string(buffer, 11), std::string("Erro Daru\0#", 11));
   EXPECT_EQ(errorText(), "Erro Daruma 11: Documento Sendo Emitido");
 }
 

@@ -21,6 +21,7 @@ fiscal::DriverDescription describe() {
   fiscal::DriverDescription d{};
   d.section = kSection;
   d.tag = "SWD1";
+  d.errorTextMargin = 1;
   d.defaultPort = "COM1:9600,N,8,1";
   d.portSettingsLength = 80;
   d.resultCaption = "Resposta Sweda";

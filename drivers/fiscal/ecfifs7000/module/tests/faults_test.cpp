@@ -177,7 +177,8 @@ TEST_F(SwedaFaultTest, TheErrorTextIsCutToTheCallersSize) {
     std::uint16_t size;
     const char* text;
   };
-  // The size is the host's whole buffer: size - 1 characters and the NUL.
+  // The buffer holds the size plus the NUL; this driver's text takes at
+  // most size - 1 characters.
   const Case cases[] = {{1, ""}, {10, "Erro Swed"}, {200, "Erro Sweda: ERRO-ALIQUOTA INVALIDA"}};
   for (const auto& c : cases) {
     char buffer[64];
@@ -189,7 +190,7 @@ TEST_F(SwedaFaultTest, TheErrorTextIsCutToTheCallersSize) {
   }
   char none[4] = {'#', '#', '#', '#'};
   EXPECT_EQ(send(DrvFISCAL_TextoErro, param(none), 0), 0);
-  EXPECT_EQ(none[0], '#') << "no room, nothing written";
+  EXPECT_EQ(std::string(none, 2), std::string("\0#", 2)) << "size 0: the NUL alone";
 }
 
 // The printer's count wraps from 9999 to 0 on the command whose answer is

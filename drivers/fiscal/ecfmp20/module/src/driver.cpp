@@ -42,6 +42,9 @@ fiscal::DriverDescription describe() {
   d.outQueue = 1024;
   d.supervisorOneOnOpen = true;
   d.identificationOption = false;
+  // GerarTrace is a setting of the driver's own: stored and shown, never
+  // followed, as this driver writes no trace.
+  d.traceSetting = false;
   d.quietThrough = DrvFISCAL_Configura;
   return d;
 }

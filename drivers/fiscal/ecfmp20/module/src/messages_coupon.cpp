@@ -22,6 +22,7 @@ constexpr std::uint32_t kCancelItemMs = 10000;
 constexpr std::uint32_t kSubtotalMs = 5000;
 constexpr std::uint32_t kAfterOpeningMs = 5000;
 constexpr double kTolerance = 0.001;
+constexpr std::uint8_t kFlagClosing = 0x02;  // fiscal flags: the closing started
 // The footer takes six of the host's message entries; the rest of the
 // record's eight are never read.
 constexpr std::int32_t kFooterLines = 6;
@@ -46,11 +47,17 @@ std::string Description(const std::string& name) {
 
 }  // namespace
 
+// A command the printer answered as executed ran, whether or not the printer
+// is ready again in time: answering it failed would have the host do it
+// again. An answer that may have been an earlier command's, or none at all,
+// is confirmed from the printer.
 bool Mp20::document(std::uint8_t command, std::string_view params, std::uint32_t timeoutMs,
                     const std::function<bool()>& ran) {
-  if (link_.execute(command, params, timeoutMs)) return link_.waitReady(timeoutMs);
-  if (link_.answered() || !ran) return false;
-  // Nothing came back: only the printer can tell whether it ran.
+  const bool executed = ran ? link_.executeOnce(command, params, timeoutMs)
+                            : link_.execute(command, params, timeoutMs);
+  if (executed && (link_.trusted() || !ran)) return link_.waitReady(timeoutMs) || ran;
+  if (!ran || (link_.answered() && link_.trusted())) return false;
+  // Only the printer can tell whether it ran.
   if (!link_.waitReady(timeoutMs) || !ran()) {
     link_.markNoAnswer();
     return false;
@@ -80,10 +87,13 @@ std::int32_t Mp20::AbreCupom(const FISCAL_CUPOM* coupon) {
       cpf_ = formatted;
     }
   }
+  // Without the COO before it, an opening whose answer went astray could not
+  // be told from one the printer never took: nothing is sent.
   const auto before = readCoo();
+  if (!before) return DRVRET_ERRO;
   const bool opened = document(kCmdOpenCoupon, {}, kDocumentMs, [&] {
     const auto now = readCoo();
-    return before && now && *now == *before + 1 && readStatus() && (link_.st1() & 0x02) != 0;
+    return now && *now == *before + 1 && readStatus() && (link_.st1() & 0x02) != 0;
   });
   if (!opened) return DRVRET_ERRO;
   close_ = {};
@@ -212,8 +222,12 @@ std::int32_t Mp20::FechaCupom(const FISCAL_VENDA* record) {
     const double before = *sub;
     const bool started =
         document(kCmdStartClosing, (adjustment > 0 ? "a" : "d") + amount, kDocumentMs, [&] {
+          // Without an adjustment the subtotal alone cannot tell: the
+          // printer's flags say whether the closing started.
+          std::uint8_t flags = 0;
           const auto now = subtotal();
-          return now && std::fabs(*now - (before + adjustment)) < kTolerance;
+          return now && std::fabs(*now - (before + adjustment)) < kTolerance &&
+                 link_.readVariable(kVarFlags, 1, &flags) && (flags & kFlagClosing) != 0;
         });
     if (!started) return DRVRET_ERRO;
     close_.started = true;

@@ -174,8 +174,13 @@ std::int32_t Mp20::LeRegistrador(const FISCAL_REGISTRADOR* host) {
   if (const auto common = ecfmp2550::CommonRegister(reg, source)) return *common;
   switch (reg.Tipo) {
     case TIPOREG_NUMSERIE: {
+      // Only the counters answer a failed read; an unread serial number is
+      // an empty text.
       std::uint8_t text[15] = {};
-      if (!link_.readVariable(kVarSerial, 15, text)) return DRVRET_ERRO;
+      if (!link_.readVariable(kVarSerial, 15, text)) {
+        PutText(reg.Texto, "", 20);
+        break;
+      }
       std::string serial(reinterpret_cast<const char*>(text), 15);
       while (!serial.empty() && (serial.back() == ' ' || serial.back() == '\0')) serial.pop_back();
       PutText(reg.Texto, serial, 20);

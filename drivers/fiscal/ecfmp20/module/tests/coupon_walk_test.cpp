@@ -3,6 +3,7 @@
 // document exactly once, and the day state agrees.
 #include <functional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "mp20_fixture.h"
@@ -18,6 +19,7 @@ struct WalkFault {
 class WalkTest : public Mp20Test {
  protected:
   WalkTest() : Mp20Test(NamedFormsPrinter()) {}
+  virtual bool withChange() const { return false; }
   std::string devstatIni() const override { return OpenDayState(); }
 
   // The host tries a step again while it fails, as the front-end does.
@@ -34,7 +36,10 @@ class WalkTest : public Mp20Test {
   bool coupon() {
     HostItem rice("ARROZ", "789", 2, 5.50, '1');
     HostItem beans("FEIJAO", "123", 1, 8.00, '2');
-    HostSale sale(19.00, 0, {{1, 0, "", 9.00}, {2, 0, "", 10.00}});
+    // Paid exactly, or twice in cash with change due on the second.
+    HostSale sale(19.00, 0,
+                  withChange() ? std::vector<HostPayment>{{1, 0, "", 5.00}, {1, 0, "", 20.00}}
+                               : std::vector<HostPayment>{{1, 0, "", 9.00}, {2, 0, "", 10.00}});
     sale.header().Vinculado = 1;
     return withRetries([&] { return send(DrvFISCAL_AbreCupom); }) == 0 &&
            withRetries([&] { return sell(rice); }) == 0 &&
@@ -52,7 +57,12 @@ class WalkTest : public Mp20Test {
   }
 };
 
-class CouponWalk : public WalkTest, public ::testing::WithParamInterface<WalkFault> {};
+class CouponWalk : public WalkTest,
+                   public ::testing::WithParamInterface<std::tuple<WalkFault, bool>> {
+ protected:
+  const WalkFault& fault() const { return std::get<0>(GetParam()); }
+  bool withChange() const override { return std::get<1>(GetParam()); }
+};
 
 TEST_P(CouponWalk, NothingDoubledOrLost) {
   ASSERT_EQ(abre(), 0) << errorText();
@@ -63,7 +73,8 @@ TEST_P(CouponWalk, NothingDoubledOrLost) {
   ASSERT_GT(exchanges, 20u);
 
   for (unsigned at = 1; at <= exchanges; ++at) {
-    SCOPED_TRACE(std::string(GetParam().name) + " at exchange " + std::to_string(at));
+    SCOPED_TRACE(std::string(fault().name) + (withChange() ? " with change" : "") +
+                 " at exchange " + std::to_string(at));
     const std::size_t opened = simulator.journalCount("ABRE");
     const std::size_t items = simulator.journalCount("ITEM");
     const std::size_t totals = simulator.journalCount("TOTALIZA");
@@ -75,7 +86,7 @@ TEST_P(CouponWalk, NothingDoubledOrLost) {
     const std::size_t readings = simulator.journalCount("LEITURAX");
     const std::uint64_t gt = simulator.grandTotal();
     const std::uint32_t coo = simulator.coo();
-    simulator.inject({GetParam().kind, sim::kAnyCommand, at, 1, 0, 2000});
+    simulator.inject({fault().kind, sim::kAnyCommand, at, 1, 0, 2000});
     EXPECT_TRUE(walk()) << errorText() << journal();
     simulator.clearFaults();
     clock.advance(5000);
@@ -83,8 +94,13 @@ TEST_P(CouponWalk, NothingDoubledOrLost) {
     EXPECT_EQ(simulator.journalCount("ITEM"), items + 2);
     EXPECT_EQ(simulator.journalCount("TOTALIZA"), totals + 1);
     EXPECT_EQ(simulator.journalCount("PAGTO"), payments + 2);
-    EXPECT_EQ(simulator.journalCount("PAGTO 2 900"), 1u + coupons);
-    EXPECT_EQ(simulator.journalCount("PAGTO 3 1000"), 1u + coupons);
+    if (withChange()) {
+      EXPECT_EQ(simulator.journalCount("PAGTO 2 500"), 1u + coupons);
+      EXPECT_EQ(simulator.journalCount("PAGTO 2 2000"), 1u + coupons);
+    } else {
+      EXPECT_EQ(simulator.journalCount("PAGTO 2 900"), 1u + coupons);
+      EXPECT_EQ(simulator.journalCount("PAGTO 3 1000"), 1u + coupons);
+    }
     EXPECT_EQ(simulator.journalCount("CUPOM"), coupons + 1);
     EXPECT_EQ(simulator.journalCount("CANCELA"), cancelled);
     EXPECT_EQ(simulator.journalCount("VINCULADO CARTAO"), receipts + 1);
@@ -103,17 +119,23 @@ TEST_P(CouponWalk, NothingDoubledOrLost) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Faults, CouponWalk,
-                         ::testing::Values(WalkFault{"ack_lost", sim::FaultKind::kAckLost},
-                                           WalkFault{"answer_lost", sim::FaultKind::kAnswerLost},
-                                           WalkFault{"status_lost", sim::FaultKind::kStatusLost},
-                                           WalkFault{"short_answer", sim::FaultKind::kShortAnswer},
-                                           WalkFault{"non_bcd", sim::FaultKind::kNonBcd},
-                                           WalkFault{"garbage", sim::FaultKind::kNoise},
-                                           WalkFault{"nak", sim::FaultKind::kNak},
-                                           WalkFault{"silence", sim::FaultKind::kSilence},
-                                           WalkFault{"lines_down", sim::FaultKind::kLinesLow}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Faults, CouponWalk,
+    ::testing::Combine(::testing::Values(WalkFault{"ack_lost", sim::FaultKind::kAckLost},
+                                         WalkFault{"answer_lost", sim::FaultKind::kAnswerLost},
+                                         WalkFault{"status_lost", sim::FaultKind::kStatusLost},
+                                         WalkFault{"short_answer", sim::FaultKind::kShortAnswer},
+                                         WalkFault{"non_bcd", sim::FaultKind::kNonBcd},
+                                         WalkFault{"garbage", sim::FaultKind::kNoise},
+                                         WalkFault{"nak", sim::FaultKind::kNak},
+                                         WalkFault{"silence", sim::FaultKind::kSilence},
+                                         WalkFault{"lines_down", sim::FaultKind::kLinesLow},
+                                         WalkFault{"late", sim::FaultKind::kLate}),
+                       ::testing::Bool()),
+    [](const auto& info) {
+      return std::string(std::get<0>(info.param).name) +
+             (std::get<1>(info.param) ? "_with_change" : "_exact");
+    });
 
 // The journal from the last coupon opened on.
 std::vector<std::string> LastCoupon(const std::vector<std::string>& journal) {

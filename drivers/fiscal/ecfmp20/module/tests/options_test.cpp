@@ -59,6 +59,40 @@ TEST_F(OptionsTest, Registers) {
   EXPECT_EQ(simulator.journalCount("ALIQUOTA 1700"), 1u);
 }
 
+// Of the registers only the counters answer a failed read: the serial
+// number then answers 0 with an empty text.
+TEST_F(OptionsTest, UnreadSerialNumberIsAnEmptyText) {
+  ASSERT_EQ(abre(), 0);
+  char serial[32] = "OLD";
+  double value = -1;
+  FISCAL_REGISTRADOR reg{TIPOREG_NUMSERIE, &value, serial};
+  // The grand total and the COO are read first: the third read is the serial's.
+  simulator.inject({sim::FaultKind::kSilence, 35, 3, 3});
+  EXPECT_EQ(send(DrvFISCAL_LeRegistrador, param(&reg)), 0);
+  EXPECT_STREQ(serial, "");
+  EXPECT_EQ(value, 0);
+}
+
+// GerarTrace is stored and shown only: with it on, a day's steps write no
+// trace, and the setting is written back as it was.
+class TraceSettingTest : public Mp20Test {
+ protected:
+  std::string setupIni() const override {
+    return "[BematechFiscal]\r\nPortaDeComunicacao=COM1:19200,N,8,1\r\nGerarTrace=1\r\n";
+  }
+};
+
+TEST_F(TraceSettingTest, WritesNoTrace) {
+  ASSERT_EQ(abre(), 0) << errorText();
+  EXPECT_EQ(send(DrvFISCAL_Estado), TERMINAL_FECHADO);
+  ASSERT_EQ(send(DrvFISCAL_AbreCaixa), 0) << errorText();
+  ASSERT_EQ(send(DrvFISCAL_Fecha), 0);
+  EXPECT_EQ(checkout->readFile("logerros/trace.017"), "");
+  EXPECT_EQ(checkout->readFile("trace.017"), "");
+  EXPECT_EQ(host->send(DM_INSTALL), 1);
+  EXPECT_NE(checkout->readFile("korvanix.ini").find("GerarTrace=1"), std::string::npos);
+}
+
 // Closing and opening the driver mid-coupon keeps the day and the coupon.
 class MidDayTest : public OpenDayTest {};
 

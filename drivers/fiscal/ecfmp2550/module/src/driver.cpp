@@ -36,6 +36,7 @@ fiscal::DriverDescription describe() {
   d.info.Parametro2 = 6;
   d.info.Parametro3 = 5;
   d.lastSearchPort = 7;
+  d.configureParentWhole = true;
   d.searchButton = 0;  // the search of configCommand, with its own notices
   d.inQueue = 1024;
   d.outQueue = 1024;

@@ -1,5 +1,6 @@
 // The coupon: opening, items, discounts, cancellations, the close with its
 // payments, and the payment index of a host modality.
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstdio>
@@ -40,11 +41,22 @@ std::string TaxCode(char aliquota) {
 
 }  // namespace
 
+// A command the printer answered as executed ran, whether or not the printer
+// is ready again in time: answering it failed would have the host do it
+// again. An answer that may have been an earlier command's, or none at all,
+// is confirmed from the printer.
 bool Mp2550::document(std::uint8_t command, std::string_view params, std::uint32_t timeoutMs,
                       const std::function<bool()>& ran) {
-  if (link_.execute(command, params, timeoutMs)) return link_.waitReady(timeoutMs);
-  if (link_.answered() || !ran) return false;
-  // Nothing came back: whether it ran, only the printer can tell.
+  const bool executed = ran ? link_.executeOnce(command, params, timeoutMs)
+                            : link_.execute(command, params, timeoutMs);
+  if (executed && (link_.trusted() || !ran)) {
+    if (link_.waitReady(timeoutMs)) return true;
+    if (!ran) return false;
+    logTrace("Comando ESC %d executado, impressora ocupada", command);
+    return true;
+  }
+  if (!ran || (link_.answered() && link_.trusted())) return false;
+  // Only the printer can tell whether it ran.
   const std::uint8_t cmd = link_.lastCommand();
   if (!link_.waitReady(timeoutMs) || !ran()) {
     link_.markNoAnswer();
@@ -78,11 +90,14 @@ std::int32_t Mp2550::AbreCupom(const FISCAL_CUPOM* coupon) {
       cpf_ = formatted;
     }
   }
+  // Without the COO before it, an opening whose answer went astray could not
+  // be told from one the printer never took: nothing is sent.
   const auto before = readCoo();
+  if (!before) return DRVRET_ERRO;
   const bool opened = document(kCmdOpenCoupon, {}, kDocumentMs, [&] {
     std::uint8_t flags = 0;
     const auto now = readCoo();
-    return before && now && *now == *before + 1 && link_.readVariable(kVarFlags, 1, &flags) &&
+    return now && *now == *before + 1 && link_.readVariable(kVarFlags, 1, &flags) &&
            (flags & kFlagCouponOpen) != 0;
   });
   if (!opened) return DRVRET_ERRO;
@@ -127,7 +142,6 @@ std::int32_t Mp2550::VendeItem(FISCAL_ITEM* host) {
   std::string name = item.nome;
   if (name.compare(0, 10, "..........") == 0) name = "Produto";
   if (name.size() > kNameLimit) name.resize(kNameLimit);
-  if (name.empty()) name = " ";
   name = fiscal::MaskTotal(name);
 
   char unit[4];
@@ -138,10 +152,13 @@ std::int32_t Mp2550::VendeItem(FISCAL_ITEM* host) {
   params += name;
   params.push_back('\0');
 
+  // Without the subtotal before it, a sale whose answer went astray could not
+  // be told from one the printer never took: nothing is sent.
   const auto before = subtotal();
+  if (!before) return DRVRET_ERRO;
   const bool sold = document(kCmdSellItem, params, kItemMs, [&] {
     const auto now = subtotal();
-    return before && now && Near(*now, *before + total) && !Near(*now, *before);
+    return now && Near(*now, *before + total) && !Near(*now, *before);
   });
   if (!sold) return DRVRET_ERRO;
   // Counted once the printer has it.
@@ -267,10 +284,11 @@ std::int32_t Mp2550::FechaCupom(const FISCAL_VENDA* record) {
     std::snprintf(head, sizeof head, "%02u", index);
     std::string params = head + amount;
     if (!p.complemento.empty()) params += p.complemento;
-    const double remainingBefore = close_.toPay - close_.paid;
+    // The printer's subtotal stops at 0: a payment with change leaves 0.
+    const double remainingAfter = std::max(close_.toPay - close_.paid - p.valor, 0.0);
     const bool paid = document(kCmdPayment, params, kDocumentMs, [&] {
       const auto now = subtotal();
-      return now && Near(*now, remainingBefore - p.valor);
+      return now && Near(*now, remainingAfter);
     });
     logTrace("Executou=%d", link_.executed() ? 1 : 0);
     if (!paid) return DRVRET_ERRO;

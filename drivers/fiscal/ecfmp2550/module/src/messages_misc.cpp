@@ -54,10 +54,13 @@ std::int32_t Mp2550::AbreNaoFiscal(std::int32_t kind) {
     char params[32];
     std::snprintf(params, sizeof params, "%-16s",
                   paymentNames_[static_cast<std::size_t>(index - 1)].c_str());
+    // The COO before it tells a receipt opened without an answer from one
+    // never opened: without it nothing is sent.
     const auto before = readCoo();
+    if (!before) return DRVRET_ERRO;
     const bool opened = document(kCmdLinked, params, 20000, [&] {
       const auto now = readCoo();
-      return before && now && *now == *before + 1;
+      return now && *now == *before + 1;
     });
     if (!opened && (!link_.answered() || !link_.readStatus())) return DRVRET_ERRO;
     line_.setTextMode(true);
@@ -283,9 +286,10 @@ std::int32_t Mp2550::Caixa(bool supply, double amount) {
   const std::string digits = Digits(amount, 14, 2);
   if (digits.empty()) return refuse("Suprimento/Sangria: valor fora do campo");
   const auto before = readCoo();
+  if (!before) return DRVRET_ERRO;
   const bool done = document(kCmdCash, (supply ? "SU" : "SA") + digits, 15000, [&] {
     const auto now = readCoo();
-    return before && now && *now == *before + 1;
+    return now && *now == *before + 1;
   });
   return done ? 0 : DRVRET_ERRO;
 }

@@ -4,6 +4,8 @@
 #include <cstring>
 #include <functional>
 #include <string>
+#include <tuple>
+#include <vector>
 
 #include "mp2550_fixture.h"
 
@@ -15,8 +17,12 @@ struct WalkFault {
   sim::FaultKind kind;
 };
 
-class CouponWalk : public OpenDayTest, public ::testing::WithParamInterface<WalkFault> {
+class CouponWalk : public OpenDayTest,
+                   public ::testing::WithParamInterface<std::tuple<WalkFault, bool>> {
  protected:
+  const WalkFault& fault() const { return std::get<0>(GetParam()); }
+  bool withChange() const { return std::get<1>(GetParam()); }
+
   // The host tries a step again while it fails, as the front-end does.
   std::int32_t withRetries(const std::function<std::int32_t()>& step) {
     std::int32_t r = 0;
@@ -31,7 +37,10 @@ class CouponWalk : public OpenDayTest, public ::testing::WithParamInterface<Walk
   bool walk() {
     HostItem rice("ARROZ", "789", 2, 5.50, '1');
     HostItem beans("FEIJAO", "123", 1, 8.00, '2');
-    HostSale sale(19.00, 0, {{1, 0, "", 9.00}, {2, 0, "", 10.00}});
+    // Paid exactly, or twice in cash with change due on the second.
+    HostSale sale(19.00, 0,
+                  withChange() ? std::vector<HostPayment>{{1, 0, "", 5.00}, {1, 0, "", 20.00}}
+                               : std::vector<HostPayment>{{1, 0, "", 9.00}, {2, 0, "", 10.00}});
     sale.header().Vinculado = 1;
     const std::string text = "COMPROVANTE";
     return withRetries([&] { return openCoupon(); }) == 0 &&
@@ -60,7 +69,8 @@ TEST_P(CouponWalk, NothingDoubledOrLost) {
   ASSERT_GT(exchanges, 20u);
 
   for (unsigned at = 1; at <= exchanges; ++at) {
-    SCOPED_TRACE(std::string(GetParam().name) + " at exchange " + std::to_string(at));
+    SCOPED_TRACE(std::string(fault().name) + (withChange() ? " with change" : "") +
+                 " at exchange " + std::to_string(at));
     const std::size_t opened = simulator.journalCount("ABRE");
     const std::size_t items = simulator.journalCount("ITEM");
     const std::size_t totals = simulator.journalCount("TOTALIZA");
@@ -70,7 +80,7 @@ TEST_P(CouponWalk, NothingDoubledOrLost) {
     const std::size_t closed = simulator.journalCount("FECHA NAOFISCAL");
     const std::size_t reports = simulator.journalCount("RELATORIO");
     const std::uint64_t gt = simulator.grandTotal();
-    simulator.inject({GetParam().kind, sim::kAnyCommand, at, 1, 0, 2000});
+    simulator.inject({fault().kind, sim::kAnyCommand, at, 1, 0, 2000});
     EXPECT_TRUE(walk()) << errorText() << journal();
     simulator.clearFaults();
     clock.advance(5000);
@@ -90,17 +100,23 @@ TEST_P(CouponWalk, NothingDoubledOrLost) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Faults, CouponWalk,
-                         ::testing::Values(WalkFault{"ack_lost", sim::FaultKind::kAckLost},
-                                           WalkFault{"answer_lost", sim::FaultKind::kAnswerLost},
-                                           WalkFault{"status_lost", sim::FaultKind::kStatusLost},
-                                           WalkFault{"short_answer", sim::FaultKind::kShortAnswer},
-                                           WalkFault{"non_bcd", sim::FaultKind::kNonBcd},
-                                           WalkFault{"garbage", sim::FaultKind::kNoise},
-                                           WalkFault{"nak", sim::FaultKind::kNak},
-                                           WalkFault{"silence", sim::FaultKind::kSilence},
-                                           WalkFault{"lines_down", sim::FaultKind::kLinesLow}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Faults, CouponWalk,
+    ::testing::Combine(::testing::Values(WalkFault{"ack_lost", sim::FaultKind::kAckLost},
+                                         WalkFault{"answer_lost", sim::FaultKind::kAnswerLost},
+                                         WalkFault{"status_lost", sim::FaultKind::kStatusLost},
+                                         WalkFault{"short_answer", sim::FaultKind::kShortAnswer},
+                                         WalkFault{"non_bcd", sim::FaultKind::kNonBcd},
+                                         WalkFault{"garbage", sim::FaultKind::kNoise},
+                                         WalkFault{"nak", sim::FaultKind::kNak},
+                                         WalkFault{"silence", sim::FaultKind::kSilence},
+                                         WalkFault{"lines_down", sim::FaultKind::kLinesLow},
+                                         WalkFault{"late", sim::FaultKind::kLate}),
+                       ::testing::Bool()),
+    [](const auto& info) {
+      return std::string(std::get<0>(info.param).name) +
+             (std::get<1>(info.param) ? "_with_change" : "_exact");
+    });
 
 // A power loss cancels the open coupon on the printer: the host hears the
 // failure, and the next coupon starts clean.

@@ -120,6 +120,19 @@ TEST_F(DialogsTest, InformationWithoutThePrinter) {
   EXPECT_TRUE(boxShown("Erro de Comunicação com o Dispositivo", "Erro"));
 }
 
+// The configuration entry hands the dialog all 32 bits of p1 as its
+// parent, by either name of the entry.
+TEST_F(DialogsTest, TheParentWindowIsTheWholeP1) {
+  script.on(1, [](ScriptedDialog& d) { d.click(kIdCancel); });
+  EXPECT_EQ(host->configure(0x12345678), 0);
+  script.on(1, [](ScriptedDialog& d) { d.click(kIdCancel); });
+  EXPECT_EQ(send(DrvFISCAL_Configura, 0x00010000), 0);
+  const auto shown = script.showings(1);
+  ASSERT_EQ(shown.size(), 2u);
+  EXPECT_EQ(shown[0]->parent, 0x12345678u);
+  EXPECT_EQ(shown[1]->parent, 0x00010000u);
+}
+
 TEST_F(DialogsTest, AboutBox) {
   script.on(7, [](ScriptedDialog& d) {
     EXPECT_EQ(d.text(101), "Versão 1.01");

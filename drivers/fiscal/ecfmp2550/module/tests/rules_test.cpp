@@ -63,6 +63,16 @@ TEST_F(RulesTest, ItemRecord) {
            std::string(22, '0') +
            "UN"
            "0000000000789\0Produto\0"s},
+      // An empty name is its zero byte alone.
+      {'I', "",
+       "II"
+       "000005500"
+       "0002000"
+       "0000000000"
+       "0000000000" +
+           std::string(22, '0') +
+           "UN"
+           "0000000000789\0\0"s},
   };
   ASSERT_EQ(send(DrvFISCAL_AbreCupom), 0) << errorText();
   for (const Case& c : cases) {

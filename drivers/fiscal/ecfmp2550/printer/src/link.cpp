@@ -21,6 +21,14 @@ constexpr std::uint8_t kCmdStatus = 19;
 constexpr std::uint8_t kCmdVariable = 35;
 constexpr std::uint8_t kVarFlags = 17;
 constexpr std::uint32_t kVariableMs = 5000;
+// The longest a frame may take to go out: a second, and 12 ms a byte (900
+// baud and up).
+constexpr std::uint32_t kDrainBaseMs = 1000;
+constexpr std::uint32_t kDrainPerByteMs = 12;
+// An earlier answer still coming has ended once the line was quiet this long;
+// the dropping ends at its limit even while bytes still come.
+constexpr std::uint32_t kQuietMs = 100;
+constexpr std::uint32_t kSettleLimitMs = 3000;
 
 }  // namespace
 
@@ -59,6 +67,8 @@ Link::Link(LinkHooks hooks, Dialect dialect) : hooks_(std::move(hooks)), dialect
 void Link::attach(std::int32_t port) {
   port_ = port;
   purgePending_ = false;
+  owed_ = false;
+  trusted_ = false;
   st1_ = 0xFF;
   st2_ = 0;
   error_ = 0;
@@ -99,12 +109,30 @@ bool Link::lineReady() {
   }
 }
 
+// A frame counts as sent only once it has gone out whole: the printer cannot
+// acknowledge it before, so whatever comes in meanwhile belongs to an earlier
+// frame and is dropped. The purge before it never cuts a frame of ours: each
+// one went out whole or was dropped as not sent.
 bool Link::sendBlock(const Bytes& frame) {
   KXAUX_FlushComm(port_, 1);
   KXAUX_FlushComm(port_, 0);
   for (const std::uint8_t b : frame) {
     if (KXAUX_PostCommChar(port_, b) == 0) {
       trace("Falha em MandaBloco");
+      KXAUX_FlushComm(port_, 0);
+      return false;
+    }
+  }
+  std::uint32_t deadline =
+      kDrainBaseMs + kDrainPerByteMs * static_cast<std::uint32_t>(frame.size());
+  yield(&deadline, 1);
+  for (;;) {
+    while (KXAUX_GetCommChar(port_) >= 0) {
+    }
+    if (KXAUX_WaitOutQueEmpty(port_, 0) != 0) break;
+    if (yield(&deadline, 0) == 1) {
+      trace("Falha em MandaBloco: quadro nao saiu inteiro");
+      KXAUX_FlushComm(port_, 0);
       return false;
     }
   }
@@ -112,17 +140,56 @@ bool Link::sendBlock(const Bytes& frame) {
   return true;
 }
 
+void Link::settle() {
+  if (!owed_) return;
+  std::uint32_t limit = kSettleLimitMs;
+  yield(&limit, 1);
+  std::uint32_t quiet = kQuietMs;
+  yield(&quiet, 1);
+  for (;;) {
+    if (KXAUX_GetCommChar(port_) >= 0) {
+      quiet = kQuietMs;
+      yield(&quiet, 1);
+      if (yield(&limit, 0) == 1) return;
+      continue;
+    }
+    if (yield(&quiet, 0) == 1 || yield(&limit, 0) == 1) return;
+  }
+}
+
+bool Link::surplus() {
+  if (KXAUX_GetCommCharWait(port_, kQuietMs) < 0) return false;
+  trace("Resposta de outro comando no Comando ESC %d", command_);
+  settle();
+  return true;
+}
+
 // A frame is sent again only when nothing but NAK came back: any other byte
 // after it means the printer took it, and sending it again would run the
-// command twice.
+// command twice. A frame that got no answer at all goes again only when it
+// may run twice: a printer that is only slow runs every copy it got.
 bool Link::sendFrame(const Bytes& data) {
   const Bytes frame = Frame(data);
   early_.clear();
   tookWithoutAck_ = false;
+  firstAck_ = false;
   for (int sends = 0; sends < dialect_.sends; ++sends) {
-    sendBlock(frame);
+    if (!sendBlock(frame)) {
+      // Waited for as if it had gone: nothing that comes in the window can
+      // be its answer, so it is dropped, and the frame goes again.
+      std::uint32_t window = dialect_.ackWindowMs;
+      yield(&window, 1);
+      do {
+        while (KXAUX_GetCommChar(port_) >= 0) {
+        }
+      } while (yield(&window, 0) == 0);
+      if (!lineReady()) return false;
+      continue;
+    }
+    owed_ = true;
     int windows = 0;
     bool nak = false;
+    bool silent = false;
     Bytes others;
     for (;;) {
       std::uint32_t deadline = longCommand_ && dialect_.longAckWindowMs != 0
@@ -133,7 +200,10 @@ bool Link::sendFrame(const Bytes& data) {
       bool lastNak = false;
       for (;;) {
         const int c = KXAUX_GetCommChar(port_);
-        if (c == kAck) return true;
+        if (c == kAck) {
+          firstAck_ = sends == 0 && others.empty() && !nak;
+          return true;
+        }
         if (c >= 0) {
           gotByte = true;
           lastNak = c == kNak;
@@ -150,6 +220,7 @@ bool Link::sendFrame(const Bytes& data) {
       }
       if (!gotByte) {
         purgePending_ = true;
+        silent = true;
         trace("TimeOUT no aguardo do ACK");
         break;
       }
@@ -164,6 +235,7 @@ bool Link::sendFrame(const Bytes& data) {
       return true;
     }
     if (!others.empty()) return false;  // taken or not, it is not sent again
+    if (silent && once_) return false;
     if (!lineReady()) return false;
   }
   return false;
@@ -211,12 +283,16 @@ bool Link::execute(std::uint8_t command, std::string_view params, std::size_t an
     fail();
     return false;
   }
+  trusted_ = false;
   if (params.size() > kMaxParameters) params = params.substr(0, kMaxParameters);
   Bytes data;
   data.reserve(params.size() + 2);
   data.push_back(dialect_.lead);
   data.push_back(command);
   data.insert(data.end(), params.begin(), params.end());
+  // An answer still owed to an earlier frame is let pass first.
+  settle();
+  const bool owedBefore = owed_;
   // The lines are looked at only once a frame went unacknowledged: a
   // printer that answers is never held back by them.
   if (!sendFrame(data)) {
@@ -239,6 +315,16 @@ bool Link::execute(std::uint8_t command, std::string_view params, std::size_t an
     fail();
     return false;
   }
+  // Where an earlier answer may still have been coming, the one taken may be
+  // it: more bytes right behind it tell.
+  const bool doubtful = owedBefore || !firstAck_;
+  if (doubtful && surplus()) {
+    fail();
+    return false;
+  }
+  // The answers of a frame sent more than once may come yet.
+  owed_ = !firstAck_;
+  trusted_ = !doubtful;
   st1_ = status[0];
   st2_ = status[1];
   error_ = statusLength >= 4 ? static_cast<std::uint16_t>(status[2] | status[3] << 8) : 0;
@@ -257,6 +343,13 @@ bool Link::execute(std::uint8_t command, std::string_view params, std::size_t an
   }
   executed_ = true;
   return true;
+}
+
+bool Link::executeOnce(std::uint8_t command, std::string_view params, std::uint32_t timeoutMs) {
+  once_ = true;
+  const bool done = execute(command, params, 0, nullptr, timeoutMs);
+  once_ = false;
+  return done;
 }
 
 bool Link::waitReady(std::uint32_t timeoutMs) {

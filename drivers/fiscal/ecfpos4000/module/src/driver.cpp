@@ -20,6 +20,7 @@ fiscal::DriverDescription describe() {
   fiscal::DriverDescription d{};
   d.section = kSection;
   d.tag = "IT1";
+  d.frameErrorTexts = false;
   d.defaultPort = "COM1:9600,E,8,1";
   d.portSettingsLength = 80;
   d.resultCaption = kCaption;

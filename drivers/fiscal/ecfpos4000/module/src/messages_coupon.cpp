@@ -35,6 +35,7 @@ void Pos4000::forgetCoupon() {
   lastItemDiscount_ = 0;
   lastItemKept_ = false;
   owedDiscount_.reset();
+  unsureSale_.reset();
   close_ = {};
   closeEvent_ = {};
 }
@@ -62,6 +63,21 @@ std::int32_t Pos4000::AbreCupom(const FISCAL_CUPOM* coupon) {
   return 0;
 }
 
+std::optional<Request> Pos4000::saleRequest(const fiscal::Item& item) {
+  SaleItem sale;
+  sale.taxRegister = layer_.taxRegister(item.aliquota);
+  const bool ean = layerSettings_.imprimirEan && !item.codigoEan.empty();
+  sale.code = ean ? item.codigoEan : item.codigo;
+  sale.longCode = layerSettings_.imprimirEan;
+  sale.threeStations = layer_.isThreeStation();
+  const std::string description = fiscal::MaskTotal(item.nome);
+  sale.description = description;
+  sale.quantity = item.quantidade;
+  sale.unit = item.unidade;
+  sale.unitPrice = item.precoUnitario;
+  return sellItemRequest(sale);
+}
+
 std::int32_t Pos4000::VendeItem(FISCAL_ITEM* record) {
   fiscal::Item item;
   if (fiscal::readItem(record, &item) != 0) {
@@ -83,18 +99,17 @@ std::int32_t Pos4000::VendeItem(FISCAL_ITEM* record) {
   }
   owedDiscount_.reset();
 
-  SaleItem sale;
-  sale.taxRegister = layer_.taxRegister(item.aliquota);
-  const bool ean = layerSettings_.imprimirEan && !item.codigoEan.empty();
-  sale.code = ean ? item.codigoEan : item.codigo;
-  sale.longCode = layerSettings_.imprimirEan;
-  sale.threeStations = layer_.isThreeStation();
-  const std::string description = fiscal::MaskTotal(item.nome);
-  sale.description = description;
-  sale.quantity = item.quantidade;
-  sale.unit = item.unidade;
-  sale.unitPrice = item.precoUnitario;
-  if (!taken(layer_.run(sellItemRequest(sale), QueueWait::kNo))) return DRVRET_NAOPRONTO;
+  std::optional<Request> request;
+  if (unsureSale_ && sameItem(unsureSale_->item, item) && protocol_.keepsBlockOf(cmd::kSellItem)) {
+    request = unsureSale_->request;
+  } else {
+    request = saleRequest(item);
+  }
+  unsureSale_.reset();
+  if (!taken(layer_.run(request, QueueWait::kNo))) {
+    if (request && protocol_.keepsBlockOf(cmd::kSellItem)) unsureSale_ = UnsureSale{item, *request};
+    return DRVRET_NAOPRONTO;
+  }
 
   // The printer has the item: it is kept before anything else can fail, so
   // it can be cancelled and is never sold twice.
@@ -170,10 +185,8 @@ std::int32_t Pos4000::DescontoItem(const FISCAL_ITEM* record) {
 std::int32_t Pos4000::CancelaCupom(double* out) {
   if (!protocol_.readStatus().ok()) return DRVRET_ERRO;
   if (out != nullptr) *out = 0;
-  if (docState(true) < 0) return DRVRET_ERRO;
-  const auto read = layer_.readDocStateRecord();
-  if (!read) return DRVRET_ERRO;
-  const DocStateRecord state = *read;
+  if (docState(true) < 0 || !layer_.lastDocState()) return DRVRET_ERRO;
+  const DocStateRecord state = *layer_.lastDocState();
 
   if (state.fiscalCoupon()) {
     const auto before = layer_.readValue(cmd::kRegisterValue, 7, true);

@@ -19,22 +19,9 @@ bool Pos4000::saveDay(bool open) {
   return writeDayState(open, {{"NOrdemInicial", std::to_string(nOrdemInicial_)}});
 }
 
-// The document state with the day taken from the printer. Sales on the
-// printer while the day state says closed mean the day is open; but once
-// the printer says the last day was reduced, the day is closed whatever the
-// day's totals say, or the next day could never be opened.
-int Pos4000::docState(bool fix) {
-  const bool wasOpen = day_.terminalOpen;
-  const int state = layer_.readDocState(fix);
-  if (state == TERMINAL_ABERTO && !wasOpen && day_.terminalOpen) {
-    const auto info = readInfo();
-    if (info && info->reductionDone) {
-      day_.terminalOpen = false;
-      return TERMINAL_FECHADO;
-    }
-  }
-  return state;
-}
+// The document state with the day taken from the printer: sales on it, or
+// a reduction due, while the day state says closed mean the day is open.
+int Pos4000::docState(bool fix) { return layer_.readDocState(fix); }
 
 std::int32_t Pos4000::Estado() {
   const int state = docState(false);

@@ -16,10 +16,9 @@ std::int32_t Pos4000::AbreNaoFiscal(std::int32_t kind) {
     // Only an open fiscal coupon stands in the way, whatever the day state
     // says; the printer itself refuses what else it cannot interrupt.
     if (docState(true) < 0) return DRVRET_ERRO;
-    const auto doc = layer_.readDocStateRecord();
+    const auto& doc = layer_.lastDocState();
     if (!doc || doc->fiscalCoupon()) return DRVRET_ERRO;
-    if (!taken(layer_.run(plainRequest(cmd::kCancelLastCoupon), QueueWait::kNo)))
-      return DRVRET_ERRO;
+    if (!taken(layer_.run(plainRequest(cmd::kCancelLastCoupon)))) return DRVRET_ERRO;
     layer_.printHeader();
     return LeituraX(true);
   }

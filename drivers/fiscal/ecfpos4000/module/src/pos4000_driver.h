@@ -27,6 +27,15 @@ struct OwedDiscount {
   double discount = 0;
 };
 
+// An item sale the printer may have taken: its answer or its status was
+// lost. The host's retry of the same item sends the very same request
+// first, before anything that could move the printer on, so a printer that
+// took it sees a repeat.
+struct UnsureSale {
+  fiscal::Item item;
+  Request request;
+};
+
 // How far the close of the open coupon or receipt got on the printer, so a
 // retry goes on from there and never repeats what the printer took.
 struct CloseProgress {
@@ -146,6 +155,8 @@ class Pos4000 final : public fiscal::FiscalDriver {
 
   // The end of a coupon or receipt after its payments (messages_coupon.cpp).
   std::int32_t finishClose();
+  // The command 193 that sells this item.
+  std::optional<Request> saleRequest(const fiscal::Item& item);
   void forgetCoupon();
   bool taken(ExecResult r) const { return r != ExecResult::kFailed; }
 
@@ -173,6 +184,7 @@ class Pos4000 final : public fiscal::FiscalDriver {
   std::string salesperson_;
   CouponHeader header_;
   std::optional<OwedDiscount> owedDiscount_;
+  std::optional<UnsureSale> unsureSale_;
   CloseProgress close_;
   FISCAL_EVENTO closeEvent_{};
   std::optional<InfoRecord> info_;

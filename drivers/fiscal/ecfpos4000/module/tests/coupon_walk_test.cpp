@@ -65,8 +65,15 @@ std::string describe(const std::vector<sim::RunCommand>& journal) {
   return text.str();
 }
 
-const char* const kRegisters[] = {"GT",  "VENDABRUTA", "CANCEL", "DESCONTO", "COO", "T20",
-                                  "T21", "F",          "PG60",   "PG61",     "GNF"};
+const char* const kRegisters[] = {"GT",  "VENDABRUTA", "CANCEL", "DESCONTO", "COO",  "T20",
+                                  "T21", "F",          "PG60",   "PG61",     "PG62", "GNF"};
+
+// The change the printer gave: its lines that start with "TROCO".
+std::size_t changeLines(const sim::Simulator& simulator) {
+  return static_cast<std::size_t>(
+      std::count_if(simulator.printed().begin(), simulator.printed().end(),
+                    [](const std::string& line) { return line.rfind("TROCO", 0) == 0; }));
+}
 
 // One checkout with its printer, fresh for every walk step: the printer's
 // day is open and devstat.ini says so.
@@ -109,7 +116,8 @@ class CouponRun final : public Pos4000Test {
     const HostItem beans("FEIJAO", "456", 1, 8.50, '2', 0.50);
     const HostItem soda("REFRIGERANTE", "789", 1, 5.00, 'F');
     const HostItem milk("LEITE", "22", 1, 4.00, '1');
-    const HostSale sale(31.00, 1.00, {{1, 0, "DINHEIRO", 20.00}, {2, 0, "CHEQUE", 11.00}});
+    // 41.00 paid for 31.00: the cash leaves 10.00 of change.
+    const HostSale sale(31.00, 1.00, {{2, 0, "CHEQUE", 11.00}, {1, 0, "DINHEIRO", 30.00}});
     double cancelled = 0;
     const struct {
       const char* name;
@@ -216,6 +224,9 @@ const CleanRun& cleanRun() {
     c.exchanges = run.simulator.newBlocks() - c.blocksBefore;
     c.journal = couponJournal(run.simulator);
     for (const char* name : kRegisters) c.registers[name] = run.simulator.value(name);
+    // Both payments as tendered, the change given once.
+    EXPECT_EQ(c.registers["PG60"] + c.registers["PG61"] + c.registers["PG62"], 4100);
+    EXPECT_EQ(changeLines(run.simulator), 1u);
     // Each new block, in order (a block sent again is the same exchange).
     unsigned seen = 0;
     for (const auto& block : run.simulator.received()) {
@@ -279,6 +290,7 @@ TEST_P(CouponWalk, EveryExchangeStruckInTurn) {
     for (const char* name : kRegisters) {
       EXPECT_EQ(run.simulator.value(name), clean.registers.at(name)) << "register " << name;
     }
+    EXPECT_EQ(changeLines(run.simulator), 1u);
     EXPECT_EQ(run.disagreements(), "");
   }
 }

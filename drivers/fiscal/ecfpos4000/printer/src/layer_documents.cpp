@@ -114,15 +114,19 @@ int CommandLayer::dayStateFromMemory() {
 }
 
 int CommandLayer::readDocState(bool fix) {
+  lastDocState_.reset();
   if (!ask(plainRequest(cmd::kDocState))) return -1;
   const DocStateRecord state = decodeDocState(answer());
+  lastDocState_ = state;
   if (state.state == 0) return dayStateFromMemory();
   if (state.reportLeftOpen()) {
     if (fix) {
       static constexpr std::uint8_t kEnds[] = {cmd::kStatus, cmd::kEndReadingX, cmd::kEndReductionZ,
                                                cmd::kEndMemoryReading};
       endReport(kEnds[state.state - 3]);
+      lastDocState_.reset();
       if (!ask(plainRequest(cmd::kDocState))) return -1;
+      lastDocState_ = decodeDocState(answer());
       day_.pendingReport = 0;
     }
     return dayStateFromMemory();

@@ -92,24 +92,32 @@ ExecResult Protocol::execCommand(std::uint8_t command, std::span<const std::uint
     refuseOversized(command, data.size());
     return ExecResult::kFailed;
   }
+  // Keeps this block for the same command sent again.
+  const auto keep = [&] {
+    unanswered_ = Unanswered{command, withCounter, Bytes(data.begin(), data.end()), *block, 0};
+  };
   bool firstWack = true;
   for (;;) {
     const int reply = sendBlock(*block, command);
     if (reply == kNoReply) {
-      unanswered_ = Unanswered{command, withCounter, Bytes(data.begin(), data.end()), *block, 0};
+      keep();
     } else {
       unanswered_.reset();
     }
     if (reply == kAck) {
       const StatusRead status = readStatus();
+      // The printer took the block, but what became of it is unknown when
+      // its status cannot be read or cleared or tells of a power failure:
+      // that is a failure, and the same command sent again goes as the same
+      // block, which a printer that ran it sees as a repeat.
+      if (!status.ok() || status.record.power != 0) keep();
       if (status.read && status.record.error != 0) {
         lastError_ = status.record.error;
         return ExecResult::kFailed;
       }
       if (!status.ok()) {
-        // The block was taken; only what became of it is unknown.
         lastError_ = kErrCommunication;
-        return ExecResult::kAcceptedStatusUnknown;
+        return ExecResult::kFailed;
       }
       lastError_ = 0;
       if (waitMs != 0 && waitFlag) waitQueueEmpty(waitMs);
@@ -127,6 +135,9 @@ ExecResult Protocol::execCommand(std::uint8_t command, std::span<const std::uint
     }
     if (reply == kNak) {
       const StatusRead status = readStatus();
+      // Refused for a power failure it had to tell first, not for itself:
+      // the block may be one the printer took before the power went.
+      if (status.read && status.record.power != 0) keep();
       lastError_ = status.read ? static_cast<int>(status.record.error) : int{kErrCommunication};
       return ExecResult::kFailed;
     }

@@ -222,21 +222,56 @@ TEST_F(ExchangeTest, ALostAckOnAQueryGetsTheAnswerAgain) {
   EXPECT_EQ(simulator.repeatsAcknowledged(), 1u);
 }
 
-// The printer took the command; only its status is missing. The caller must
-// be able to tell this from a refusal, or it drops its bookkeeping.
-TEST_F(ExchangeTest, AnAcceptedCommandWithoutStatusIsNotAPlainFailure) {
+// The printer took the command but its status cannot be read: a failure
+// (257). The same command sent again goes as the same block, which the
+// printer knows as a repeat: it runs once. When the status could not be
+// read because the power failed, the block sent again is first refused for
+// the power failure the printer tells (234), and goes once more the same.
+TEST_F(ExchangeTest, ACommandWhoseStatusCannotBeReadIsAFailureAndRunsOnce) {
+  const struct {
+    const char* name;
+    Fault fault;
+    std::vector<int> errors;  // of the failed sends, in order
+  } cases[] = {
+      {"status missing",
+       Fault{.kind = FaultKind::kStatusMissing, .command = kLine, .times = 3},
+       {kErrCommunication}},
+      {"status corrupt",
+       Fault{.kind = FaultKind::kStatusCorrupt, .command = kLine, .times = 3},
+       {kErrCommunication}},
+      {"power failure while the status is asked for",
+       Fault{.kind = FaultKind::kPowerLost, .command = 3, .durationMs = 1500},
+       {kErrCommunication, 234}},
+  };
   openReport();
-  simulator.inject(Fault{.kind = FaultKind::kStatusMissing, .command = kLine, .times = 3});
-  EXPECT_EQ(exec(kLine, kLineData), ExecResult::kAcceptedStatusUnknown);
-  EXPECT_EQ(protocol.lastError(), kErrCommunication);
-  EXPECT_EQ(simulator.timesRun(kLine), 1u);
-}
+  unsigned lines = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::vector<std::uint8_t> data = {'L', static_cast<std::uint8_t>('0' + lines), '\r', '\n',
+                                            0};
+    simulator.clearFaults();
+    Fault f = c.fault;
+    f.occurrence = simulator.newBlocks(static_cast<std::uint8_t>(f.command)) + 1;
+    simulator.inject(f);
+    std::size_t failedBlocks = 0;
+    for (const int error : c.errors) {
+      EXPECT_EQ(exec(kLine, data), ExecResult::kFailed);
+      EXPECT_EQ(protocol.lastError(), error);
+      EXPECT_EQ(simulator.timesRun(kLine), lines + 1);
+      failedBlocks = failedBlocks == 0 ? blocksOf(kLine).size() : failedBlocks;
+      clock.advance(2000);
+    }
+    const std::vector<std::uint8_t> failed = blocksOf(kLine)[failedBlocks - 1].data;
+    const std::uint16_t failedCounter = blocksOf(kLine)[failedBlocks - 1].counter;
 
-TEST_F(ExchangeTest, ACorruptStatusAfterTheAckIsAcceptedStatusUnknown) {
-  openReport();
-  simulator.inject(Fault{.kind = FaultKind::kStatusCorrupt, .command = kLine, .times = 3});
-  EXPECT_EQ(exec(kLine, kLineData), ExecResult::kAcceptedStatusUnknown);
-  EXPECT_EQ(simulator.timesRun(kLine), 1u);
+    EXPECT_EQ(exec(kLine, data), ExecResult::kDone);
+    EXPECT_EQ(protocol.lastError(), 0);
+    ++lines;
+    EXPECT_EQ(simulator.timesRun(kLine), lines);
+    EXPECT_TRUE(blocksOf(kLine).back().repeat);
+    EXPECT_EQ(blocksOf(kLine).back().data, failed);
+    EXPECT_EQ(blocksOf(kLine).back().counter, failedCounter);
+  }
 }
 
 TEST_F(ExchangeTest, OneMissingStatusIsAskedAgain) {

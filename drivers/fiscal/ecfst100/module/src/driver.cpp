@@ -22,6 +22,7 @@ fiscal::DriverDescription describe() {
   fiscal::DriverDescription d{};
   d.section = kSection;
   d.tag = "SWE2";
+  d.frameErrorTexts = false;
   d.defaultPort = "COM1:9600,N,8,1";
   d.resultCaption = "Mensagem";
   d.info = {};

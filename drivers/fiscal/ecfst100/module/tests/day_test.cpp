@@ -251,5 +251,19 @@ TEST_F(DayTest, DayResumedAfterReload) {
   ASSERT_EQ(send(DrvFISCAL_ReducaoZ), 0) << errorText();
 }
 
+// After a read's data frame, the 150 ms window bounds the start of the
+// final frame only: a final frame that starts in time is taken whole
+// however slowly its bytes come, and the read is not sent again.
+TEST_F(DayTest, AFinalFrameThatStartsInTimeIsTakenHoweverSlowItsBody) {
+  ASSERT_EQ(abre(), 0) << errorText();
+  const unsigned before = simulator.timesRun(34);
+  simulator.inject({sim::FaultKind::kSlowFinal, 34, 1, 1, 0, 20});
+  EXPECT_EQ(send(DrvFISCAL_EstadoDia), 1);
+  EXPECT_EQ(simulator.timesRun(34), before + 1);
+  ASSERT_EQ(send(DrvFISCAL_AbreCaixa), 0) << errorText();
+  simulator.inject({sim::FaultKind::kSlowFinal, 34, 1, 1, 0, 20});
+  EXPECT_EQ(send(DrvFISCAL_EstadoDia), 2);
+}
+
 }  // namespace
 }  // namespace st100drv

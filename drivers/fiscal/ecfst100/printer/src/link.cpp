@@ -121,11 +121,7 @@ bool Link::waitAck(std::uint8_t* got) {
 
 bool Link::readBody(std::uint32_t end, Bytes* body) {
   for (int reading = 0; reading < tries_; ++reading) {
-    if (reading > 0) {
-      trace("Tentativa %d de rx Envio NAK em", tries_ - reading);
-      KXAUX_SendCommChar(port_, kNak);
-      pause(kByteWaitMs);
-    }
+    if (reading > 0 && Passed(end)) return false;
     BodyDecoder decoder;
     bool first = true;
     bool ended = false;
@@ -149,7 +145,11 @@ bool Link::readBody(std::uint32_t end, Bytes* body) {
       *body = std::move(decoder.body);
       return true;
     }
-    if (Passed(end)) return false;
+    // Every failed reading, the last one too, asks the printer for the
+    // frame again: after the last, the wait for an STX may still take it.
+    trace("Tentativa %d de rx Envio NAK em", tries_ - reading - 1);
+    KXAUX_SendCommChar(port_, kNak);
+    pause(kByteWaitMs);
   }
   return false;
 }
@@ -195,8 +195,22 @@ Link::Frame Link::receive(std::uint32_t end) {
   return Frame::kNone;
 }
 
-void Link::acceptLate(std::uint32_t ms) {
-  if (attached()) receive(KXAUX_GetCurrentTime() + ms);
+void Link::acceptLate(std::uint32_t ms, std::uint32_t bodyMs) {
+  if (!attached()) return;
+  // The window bounds the frame's start only: a frame that began in time
+  // is read whole, byte after byte, however long it is.
+  std::uint32_t deadline = ms;
+  yield(&deadline, 1);
+  for (;;) {
+    if (KXAUX_GetCommChar(port_) == kStx) {
+      Bytes body;
+      if (readBody(KXAUX_GetCurrentTime() + bodyMs, &body)) {
+        take(body);
+        return;
+      }
+    }
+    if (yield(&deadline, 0) == 1) return;
+  }
 }
 
 bool Link::exec(unsigned command, std::string_view params, std::uint32_t timeoutMs) {
@@ -222,8 +236,8 @@ bool Link::exec(unsigned command, std::string_view params, std::uint32_t timeout
         }
         if (f == Frame::kEnd) {
           if (command == 34 && final_.status != '-') {
-            acceptLate(kMoreDataMs);
-            acceptLate(kLastDataMs);
+            acceptLate(kMoreDataMs, timeoutMs);
+            acceptLate(kLastDataMs, timeoutMs);
           }
           return true;
         }

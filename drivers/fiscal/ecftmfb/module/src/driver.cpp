@@ -142,21 +142,19 @@ std::string TmFb::errorText() {
   return std::string(line) + " " + link_.lastErrorText();
 }
 
-// A host's buffer gets at most size - 2 characters and a NUL: a buffer of
-// 0 or 1 bytes gets no text at all rather than a write before its start.
+// The host's buffer holds size characters and a NUL; the text gets at most
+// size - 2 of them.
 std::int32_t TmFb::TextoErro(char* buffer, std::uint16_t size) {
   if (buffer == nullptr) return DRVRET_PARAMETRO;
   if (link_.lastError() == 0) {
-    if (size > 0) buffer[0] = '\0';
+    buffer[0] = '\0';
     return 0;
   }
   std::string text = errorText();
   const std::size_t room = size >= 2 ? size - 2U : 0U;
   if (text.size() > room) text.resize(room);
-  if (size > 0) {
-    std::memcpy(buffer, text.data(), text.size());
-    buffer[text.size()] = '\0';
-  }
+  std::memcpy(buffer, text.data(), text.size());
+  buffer[text.size()] = '\0';
   logError("Erro %d %s no Comando %04X", static_cast<int>(link_.lastError()),
            link_.lastErrorText().c_str(), static_cast<unsigned>(link_.lastCommand()));
   link_.logTrace("ErroLiteral: %s", text.c_str());

@@ -1,6 +1,7 @@
 // The faults mended in this driver, each through DriverProc against the
 // simulated printer: fields that keep their places, replies lost after the
 // printer ran the command, retried closes, bounded texts and the reply cache.
+#include <algorithm>
 #include <cstring>
 
 #include "kx/testing/log_reader.h"
@@ -204,7 +205,9 @@ TEST_F(FaultsTest, TextoErroStaysInsideTinyBuffers) {
     std::int32_t result;
     const char* text;
   };
-  for (const Case c : {Case{0, 0, "#"}, Case{1, 0, ""}, Case{2, 0, ""}, Case{6, 4, "Falt"},
+  // The buffer holds the size plus the NUL; this driver's text takes at
+  // most size - 2 characters.
+  for (const Case c : {Case{0, 0, ""}, Case{1, 0, ""}, Case{2, 0, ""}, Case{6, 4, "Falt"},
                        Case{200, 15, "Falta de papel "}}) {
     char buffer[64];
     std::memset(buffer, '#', sizeof buffer);
@@ -212,9 +215,8 @@ TEST_F(FaultsTest, TextoErroStaysInsideTinyBuffers) {
     EXPECT_EQ(send(DrvFISCAL_TextoErro, param(buffer + 1), c.size), c.result) << c.size;
     EXPECT_EQ(buffer[0], '#');
     EXPECT_EQ(std::string(buffer + 1, std::strlen(c.text)), c.text) << c.size;
-    if (c.size > 0) {
-      EXPECT_EQ(buffer[1 + std::strlen(c.text)], '\0') << c.size;
-    }
+    EXPECT_EQ(buffer[1 + std::strlen(c.text)], '\0') << c.size;
+    EXPECT_EQ(buffer[2 + std::strlen(c.text)], '#') << c.size;
   }
 }
 
@@ -274,6 +276,34 @@ TEST_F(FaultsTest, ThePrinterGoneAnswersTheCommunicationFailure) {
   clock.advance(600000);
   EXPECT_EQ(send(DrvFISCAL_Estado), TERMINAL_ABERTO);
   EXPECT_EQ(errorText(), "");
+}
+
+// A try the printer refused pauses 500 ms without handing the host a turn,
+// then empties the output queue and the input queue before the same frame
+// goes again.
+TEST_F(FaultsTest, ARefusedTryPausesOnItsOwnAndEmptiesBothQueues) {
+  simulator.inject({sim::FaultKind::kNak, 0x0802, 1, 1});
+  std::vector<std::uint32_t> idleAt;
+  host->onIdle([&] { idleAt.push_back(clock.now()); });
+  const std::uint32_t start = clock.now();
+  const std::size_t purgesBefore = com1.purges().size();
+  ASSERT_EQ(send(DrvFISCAL_LeituraX), 0) << errorText();
+  host->onIdle(nullptr);
+  EXPECT_EQ(requestsOf(0x0802).size(), 1u);
+
+  ASSERT_GE(idleAt.size(), 2u);
+  std::uint32_t widest = 0;
+  for (std::size_t i = 1; i < idleAt.size(); ++i)
+    widest = std::max(widest, idleAt[i] - idleAt[i - 1]);
+  EXPECT_GE(widest, 500u) << "the host got turns during the pause";
+
+  std::vector<std::uint32_t> afterPause;
+  for (std::size_t i = purgesBefore; i < com1.purges().size(); ++i) {
+    if (com1.purges()[i].tick >= start + 500) afterPause.push_back(com1.purges()[i].flags);
+  }
+  ASSERT_GE(afterPause.size(), 2u);
+  EXPECT_NE(afterPause[0] & (kx::platform::kPurgeTxAbort | kx::platform::kPurgeTxClear), 0u);
+  EXPECT_NE(afterPause[1] & (kx::platform::kPurgeRxAbort | kx::platform::kPurgeRxClear), 0u);
 }
 
 }  // namespace

@@ -51,13 +51,6 @@ int Link::yield(std::uint32_t* deadline, int set) {
   return hooks_.yield ? hooks_.yield(deadline, set) : KXAUX_Yield(deadline, set);
 }
 
-void Link::pause(std::uint32_t ms) {
-  std::uint32_t deadline = ms;
-  yield(&deadline, 1);
-  while (yield(&deadline, 0) == 0) {
-  }
-}
-
 void Link::logError(const char* format, ...) {
   if (!hooks_.error) return;
   char line[512];
@@ -279,8 +272,12 @@ bool Link::exec(std::uint16_t command, std::uint16_t extension, std::uint32_t ti
   const Bytes frame = BuildRequest(sequence_, command, extension, fields_.text());
   for (int attempt = 0; attempt < tries_; ++attempt) {
     if (attempt > 0) {
-      pause(kRetryPauseMs);
+      // A short pause that does not hand the host a turn, then the line
+      // emptied both ways before the same frame goes again.
+      KXAUX_Wait(kRetryPauseMs);
       drainInput();
+      KXAUX_FlushComm(port_, 0);
+      KXAUX_FlushComm(port_, 1);
     }
     if (!sendFrame(frame)) continue;
     if (!waitAck(t)) continue;

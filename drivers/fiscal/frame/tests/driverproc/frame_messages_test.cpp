@@ -37,24 +37,28 @@ TEST_F(FrameMessages, ErrorTextsComeFromTheStringTable) {
   EXPECT_EQ(errorText(), "Erro do protocolo");
 }
 
-TEST_F(FrameMessages, TheErrorTextIsCutToTheHostsSizeWithItsNul) {
+TEST_F(FrameMessages, TheErrorTextFillsTheHostsSizeAndItsNulFollows) {
   send(ft::kSetError, ft::kKnownPrinterError);
   std::array<char, 16> buffer;
   buffer.fill('#');
-  // The size is the host's whole buffer: the NUL is inside it, never past it.
-  EXPECT_EQ(send(DrvFISCAL_TextoErro, param(buffer.data()), 5), 4);
-  EXPECT_EQ(std::string(buffer.data(), 7), std::string("Tamp\0##", 7));
+  // The host's buffer holds the size it gives plus the NUL.
+  EXPECT_EQ(send(DrvFISCAL_TextoErro, param(buffer.data()), 5), 5);
+  EXPECT_EQ(std::string(buffer.data(), 7), std::string("Tampa\0#", 7));
   // Only the low 16 bits are the size.
   buffer.fill('#');
-  EXPECT_EQ(send(DrvFISCAL_TextoErro, param(buffer.data()), 0x70000 | 3), 2);
-  EXPECT_EQ(std::string(buffer.data(), 4), std::string("Ta\0#", 4));
+  EXPECT_EQ(send(DrvFISCAL_TextoErro, param(buffer.data()), 0x70000 | 3), 3);
+  EXPECT_EQ(std::string(buffer.data(), 5), std::string("Tam\0#", 5));
   buffer.fill('#');
-  EXPECT_EQ(send(DrvFISCAL_TextoErro, param(buffer.data()), 1), 0);
-  EXPECT_EQ(std::string(buffer.data(), 2), std::string("\0#", 2));
-  // No room at all: nothing is written.
+  EXPECT_EQ(send(DrvFISCAL_TextoErro, param(buffer.data()), 1), 1);
+  EXPECT_EQ(std::string(buffer.data(), 3), std::string("T\0#", 3));
+  // Size 0: the NUL alone.
   buffer.fill('#');
   EXPECT_EQ(send(DrvFISCAL_TextoErro, param(buffer.data()), 0), 0);
-  EXPECT_EQ(buffer[0], '#');
+  EXPECT_EQ(std::string(buffer.data(), 2), std::string("\0#", 2));
+  // A size beyond the text: the whole text.
+  buffer.fill('#');
+  EXPECT_EQ(send(DrvFISCAL_TextoErro, param(buffer.data()), 12), 12);
+  EXPECT_EQ(std::string(buffer.data(), 14), std::string("Tampa Aberta\0#", 14));
 }
 
 TEST_F(FrameMessages, ANullTextBufferIsAClearErrorNotACrash) {

@@ -46,6 +46,10 @@ class PackageZip {
   // Reads every entry to its end: false on a bad CRC, an encrypted entry, a
   // damaged one, or one that expands past its stated size.
   bool test();
+  // The listing of the zip's directory, read again from the file at `path`
+  // (the one opened) through the platform's file layer: false when it
+  // cannot be read or does not list the entries that were opened.
+  bool listAgain(const std::string& path) const;
   // Why the last open or test failed.
   ZipRefusal refusal() const { return refusal_; }
   // Writes one entry's bytes to `out`; false when it cannot be read whole
@@ -56,7 +60,12 @@ class PackageZip {
   struct Closer {
     void operator()(zip* archive) const;
   };
+  // The file entries of `archive`, within `limits`; kNone when all are.
+  static ZipRefusal list(zip* archive, const PackageLimits& limits,
+                         std::vector<PackageEntry>* entries);
+
   std::unique_ptr<zip, Closer> archive_;
+  PackageLimits limits_;
   std::vector<PackageEntry> entries_;
   ZipRefusal refusal_ = ZipRefusal::kNone;
 };

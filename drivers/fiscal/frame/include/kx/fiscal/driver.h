@@ -55,9 +55,14 @@ struct DriverDescription {
   // else DrvFISCAL_ImprimeTexto and DrvFISCAL_ImprimeValor place their text
   // in a field of this many columns first (AlignLine).
   std::size_t alignColumns = 0;
-  // DrvFISCAL_TextoErro leaves this many of the host's characters unused:
-  // 1 for the NUL, 2 where the driver keeps one more free.
-  std::uint16_t errorTextMargin = 1;
+  // DrvFISCAL_TextoErro: the host's buffer holds the size it gives plus a
+  // NUL; the text gets at most that size less this many characters.
+  std::uint16_t errorTextMargin = 0;
+  // DrvFISCAL_TextoErro (and the result box) show the frame's own failures
+  // (a port that does not open, a refused record) with the frame's texts.
+  // false: only the driver's own error shows; after a failure of the
+  // frame's the text is what that error leaves (empty when none).
+  bool frameErrorTexts = true;
   // DrvFISCAL_DefineOpcao takes OPCAO_IDENTIFICACAO (false: answers 0).
   bool identificationOption = true;
   // The driver writes GerarTrace itself, at its place among its own keys

@@ -3,9 +3,11 @@
 // Portuguese locale too), and the value is the exact decimal the scale sent
 // (digits / 10^decimals), so equal texts give equal weights.
 //
-// Only plain decimals are numbers: digits with at most one '.', at most
-// kWeightDigits digits. Exponents, '+' signs and a '-' where none is allowed
-// make a frame of the wrong form.
+// Only plain decimals are numbers: digits with at most one decimal
+// separator, at most kWeightDigits digits. The separator is a '.' or, as
+// Brazilian texts write decimals, a ',': cut at the comma, "1,500" would
+// report 1 for a load of 1.5. Exponents, '+' signs, a second separator and
+// a '-' where none is allowed make a frame of the wrong form.
 #pragma once
 #include <optional>
 #include <string_view>
@@ -22,6 +24,9 @@ enum class Rest {
 
 // The number in `text` after any leading blanks, or nothing.
 std::optional<double> readWeight(std::string_view text, Sign sign, Rest rest);
+
+// True when the text holds a decimal separator: a reading in kilograms.
+bool hasDecimalSeparator(std::string_view text);
 
 // A frame's text as its rule reads it: the stored bytes end the text at the
 // first NUL among them.

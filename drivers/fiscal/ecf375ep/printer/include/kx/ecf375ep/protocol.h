@@ -93,6 +93,8 @@ class Protocol {
   std::size_t answerLength() const { return counted_; }
 
   const Status& status() const { return status_; }
+  // The drawer as the driver last left it (the status read next tells).
+  void setDrawer(int drawer) { status_.drawer = drawer; }
   int outcome() const { return outcome_; }
   int lastError() const { return lastError_; }
   void setLastError(int code) { lastError_ = code; }

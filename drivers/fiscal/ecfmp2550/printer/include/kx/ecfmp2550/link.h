@@ -3,9 +3,11 @@
 // sum of the data; the printer acknowledges it with ACK and answers with the
 // command's fixed-length data and the status (ST1, ST2, a 16-bit error
 // number). The frame carries no sequence number, so a frame sent again is
-// run again: the link never sends a frame again once anything came back
-// after it, and the caller confirms from the printer's own counters before
-// it repeats a document command whose exchange went silent.
+// run again and an answer that comes late can pass for the next command's:
+// the link never sends a frame again once anything came back after it, nor
+// a document command's frame at all; an exchange that may have taken an
+// earlier answer says so (trusted() false), and the caller confirms from the
+// printer's own counters before it counts or repeats a document command.
 //
 // The models differ in the lead byte, the length of the status and the
 // acknowledgement windows: a Dialect holds them.
@@ -96,6 +98,10 @@ class Link {
   bool execute(std::uint8_t command, std::string_view params, std::uint32_t timeoutMs) {
     return execute(command, params, 0, nullptr, timeoutMs);
   }
+  // A command that changes the printer's state: its frame goes once. One
+  // that goes unacknowledged may still run, late; the caller asks the
+  // printer whether it did.
+  bool executeOnce(std::uint8_t command, std::string_view params, std::uint32_t timeoutMs);
   // Polls the status command until the printer executes one.
   bool waitReady(std::uint32_t timeoutMs);
   // A printer variable of `length` bytes.
@@ -117,6 +123,9 @@ class Link {
   std::uint8_t lastCommand() const { return command_; }
   // Bytes after a frame that made it count as taken, acknowledged or not.
   bool tookWithoutAck() const { return tookWithoutAck_; }
+  // The last exchange's answer is surely its own: no earlier answer was
+  // still owed when it began and its first send was acknowledged.
+  bool trusted() const { return trusted_; }
 
   void trace(const char* format, ...) __attribute__((format(printf, 2, 3)));
   int yield(std::uint32_t* deadline, int set);
@@ -125,6 +134,10 @@ class Link {
   bool lineReady();
   bool sendBlock(const Bytes& frame);
   bool sendFrame(const Bytes& data);
+  // Drops what an earlier frame's answer still brings, until the line is quiet.
+  void settle();
+  // Bytes right after a whole answer: the answer taken was an earlier one's.
+  bool surplus();
   std::size_t receive(std::uint32_t timeoutMs, std::uint8_t* buffer, std::size_t count);
   void fail();
 
@@ -141,6 +154,12 @@ class Link {
   std::uint16_t error_ = 0;
   bool executed_ = false;
   bool tookWithoutAck_ = false;
+  bool once_ = false;
+  // A frame went out whole and its answer was not all taken: it may come yet.
+  bool owed_ = false;
+  // The exchange's frame was acknowledged at its first send.
+  bool firstAck_ = false;
+  bool trusted_ = false;
   // Answer bytes that came in the acknowledgement window.
   Bytes early_;
 };

@@ -141,6 +141,9 @@ class CommandLayer {
   // The terminal state (TERMINAL_ABERTO, TERMINAL_FECHADO or
   // TERMINAL_VENDAEMANDAMENTO) or -1.
   int readDocState(bool fix);
+  // The document state record readDocState read last (after a report it
+  // ended, the one read then); none when that read failed.
+  const std::optional<DocStateRecord>& lastDocState() const { return lastDocState_; }
 
   // The wait the printer's table gives a command.
   static std::uint32_t tableWaitMs(const Request& request);
@@ -158,6 +161,7 @@ class CommandLayer {
   std::optional<std::string> openingDate_;
   std::uint8_t receiptRegister_ = 0;
   std::string pending_;
+  std::optional<DocStateRecord> lastDocState_;
 };
 
 }  // namespace kx::ecfpos4000

@@ -39,11 +39,10 @@ struct ProtocolOptions {
 
 // The result of a command run through execCommand.
 enum class ExecResult {
-  kFailed = 0,  // refused or not delivered; lastError() says why
-  kDone = 1,    // accepted and its status shows no error
-  // The printer acknowledged the block, so it took the command, but its
-  // status could not be read afterwards: the command most likely ran.
-  kAcceptedStatusUnknown = 2,
+  // Refused, not delivered, or taken with a status that could not be read
+  // or cleared; lastError() says why.
+  kFailed = 0,
+  kDone = 1,  // accepted and its status shows no error
 };
 
 // The driver's own error codes, beside the printer's (1 to 255).
@@ -106,6 +105,10 @@ class Protocol {
   int lastError() const { return lastError_; }
   void setLastError(int code) { lastError_ = code; }
   int lastCommand() const { return lastCommand_; }
+  // Whether a block of `command` whose fate is unknown is kept to go again.
+  bool keepsBlockOf(std::uint8_t command) const {
+    return unanswered_ && unanswered_->command == command;
+  }
   std::uint8_t sequence() const { return sequence_; }
   std::uint16_t counter() const { return counter_; }
 
@@ -158,9 +161,9 @@ class Protocol {
   void refuseOversized(std::uint8_t command, std::size_t size);
   void noteByte(Direction direction, std::uint8_t byte);
 
-  // A command block that got no reply at all: the printer may have taken
-  // it. Kept until another block of its kind (with or without counter) is
-  // sent, so that the same command sent again goes as the same block and a
+  // A command block that got no reply at all, or whose status could not be
+  // read after its ACK: the printer may have taken it. Kept until another block of its kind (with
+  // or without counter) is sent, so that the same command sent again goes as the same block and a
   // printer that did take it sees a repeat instead of running it twice.
   // Kept only for a while: a retry long after is a new command.
   struct Unanswered {

@@ -130,9 +130,10 @@ class Link {
   void setLastCode(std::uint16_t code) { lastCode_ = code; }
   std::uint8_t sequence() const { return sequence_; }
 
-  // Waits up to `ms` for a frame to start and takes it (the late answer
-  // some commands leave on the line).
-  void acceptLate(std::uint32_t ms);
+  // Takes a frame whose STX comes within `ms` (the late answer some
+  // commands leave on the line); once it has started, its body has
+  // `bodyMs` to come whole.
+  void acceptLate(std::uint32_t ms, std::uint32_t bodyMs = 5000);
   void purge();
   void pause(std::uint32_t ms);
   void trace(const char* format, ...) __attribute__((format(printf, 2, 3)));

@@ -85,7 +85,6 @@ class Link {
  private:
   enum class Received { kFrame, kTimeout, kBadCheck };
   int yield(std::uint32_t* deadline, int set);
-  void pause(std::uint32_t ms);
   bool sendFrame(const Bytes& frame);
   bool waitAck(std::uint32_t timeoutMs);
   bool receiveReply(std::uint32_t timeoutMs);
