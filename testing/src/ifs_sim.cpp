@@ -192,6 +192,8 @@ struct Simulator::Impl {
           return reply(refuse(fault->text));
         case FaultKind::kSilent:
           return;
+        case FaultKind::kStateReport:
+          return reply("-P00000" + digits(sequence, 4));
         case FaultKind::kDsrLow:
           link.setModemStatus(kx::platform::kModemCts);
           VirtualClock::current()->at(now() + fault->durationMs, [this] {
@@ -224,6 +226,9 @@ struct Simulator::Impl {
         return reply(answer + std::string(1100, 'X'));
       case FaultKind::kBrokenStart:
         link.send(bytesOf(".X"), kReplyMs);
+        return;
+      case FaultKind::kCut:
+        link.send(bytesOf(("." + answer).substr(0, fault->keep)), kReplyMs);
         return;
       default:
         return reply(answer);

@@ -103,7 +103,7 @@ class ClientStdLane final : public Lane {
 
   Outcome lookUp(double expectedBalance) {
     REQDADOS request{};
-    request.Tipo = 2;
+    request.Indice = 2;  // by CPF/CNPJ
     std::strcpy(request.Chave, "12345678909");
     std::uint8_t record[328] = {};
     request.Registro = record;

@@ -2,6 +2,9 @@
 // the port, a share of its sends (each answer block or single byte) is cut
 // short or has one byte changed, chosen by a seeded generator so a run can
 // be repeated. What the library sends reaches the device untouched.
+//
+// One send can also be struck by its number: lost, sent late, or sent with
+// one byte changed, so a test can walk a fault over every answer in turn.
 #pragma once
 #include <cstdint>
 #include <random>
@@ -12,6 +15,12 @@ namespace kx::testing {
 
 class DamagingLink : public SerialLink {
  public:
+  enum class Strike {
+    kLost,     // never sent
+    kLate,     // sent `lateMs` after the device meant to (what follows waits for it)
+    kDamaged,  // sent with its middle byte changed
+  };
+
   // `percent` of the device's sends are damaged (0 to 100).
   DamagingLink(SerialLink& line, unsigned percent, std::uint32_t seed)
       : line_(line), percent_(percent), random_(seed) {}
@@ -21,9 +30,33 @@ class DamagingLink : public SerialLink {
   void reseed(std::uint32_t seed) { random_.seed(seed); }
   unsigned damaged() const { return damaged_; }
 
+  // The device's sends are counted from 0 again; the `at`th one from now
+  // (1 = the next) is struck; `at` 0 strikes none.
+  void strike(unsigned at, Strike how, std::uint32_t lateMs = 0) {
+    sends_ = 0;
+    strikeAt_ = at;
+    strike_ = how;
+    lateMs_ = lateMs;
+  }
+  // The device's sends since the last strike().
+  unsigned sends() const { return sends_; }
+
   unsigned comNumber() const override { return line_.comNumber(); }
   void onWire(WireHandler handler) override { line_.onWire(std::move(handler)); }
   void send(const Bytes& bytes, std::uint32_t delayMs = 0) override {
+    if (++sends_ == strikeAt_ && !bytes.empty()) {
+      switch (strike_) {
+        case Strike::kLost:
+          return;
+        case Strike::kLate:
+          return line_.send(bytes, delayMs + lateMs_);
+        case Strike::kDamaged: {
+          Bytes changed = bytes;
+          changed[changed.size() / 2] ^= 0x5A;
+          return line_.send(changed, delayMs);
+        }
+      }
+    }
     line_.send(damage(bytes), delayMs);
   }
   void sendEndless(const Bytes& pattern) override { line_.sendEndless(pattern); }
@@ -53,6 +86,10 @@ class DamagingLink : public SerialLink {
   unsigned percent_;
   std::mt19937 random_;
   unsigned damaged_ = 0;
+  unsigned sends_ = 0;
+  unsigned strikeAt_ = 0;
+  Strike strike_ = Strike::kLost;
+  std::uint32_t lateMs_ = 0;
 };
 
 }  // namespace kx::testing

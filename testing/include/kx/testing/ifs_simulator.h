@@ -48,6 +48,8 @@ enum class FaultKind {
   kJunk,         // run; `text` before the answer's '.'
   kOversized,    // run; the answer's data padded past 1023 bytes
   kBrokenStart,  // run; '.' then a byte that is neither '+' nor '-', then nothing
+  kCut,          // run; only the first `keep` bytes of its answer, never its '}'
+  kStateReport,  // not run; a state report as the short status's, `times` requests
   kDsrLow,       // DSR drops for `durationMs`; the request is lost
   kPowerLost,    // the printer dies for `durationMs`; the request is lost
   kSlowEnd,      // run; the document it ends takes `durationMs` to end
@@ -60,6 +62,7 @@ struct Fault {
   unsigned times = 1;
   std::string text = "ERRO-COMANDO INVALIDO";
   std::uint32_t durationMs = 3000;
+  std::size_t keep = 8;
 };
 
 // The printer the simulator plays. The Quattro Easy APF speaks the same

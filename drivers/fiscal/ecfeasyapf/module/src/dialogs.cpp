@@ -57,7 +57,7 @@ constexpr DialogControl kInfoControls[] = {
     {2, ControlKind::kDefaultButton, "&Ok", 190, 160, 50, 14, kCtlTabStop},
 };
 constexpr DialogTemplate kInfoTemplate = {
-    5, "Informações da Quattro Easy APF", 250, 180, kInfoControls, std::size(kInfoControls)};
+    5, "Informações da IFS7000", 250, 180, kInfoControls, std::size(kInfoControls)};
 
 }  // namespace
 

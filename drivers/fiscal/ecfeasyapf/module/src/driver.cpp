@@ -6,6 +6,7 @@
 #include "kx/ecfifs7000/shared_routines.h"
 #include "kx/fiscal/host_text.h"
 #include "kx/fiscal/link_hooks.h"
+#include "kx/kxaux/comm.h"
 #include "kx/module_entry.h"
 #include "quattro_driver.h"
 #include "strings.h"
@@ -108,8 +109,7 @@ bool Quattro::saveDay(bool open) {
 }
 
 std::int32_t Quattro::failure() const {
-  return protocol_.answerLength() == 0 || protocol_.errorNumber() > 0 ? DRVRET_NAOPRONTO
-                                                                      : DRVRET_ERRO;
+  return protocol_.answerLength() == 0 || protocol_.refused() ? DRVRET_NAOPRONTO : DRVRET_ERRO;
 }
 
 std::int32_t Quattro::initPrinter(OpenPurpose purpose) {
@@ -137,7 +137,11 @@ std::int32_t Quattro::initPrinter(OpenPurpose purpose) {
   return 0;
 }
 
-void Quattro::closingPort() { protocol_.detach(); }
+void Quattro::closingPort() {
+  KXAUX_FlushComm(port(), 1);
+  KXAUX_FlushComm(port(), 0);
+  protocol_.detach();
+}
 
 std::string Quattro::errorText() {
   const std::string& last = protocol_.lastError();

@@ -148,7 +148,6 @@ std::int32_t Quattro::CancelaCupom(double* out) {
   if (out) *out = 0;
   if (!layer_.fullStatus()) return DRVRET_ERRO;
   const double subtotal = protocol_.number(layer_.layout().subtotal, 12, 2);
-  if (!protocol_.shortStatus()) return DRVRET_ERRO;
   if (protocol_.commandChecked(5, nullptr)) {
     if (out) *out = subtotal;
     layer_.waitDocument("CANCELOU");

@@ -39,7 +39,7 @@ std::int32_t Quattro::FechaNaoFiscal() {
 }
 
 std::int32_t Quattro::AvancaLinhas(std::uint16_t lines, std::uint16_t) {
-  layer_.printLine(nullptr, 0);
+  if (layer_.hasPendingLine()) layer_.printLine(nullptr, 0);
   layer_.feedLines(lines);
   return 0;
 }

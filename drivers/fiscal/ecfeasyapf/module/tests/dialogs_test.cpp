@@ -70,6 +70,7 @@ TEST_F(QuattroDialogs, ConfiguringMidDayKeepsTheCouponGoing) {
 TEST_F(QuattroDialogs, InformationListsThePrinter) {
   std::vector<std::string> lines;
   script.on(5, [&lines](ScriptedDialog& d) {
+    EXPECT_EQ(d.title(), "Informações da IFS7000");
     lines = d.items(106);
     d.click(2);
   });

@@ -2,6 +2,10 @@
 // count of executed commands (also at its wrap), refusals, the reduction
 // whose answer was lost, a retried close, the reading a printer refuses
 // with its error 12.
+#include <string>
+#include <vector>
+
+#include "kx/platform/serial.h"
 #include "quattro_fixture.h"
 
 namespace quattrodrv {
@@ -111,6 +115,69 @@ TEST_F(QuattroFaults, AReadingRefusedWithError12IsSentAgainWithoutData) {
   simulator.inject({sim::FaultKind::kRefuse, 13, 1, 1, "ERRO - 0043 LEITURA"});
   EXPECT_EQ(send(DrvFISCAL_LeituraX, 0), DRVRET_NAOPRONTO);
   EXPECT_EQ(errorText(), "Erro : É preciso tirar leitura X");
+}
+
+// A refusal whose text carries no error number fails the command and leaves
+// no text to show.
+TEST_F(QuattroFaults, ARefusalWithoutANumberFailsWithoutAText) {
+  openDay();
+  ASSERT_EQ(send(DrvFISCAL_AbreCupom), 0) << errorText();
+  simulator.inject({sim::FaultKind::kRefuse, 1, 1, 1, "ERRO - SEM NUMERO"});
+  EXPECT_EQ(sell(HostItem("ITEM", "1", 1, 1.00, 'F')), DRVRET_NAOPRONTO);
+  char buffer[64] = "x";
+  EXPECT_EQ(send(DrvFISCAL_TextoErro, param(buffer), sizeof buffer), 0);
+  EXPECT_STREQ(buffer, "");
+  EXPECT_EQ(requestsOf("01").size(), 1u);
+  EXPECT_EQ(simulator.count(Kind::kItem), 0u);
+}
+
+// A cancel the printer answers with a state report (the coupon is paid, only
+// its end is missing) goes once; the coupon is ended with 12 "N".
+TEST_F(QuattroFaults, ACancelAnsweredWithAStateReportEndsThePaidCoupon) {
+  openDay();
+  ASSERT_EQ(send(DrvFISCAL_AbreCupom), 0) << errorText();
+  ASSERT_EQ(sell(HostItem("ITEM", "1", 1, 10.00, 'F')), 0) << errorText();
+  simulator.inject({sim::FaultKind::kRefuse, 12, 1, 1, "ERRO - 0019 IMPRESSORA"});
+  ASSERT_NE(close(HostSale(10.00, 0, {{0, 0, "", 10.00}})), 0);
+  ASSERT_TRUE(simulator.documentOpen());
+  simulator.clearFaults();
+  simulator.inject({sim::FaultKind::kStateReport, 5, 1, 1});
+  double amount = -1;
+  EXPECT_EQ(send(DrvFISCAL_CancelaCupom, param(&amount)), 0) << errorText();
+  EXPECT_EQ(amount, 0);
+  EXPECT_EQ(requestsOf("05").size(), 1u);
+  EXPECT_EQ(requestsOf("12").back(), "N");
+  EXPECT_FALSE(simulator.documentOpen());
+  EXPECT_NE(devstat().find("CupomAberto=0"), std::string::npos) << devstat();
+}
+
+// A feed ends the line the host left open, and only such a line.
+TEST_F(QuattroFaults, AFeedPrintsOnlyALineLeftOpen) {
+  openDay();
+  ASSERT_EQ(send(DrvFISCAL_AbreNaoFiscal, NAOFISCAL_GERENCIAL), 0) << errorText();
+  const auto since = [this](std::size_t from) {
+    const auto all = requestsOf("08");
+    return std::vector<std::string>(all.begin() + static_cast<std::ptrdiff_t>(from), all.end());
+  };
+  std::size_t before = requestsOf("08").size();
+  EXPECT_EQ(send(DrvFISCAL_AvancaLinhas, 3), 0);
+  EXPECT_EQ(since(before), std::vector<std::string>{"93"});
+  ASSERT_EQ(printText("ABERTA", 0), 0);
+  before = requestsOf("08").size();
+  EXPECT_EQ(send(DrvFISCAL_AvancaLinhas, 12), 0);
+  EXPECT_EQ(since(before), (std::vector<std::string>{"0ABERTA", "99", "93"}));
+}
+
+// The closing empties what is left in both queues, input first.
+TEST_F(QuattroFaults, TheClosingEmptiesBothQueues) {
+  ASSERT_EQ(abre(), 0) << errorText();
+  const std::size_t before = com1.purges().size();
+  ASSERT_EQ(send(DrvFISCAL_Fecha), 0);
+  EXPECT_FALSE(com1.isOpen());
+  const auto& purges = com1.purges();
+  ASSERT_GE(purges.size(), before + 2);
+  EXPECT_NE(purges[before].flags & kx::platform::kPurgeRxClear, 0u);
+  EXPECT_NE(purges[before + 1].flags & kx::platform::kPurgeTxClear, 0u);
 }
 
 // No DSR test: a printer that keeps DSR low still takes its commands.

@@ -242,16 +242,13 @@ std::int32_t Elgin::FechaCupom(const FISCAL_VENDA* record) {
     close_.active = true;
     close_.documentNumber = *document;
   }
-  if (!commands_.bit(0, 0)) {
+  if (!commands_.bit(0, 0) && close_.totalled) {
     // The printer ended this coupon already: only the bookkeeping is left.
-    if (close_.totalled) {
-      itemCount_ = 0;
-      lastItemValue_ = 0;
-      lastDocument_ = kLastCoupon;
-      close_ = {};
-      return 0;
-    }
-    return DRVRET_ERRO;
+    itemCount_ = 0;
+    lastItemValue_ = 0;
+    lastDocument_ = kLastCoupon;
+    close_ = {};
+    return 0;
   }
   if (!close_.totalled) {
     if (!link_.command(kCmdTotalise, "&" + Amount(sale.desconto, 15), kTotaliseMs)) {
@@ -301,7 +298,6 @@ std::int32_t Elgin::FechaCupom(const FISCAL_VENDA* record) {
   if (!operatorCode().empty()) {
     footer += "Korvanix (OPR: " + operatorCode() + " " + operatorName() + ")\r\n";
   }
-  footer = daruma::TranslatePrint(footer);
   if (footer.size() > 999) footer.resize(999);
   char length[8];
   std::snprintf(length, sizeof length, "S%03u", static_cast<unsigned>(footer.size()));

@@ -266,7 +266,7 @@ std::int32_t Elgin::DefineOpcao(std::uint16_t id, DRVPARAM data) {
   if (inicializaMod_ && copy.SubModalidade == 0 && copy.Modalidade <= 99) {
     char params[40];
     std::snprintf(params, sizeof params, "%02u%-16.16s", static_cast<unsigned>(copy.Modalidade),
-                  daruma::TranslatePrint(fiscal::boundedText(copy.Nome)).c_str());
+                  std::string(fiscal::boundedText(copy.Nome)).c_str());
     link_.command(kCmdNamePayment, std::string_view(params, 18), kNamePaymentMs);
   }
   return 1;

@@ -235,6 +235,50 @@ TEST_F(FaultsTest, RetriedFechaCupomResumesWhereItStopped) {
   EXPECT_EQ(simulator.timesRun(6), 1u);
 }
 
+// The printer lost the coupon (a power failure cancels it) while the host
+// still counts its item: the close totals as ever and hears the refusal.
+TEST_F(FaultsTest, ACloseWithNoCouponOnThePrinterTotalsAndFails) {
+  openWithItem();
+  simulator.inject({sim::FaultKind::kPowerLoss, sim::kAnyCommand, 1, 1, 0, 3000});
+  send(DrvFISCAL_Estado);
+  clock.advance(5000);
+  ASSERT_FALSE(simulator.couponOpen());
+  std::size_t totals = 0;
+  for (const auto& r : simulator.requests()) totals += r.command == 6;
+  EXPECT_EQ(close(HostSale(3.00, 0, {{1, 0, "", 3.00}})), DRVRET_NAOPRONTO);
+  std::size_t after = 0;
+  for (const auto& r : simulator.requests()) after += r.command == 6;
+  EXPECT_EQ(after, totals + 1);
+  EXPECT_EQ(simulator.journalCount("PAGTO"), 0u);
+}
+
+// The footer goes as the host wrote it: only item names and the payee pass
+// the print table.
+TEST_F(FaultsTest, TheFooterKeepsItsAccents) {
+  openWithItem();
+  ASSERT_EQ(close(HostSale(3.00, 0, {{1, 0, "", 3.00}}, {"AÇÚCAR"})), 0) << errorText();
+  const auto ends = requestsOf(8);
+  ASSERT_FALSE(ends.empty());
+  EXPECT_NE(ends.back().find("AÇÚCAR\r\n"), std::string::npos) << ends.back();
+}
+
+class PaymentNamesTest : public FaultsTest {
+ protected:
+  std::string setupIni() const override {
+    return "[Procomp ECF-300x]\r\nPortaDeComunicacao=COM1:9600,N,8,1\r\nInicializaMod=1\r\n";
+  }
+};
+
+TEST_F(PaymentNamesTest, ANameGoesAsTheHostWroteIt) {
+  FISCAL_NOMEPAGAMENTO name{};
+  name.Modalidade = 3;
+  std::strcpy(name.Nome, "CARTÃO");
+  EXPECT_EQ(send(DrvFISCAL_DefineOpcao, OPCAO_NOMEPAGAMENTO, param(&name)), 1);
+  const auto names = requestsOf(29);
+  ASSERT_FALSE(names.empty());
+  EXPECT_EQ(names.back(), "03CARTÃO          ");
+}
+
 // The printer ran it though every answer was lost: the driver reads back
 // what the printer did instead of reporting a failure the host would retry.
 TEST_F(FaultsTest, LostItemAnswerIsConfirmedFromTheSubtotal) {

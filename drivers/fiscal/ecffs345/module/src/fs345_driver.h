@@ -34,6 +34,9 @@ struct CloseProgress {
   std::uint32_t documentNumber = 0;
   bool totalled = false;
   std::size_t paymentsDone = 0;
+  // The amount due once the next payment is taken, when its answer never
+  // came and the printer could not say: the retry asks before it pays.
+  std::optional<double> dueIfPaid;
 };
 
 class Fs345 final : public fiscal::FiscalDriver {
@@ -126,6 +129,19 @@ class Fs345 final : public fiscal::FiscalDriver {
   // whose answer was lost without asking the printer before every item;
   // unknown after a cancellation whose value the driver does not know.
   std::optional<double> subtotal_;
+  // An item whose answer never came and whose run the subtotal could not
+  // tell: settled before anything else goes into the coupon, so a retry
+  // never sells it twice.
+  struct UnsettledItem {
+    std::string data;
+    double total = 0;
+    double before = 0;  // the subtotal before it
+  };
+  std::optional<UnsettledItem> unsettled_;
+  // 1: `again` is the unsettled item and the printer took it; 0: nothing
+  // left in doubt (an item taken that the host sells no more is cancelled);
+  // -1: the printer cannot tell yet.
+  int settleItem(const std::string* again);
   char firstPaymentLetter_ = 0;
   double firstPaymentAmount_ = 0;
   std::int32_t context_ = kContextNone;

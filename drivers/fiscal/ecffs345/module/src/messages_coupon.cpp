@@ -68,6 +68,7 @@ std::int32_t Fs345::AbreCupom(const FISCAL_CUPOM* coupon) {
   lastItemValue_ = 0;
   close_ = {};
   subtotal_.reset();
+  unsettled_.reset();
   if (link_.command(kCmdOpenCoupon, std::string_view{}, kOpenCouponMs)) {
     subtotal_ = 0;
     return 0;
@@ -115,6 +116,14 @@ std::int32_t Fs345::VendeItem(FISCAL_ITEM* host) {
 
   // The subtotal before tells later whether a lost answer's item was sold;
   // the printer is asked for it only when the driver does not know it.
+  switch (settleItem(&data)) {
+    case 1:
+      return 0;
+    case -1:
+      return DRVRET_NAOPRONTO;
+    default:
+      break;
+  }
   std::optional<double> before = subtotal_;
   if (!before && commands_.readCoupon()) before = commands_.coupon().subtotal;
   if (!link_.command(kCmdSellItem, data, kSellItemMs)) {
@@ -126,6 +135,7 @@ std::int32_t Fs345::VendeItem(FISCAL_ITEM* host) {
     const bool read = commands_.readCoupon();
     if (!(before && read && Near(commands_.coupon().subtotal, *before + total))) {
       subtotal_ = read ? std::optional<double>(commands_.coupon().subtotal) : std::nullopt;
+      if (before && !read) unsettled_ = UnsettledItem{data, total, *before};
       link_.setErrorCode(error);
       return DRVRET_NAOPRONTO;
     }
@@ -137,8 +147,36 @@ std::int32_t Fs345::VendeItem(FISCAL_ITEM* host) {
   return 0;
 }
 
+int Fs345::settleItem(const std::string* again) {
+  if (!unsettled_) return 0;
+  commands_.dropCaches();
+  if (!commands_.readCoupon()) return -1;
+  const UnsettledItem item = *unsettled_;
+  if (!Near(commands_.coupon().subtotal, item.before + item.total)) {
+    unsettled_.reset();
+    subtotal_ = commands_.coupon().subtotal;
+    return 0;
+  }
+  if (again != nullptr && *again == item.data) {
+    unsettled_.reset();
+    subtotal_ = KXAUX_AjustaDecimais(item.before + item.total);
+    ++itemCount_;
+    lastItemValue_ = item.total;
+    return 1;
+  }
+  // The host was told it failed and goes on without it: it goes.
+  char number[8];
+  std::snprintf(number, sizeof number, "%03u", static_cast<unsigned>((itemCount_ + 1) % 1000));
+  commands_.dropCaches();
+  if (!link_.command(kCmdCancelItem, number, kCancelItemMs)) return -1;
+  unsettled_.reset();
+  subtotal_ = item.before;
+  return 0;
+}
+
 std::int32_t Fs345::CancelaItem(double* out) {
   if (out != nullptr) std::memset(out, 0, sizeof *out);
+  if (settleItem(nullptr) < 0) return DRVRET_ERRO;
   if (itemCount_ == 0) return DRVRET_ERRO;
   char number[8];
   std::snprintf(number, sizeof number, "%03u", static_cast<unsigned>(itemCount_ % 1000));
@@ -153,6 +191,7 @@ std::int32_t Fs345::CancelaItem(double* out) {
 std::int32_t Fs345::CancelaItemNumero(const FISCAL_ITEM* host) {
   fiscal::Item item;
   if (fiscal::readItem(host, &item) != 0) return refuse("CancelaItemNumero sem item");
+  if (settleItem(nullptr) < 0) return DRVRET_ERRO;
   char number[8];
   std::snprintf(number, sizeof number, "%03u", static_cast<unsigned>(item.numItem % 1000));
   commands_.dropCaches();
@@ -171,6 +210,7 @@ std::int32_t Fs345::CancelaCupom(double* out) {
   if (out != nullptr) std::memcpy(out, &subtotal, sizeof *out);
   itemCount_ = 0;
   lastItemValue_ = 0;
+  unsettled_.reset();
   close_ = {};
   return 0;
 }
@@ -191,6 +231,7 @@ std::int32_t Fs345::FechaCupom(const FISCAL_VENDA* record) {
     return refuse("FechaCupom: desconto invalido");
   }
   commands_.dropCaches();
+  if (!close_.active && settleItem(nullptr) < 0) return DRVRET_NAOPRONTO;
   if (itemCount_ == 0 && !close_.active) return DRVRET_BLOQUEADO;
   if (!commands_.readCoupon()) return DRVRET_ERRO;
   const std::uint32_t document = commands_.coupon().documentNumber;
@@ -236,11 +277,24 @@ std::int32_t Fs345::FechaCupom(const FISCAL_VENDA* record) {
     // each payment taken lowers it by its value.
     std::optional<double> dueBefore = due;
     if (!dueBefore && commands_.readCoupon()) dueBefore = commands_.coupon().subtotal;
+    // Without the amount due a payment whose answer is lost could never be
+    // told from one the printer did not take: none is sent.
+    if (!dueBefore) return DRVRET_ERRO;
+    bool taken = false;
+    if (close_.dueIfPaid) {
+      // The last try's answer never came: the amount due tells whether the
+      // printer took it; a paid coupon must not be paid again.
+      taken = Near(*dueBefore, *close_.dueIfPaid);
+      if (taken) dueBefore = *close_.dueIfPaid + p.valor;
+      close_.dueIfPaid.reset();
+    }
     const double expected = dueBefore && *dueBefore > p.valor ? *dueBefore - p.valor : 0;
-    if (!link_.command(kCmdPayment, data, kPaymentMs)) {
+    if (!taken && !link_.command(kCmdPayment, data, kPaymentMs)) {
       const int error = link_.errorCode();
-      if (!(error == kErrUnknown && dueBefore && *dueBefore > 0.005 && commands_.readCoupon() &&
-            commands_.coupon().open && Near(commands_.coupon().subtotal, expected))) {
+      const bool unknown = error == kErrUnknown && dueBefore && *dueBefore > 0.005;
+      const bool read = unknown && commands_.readCoupon();
+      if (!(read && commands_.coupon().open && Near(commands_.coupon().subtotal, expected))) {
+        if (unknown && !read) close_.dueIfPaid = expected;
         link_.setErrorCode(error);
         return DRVRET_ERRO;
       }

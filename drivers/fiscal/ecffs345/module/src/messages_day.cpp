@@ -70,7 +70,6 @@ std::int32_t Fs345::AbreCaixa(std::int32_t p1) {
     nOrdemInicial_ = 0;
     nReducoes_ = 0;
   }
-  gtInicial_ = commands_.readTotals() ? commands_.totals().initialGrandTotal : 0;
   saveDay(true);
   return 0;
 }
@@ -155,7 +154,8 @@ std::int32_t Fs345::ReducaoZ(std::int32_t) {
   KXAUX_HoraParaAscii(&printer.time, time);
   const std::string data = std::string(date, 6) + std::string(time, 6);
   commands_.dropCaches();
-  bool done = link_.command(kCmdReduction, data, commands_.mfd() ? kReductionMfdMs : kReductionMs);
+  const std::uint32_t reductionMs = commands_.probeMfd() ? kReductionMfdMs : kReductionMs;
+  bool done = link_.command(kCmdReduction, data, reductionMs);
   if (!done) {
     // The answer may be lost although the printer reduced the day, or this
     // is the host's retry of a reduction the printer already made: the

@@ -185,6 +185,44 @@ TEST_F(DayTest, ReportMessagesOutsideTheSetAnswerZero) {
   EXPECT_TRUE(simulator.requests().empty());
 }
 
+// The day's opening reads the printer's counters only: the initial grand
+// total the day file holds is written back as it was. The reduction asks
+// whether the printer keeps a memory of documents right before it reduces,
+// its wait chosen by the answer.
+class KeptTotalTest : public Fs345Test {
+ protected:
+  std::string devstatIni() const override {
+    return "[Daruma FS-345]\r\nTerminalAberto=0\r\nGTInicial=123.45\r\n";
+  }
+  std::size_t requestsOfCommand(std::uint8_t command) const {
+    std::size_t n = 0;
+    for (const auto& r : simulator.requests()) n += r.command == command;
+    return n;
+  }
+};
+
+TEST_F(KeptTotalTest, TheOpeningReadsTheCountersAndTheReductionProbesFirst) {
+  ASSERT_EQ(abre(), 0) << errorText();
+  const std::size_t totals = requestsOfCommand(240);
+  const std::size_t counters = requestsOfCommand(244);
+  ASSERT_EQ(send(DrvFISCAL_AbreCaixa), 0) << errorText();
+  EXPECT_EQ(requestsOfCommand(240), totals);
+  EXPECT_GT(requestsOfCommand(244), counters);
+  EXPECT_NE(devstat().find("GTInicial=123.45"), std::string::npos) << devstat();
+  EXPECT_NE(devstat().find("NReducoes=4"), std::string::npos) << devstat();
+
+  const std::size_t from = simulator.requests().size();
+  ASSERT_EQ(send(DrvFISCAL_ReducaoZ), 0) << errorText();
+  const auto& requests = simulator.requests();
+  std::size_t reduction = requests.size();
+  for (std::size_t i = from; i < requests.size(); ++i) {
+    if (requests[i].command == 208) reduction = i;
+  }
+  ASSERT_LT(reduction, requests.size());
+  ASSERT_GT(reduction, from);
+  EXPECT_EQ(requests[reduction - 1].command, 0) << "the probe (FS 'R' 0xC8 \"138\")";
+}
+
 class MfdPrinterTest : public Fs345Test {
  protected:
   MfdPrinterTest() : Fs345Test(mfd()) {}

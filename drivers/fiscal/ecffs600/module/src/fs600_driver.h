@@ -130,6 +130,18 @@ class Fs600 final : public fiscal::FiscalDriver {
   // whose answer was lost.
   double subtotal_ = 0;
   bool subtotalKnown_ = true;
+  // An item whose answer never came and whose run the coupon's total could
+  // not tell: settled before anything else goes into the coupon, so a retry
+  // never sells it twice.
+  struct UnsettledItem {
+    std::string data;
+    double total = 0;
+  };
+  std::optional<UnsettledItem> unsettled_;
+  // 1: `again` is the unsettled item and the printer took it; 0: nothing
+  // left in doubt (an item taken that the host sells no more is cancelled);
+  // -1: the printer cannot tell yet.
+  int settleItem(const std::string* again);
   int firstPaymentRegister_ = 0;
   double firstPaymentAmount_ = 0;
   CloseProgress close_;

@@ -97,6 +97,7 @@ std::int32_t Fs600::AbreCupom(const FISCAL_CUPOM* coupon) {
   coo_ = 0;
   subtotal_ = 0;
   subtotalKnown_ = true;
+  unsettled_.reset();
   close_ = {};
   const char mark = static_cast<char>(kFieldMark);
   const std::string data = cpf_ + mark + consumerName_ + mark + consumerAddress_ + mark;
@@ -163,11 +164,20 @@ std::int32_t Fs600::VendeItem(FISCAL_ITEM* host) {
                 static_cast<unsigned>(description.size()), code.c_str(), unit.c_str());
   const std::string data = head + description + static_cast<char>(kFieldMark);
   const double total = KXAUX_AjustaDecimaisCasas(item.totalItem, 2);
+  switch (settleItem(&data)) {
+    case 1:
+      return 0;
+    case -1:
+      return DRVRET_NAOPRONTO;
+    default:
+      break;
+  }
   if (!link_.command('F', kSellItem, data, kSellItemMs)) {
     const int error = link_.errorCode();
-    const auto after =
-        error == kErrUnknown && subtotalKnown_ ? number(kRegDocumentTotal) : std::nullopt;
+    const bool unknown = error == kErrUnknown && subtotalKnown_;
+    const auto after = unknown ? number(kRegDocumentTotal) : std::nullopt;
     if (!(after && *after == std::llround((subtotal_ + total) * 100))) {
+      if (unknown && !after) unsettled_ = UnsettledItem{data, total};
       link_.setErrorCode(error);
       return DRVRET_NAOPRONTO;
     }
@@ -179,8 +189,31 @@ std::int32_t Fs600::VendeItem(FISCAL_ITEM* host) {
   return 0;
 }
 
+int Fs600::settleItem(const std::string* again) {
+  if (!unsettled_) return 0;
+  const auto now = number(kRegDocumentTotal);
+  if (!now) return -1;
+  const UnsettledItem item = *unsettled_;
+  if (*now != std::llround((subtotal_ + item.total) * 100)) {
+    unsettled_.reset();
+    return 0;
+  }
+  if (again != nullptr && *again == item.data) {
+    unsettled_.reset();
+    ++itemCount_;
+    lastItemValue_ = item.total;
+    subtotal_ += item.total;
+    return 1;
+  }
+  // The host was told it failed and goes on without it: it goes.
+  if (!link_.command('F', kCancelItem, "000", kCancelItemMs)) return -1;
+  unsettled_.reset();
+  return 0;
+}
+
 std::int32_t Fs600::CancelaItem(double* out) {
   Put(out, 0);
+  if (settleItem(nullptr) < 0) return DRVRET_ERRO;
   if (!link_.command('F', kCancelItem, "000", kCancelItemMs)) return DRVRET_ERRO;
   Put(out, lastItemValue_);
   subtotal_ -= lastItemValue_;
@@ -191,6 +224,7 @@ std::int32_t Fs600::CancelaItem(double* out) {
 std::int32_t Fs600::CancelaItemNumero(const FISCAL_ITEM* host) {
   fiscal::Item item;
   if (fiscal::readItem(host, &item) != 0) return refuse("CancelaItemNumero sem item");
+  if (settleItem(nullptr) < 0) return DRVRET_ERRO;
   char number[8];
   std::snprintf(number, sizeof number, "%03u", static_cast<unsigned>(item.numItem % 1000));
   if (!link_.command('F', kCancelItem, number, kCancelItemMs)) return DRVRET_ERRO;
@@ -215,6 +249,7 @@ std::int32_t Fs600::CancelaCupom(double* out) {
   }
   itemCount_ = 0;
   lastItemValue_ = 0;
+  unsettled_.reset();
   close_ = {};
   return 0;
 }
@@ -230,6 +265,7 @@ std::int32_t Fs600::FechaCupom(const FISCAL_VENDA* record) {
         fits && p.modalidade >= 0 && p.modalidade < 99 && !Digits(p.valor, 12, 2, kLimit12).empty();
   }
   if (!fits) return refuse("FechaCupom: valor fora da faixa");
+  if (!close_.active && settleItem(nullptr) < 0) return DRVRET_NAOPRONTO;
   if (itemCount_ == 0 && !close_.active) return DRVRET_BLOQUEADO;
   // A retry of a close that stopped half way goes on where it stopped.
   if (!close_.active) {

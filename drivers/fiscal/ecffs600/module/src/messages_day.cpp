@@ -96,9 +96,8 @@ std::int32_t Fs600::LeituraXSePronto(bool check) {
 std::int32_t Fs600::LeituraMF(const char* start, const char* end) {
   if (start != nullptr && !EightDigits(start)) return refuse("LeituraMF: inicio invalido");
   if (end != nullptr && !EightDigits(end)) return refuse("LeituraMF: fim invalido");
-  const bool byReduction =
-      (start != nullptr && std::strncmp(start, "0000", 4) == 0) ||
-      (start == nullptr && end != nullptr && std::strncmp(end, "0000", 4) == 0);
+  const bool byReduction = (start != nullptr && std::strncmp(start, "0000", 4) == 0) ||
+                           (end != nullptr && std::strncmp(end, "0000", 4) == 0);
   char first[16];
   char last[16];
   char data[32];

@@ -69,7 +69,6 @@ std::int32_t Fs600::AbreNaoFiscal(std::int32_t kind) {
 // stay for the host's retry, and the host hears of the failure.
 std::int32_t Fs600::FechaNaoFiscal() {
   if (!link_.query9()) return DRVRET_NAOPRONTO;
-  if (!commands_.pendingLine().empty() && !commands_.printLine(nullptr, 0)) return DRVRET_ERRO;
   if (!commands_.flush()) return DRVRET_ERRO;
   // The end that matches the document opened; when it fails, the document
   // counts as ended once the printer has none open (its answer was lost,

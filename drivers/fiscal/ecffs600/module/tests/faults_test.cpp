@@ -73,6 +73,25 @@ TEST_F(FaultsTest, MemoryReadingNeedsEightDigits) {
   EXPECT_EQ(requestsOf('F', 233).back(), "300109999");
 }
 
+// Either end starting with "0000" makes the reading go by reduction
+// numbers, a start given as a date or not.
+TEST_F(FaultsTest, MemoryReadingWithAnEndOfZerosGoesByReductions) {
+  ASSERT_EQ(send(DrvFISCAL_LeituraMF, param("20261201"), param("00000000")), 0) << errorText();
+  EXPECT_EQ(requestsOf('F', 233).back(), "312010000");
+}
+
+// The end of a receipt sends the lines the host ended and nothing more: a
+// text never ended is not printed.
+TEST_F(FaultsTest, TheEndOfAReceiptAddsNoLine) {
+  ASSERT_EQ(send(DrvFISCAL_AbreNaoFiscal, 1), 0) << errorText();
+  ASSERT_EQ(send(DrvFISCAL_ImprimeTexto, param("LINHA UM"), IMP_FIMLINHA), 0);
+  ASSERT_EQ(send(DrvFISCAL_ImprimeTexto, param("SEM FIM"), 0), 0);
+  ASSERT_EQ(send(DrvFISCAL_FechaNaoFiscal), 0) << errorText();
+  EXPECT_EQ(printedWith("LINHA UM"), 1u);
+  EXPECT_EQ(printedWith("SEM FIM"), 0u);
+  EXPECT_EQ(simulator.openDocument(), 0);
+}
+
 TEST_F(FaultsTest, MemoryReadingByDatesDefaultsToToday) {
   ASSERT_EQ(send(DrvFISCAL_LeituraMF, 0, 0), 0) << errorText();
   char today[16];

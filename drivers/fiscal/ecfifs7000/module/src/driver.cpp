@@ -4,6 +4,7 @@
 
 #include "kx/fiscal/host_text.h"
 #include "kx/fiscal/link_hooks.h"
+#include "kx/kxaux/comm.h"
 #include "kx/module_entry.h"
 #include "sweda_driver.h"
 
@@ -125,7 +126,11 @@ std::int32_t Sweda::initPrinter(OpenPurpose purpose) {
   return 0;
 }
 
-void Sweda::closingPort() { protocol_.detach(); }
+void Sweda::closingPort() {
+  KXAUX_FlushComm(port(), 1);
+  KXAUX_FlushComm(port(), 0);
+  protocol_.detach();
+}
 
 std::int32_t Sweda::printLine(const char* text, std::uint32_t flags) {
   if (tipoVinculado_ == 0) return 0;

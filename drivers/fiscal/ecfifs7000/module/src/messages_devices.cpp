@@ -19,7 +19,7 @@ constexpr std::size_t kBankAnswerLimit = 40;
 
 std::int32_t Sweda::AvancaLinhas(std::uint16_t lines, std::uint16_t) {
   if (tipoVinculado_ == 0) return 0;
-  layer_.printLine(nullptr, 0);
+  if (layer_.hasPendingLine()) layer_.printLine(nullptr, 0);
   layer_.feedLines(lines);
   return 0;
 }

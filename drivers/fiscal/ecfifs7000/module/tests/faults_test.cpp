@@ -99,6 +99,26 @@ TEST_F(SwedaFaultTest, AnItemWhoseAnswerWasLostIsSoldOnce) {
   EXPECT_EQ(readRegister(TIPOREG_ITENS), 1);
 }
 
+// The cancel ran but its answer was lost, so the count the driver kept is
+// one behind the printer's. The next item is refused ("CUPOM NAO ABERTO")
+// and that answer is cut: the printer's count, read after it, must not be
+// taken for the item's.
+TEST_F(SwedaFaultTest, ARefusedItemAfterALostCancelIsNotTakenForSold) {
+  openCoupon();
+  ASSERT_EQ(sell(HostItem("ARROZ", "1", 1, 10.00, 'F')), 0) << errorText();
+  simulator.inject({sim::FaultKind::kAnswerLost, 5, static_cast<unsigned>(requests("05") + 1)});
+  double value = -1;
+  EXPECT_EQ(send(DrvFISCAL_CancelaCupom, param(&value)), DRVRET_ERRO);
+  ASSERT_FALSE(simulator.documentOpen());
+
+  sim::Fault cut{sim::FaultKind::kCut, 1, static_cast<unsigned>(requests("01") + 1)};
+  cut.keep = 12;  // ".-0000ERRO-C"
+  simulator.inject(cut);
+  EXPECT_EQ(sell(HostItem("FEIJAO", "2", 1, 5.00, 'F')), DRVRET_ERRO);
+  EXPECT_EQ(errorText(), "Erro Sweda: ERRO-CUPOM NAO ABERTO");
+  EXPECT_EQ(simulator.count(Kind::kItem), 1u);
+}
+
 TEST_F(SwedaFaultTest, ACouponWhoseOpeningAnswerWasLostIsOpenedOnce) {
   openDay();
   simulator.inject({sim::FaultKind::kAnswerLost, 17, 1});

@@ -17,6 +17,9 @@ constexpr std::uint32_t kDsrOn = 0x0020;
 constexpr std::uint32_t kQueueDrainMs = 100;
 constexpr std::uint32_t kByteGapMs = 5000;
 constexpr std::uint32_t kBadStartPauseMs = 200;
+// How soon an answer that follows a late one must start to be taken for it.
+constexpr std::uint32_t kFollowingAnswerMs = 200;
+constexpr unsigned kUnansweredLimit = 64;
 constexpr std::uint32_t kExchangeDrainGapMs = 10;
 constexpr std::uint32_t kExchangeDrainLimitMs = 1000;
 constexpr std::uint32_t kLogTimeoutAboveMs = 2000;
@@ -66,6 +69,8 @@ void Protocol::attach(std::int32_t port) {
   length_ = 0;
   counter_ = 1;
   stamp_ = 0;
+  sequenceKnown_ = false;
+  unanswered_ = 0;
 }
 
 void Protocol::trace(const char* format, ...) {
@@ -144,7 +149,8 @@ bool Protocol::send(std::uint32_t timeoutMs) {
   return true;
 }
 
-bool Protocol::receive(std::uint32_t timeoutMs) {
+bool Protocol::readAnswer(std::uint32_t timeoutMs) {
+  length_ = 0;
   std::uint32_t deadline = timeoutMs;
   yieldStep(&deadline, 1);
   for (;;) {
@@ -182,6 +188,25 @@ bool Protocol::receive(std::uint32_t timeoutMs) {
   return true;
 }
 
+bool Protocol::receive(std::uint32_t timeoutMs) {
+  if (!readAnswer(timeoutMs)) return false;
+  // The printer answers in order: a request whose answer never came may
+  // still be answered, before this one. An answer followed at once by
+  // another was that late one; the last is this request's.
+  for (; unanswered_ > 0; --unanswered_) {
+    const auto kept = area_;
+    const std::size_t keptLength = length_;
+    std::fill(area_.begin(), area_.begin() + kAnswerArea, '0');
+    if (!readAnswer(kFollowingAnswerMs)) {
+      area_ = kept;
+      length_ = keptLength;
+      break;
+    }
+  }
+  unanswered_ = 0;
+  return true;
+}
+
 bool Protocol::exchange(unsigned command, const char* data, std::uint32_t timeoutMs) {
   if (busy_ && variant_.busyWaitMs != 0) {
     std::uint32_t deadline = variant_.busyWaitMs;
@@ -212,6 +237,7 @@ bool Protocol::exchange(unsigned command, const char* data, std::uint32_t timeou
   area_[kAnswerArea] = '\0';
   lastError_ = kNoAnswerText;
   errorNumber_ = 0;
+  refused_ = false;
   KXAUX_FlushComm(port_, 1);
   KXAUX_FlushComm(port_, 0);
   length_ = 0;
@@ -220,16 +246,20 @@ bool Protocol::exchange(unsigned command, const char* data, std::uint32_t timeou
     trace(">TX: ESC%s", request_.c_str());
   }
 
-  if (send(timeoutMs) && receive(timeoutMs)) {
+  const bool sent = send(timeoutMs);
+  if (sent && receive(timeoutMs)) {
     const char keep = area_[length_];
     area_[length_] = '\0';
     parse();
     if (variant_.traceTraffic) trace("<RX: %s", area_.data());
     area_[length_] = keep;
     // A refusal of a variant that numbers its errors is a command that failed.
-    return variant_.errorNumberAt == 0 || errorNumber_ <= 0;
+    return !refused_;
   }
   if (variant_.traceTraffic) trace("<rx: TIMEOUT");
+  if (sent && unanswered_ < kUnansweredLimit) ++unanswered_;
+  // The request may have reached the printer and run there.
+  sequenceKnown_ = false;
   if (timeoutMs > kLogTimeoutAboveMs) {
     if (variant_.timeoutToErrorLog) {
       logError("TIMEOUT = %lu Comando: %s", static_cast<unsigned long>(timeoutMs),
@@ -257,6 +287,7 @@ bool Protocol::takeCount(std::size_t from) {
     if (at(i) < '0' || at(i) > '9') return false;
   }
   sequence_ = static_cast<int>(number(from, 4));
+  sequenceKnown_ = true;
   return true;
 }
 
@@ -264,21 +295,26 @@ void Protocol::parse() {
   lastError_.clear();
   errorClass_ = 0;
   errorNumber_ = 0;
+  refused_ = false;
   if (area_[1] == kDone) {
-    if (length_ > 5) takeCount(2);
+    // The printer ran it, so its count moved on: without the count in the
+    // answer the one kept is behind.
+    if (length_ <= 5 || !takeCount(2)) sequenceKnown_ = false;
     return;
   }
   if (area_[2] != 'P' && area_[2] != 'L' && length_ > 6) {
     lastError_.assign(area_.data() + 6, std::min(length_ - 6, kErrorTextLimit));
     if (variant_.errorNumberAt != 0) {
-      // The number's digits from its byte on; a refusal without one still fails.
+      // The number's digits from its byte on. A refusal without one still
+      // fails, with no number to tell the host.
       int n = 0;
       for (std::size_t i = variant_.errorNumberAt; i < length_ && i < variant_.errorNumberAt + 4;
            ++i) {
         if (area_[i] < '0' || area_[i] > '9') break;
         n = n * 10 + (area_[i] - '0');
       }
-      errorNumber_ = n > 0 ? n : 9999;
+      errorNumber_ = n;
+      refused_ = true;
     } else {
       errorClass_ = classOf(lastError_);
     }
@@ -319,20 +355,27 @@ bool Protocol::commandPatient(unsigned cmd, const char* data) {
   for (std::uint32_t i = 0; i < tries; ++i) {
     if (command(cmd, data, variant_.patientTryMs)) return true;
     // A refused command is not retried: the printer has answered.
-    if (errorNumber_ > 0) return false;
+    if (refused_) return false;
   }
   return false;
 }
 
 bool Protocol::commandChecked(unsigned cmd, const char* data, std::uint32_t timeoutMs) {
+  // After a command whose answer never came the count kept may be behind
+  // the printer's: a refused command whose answer is lost next would then
+  // read as one that ran. The printer is asked first.
+  if (!sequenceKnown_ && !shortStatus()) return false;
   // The printer's count wraps from 9999 to 0: so must the expectation, or a
   // command that ran at the wrap would be sent again.
   const int expected = (sequence_ + 1) % kSequenceModulo;
   for (int send = 0; send < kSends; ++send) {
     const bool answered = command(cmd, data, timeoutMs);
     if (answered && done()) return true;
-    // A numbered refusal: the printer did not run it.
-    if (errorNumber_ > 0) return false;
+    // A refusal that fails the command: the printer did not run it.
+    if (refused_) return false;
+    // A printer whose every command goes once takes a state report as its
+    // last word; only an answer that never came is asked after.
+    if (answered && !variant_.resendAnswered) return false;
     if (length_ == 0 && !shortStatus()) return false;
     if (sequence_ == expected) return true;
     trace("Retransmissao SeqImp=%04d ProxSeq=%04d", sequence_, expected);
@@ -341,10 +384,21 @@ bool Protocol::commandChecked(unsigned cmd, const char* data, std::uint32_t time
 }
 
 bool Protocol::shortStatus() {
-  if (!commandPatient(kShortStatus, nullptr)) return false;
-  if (length_ != kShortStatusLength || area_[2] != 'P' || !takeCount(8)) return false;
-  paper_ = area_[5] != '5';
-  return true;
+  const std::uint32_t tries =
+      std::max<std::uint32_t>(1, settings_.timeOutRx / variant_.patientTryMs);
+  for (std::uint32_t i = 0; i < tries; ++i) {
+    if (!command(kShortStatus, nullptr, variant_.patientTryMs)) {
+      if (refused_) return false;
+      continue;
+    }
+    if (length_ == kShortStatusLength && area_[2] == 'P' && takeCount(8)) {
+      paper_ = area_[5] != '5';
+      return true;
+    }
+    // Not a short status: the answer of an earlier command, come after its
+    // time-out. The printer's own answer is still to come.
+  }
+  return false;
 }
 
 }  // namespace kx::ecfifs7000

@@ -194,9 +194,10 @@ std::optional<std::string> ReadText(Protocol& protocol, unsigned number) {
   char data[4];
   std::snprintf(data, sizeof data, "%02u", number % 100);
   const int sequence = protocol.sequence();
+  const bool known = protocol.sequenceKnown();
   const bool ok = protocol.command(kTextCommand, data) && protocol.done();
   std::string text = ok ? protocol.text(kTextAt, protocol.answerLength() - kTextAt) : std::string();
-  protocol.setSequence(sequence);
+  protocol.setSequence(sequence, known);
   if (!ok) return std::nullopt;
   return text;
 }

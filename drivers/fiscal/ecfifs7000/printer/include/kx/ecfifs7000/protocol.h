@@ -44,12 +44,16 @@ struct Variant {
   // An exchange started while another is in progress (from the host's idle
   // callback) waits up to this long for it to end; 0: no wait.
   std::uint32_t busyWaitMs;
+  // The sequence check sends a command again after an answer other than
+  // '+' (else only after an answer that never came).
+  bool resendAnswered;
 };
 
 // The Sweda IFS-7000/9000.
-inline constexpr Variant kSwedaVariant{5000, true, true, true, false, 0, true, true, 0};
+inline constexpr Variant kSwedaVariant{5000, true, true, true, false, 0, true, true, 0, true};
 // The Quattro Easy APF.
-inline constexpr Variant kQuattroVariant{1000, false, false, false, true, 13, false, false, 20000};
+inline constexpr Variant kQuattroVariant{1000, false, false, false, true,
+                                         13,   false, false, 20000, false};
 
 struct Settings {
   std::uint32_t timeOutRx = 30000;
@@ -108,9 +112,19 @@ class Protocol {
   // The printer's error number of the last refusal (variants that carry
   // one); -2 after a state report; 0 none.
   int errorNumber() const { return errorNumber_; }
+  // The last answer was a refusal that fails the command (variants that
+  // number their errors), whether or not it carried a number.
+  bool refused() const { return refused_; }
   const Variant& variant() const { return variant_; }
   int sequence() const { return sequence_; }
-  void setSequence(int value) { sequence_ = value; }
+  // Whether the count kept is the printer's: not after a command whose
+  // answer never came (the printer may have run it) until an answer carries
+  // the count again.
+  bool sequenceKnown() const { return sequenceKnown_; }
+  void setSequence(int value, bool known = true) {
+    sequence_ = value;
+    sequenceKnown_ = known;
+  }
   bool paper() const { return paper_; }
   std::uint32_t commandCounter() const { return counter_; }
   std::uint32_t timeOutRx() const { return settings_.timeOutRx; }
@@ -128,6 +142,8 @@ class Protocol {
  private:
   bool send(std::uint32_t timeoutMs);
   bool receive(std::uint32_t timeoutMs);
+  // One answer into the area: its start within `timeoutMs`, then the rest.
+  bool readAnswer(std::uint32_t timeoutMs);
   void parse();
   // The printer's count from the four digits at `from`; false (and the
   // count kept) when they are not digits.
@@ -143,11 +159,14 @@ class Protocol {
   std::string lastError_;
   int errorClass_ = 0;
   int errorNumber_ = 0;
+  bool refused_ = false;
   int sequence_ = 0;
+  bool sequenceKnown_ = false;
   bool paper_ = true;
   std::uint32_t counter_ = 1;
   std::uint32_t stamp_ = 0;
   bool busy_ = false;
+  unsigned unanswered_ = 0;  // requests sent whose answer never came
 };
 
 }  // namespace kx::ecfifs7000
