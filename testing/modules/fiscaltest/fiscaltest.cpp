@@ -186,7 +186,9 @@ class TestDriver final : public FiscalDriver {
     }
   }
 
-  std::optional<std::int32_t> onFiscalMessage(const Message& m) override {
+  std::int32_t FechaCupom(const FISCAL_VENDA* sale) override { return closeCoupon(sale); }
+
+  std::optional<std::int32_t> onOwnMessage(const Message& m) override {
     switch (m.message) {
       case ft::kWait:
         return waitFor(static_cast<std::uint32_t>(m.p1));
@@ -214,8 +216,6 @@ class TestDriver final : public FiscalDriver {
         return callLibrary(pointerParam<const char>(m.p1), pointerParam<const char>(m.p2));
       case ft::kText:
         return copyText(static_cast<std::int32_t>(m.p1), pointerParam<char>(m.p2));
-      case DrvFISCAL_FechaCupom:
-        return closeCoupon(pointerParam<const FISCAL_VENDA>(m.p1));
       case ft::kFailNextInit:
         failNextInit_ = m.p1 != 0;
         return 0;

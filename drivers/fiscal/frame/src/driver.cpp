@@ -210,6 +210,12 @@ FiscalDriver::~FiscalDriver() {
   if (portOpen()) KXAUX_CloseComm(&port_);
 }
 
+void FiscalDriver::flushPort() {
+  if (!portOpen()) return;
+  KXAUX_FlushComm(port_, 0);
+  KXAUX_FlushComm(port_, 1);
+}
+
 void FiscalDriver::closePort() {
   if (!portOpen()) return;
   closingPort();
@@ -443,47 +449,6 @@ std::int32_t FiscalDriver::ImprimeValor(const double* value, std::uint32_t flags
   char field[96];
   std::snprintf(field, sizeof field, "%*s", static_cast<int>(description_.valueWidth), number);
   return printAligned(field, flags) == 0 ? 0 : DRVRET_ERRO;
-}
-
-std::optional<std::int32_t> FiscalDriver::onMessage(const Message& m) {
-  if (std::optional<std::int32_t> own = onFiscalMessage(m)) return own;
-  switch (m.message) {
-    case DrvFISCAL_Abre:
-      return Abre(pointerParam<const FISCAL_DADOSPDV>(m.p1));
-    case DrvFISCAL_Fecha:
-      return Fecha();
-    case DrvFISCAL_Supervisor:
-    case DrvFISCAL_Operador: {
-      const bool supervisor = m.message == DrvFISCAL_Supervisor;
-      if (const char* code = pointerParam<const char>(m.p1)) {
-        (supervisor ? supervisorCode_ : operatorCode_) = std::string(hostText(code, kCodeLength));
-      }
-      if (const char* name = pointerParam<const char>(m.p2)) {
-        (supervisor ? supervisorName_ : operatorName_) = std::string(hostText(name, kNameLength));
-      }
-      return 0;
-    }
-    case DrvFISCAL_ImprimeTexto:
-      return ImprimeTexto(pointerParam<const char>(m.p1), lowWord(m.p2));
-    case DrvFISCAL_ImprimeValor:
-      return ImprimeValor(pointerParam<const double>(m.p1), lowWord(m.p2));
-    case DrvFISCAL_TextoErro:
-      return TextoErro(pointerParam<char>(m.p1), lowWord(m.p2));
-    case DrvFISCAL_InfoDriver:
-      return InfoDriver(pointerParam<FISCAL_INFODRIVER>(m.p1));
-    case DrvFISCAL_DefineOpcao:
-      return DefineOpcao(lowWord(m.p1), m.p2);
-    case DrvFISCAL_Configura:
-      return Configura(m.p1);
-    case DrvFISCAL_Reservado117:
-    case DrvFISCAL_Reservado11F:
-    case DrvFISCAL_Reservado128:
-    case DrvFISCAL_Reservado129:
-    case DrvFISCAL_Reservado12A:
-      return 0;
-    default:
-      return std::nullopt;
-  }
 }
 
 // Settings texts ----------------------------------------------------------------

@@ -52,7 +52,7 @@ class Dataregis final : public fiscal::FiscalDriver {
   void readOwnSettings(const fiscal::ProfileSection& s) override;
   void writeOwnSettings(const fiscal::ProfileSection& s) override;
   void readOwnDayState(const fiscal::ProfileSection& s) override;
-  std::optional<std::int32_t> onFiscalMessage(const fiscal::Message& m) override;
+  std::int32_t DefineOpcao(std::uint16_t option, DRVPARAM data) override;
   void runtimeInfo(FISCAL_INFODRIVER& info) override;
   void identificationEvent(FISCAL_EVENTO& event) override;
   bool receiptsOff() const override { return tipoVinculado_ == 0; }
@@ -68,32 +68,34 @@ class Dataregis final : public fiscal::FiscalDriver {
 
  private:
   // Messages (messages_*.cpp).
-  std::int32_t Estado();
-  std::int32_t AbreCaixa(bool leaveOpen);
-  std::int32_t ReducaoZ(bool leaveOpen);
-  std::int32_t LeituraX(bool leaveOpen);
-  std::int32_t LeituraXSePronto(bool check);
-  std::int32_t LeituraMF(const char* start, const char* end);
-  std::int32_t EstadoDia();
-  std::int32_t AbreCupom(const FISCAL_CUPOM* coupon);
-  std::int32_t VendeItem(const FISCAL_ITEM* item);
-  std::int32_t CalculaItem(FISCAL_ITEM* item);
-  std::int32_t CancelaItem(double* out);
-  std::int32_t CancelaItemNumero(const FISCAL_ITEM* item);
-  std::int32_t CancelaCupom(double* out);
-  std::int32_t FechaCupom(const FISCAL_VENDA* sale);
-  std::int32_t AbreNaoFiscal(std::int32_t kind);
-  std::int32_t FechaNaoFiscal();
-  std::int32_t AvancaLinhas(std::uint16_t lines, std::uint16_t mode);
-  std::int32_t ImprimeTexto(const char* text, std::uint32_t flags);
-  std::int32_t Gaveta(std::uint16_t mode);
-  std::int32_t LeRegistrador(const FISCAL_REGISTRADOR* reg);
-  std::int32_t LeAliquota(std::uint16_t index, double* out);
-  std::int32_t PreparaCheque(const FISCAL_CHEQUE* cheque);
-  std::int32_t ImprimeCheque();
-  std::int32_t ExpulsaDocumento();
-  std::int32_t HorarioVerao(DRVPARAM mode);
-  std::int32_t LeDataHora(REGTEMPO* out);
+  std::int32_t Estado() override;
+  std::int32_t TemPapel() override { return 1; }
+  std::int32_t Reservado117() override;
+  std::int32_t AbreCaixa(std::int32_t leaveOpen) override;
+  std::int32_t ReducaoZ(std::int32_t leaveOpen) override;
+  std::int32_t LeituraX(std::int32_t leaveOpen) override;
+  std::int32_t LeituraXSePronto(bool check) override;
+  std::int32_t LeituraMF(const char* start, const char* end) override;
+  std::int32_t EstadoDia() override;
+  std::int32_t AbreCupom(const FISCAL_CUPOM* coupon) override;
+  std::int32_t VendeItem(FISCAL_ITEM* item) override;
+  std::int32_t CalculaItem(FISCAL_ITEM* item) override;
+  std::int32_t CancelaItem(double* out) override;
+  std::int32_t CancelaItemNumero(const FISCAL_ITEM* item) override;
+  std::int32_t CancelaCupom(double* out) override;
+  std::int32_t FechaCupom(const FISCAL_VENDA* sale) override;
+  std::int32_t AbreNaoFiscal(std::int32_t kind) override;
+  std::int32_t FechaNaoFiscal() override;
+  std::int32_t AvancaLinhas(std::uint16_t lines, std::uint16_t mode) override;
+  std::int32_t ImprimeTexto(const char* text, std::uint32_t flags) override;
+  std::int32_t Gaveta(std::uint16_t mode) override;
+  std::int32_t LeRegistrador(const FISCAL_REGISTRADOR* reg) override;
+  std::int32_t LeAliquota(std::uint16_t index, double* out) override;
+  std::int32_t PreparaCheque(const FISCAL_CHEQUE* cheque) override;
+  std::int32_t ImprimeCheque(const FISCAL_CHEQUE* cheque) override;
+  std::int32_t ExpulsaDocumento() override;
+  std::int32_t HorarioVerao(std::int32_t mode) override;
+  std::int32_t LeDataHora(REGTEMPO* out) override;
 
   // Helpers.
   bool saveDay(bool open);

@@ -11,11 +11,8 @@
 namespace kx::ecf375ep {
 namespace {
 
-using fiscal::Message;
 using fiscal::OpenPurpose;
 using fiscal::ProfileSection;
-using module::lowWord;
-using module::pointerParam;
 
 constexpr std::uint32_t kHostQueue = 512;
 constexpr std::uint32_t kRetryQueue = 2048;
@@ -180,75 +177,12 @@ void Dataregis::forgetCoupon() {
 
 // Messages ---------------------------------------------------------------------------
 
-std::optional<std::int32_t> Dataregis::onFiscalMessage(const Message& m) {
-  switch (m.message) {
-    case DrvFISCAL_Estado:
-      return Estado();
-    case DrvFISCAL_TemPapel:
-      return 1;
-    case DrvFISCAL_AbreCaixa:
-      return AbreCaixa(m.p1 != 0);
-    case DrvFISCAL_ReducaoZ:
-      return ReducaoZ(m.p1 != 0);
-    case DrvFISCAL_LeituraX:
-      return LeituraX(m.p1 != 0);
-    case DrvFISCAL_LeituraXSePronto:
-      return LeituraXSePronto(lowWord(m.p1) != 0);
-    case DrvFISCAL_LeituraMF:
-      return LeituraMF(pointerParam<const char>(m.p1), pointerParam<const char>(m.p2));
-    case DrvFISCAL_AbreCupom:
-      return AbreCupom(pointerParam<const FISCAL_CUPOM>(m.p1));
-    case DrvFISCAL_VendeItem:
-      return VendeItem(pointerParam<const FISCAL_ITEM>(m.p1));
-    case DrvFISCAL_CalculaItem:
-      return CalculaItem(pointerParam<FISCAL_ITEM>(m.p1));
-    case DrvFISCAL_CancelaItem:
-      return CancelaItem(pointerParam<double>(m.p1));
-    case DrvFISCAL_CancelaItemNumero:
-      return CancelaItemNumero(pointerParam<const FISCAL_ITEM>(m.p1));
-    case DrvFISCAL_CancelaCupom:
-      return CancelaCupom(pointerParam<double>(m.p1));
-    case DrvFISCAL_FechaCupom:
-      return FechaCupom(pointerParam<const FISCAL_VENDA>(m.p1));
-    case DrvFISCAL_ImprimeTexto:
-      return ImprimeTexto(pointerParam<const char>(m.p1), static_cast<std::uint32_t>(m.p2));
-    case DrvFISCAL_AvancaLinhas:
-      return AvancaLinhas(lowWord(m.p1), module::highWord(m.p1));
-    case DrvFISCAL_Reservado117:
-      return protocol_.exec('M') ? 0 : DRVRET_TIMEOUT;
-    case DrvFISCAL_Gaveta:
-      return Gaveta(lowWord(m.p1));
-    case DrvFISCAL_LeRegistrador:
-      return LeRegistrador(pointerParam<const FISCAL_REGISTRADOR>(m.p1));
-    case DrvFISCAL_LeAliquota:
-      return LeAliquota(lowWord(m.p1), pointerParam<double>(m.p2));
-    case DrvFISCAL_EstadoDia:
-      return EstadoDia();
-    case DrvFISCAL_AbreNaoFiscal:
-      return AbreNaoFiscal(static_cast<std::int32_t>(m.p1));
-    case DrvFISCAL_FechaNaoFiscal:
-      return FechaNaoFiscal();
-    case DrvFISCAL_PreparaCheque:
-      return PreparaCheque(pointerParam<const FISCAL_CHEQUE>(m.p1));
-    case DrvFISCAL_ImprimeCheque:
-      return ImprimeCheque();
-    case DrvFISCAL_ExpulsaDocumento:
-      return ExpulsaDocumento();
-    case DrvFISCAL_Reservado128:
-    case DrvFISCAL_Reservado129:
-    case DrvFISCAL_Reservado12A:
-      return 0;
-    case DrvFISCAL_DefineOpcao:
-      // Only the event callback is this driver's.
-      if (lowWord(m.p1) != OPCAO_EVENTOS) return 0;
-      return std::nullopt;
-    case DrvFISCAL_HorarioVerao:
-      return HorarioVerao(m.p1);
-    case DrvFISCAL_LeDataHora:
-      return LeDataHora(pointerParam<REGTEMPO>(m.p1));
-    default:
-      return std::nullopt;
-  }
+std::int32_t Dataregis::Reservado117() { return protocol_.exec('M') ? 0 : DRVRET_TIMEOUT; }
+
+// Only the event callback is this driver's.
+std::int32_t Dataregis::DefineOpcao(std::uint16_t option, DRVPARAM data) {
+  if (option != OPCAO_EVENTOS) return 0;
+  return FiscalDriver::DefineOpcao(option, data);
 }
 
 }  // namespace kx::ecf375ep

@@ -73,7 +73,7 @@ std::int32_t Dataregis::AbreCupom(const FISCAL_CUPOM* coupon) {
 // A sale whose answer was lost may have been sold: the printer's subtotal
 // tells, so the item is never sent a second time under a new frame. The
 // item counts once the printer took it.
-std::int32_t Dataregis::VendeItem(const FISCAL_ITEM* record) {
+std::int32_t Dataregis::VendeItem(FISCAL_ITEM* record) {
   fiscal::Item item;
   if (fiscal::readItem(record, &item) != 0) return DRVRET_PARAMETRO;
   if (item.quantidade >= kQuantityLimit) {

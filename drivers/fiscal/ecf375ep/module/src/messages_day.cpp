@@ -79,7 +79,7 @@ std::int32_t Dataregis::Estado() {
 
 // The day is recorded and announced only once the printer opened it: a
 // failed reading leaves the day as it was.
-std::int32_t Dataregis::AbreCaixa(bool leaveOpen) {
+std::int32_t Dataregis::AbreCaixa(std::int32_t leaveOpen) {
   forgetCoupon();
   if (!layer_.readTotals(true)) return DRVRET_ERRO;
   closeOpenReport();
@@ -102,7 +102,7 @@ std::int32_t Dataregis::AbreCaixa(bool leaveOpen) {
   return 0;
 }
 
-std::int32_t Dataregis::ReducaoZ(bool leaveOpen) {
+std::int32_t Dataregis::ReducaoZ(std::int32_t leaveOpen) {
   const std::int32_t state = Estado();
   if (state == TERMINAL_FECHADO) return DRVRET_BLOQUEADO;
   if (state < 0) return state;
@@ -123,7 +123,7 @@ std::int32_t Dataregis::ReducaoZ(bool leaveOpen) {
   return 0;
 }
 
-std::int32_t Dataregis::LeituraX(bool leaveOpen) {
+std::int32_t Dataregis::LeituraX(std::int32_t leaveOpen) {
   closeOpenReport();
   layer_.forgetTotals();
   if (!protocol_.exec('G')) {

@@ -227,7 +227,7 @@ std::int32_t Dataregis::PreparaCheque(const FISCAL_CHEQUE* cheque) {
   return DRVRET_NAOPRONTO;
 }
 
-std::int32_t Dataregis::ImprimeCheque() {
+std::int32_t Dataregis::ImprimeCheque(const FISCAL_CHEQUE*) {
   if (!cheque_ || !prepared_) return 0;
   const PreparedCheque p = *prepared_;
   prepared_.reset();
@@ -253,7 +253,7 @@ std::int32_t Dataregis::ExpulsaDocumento() {
 
 // The clock ---------------------------------------------------------------------------
 
-std::int32_t Dataregis::HorarioVerao(DRVPARAM mode) {
+std::int32_t Dataregis::HorarioVerao(std::int32_t mode) {
   if (mode == 0) return 0;
   if (mode != 1) return DRVRET_ERRO;
   const auto clock = layer_.readDateTime();

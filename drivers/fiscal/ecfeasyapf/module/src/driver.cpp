@@ -14,11 +14,8 @@
 namespace kx::ecfeasyapf {
 namespace {
 
-using fiscal::Message;
 using fiscal::OpenPurpose;
 using fiscal::ProfileSection;
-using module::lowWord;
-using module::pointerParam;
 
 constexpr std::uint32_t kQueue = 2048;
 constexpr unsigned kVersionText = 4;
@@ -53,7 +50,7 @@ fiscal::DriverDescription describe() {
 }  // namespace
 
 Quattro::Quattro()
-    : FiscalDriver(describe()),
+    : FamilyDriver(describe(), kRegisterRules),
       protocol_(fiscal::DriverLinkHooks<ecfifs7000::Hooks>(*this), settings_,
                 ecfifs7000::kQuattroVariant),
       layer_(protocol_, *this, ecfifs7000::kQuattroLayout) {}
@@ -170,55 +167,6 @@ void Quattro::runtimeInfo(FISCAL_INFODRIVER& info) {
   if (cheque_) {
     info.Capacidades |= 0x30;
     info.Cheque = 1;
-  }
-}
-
-std::optional<std::int32_t> Quattro::onFiscalMessage(const Message& m) {
-  if (auto shared = ecfifs7000::SharedMessage(*this, m, kRegisterRules)) return shared;
-  switch (m.message) {
-    case DrvFISCAL_AbreCaixa:
-      return AbreCaixa(m.p1 != 0);
-    case DrvFISCAL_ReducaoZ:
-      return ReducaoZ(m.p1 != 0);
-    case DrvFISCAL_LeituraX:
-      return LeituraX(m.p1 != 0);
-    case DrvFISCAL_AbreCupom:
-      return AbreCupom(pointerParam<const FISCAL_CUPOM>(m.p1));
-    case DrvFISCAL_VendeItem:
-      return VendeItem(pointerParam<const FISCAL_ITEM>(m.p1));
-    case DrvFISCAL_CancelaCupom:
-      return CancelaCupom(pointerParam<double>(m.p1));
-    case DrvFISCAL_FechaCupom:
-      return FechaCupom(pointerParam<const FISCAL_VENDA>(m.p1));
-    case DrvFISCAL_TemPapel:
-      return TemPapel();
-    case DrvFISCAL_LeituraXSePronto:
-      return LeituraXSePronto(lowWord(m.p1) != 0);
-    case DrvFISCAL_AbreNaoFiscal:
-      return AbreNaoFiscal(lowWord(m.p1));
-    case DrvFISCAL_FechaNaoFiscal:
-      return FechaNaoFiscal();
-    case DrvFISCAL_AvancaLinhas:
-      return AvancaLinhas(lowWord(m.p1));
-    case DrvFISCAL_Gaveta:
-      return Gaveta(lowWord(m.p1));
-    case DrvFISCAL_EstadoDia:
-      return EstadoDia();
-    case DrvFISCAL_LeituraMF:
-      return ecfifs7000::FiscalMemoryReading(protocol_, pointerParam<const char>(m.p1),
-                                             pointerParam<const char>(m.p2));
-    case DrvFISCAL_DefineOpcao:
-    case DrvFISCAL_HorarioVerao:
-    case DrvFISCAL_LeDataHora:
-    case DrvFISCAL_DefineAliquota:
-    case DrvFISCAL_CalculaItem:
-    case DrvFISCAL_AbreRecebimento:
-    case DrvFISCAL_ValorRecebimento:
-    case DrvFISCAL_FechaRecebimento:
-      // Not offered by this printer's driver.
-      return 0;
-    default:
-      return std::nullopt;
   }
 }
 

@@ -70,7 +70,7 @@ std::int32_t Quattro::AbreCupom(const FISCAL_CUPOM* coupon) {
   return 0;
 }
 
-std::int32_t Quattro::VendeItem(const FISCAL_ITEM* record) {
+std::int32_t Quattro::VendeItem(FISCAL_ITEM* record) {
   fiscal::Item item;
   if (fiscal::readItem(record, &item) != 0) return DRVRET_PARAMETRO;
   std::string name = item.nome;

@@ -43,7 +43,7 @@ void Quattro::closePending(bool force) {
   protocol_.command(8, nullptr);
 }
 
-std::int32_t Quattro::AbreCaixa(bool leaveOpen) {
+std::int32_t Quattro::AbreCaixa(std::int32_t leaveOpen) {
   closePending(false);
   if (!layer_.fullStatus()) return layer_.state();
   if (layer_.state() != TERMINAL_FECHADO) return DRVRET_BLOQUEADO;
@@ -55,7 +55,7 @@ std::int32_t Quattro::AbreCaixa(bool leaveOpen) {
   return 0;
 }
 
-std::int32_t Quattro::LeituraX(bool leaveOpen) {
+std::int32_t Quattro::LeituraX(std::int32_t leaveOpen) {
   protocol_.invalidateCache();
   if (!protocol_.shortStatus()) return DRVRET_NAOPRONTO;
   if (!protocol_.commandChecked(13, leaveOpen ? "S" : "N", kReportMs)) {
@@ -74,7 +74,7 @@ std::int32_t Quattro::LeituraX(bool leaveOpen) {
 }
 
 // The reduction carries no date; the day ends once it is done.
-std::int32_t Quattro::ReducaoZ(bool leaveOpen) {
+std::int32_t Quattro::ReducaoZ(std::int32_t leaveOpen) {
   closePending(false);
   const std::int32_t r =
       ecfifs7000::Reduction(*this, leaveOpen ? "S" : "N", leaveOpen, linkedContext_);

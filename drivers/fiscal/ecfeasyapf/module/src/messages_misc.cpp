@@ -14,7 +14,8 @@ std::int32_t Quattro::printLine(const char* text, std::uint32_t flags) {
   return layer_.printAligned(text, flags) ? 0 : DRVRET_ERRO;
 }
 
-std::int32_t Quattro::AbreNaoFiscal(std::uint16_t kind) {
+std::int32_t Quattro::AbreNaoFiscal(std::int32_t value) {
+  const auto kind = static_cast<std::uint16_t>(value);
   if (linkedContext_ > 0 && kind == kLinkedReceipt) {
     char data[24];
     std::snprintf(data, sizeof data, "00%04lu%02u",
@@ -37,7 +38,7 @@ std::int32_t Quattro::FechaNaoFiscal() {
   return 0;
 }
 
-std::int32_t Quattro::AvancaLinhas(std::uint16_t lines) {
+std::int32_t Quattro::AvancaLinhas(std::uint16_t lines, std::uint16_t) {
   if (layer_.hasPendingLine()) layer_.printLine(nullptr, 0);
   layer_.feedLines(lines);
   return 0;

@@ -13,6 +13,7 @@
 #include "kx/ecfifs7000/command_layer.h"
 #include "kx/ecfifs7000/coupon_items.h"
 #include "kx/ecfifs7000/driver_link.h"
+#include "kx/ecfifs7000/family_driver.h"
 #include "kx/ecfifs7000/protocol.h"
 #include "kx/fiscal/driver.h"
 #include "kx/fiscal/host_records.h"
@@ -28,9 +29,7 @@ using ecfifs7000::Protocol;
 inline constexpr const char* kSection = "Quattro V01.02";
 inline constexpr std::size_t kProfileSlots = 15;
 
-class Quattro final : public fiscal::FiscalDriver,
-                      public ecfifs7000::DayLink,
-                      public ecfifs7000::DriverLink {
+class Quattro final : public ecfifs7000::FamilyDriver, public ecfifs7000::DayLink {
  public:
   Quattro();
   ~Quattro() override;
@@ -48,7 +47,6 @@ class Quattro final : public fiscal::FiscalDriver,
   bool couponOpen() const override { return cupomAberto_; }
 
   // DriverLink
-  fiscal::FiscalDriver& frame() override { return *this; }
   Protocol& protocol() override { return protocol_; }
   CommandLayer& layer() override { return layer_; }
   CouponItems& items() override { return items_; }
@@ -64,27 +62,28 @@ class Quattro final : public fiscal::FiscalDriver,
   void readOwnSettings(const fiscal::ProfileSection& s) override;
   void writeOwnSettings(const fiscal::ProfileSection& s) override;
   void readOwnDayState(const fiscal::ProfileSection& s) override;
-  std::optional<std::int32_t> onFiscalMessage(const fiscal::Message& m) override;
   void runtimeInfo(FISCAL_INFODRIVER& info) override;
 
   const platform::DialogTemplate& configTemplate() const override;
   const platform::DialogTemplate& aboutTemplate() const override;
 
  private:
-  std::int32_t AbreCaixa(bool leaveOpen);
-  std::int32_t LeituraX(bool leaveOpen);
-  std::int32_t ReducaoZ(bool leaveOpen);
-  std::int32_t AbreCupom(const FISCAL_CUPOM* coupon);
-  std::int32_t VendeItem(const FISCAL_ITEM* item);
-  std::int32_t CancelaCupom(double* out);
-  std::int32_t FechaCupom(const FISCAL_VENDA* sale);
-  std::int32_t TemPapel();
-  std::int32_t LeituraXSePronto(bool check);
-  std::int32_t AbreNaoFiscal(std::uint16_t kind);
-  std::int32_t FechaNaoFiscal();
-  std::int32_t AvancaLinhas(std::uint16_t lines);
-  std::int32_t Gaveta(std::uint16_t open);
-  std::int32_t EstadoDia();
+  // Not offered by this printer's driver.
+  std::int32_t DefineOpcao(std::uint16_t, DRVPARAM) override { return 0; }
+  std::int32_t AbreCaixa(std::int32_t leaveOpen) override;
+  std::int32_t LeituraX(std::int32_t leaveOpen) override;
+  std::int32_t ReducaoZ(std::int32_t leaveOpen) override;
+  std::int32_t AbreCupom(const FISCAL_CUPOM* coupon) override;
+  std::int32_t VendeItem(FISCAL_ITEM* item) override;
+  std::int32_t CancelaCupom(double* out) override;
+  std::int32_t FechaCupom(const FISCAL_VENDA* sale) override;
+  std::int32_t TemPapel() override;
+  std::int32_t LeituraXSePronto(bool check) override;
+  std::int32_t AbreNaoFiscal(std::int32_t kind) override;
+  std::int32_t FechaNaoFiscal() override;
+  std::int32_t AvancaLinhas(std::uint16_t lines, std::uint16_t mode) override;
+  std::int32_t Gaveta(std::uint16_t open) override;
+  std::int32_t EstadoDia() override;
 
   // Ends a report or non-fiscal document the printer still holds open.
   void closePending(bool force);

@@ -12,11 +12,8 @@
 namespace kx::ecfelgin2 {
 namespace {
 
-using fiscal::Message;
 using fiscal::OpenPurpose;
 using fiscal::ProfileSection;
-using module::lowWord;
-using module::pointerParam;
 
 struct ModelInfo {
   const char* infoName;
@@ -172,72 +169,14 @@ void Elgin2::addOperator(const std::string& code) {
   if (!code.empty()) params().AddTextParam("Operador", code);
 }
 
-std::optional<std::int32_t> Elgin2::onFiscalMessage(const Message& m) {
-  switch (m.message) {
-    case DrvFISCAL_Abre:
-      readSettings();
-      return Abre(pointerParam<const FISCAL_DADOSPDV>(m.p1));
-    case DrvFISCAL_Estado:
-      return Estado();
-    case DrvFISCAL_TemPapel:
-      return TemPapel();
-    case DrvFISCAL_AbreCaixa:
-      return AbreCaixa(static_cast<std::int32_t>(m.p1));
-    case DrvFISCAL_ReducaoZ:
-      return ReducaoZ(static_cast<std::int32_t>(m.p1));
-    case DrvFISCAL_LeituraX:
-      return LeituraX();
-    case DrvFISCAL_LeituraXSePronto:
-      return LeituraXSePronto(lowWord(m.p1) != 0);
-    case DrvFISCAL_LeituraMF:
-      return LeituraMF(pointerParam<const char>(m.p1), pointerParam<const char>(m.p2));
-    case DrvFISCAL_AbreCupom:
-      return AbreCupom(pointerParam<const FISCAL_CUPOM>(m.p1));
-    case DrvFISCAL_VendeItem:
-      return VendeItem(pointerParam<const FISCAL_ITEM>(m.p1));
-    case DrvFISCAL_CancelaItem:
-      return CancelaItem(pointerParam<double>(m.p1));
-    case DrvFISCAL_CancelaCupom:
-      return CancelaCupom(pointerParam<double>(m.p1));
-    case DrvFISCAL_FechaCupom:
-      return FechaCupom(pointerParam<const FISCAL_VENDA>(m.p1));
-    case DrvFISCAL_AvancaLinhas:
-      return AvancaLinhas(lowWord(m.p1));
-    case DrvFISCAL_Gaveta:
-      return Gaveta(lowWord(m.p1));
-    case DrvFISCAL_LeRegistrador:
-      return LeRegistrador(pointerParam<const FISCAL_REGISTRADOR>(m.p1));
-    case DrvFISCAL_LeAliquota:
-      return LeAliquota(lowWord(m.p1), pointerParam<double>(m.p2));
-    case DrvFISCAL_EstadoDia:
-      return EstadoDia();
-    case DrvFISCAL_AbreNaoFiscal:
-      return AbreNaoFiscal(static_cast<std::int32_t>(m.p1));
-    case DrvFISCAL_FechaNaoFiscal:
-      return FechaNaoFiscal();
-    case DrvFISCAL_PreparaCheque:
-      return cheque_ ? DRVRET_NAOPRONTO : DRVRET_TIMEOUT;
-    case DrvFISCAL_ImprimeCheque:
-      return ImprimeCheque(pointerParam<const FISCAL_CHEQUE>(m.p1));
-    case DrvFISCAL_ExpulsaDocumento:
-      return ExpulsaDocumento();
-    case DrvFISCAL_CancelaItemNumero:
-      return CancelaItemNumero(pointerParam<const FISCAL_ITEM>(m.p1));
-    case DrvFISCAL_HorarioVerao:
-      return HorarioVerao(static_cast<std::int32_t>(m.p1));
-    case DrvFISCAL_LeDataHora:
-      return LeDataHora(pointerParam<REGTEMPO>(m.p1));
-    case DrvFISCAL_DefineAliquota:
-      return DefineAliquota(lowWord(m.p1));
-    case DrvFISCAL_CalculaItem:
-      return CalculaItem(pointerParam<FISCAL_ITEM>(m.p1));
-    case DrvFISCAL_DescontoItem:
-      return DescontoItem(pointerParam<const FISCAL_ITEM>(m.p1));
-    case DrvFISCAL_ArquivoNFP:
-      return ArquivoNFP(pointerParam<FISCAL_ARQNFP>(m.p1));
-    default:
-      return std::nullopt;
-  }
+// The host's opening works with the settings as the file holds them now.
+std::int32_t Elgin2::Abre(const FISCAL_DADOSPDV* dados) {
+  readSettings();
+  return FiscalDriver::Abre(dados);
+}
+
+std::int32_t Elgin2::PreparaCheque(const FISCAL_CHEQUE*) {
+  return cheque_ ? DRVRET_NAOPRONTO : DRVRET_TIMEOUT;
 }
 
 }  // namespace kx::ecfelgin2

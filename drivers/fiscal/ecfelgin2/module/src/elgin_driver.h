@@ -45,7 +45,6 @@ class Elgin2 final : public fiscal::FiscalDriver {
  protected:
   void readOwnSettings(const fiscal::ProfileSection& s) override;
   void writeOwnSettings(const fiscal::ProfileSection& s) override;
-  std::optional<std::int32_t> onFiscalMessage(const fiscal::Message& m) override;
   void runtimeInfo(FISCAL_INFODRIVER& info) override;
 
   const platform::DialogTemplate& configTemplate() const override;
@@ -57,40 +56,43 @@ class Elgin2 final : public fiscal::FiscalDriver {
 
  private:
   // messages_day.cpp
-  std::int32_t Estado();
-  std::int32_t TemPapel();
-  std::int32_t AbreCaixa(std::int32_t flag);
-  std::int32_t LeituraX();
-  std::int32_t LeituraXSePronto(bool check);
-  std::int32_t ReducaoZ(std::int32_t flag);
-  std::int32_t LeituraMF(const char* from, const char* to);
-  std::int32_t EstadoDia();
-  std::int32_t HorarioVerao(std::int32_t action);
-  std::int32_t LeDataHora(REGTEMPO* out);
+  // driver.cpp
+  std::int32_t Abre(const FISCAL_DADOSPDV* dados) override;
+  std::int32_t PreparaCheque(const FISCAL_CHEQUE* cheque) override;
+  std::int32_t Estado() override;
+  std::int32_t TemPapel() override;
+  std::int32_t AbreCaixa(std::int32_t flag) override;
+  std::int32_t LeituraX(std::int32_t flag) override;
+  std::int32_t LeituraXSePronto(bool check) override;
+  std::int32_t ReducaoZ(std::int32_t flag) override;
+  std::int32_t LeituraMF(const char* from, const char* to) override;
+  std::int32_t EstadoDia() override;
+  std::int32_t HorarioVerao(std::int32_t action) override;
+  std::int32_t LeDataHora(REGTEMPO* out) override;
   // messages_coupon.cpp
-  std::int32_t AbreCupom(const FISCAL_CUPOM* coupon);
-  std::int32_t CalculaItem(FISCAL_ITEM* item);
-  std::int32_t VendeItem(const FISCAL_ITEM* item);
-  std::int32_t CancelaItem(double* out);
-  std::int32_t CancelaItemNumero(const FISCAL_ITEM* item);
-  std::int32_t DescontoItem(const FISCAL_ITEM* item);
-  std::int32_t CancelaCupom(double* out);
-  std::int32_t FechaCupom(const FISCAL_VENDA* sale);
-  std::int32_t AbreNaoFiscal(std::int32_t kind);
-  std::int32_t FechaNaoFiscal();
-  std::int32_t AvancaLinhas(std::int32_t lines);
+  std::int32_t AbreCupom(const FISCAL_CUPOM* coupon) override;
+  std::int32_t CalculaItem(FISCAL_ITEM* item) override;
+  std::int32_t VendeItem(FISCAL_ITEM* item) override;
+  std::int32_t CancelaItem(double* out) override;
+  std::int32_t CancelaItemNumero(const FISCAL_ITEM* item) override;
+  std::int32_t DescontoItem(const FISCAL_ITEM* item) override;
+  std::int32_t CancelaCupom(double* out) override;
+  std::int32_t FechaCupom(const FISCAL_VENDA* sale) override;
+  std::int32_t AbreNaoFiscal(std::int32_t kind) override;
+  std::int32_t FechaNaoFiscal() override;
+  std::int32_t AvancaLinhas(std::uint16_t lines, std::uint16_t mode) override;
   // messages_misc.cpp
-  std::int32_t LeRegistrador(const FISCAL_REGISTRADOR* reg);
-  std::int32_t LeAliquota(std::uint16_t index, double* out);
-  std::int32_t DefineAliquota(std::uint16_t percent);
-  std::int32_t Gaveta(std::uint16_t action);
-  std::int32_t ImprimeCheque(const FISCAL_CHEQUE* cheque);
-  std::int32_t ExpulsaDocumento();
+  std::int32_t LeRegistrador(const FISCAL_REGISTRADOR* reg) override;
+  std::int32_t LeAliquota(std::uint16_t index, double* out) override;
+  std::int32_t DefineAliquota(std::uint16_t percent) override;
+  std::int32_t Gaveta(std::uint16_t action) override;
+  std::int32_t ImprimeCheque(const FISCAL_CHEQUE* cheque) override;
+  std::int32_t ExpulsaDocumento() override;
   // search.cpp: dialog 4 over the configuration dialog. True when a port
   // answered; it is then in the settings.
   bool searchPrinter(platform::DialogWindow& dialog);
   // fiscal_file.cpp
-  std::int32_t ArquivoNFP(FISCAL_ARQNFP* record);
+  std::int32_t ArquivoNFP(FISCAL_ARQNFP* record) override;
   std::int32_t makeFiscalFile(FISCAL_ARQNFP* record, std::uint32_t crz);
 
   // Helpers.

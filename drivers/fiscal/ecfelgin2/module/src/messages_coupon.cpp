@@ -104,7 +104,7 @@ std::int32_t Elgin2::AbreCupom(const FISCAL_CUPOM* coupon) {
   return exec("AbreCupomFiscal", kDocumentMs) ? 0 : DRVRET_ERRO;
 }
 
-std::int32_t Elgin2::VendeItem(const FISCAL_ITEM* record) {
+std::int32_t Elgin2::VendeItem(FISCAL_ITEM* record) {
   fiscal::Item item;
   if (fiscal::readItem(record, &item) != 0) return DRVRET_PARAMETRO;
   double total = 0, discount = 0;
@@ -362,7 +362,7 @@ std::int32_t Elgin2::FechaNaoFiscal() {
   return 0;
 }
 
-std::int32_t Elgin2::AvancaLinhas(std::int32_t lines) {
+std::int32_t Elgin2::AvancaLinhas(std::uint16_t lines, std::uint16_t) {
   if (layer_.linePending()) layer_.AppendLine(IMP_FIMLINHA, nullptr);
   layer_.FeedLines(lines);
   return 0;

@@ -34,7 +34,7 @@ void Elgin2::afterDocument(bool feed) {
   }
 }
 
-std::int32_t Elgin2::LeituraX() {
+std::int32_t Elgin2::LeituraX(std::int32_t) {
   forgetLinked();
   params().clear();
   addOperator(supervisorCode());
@@ -51,7 +51,7 @@ std::int32_t Elgin2::AbreCaixa(std::int32_t flag) {
   if (state != TERMINAL_FECHADO) return DRVRET_BLOQUEADO;
   layer_.ReadPaymentMethods(true);
   forgetLinked();
-  if (LeituraX() != 0) return DRVRET_ERRO;
+  if (LeituraX(0) != 0) return DRVRET_ERRO;
   params().clear();
   params().AddIntParam("CodGerencial", 0);
   return exec("AbreGerencial", kReportMs) ? 0 : DRVRET_ERRO;
@@ -64,7 +64,7 @@ std::int32_t Elgin2::LeituraXSePronto(bool check) {
     const std::optional<std::int64_t> state = layer_.readInteger("EstadoGeralECF");
     if (state && (static_cast<std::uint32_t>(*state) & kPaperOut) != 0) return DRVRET_ERRO;
   }
-  return LeituraX() == 0 ? 0 : DRVRET_ERRO;
+  return LeituraX(0) == 0 ? 0 : DRVRET_ERRO;
 }
 
 std::int32_t Elgin2::ReducaoZ(std::int32_t flag) {

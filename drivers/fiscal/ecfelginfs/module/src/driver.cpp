@@ -13,11 +13,8 @@
 namespace kx::ecfelginfs {
 namespace {
 
-using fiscal::Message;
 using fiscal::OpenPurpose;
 using fiscal::ProfileSection;
-using module::lowWord;
-using module::pointerParam;
 
 constexpr std::uint32_t kQueueSize = 2048;
 
@@ -41,6 +38,7 @@ fiscal::DriverDescription describe() {
   d.outQueue = kQueueSize;
   d.supervisorOneOnOpen = true;
   d.strings = kErrorTexts;
+  d.quietThrough = DrvFISCAL_Configura;
   return d;
 }
 
@@ -162,84 +160,9 @@ void Elgin::runtimeInfo(FISCAL_INFODRIVER& info) {
 
 // Messages ----------------------------------------------------------------------
 
-std::optional<std::int32_t> Elgin::onFiscalMessage(const Message& m) {
-  switch (m.message) {
-    case DrvFISCAL_Fecha:
-      if (portOpen()) {
-        KXAUX_FlushComm(port(), 0);
-        KXAUX_FlushComm(port(), 1);
-      }
-      return std::nullopt;
-    case DrvFISCAL_Estado:
-      return Estado();
-    case DrvFISCAL_TemPapel:
-      return TemPapel();
-    case DrvFISCAL_AbreCaixa:
-      return AbreCaixa(m.p1 != 0);
-    case DrvFISCAL_ReducaoZ:
-      return ReducaoZ(m.p1 != 0);
-    case DrvFISCAL_LeituraX:
-      return LeituraX(m.p1 != 0);
-    case DrvFISCAL_LeituraXSePronto:
-      return LeituraXSePronto(lowWord(m.p1));
-    case DrvFISCAL_LeituraMF:
-      return LeituraMF(pointerParam<const char>(m.p1), pointerParam<const char>(m.p2));
-    case DrvFISCAL_AbreCupom:
-      return AbreCupom(pointerParam<const FISCAL_CUPOM>(m.p1));
-    case DrvFISCAL_VendeItem:
-      return VendeItem(pointerParam<const FISCAL_ITEM>(m.p1));
-    case DrvFISCAL_CancelaItem:
-      return CancelaItem(pointerParam<double>(m.p1));
-    case DrvFISCAL_CancelaItemNumero:
-      return CancelaItemNumero(pointerParam<const FISCAL_ITEM>(m.p1));
-    case DrvFISCAL_CancelaCupom:
-      return CancelaCupom(pointerParam<double>(m.p1));
-    case DrvFISCAL_FechaCupom:
-      return FechaCupom(pointerParam<const FISCAL_VENDA>(m.p1));
-    case DrvFISCAL_AvancaLinhas:
-      return AvancaLinhas(lowWord(m.p1));
-    case DrvFISCAL_Gaveta:
-      return Gaveta(lowWord(m.p1));
-    case DrvFISCAL_LeRegistrador:
-      return LeRegistrador(pointerParam<const FISCAL_REGISTRADOR>(m.p1));
-    case DrvFISCAL_LeAliquota:
-      return LeAliquota(lowWord(m.p1), pointerParam<double>(m.p2));
-    case DrvFISCAL_EstadoDia:
-      return EstadoDia();
-    case DrvFISCAL_AbreNaoFiscal:
-      return AbreNaoFiscal(static_cast<std::int32_t>(m.p1));
-    case DrvFISCAL_FechaNaoFiscal:
-      return FechaNaoFiscal();
-    case DrvFISCAL_PreparaCheque:
-      return PreparaCheque();
-    case DrvFISCAL_ImprimeCheque:
-      return ImprimeCheque(pointerParam<const FISCAL_CHEQUE>(m.p1));
-    case DrvFISCAL_ExpulsaDocumento:
-      return ExpulsaDocumento();
-    case DrvFISCAL_DefineOpcao:
-      return DefineOpcao(lowWord(m.p1), pointerParam<const FISCAL_NOMEPAGAMENTO>(m.p2));
-    case DrvFISCAL_HorarioVerao:
-      return HorarioVerao(m.p1);
-    case DrvFISCAL_LeDataHora:
-      return LeDataHora(pointerParam<REGTEMPO>(m.p1));
-    case DrvFISCAL_DefineAliquota:
-      return DefineAliquota(lowWord(m.p1));
-    case DrvFISCAL_CalculaItem:
-      return CalculaItem(pointerParam<FISCAL_ITEM>(m.p1));
-    case DrvFISCAL_Abre:
-    case DrvFISCAL_Supervisor:
-    case DrvFISCAL_Operador:
-    case DrvFISCAL_ImprimeTexto:
-    case DrvFISCAL_ImprimeValor:
-    case DrvFISCAL_TextoErro:
-    case DrvFISCAL_InfoDriver:
-    case DrvFISCAL_Configura:
-      return std::nullopt;
-    default:
-      // Every other message of the fiscal set answers 0 without I/O.
-      if (m.message >= DrvFISCAL_Abre && m.message <= DrvFISCAL_Configura) return 0;
-      return std::nullopt;
-  }
+std::int32_t Elgin::Fecha() {
+  flushPort();
+  return FiscalDriver::Fecha();
 }
 
 }  // namespace kx::ecfelginfs

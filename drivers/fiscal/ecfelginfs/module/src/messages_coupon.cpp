@@ -103,7 +103,7 @@ std::int32_t Elgin::CalculaItem(FISCAL_ITEM* host) {
   return 0;
 }
 
-std::int32_t Elgin::VendeItem(const FISCAL_ITEM* host) {
+std::int32_t Elgin::VendeItem(FISCAL_ITEM* host) {
   fiscal::Item item;
   if (fiscal::readItem(host, &item) != 0) return refuse("VendeItem sem item");
   FISCAL_ITEM copy;

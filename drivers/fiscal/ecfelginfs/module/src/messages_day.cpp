@@ -59,7 +59,7 @@ std::int32_t Elgin::EstadoDia() {
   return commands_.bit(0, 5) ? 2 : 1;
 }
 
-std::int32_t Elgin::AbreCaixa(bool flag) {
+std::int32_t Elgin::AbreCaixa(std::int32_t flag) {
   if (!commands_.readStatus()) return DRVRET_NAOPRONTO;
   cleanup();
   const std::int32_t state = Estado();
@@ -76,7 +76,7 @@ std::int32_t Elgin::AbreCaixa(bool flag) {
   return 0;
 }
 
-std::int32_t Elgin::ReducaoZ(bool flag) {
+std::int32_t Elgin::ReducaoZ(std::int32_t flag) {
   if (!commands_.readStatus()) return DRVRET_NAOPRONTO;
   cleanup();
   const auto before = commands_.registerNumber(kRegCrz);
@@ -96,7 +96,7 @@ std::int32_t Elgin::ReducaoZ(bool flag) {
   return 0;
 }
 
-std::int32_t Elgin::LeituraX(bool flag) {
+std::int32_t Elgin::LeituraX(std::int32_t flag) {
   if (!commands_.readStatus()) return DRVRET_NAOPRONTO;
   cleanup();
   if (!link_.command(kCmdReadingX, flag ? "1" : "0", kReadingMs)) return DRVRET_NAOPRONTO;
@@ -106,7 +106,7 @@ std::int32_t Elgin::LeituraX(bool flag) {
 
 // The reading's own failure is the answer: the host must not take a
 // reading that never printed for one that did.
-std::int32_t Elgin::LeituraXSePronto(std::uint16_t check) {
+std::int32_t Elgin::LeituraXSePronto(bool check) {
   const bool status = commands_.readStatus();
   if (check != 0 && status && commands_.bit(2, 6)) return DRVRET_ERRO;
   if (!status) return DRVRET_ERRO;

@@ -20,7 +20,7 @@ constexpr double kChequeColumn = 2.12;
 
 }  // namespace
 
-std::int32_t Elgin::AvancaLinhas(std::uint16_t count) {
+std::int32_t Elgin::AvancaLinhas(std::uint16_t count, std::uint16_t) {
   if (tipoVinculado_ == 0) return 0;
   for (std::uint16_t i = 0; i < count; ++i) {
     if (!commands_.endLine()) break;
@@ -219,7 +219,7 @@ std::int32_t Elgin::DefineAliquota(std::uint16_t rate) {
   return commands_.rates() != nullptr ? 1 : DRVRET_ERRO;
 }
 
-std::int32_t Elgin::HorarioVerao(DRVPARAM mode) {
+std::int32_t Elgin::HorarioVerao(std::int32_t mode) {
   switch (mode) {
     case 0:
       return Estado() == TERMINAL_FECHADO ? 1 : 0;
@@ -252,8 +252,9 @@ std::int32_t Elgin::LeDataHora(REGTEMPO* out) {
   return 1;
 }
 
-std::int32_t Elgin::DefineOpcao(std::uint16_t id, const FISCAL_NOMEPAGAMENTO* name) {
+std::int32_t Elgin::DefineOpcao(std::uint16_t id, DRVPARAM data) {
   if (id != OPCAO_NOMEPAGAMENTO) return 0;
+  const auto* name = module::pointerParam<const FISCAL_NOMEPAGAMENTO>(data);
   if (name == nullptr) {
     char params[32];
     std::snprintf(params, sizeof params, "00%-16s", "TROCO");
@@ -271,7 +272,7 @@ std::int32_t Elgin::DefineOpcao(std::uint16_t id, const FISCAL_NOMEPAGAMENTO* na
   return 1;
 }
 
-std::int32_t Elgin::PreparaCheque() {
+std::int32_t Elgin::PreparaCheque(const FISCAL_CHEQUE*) {
   if (!cheque_ || !commands_.readStatus()) return DRVRET_ERRO;
   if (commands_.bit(3, 2) && commands_.bit(3, 0)) return 0;
   if (commands_.bit(3, 2)) link_.command(kCmdChequeAsk, "10", kChequeAskMs);

@@ -14,11 +14,8 @@
 namespace kx::ecffs345 {
 namespace {
 
-using fiscal::Message;
 using fiscal::OpenPurpose;
 using fiscal::ProfileSection;
-using module::lowWord;
-using module::pointerParam;
 
 constexpr std::uint32_t kQueueSize = 2048;
 
@@ -43,6 +40,9 @@ fiscal::DriverDescription describe() {
   d.outQueue = kQueueSize;
   d.supervisorOneOnOpen = true;
   d.strings = kErrorTexts;
+  // Only the payment names are this driver's option.
+  d.identificationOption = false;
+  d.quietThrough = DrvFISCAL_Configura;
   return d;
 }
 
@@ -155,91 +155,19 @@ bool Fs345::namePayment(const FISCAL_NOMEPAGAMENTO* name) {
 
 // Messages ----------------------------------------------------------------------
 
-std::optional<std::int32_t> Fs345::onFiscalMessage(const Message& m) {
-  switch (m.message) {
-    case DrvFISCAL_Fecha:
-      if (portOpen()) {
-        KXAUX_FlushComm(port(), 0);
-        KXAUX_FlushComm(port(), 1);
-      }
-      return std::nullopt;
-    case DrvFISCAL_Operador:
-      Operador(pointerParam<const char>(m.p1), pointerParam<const char>(m.p2));
-      return std::nullopt;  // the frame keeps the codes and answers 0
-    case DrvFISCAL_Estado:
-      return Estado();
-    case DrvFISCAL_TemPapel:
-      return TemPapel();
-    case DrvFISCAL_AbreCaixa:
-      return AbreCaixa(m.p1);
-    case DrvFISCAL_ReducaoZ:
-      return ReducaoZ();
-    case DrvFISCAL_LeituraX:
-      return LeituraX(m.p1 != 0);
-    case DrvFISCAL_LeituraXSePronto:
-      return LeituraXSePronto(lowWord(m.p1));
-    case DrvFISCAL_LeituraMF:
-      return LeituraMF(pointerParam<const char>(m.p1), pointerParam<const char>(m.p2));
-    case DrvFISCAL_AbreCupom:
-      return AbreCupom(pointerParam<const FISCAL_CUPOM>(m.p1));
-    case DrvFISCAL_VendeItem:
-      return VendeItem(pointerParam<const FISCAL_ITEM>(m.p1));
-    case DrvFISCAL_CancelaItem:
-      return CancelaItem(pointerParam<double>(m.p1));
-    case DrvFISCAL_CancelaCupom:
-      return CancelaCupom(pointerParam<double>(m.p1));
-    case DrvFISCAL_FechaCupom:
-      return FechaCupom(pointerParam<const FISCAL_VENDA>(m.p1));
-    case DrvFISCAL_AvancaLinhas:
-      commands_.feedLines(lowWord(m.p1), printingSkipped());
-      return 0;
-    case DrvFISCAL_Gaveta:
-      return Gaveta(lowWord(m.p1));
-    case DrvFISCAL_LeRegistrador:
-      return LeRegistrador(pointerParam<const FISCAL_REGISTRADOR>(m.p1));
-    case DrvFISCAL_LeAliquota:
-      return LeAliquota(lowWord(m.p1), pointerParam<double>(m.p2));
-    case DrvFISCAL_EstadoDia:
-      return EstadoDia();
-    case DrvFISCAL_AbreNaoFiscal:
-      return AbreNaoFiscal(static_cast<std::int32_t>(m.p1));
-    case DrvFISCAL_FechaNaoFiscal:
-      return FechaNaoFiscal();
-    case DrvFISCAL_TextoErro:
-      commands_.dropCaches();
-      return std::nullopt;
-    case DrvFISCAL_CancelaItemNumero:
-      return CancelaItemNumero(pointerParam<const FISCAL_ITEM>(m.p1));
-    case DrvFISCAL_DefineOpcao:
-      // The payment names only; other options are not this driver's.
-      if (lowWord(m.p1) == OPCAO_NOMEPAGAMENTO) {
-        namePayment(pointerParam<const FISCAL_NOMEPAGAMENTO>(m.p2));
-        return 1;
-      }
-      return 0;
-    case DrvFISCAL_HorarioVerao:
-      return HorarioVerao(m.p1);
-    case DrvFISCAL_LeDataHora:
-      return LeDataHora(pointerParam<REGTEMPO>(m.p1));
-    case DrvFISCAL_CalculaItem:
-      return CalculaItem(pointerParam<FISCAL_ITEM>(m.p1));
-    case DrvFISCAL_Supervisor:
-    case DrvFISCAL_Abre:
-    case DrvFISCAL_ImprimeTexto:
-    case DrvFISCAL_ImprimeValor:
-    case DrvFISCAL_InfoDriver:
-    case DrvFISCAL_Configura:
-    case DrvFISCAL_Reservado117:
-    case DrvFISCAL_Reservado11F:
-    case DrvFISCAL_Reservado128:
-    case DrvFISCAL_Reservado129:
-    case DrvFISCAL_Reservado12A:
-      return std::nullopt;
-    default:
-      // Every other message of the fiscal set answers 0 without I/O.
-      if (m.message >= DrvFISCAL_Abre && m.message <= DrvFISCAL_Configura) return 0;
-      return std::nullopt;
-  }
+std::int32_t Fs345::Fecha() {
+  flushPort();
+  return FiscalDriver::Fecha();
+}
+
+std::int32_t Fs345::TextoErro(char* buffer, std::uint16_t size) {
+  commands_.dropCaches();
+  return FiscalDriver::TextoErro(buffer, size);
+}
+
+std::int32_t Fs345::AvancaLinhas(std::uint16_t lines, std::uint16_t) {
+  commands_.feedLines(lines, printingSkipped());
+  return 0;
 }
 
 }  // namespace kx::ecffs345

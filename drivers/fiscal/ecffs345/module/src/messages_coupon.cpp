@@ -85,7 +85,7 @@ std::int32_t Fs345::AbreCupom(const FISCAL_CUPOM* coupon) {
   return DRVRET_ERRO;
 }
 
-std::int32_t Fs345::VendeItem(const FISCAL_ITEM* host) {
+std::int32_t Fs345::VendeItem(FISCAL_ITEM* host) {
   fiscal::Item item;
   if (fiscal::readItem(host, &item) != 0) return refuse("VendeItem sem item");
   commands_.dropCaches();

@@ -33,7 +33,8 @@ std::int32_t Fs345::Operador(const char* code, const char* name) {
   line.resize(21, ' ');
   commands_.dropCaches();
   link_.command(kCmdOperator, line, kOperatorMs);
-  return 0;
+  // The frame keeps the codes.
+  return FiscalDriver::Operador(code, name);
 }
 
 std::int32_t Fs345::Estado() {
@@ -53,7 +54,7 @@ std::int32_t Fs345::EstadoDia() {
   return 1;
 }
 
-std::int32_t Fs345::AbreCaixa(DRVPARAM p1) {
+std::int32_t Fs345::AbreCaixa(std::int32_t p1) {
   if (!link_.status()) return DRVRET_NAOPRONTO;
   commands_.dropCaches();
   commands_.closePending();
@@ -73,7 +74,7 @@ std::int32_t Fs345::AbreCaixa(DRVPARAM p1) {
   return 0;
 }
 
-std::int32_t Fs345::LeituraX(bool keepOpen) {
+std::int32_t Fs345::LeituraX(std::int32_t keepOpen) {
   if (!link_.status()) return DRVRET_NAOPRONTO;
   commands_.dropCaches();
   commands_.closePending();
@@ -98,7 +99,7 @@ std::int32_t Fs345::LeituraX(bool keepOpen) {
 }
 
 // The host learns whether the reading was printed.
-std::int32_t Fs345::LeituraXSePronto(std::uint16_t check) {
+std::int32_t Fs345::LeituraXSePronto(bool check) {
   if (check != 0 && TemPapel() == 0) return DRVRET_ERRO;
   return LeituraX(false);
 }
@@ -130,7 +131,7 @@ std::int32_t Fs345::LeituraMF(const char* start, const char* end) {
   return link_.command(kCmdMemoryReading, data, kMemoryReadingMs) ? 0 : DRVRET_ERRO;
 }
 
-std::int32_t Fs345::ReducaoZ() {
+std::int32_t Fs345::ReducaoZ(std::int32_t) {
   if (!link_.status()) return DRVRET_NAOPRONTO;
   commands_.dropCaches();
   commands_.closePending();
@@ -178,7 +179,7 @@ std::int32_t Fs345::ReducaoZ() {
   return 0;
 }
 
-std::int32_t Fs345::HorarioVerao(DRVPARAM mode) {
+std::int32_t Fs345::HorarioVerao(std::int32_t mode) {
   switch (mode) {
     case 0: {
       const auto state = commands_.state(terminalAberto());

@@ -12,11 +12,9 @@
 namespace kx::ecffs600 {
 namespace {
 
-using fiscal::Message;
 using fiscal::OpenPurpose;
 using fiscal::ProfileSection;
 using module::lowWord;
-using module::pointerParam;
 
 constexpr std::uint32_t kQueueSize = 2048;
 
@@ -42,6 +40,9 @@ fiscal::DriverDescription describe() {
   // The dialog runs over the host's open port, and so do its buttons.
   d.buttonsUseHeldPort = true;
   d.strings = kErrorTexts;
+  // Only the payment names are this driver's option.
+  d.identificationOption = false;
+  d.quietThrough = DrvFISCAL_Sangria;
   return d;
 }
 
@@ -184,96 +185,17 @@ std::optional<long long> Fs600::number(unsigned reg) {
   return link_.valueNumber();
 }
 
-std::optional<std::int32_t> Fs600::onFiscalMessage(const Message& m) {
-  switch (m.message) {
-    case DrvFISCAL_Operador:
-      Operador(pointerParam<const char>(m.p1), pointerParam<const char>(m.p2));
-      return std::nullopt;  // the frame keeps the codes and answers 0
-    case DrvFISCAL_Estado:
-      return Estado();
-    case DrvFISCAL_TemPapel:
-      return TemPapel();
-    case DrvFISCAL_AbreCaixa:
-      return AbreCaixa();
-    case DrvFISCAL_ReducaoZ:
-      return ReducaoZ();
-    case DrvFISCAL_LeituraX:
-      return LeituraX();
-    case DrvFISCAL_LeituraXSePronto:
-      return LeituraXSePronto(lowWord(m.p1));
-    case DrvFISCAL_LeituraMF:
-      return LeituraMF(pointerParam<const char>(m.p1), pointerParam<const char>(m.p2));
-    case DrvFISCAL_AbreCupom:
-      return AbreCupom(pointerParam<const FISCAL_CUPOM>(m.p1));
-    case DrvFISCAL_VendeItem:
-      return VendeItem(pointerParam<FISCAL_ITEM>(m.p1));
-    case DrvFISCAL_CancelaItem:
-      return CancelaItem(pointerParam<double>(m.p1));
-    case DrvFISCAL_CancelaCupom:
-      return CancelaCupom(pointerParam<double>(m.p1));
-    case DrvFISCAL_FechaCupom:
-      return FechaCupom(pointerParam<const FISCAL_VENDA>(m.p1));
-    case DrvFISCAL_AvancaLinhas:
-      for (std::uint16_t i = 0; i < lowWord(m.p1); ++i) {
-        if (!commands_.printLine(nullptr, 0)) break;
-      }
-      return 0;
-    case DrvFISCAL_Gaveta:
-      return Gaveta(lowWord(m.p1));
-    case DrvFISCAL_LeRegistrador:
-      return LeRegistrador(pointerParam<const FISCAL_REGISTRADOR>(m.p1));
-    case DrvFISCAL_LeAliquota:
-      return daruma::LeAliquota(lowWord(m.p1), pointerParam<double>(m.p2),
-                                [this]() -> const std::array<std::uint32_t, 16>* {
-                                  return commands_.readTaxRates() ? &commands_.rates() : nullptr;
-                                });
-    case DrvFISCAL_EstadoDia:
-      return EstadoDia();
-    case DrvFISCAL_AbreNaoFiscal:
-      return AbreNaoFiscal(static_cast<std::int32_t>(m.p1));
-    case DrvFISCAL_FechaNaoFiscal:
-      return FechaNaoFiscal();
-    case DrvFISCAL_CancelaItemNumero:
-      return CancelaItemNumero(pointerParam<const FISCAL_ITEM>(m.p1));
-    case DrvFISCAL_DefineOpcao:
-      if (lowWord(m.p1) == OPCAO_NOMEPAGAMENTO) {
-        namePayment(pointerParam<const FISCAL_NOMEPAGAMENTO>(m.p2));
-        return 1;
-      }
-      return 0;
-    case DrvFISCAL_HorarioVerao:
-      return HorarioVerao(m.p1);
-    case DrvFISCAL_LeDataHora:
-      return LeDataHora(pointerParam<REGTEMPO>(m.p1));
-    case DrvFISCAL_CalculaItem:
-      return CalculaItem(pointerParam<FISCAL_ITEM>(m.p1));
-    case DrvFISCAL_TotaisDia:
-      return 0;
-    case DrvFISCAL_DefineAliquota:
-      return DRVRET_NAOSUPORTADO;
-    case DrvFISCAL_Suprimento:
-      return Suprimento(pointerParam<const double>(m.p1));
-    case DrvFISCAL_Sangria:
-      return Sangria(pointerParam<const FISCAL_SANGRIA>(m.p1));
-    case DrvFISCAL_Configura:
-      return configure(m.p1);
-    case DrvFISCAL_Supervisor:
-    case DrvFISCAL_Abre:
-    case DrvFISCAL_Fecha:
-    case DrvFISCAL_ImprimeTexto:
-    case DrvFISCAL_ImprimeValor:
-    case DrvFISCAL_InfoDriver:
-    case DrvFISCAL_TextoErro:
-    case DrvFISCAL_Reservado117:
-    case DrvFISCAL_Reservado11F:
-    case DrvFISCAL_Reservado128:
-    case DrvFISCAL_Reservado129:
-    case DrvFISCAL_Reservado12A:
-      return std::nullopt;
-    default:
-      if (m.message >= DrvFISCAL_Abre && m.message <= DrvFISCAL_Sangria) return 0;
-      return std::nullopt;
+std::int32_t Fs600::AvancaLinhas(std::uint16_t lines, std::uint16_t) {
+  for (std::uint16_t i = 0; i < lines; ++i) {
+    if (!commands_.printLine(nullptr, 0)) break;
   }
+  return 0;
+}
+
+std::int32_t Fs600::LeAliquota(std::uint16_t index, double* out) {
+  return daruma::LeAliquota(index, out, [this]() -> const std::array<std::uint32_t, 16>* {
+    return commands_.readTaxRates() ? &commands_.rates() : nullptr;
+  });
 }
 
 }  // namespace kx::ecffs600

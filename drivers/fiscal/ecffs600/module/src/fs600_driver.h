@@ -50,7 +50,6 @@ class Fs600 final : public fiscal::FiscalDriver {
   void readOwnSettings(const fiscal::ProfileSection& s) override;
   void writeOwnSettings(const fiscal::ProfileSection& s) override;
   void readOwnDayState(const fiscal::ProfileSection& s) override;
-  std::optional<std::int32_t> onFiscalMessage(const fiscal::Message& m) override;
   std::int32_t onConfigure(std::uint32_t driverId, DRVPARAM parentWindow) override;
   void runtimeInfo(FISCAL_INFODRIVER& info) override;
   bool namePayment(const FISCAL_NOMEPAGAMENTO* name) override;
@@ -65,30 +64,34 @@ class Fs600 final : public fiscal::FiscalDriver {
 
  private:
   // Messages (messages_*.cpp).
-  std::int32_t Operador(const char* code, const char* name);
-  std::int32_t Estado();
-  std::int32_t TemPapel();
-  std::int32_t AbreCaixa();
-  std::int32_t ReducaoZ();
-  std::int32_t LeituraX();
-  std::int32_t LeituraXSePronto(std::uint16_t check);
-  std::int32_t LeituraMF(const char* start, const char* end);
-  std::int32_t EstadoDia();
-  std::int32_t AbreCupom(const FISCAL_CUPOM* coupon);
-  std::int32_t VendeItem(FISCAL_ITEM* item);
-  std::int32_t CancelaItem(double* out);
-  std::int32_t CancelaItemNumero(const FISCAL_ITEM* item);
-  std::int32_t CancelaCupom(double* out);
-  std::int32_t FechaCupom(const FISCAL_VENDA* sale);
-  std::int32_t AbreNaoFiscal(std::int32_t kind);
-  std::int32_t FechaNaoFiscal();
-  std::int32_t Gaveta(std::uint16_t mode);
-  std::int32_t LeRegistrador(const FISCAL_REGISTRADOR* reg);
-  std::int32_t HorarioVerao(DRVPARAM mode);
-  std::int32_t LeDataHora(REGTEMPO* out);
-  std::int32_t CalculaItem(FISCAL_ITEM* item);
-  std::int32_t Suprimento(const double* amount);
-  std::int32_t Sangria(const FISCAL_SANGRIA* amounts);
+  std::int32_t Operador(const char* code, const char* name) override;
+  std::int32_t Estado() override;
+  std::int32_t AvancaLinhas(std::uint16_t lines, std::uint16_t mode) override;
+  std::int32_t LeAliquota(std::uint16_t index, double* out) override;
+  std::int32_t DefineAliquota(std::uint16_t) override { return DRVRET_NAOSUPORTADO; }
+  std::int32_t ConfiguraMessage(DRVPARAM parentWindow) override { return configure(parentWindow); }
+  std::int32_t TemPapel() override;
+  std::int32_t AbreCaixa(std::int32_t flag) override;
+  std::int32_t ReducaoZ(std::int32_t flag) override;
+  std::int32_t LeituraX(std::int32_t flag) override;
+  std::int32_t LeituraXSePronto(bool check) override;
+  std::int32_t LeituraMF(const char* start, const char* end) override;
+  std::int32_t EstadoDia() override;
+  std::int32_t AbreCupom(const FISCAL_CUPOM* coupon) override;
+  std::int32_t VendeItem(FISCAL_ITEM* item) override;
+  std::int32_t CancelaItem(double* out) override;
+  std::int32_t CancelaItemNumero(const FISCAL_ITEM* item) override;
+  std::int32_t CancelaCupom(double* out) override;
+  std::int32_t FechaCupom(const FISCAL_VENDA* sale) override;
+  std::int32_t AbreNaoFiscal(std::int32_t kind) override;
+  std::int32_t FechaNaoFiscal() override;
+  std::int32_t Gaveta(std::uint16_t mode) override;
+  std::int32_t LeRegistrador(const FISCAL_REGISTRADOR* reg) override;
+  std::int32_t HorarioVerao(std::int32_t mode) override;
+  std::int32_t LeDataHora(REGTEMPO* out) override;
+  std::int32_t CalculaItem(FISCAL_ITEM* item) override;
+  std::int32_t Suprimento(const double* amount) override;
+  std::int32_t Sangria(const FISCAL_SANGRIA* amounts) override;
 
   // The configuration entry, with the host's port left open.
   std::int32_t configure(DRVPARAM parentWindow);

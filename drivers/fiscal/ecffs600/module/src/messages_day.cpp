@@ -31,7 +31,8 @@ std::int32_t Fs600::Operador(const char* code, const char* name) {
   std::string line(data);
   line.resize(kOperatorColumns);
   link_.command('C', kOperator, line, kSettingMs);
-  return 0;
+  // The frame keeps the codes.
+  return FiscalDriver::Operador(code, name);
 }
 
 std::int32_t Fs600::Estado() {
@@ -68,27 +69,27 @@ bool Fs600::programNames() {
   return result;
 }
 
-std::int32_t Fs600::AbreCaixa() {
+std::int32_t Fs600::AbreCaixa(std::int32_t) {
   commands_.closePending();
   const auto s = state();
   if (!s) return DRVRET_NAOPRONTO;
   if (*s != TERMINAL_FECHADO) return DRVRET_BLOQUEADO;
   programNames();
-  if (LeituraX() != 0) return DRVRET_NAOPRONTO;
+  if (LeituraX(0) != 0) return DRVRET_NAOPRONTO;
   saveDay(true);
   return 0;
 }
 
-std::int32_t Fs600::LeituraX() {
+std::int32_t Fs600::LeituraX(std::int32_t) {
   if (!link_.status()) return DRVRET_NAOPRONTO;
   commands_.closePending();
   return link_.command('F', kReadingX, "0", kReadingXMs) ? 0 : DRVRET_NAOPRONTO;
 }
 
 // The host learns whether the reading was printed.
-std::int32_t Fs600::LeituraXSePronto(std::uint16_t check) {
+std::int32_t Fs600::LeituraXSePronto(bool check) {
   if (check != 0 && link_.status() && link_.statusBit(3, 1)) return DRVRET_ERRO;
-  return LeituraX();
+  return LeituraX(0);
 }
 
 // Host texts must hold their eight digits before any of them is read.
@@ -120,7 +121,7 @@ std::int32_t Fs600::LeituraMF(const char* start, const char* end) {
   return link_.command('F', kMemoryReading, data, kMemoryReadingMs) ? 0 : DRVRET_ERRO;
 }
 
-std::int32_t Fs600::ReducaoZ() {
+std::int32_t Fs600::ReducaoZ(std::int32_t) {
   if (!link_.status()) return DRVRET_NAOPRONTO;
   commands_.closePending();
   REGTEMPO clock{};
@@ -145,7 +146,7 @@ std::int32_t Fs600::ReducaoZ() {
   return 0;
 }
 
-std::int32_t Fs600::HorarioVerao(DRVPARAM mode) {
+std::int32_t Fs600::HorarioVerao(std::int32_t mode) {
   switch (mode) {
     case 0: {
       const auto s = state();

@@ -11,11 +11,8 @@
 namespace kx::ecfifs7000 {
 namespace {
 
-using fiscal::Message;
 using fiscal::OpenPurpose;
 using fiscal::ProfileSection;
-using module::lowWord;
-using module::pointerParam;
 
 constexpr std::uint32_t kQueue = 2048;
 // The COO is read up to three times; totals for tax codes '1' to '@'.
@@ -47,7 +44,7 @@ fiscal::DriverDescription describe() {
 }  // namespace
 
 Sweda::Sweda()
-    : FiscalDriver(describe()),
+    : FamilyDriver(describe(), kRegisterRules),
       protocol_(fiscal::DriverLinkHooks<Hooks>(*this), settings_),
       layer_(protocol_, *this) {}
 
@@ -162,70 +159,14 @@ void Sweda::runtimeInfo(FISCAL_INFODRIVER& info) {
   }
 }
 
-std::optional<std::int32_t> Sweda::onFiscalMessage(const Message& m) {
-  // The host's opening works with the settings as the file holds them now
-  // (a technician may have changed them since loading); the frame opens.
-  if (m.message == DrvFISCAL_Abre) {
-    readSettings();
-    return std::nullopt;
-  }
-  if (auto shared = ecfifs7000::SharedMessage(*this, m, kRegisterRules)) return shared;
-  switch (m.message) {
-    case DrvFISCAL_AbreCaixa:
-      return AbreCaixa(m.p1 != 0);
-    case DrvFISCAL_ReducaoZ:
-      return ReducaoZ(m.p1 != 0);
-    case DrvFISCAL_LeituraX:
-      return LeituraX(m.p1 != 0);
-    case DrvFISCAL_AbreCupom:
-      return AbreCupom(pointerParam<const FISCAL_CUPOM>(m.p1));
-    case DrvFISCAL_VendeItem:
-      return VendeItem(pointerParam<const FISCAL_ITEM>(m.p1));
-    case DrvFISCAL_CancelaCupom:
-      return CancelaCupom(pointerParam<double>(m.p1));
-    case DrvFISCAL_FechaCupom:
-      return FechaCupom(pointerParam<const FISCAL_VENDA>(m.p1));
-    case DrvFISCAL_TemPapel:
-      return TemPapel();
-    case DrvFISCAL_LeituraXSePronto:
-      return LeituraXSePronto(lowWord(m.p1) != 0);
-    case DrvFISCAL_DefineAliquota:
-      return DefineAliquota(lowWord(m.p1));
-    case DrvFISCAL_AbreRecebimento:
-      return AbreRecebimento();
-    case DrvFISCAL_ValorRecebimento:
-      return ValorRecebimento(pointerParam<const void>(m.p1));
-    case DrvFISCAL_FechaRecebimento:
-      return FechaRecebimento(pointerParam<const FISCAL_VENDA>(m.p1));
-    case DrvFISCAL_AbreNaoFiscal:
-      return tipoVinculado_ == 0 ? 0 : AbreNaoFiscal(lowWord(m.p1));
-    case DrvFISCAL_FechaNaoFiscal:
-      return tipoVinculado_ == 0 ? 0 : FechaNaoFiscal();
-    case DrvFISCAL_AvancaLinhas:
-      return AvancaLinhas(lowWord(m.p1));
-    case DrvFISCAL_Gaveta:
-      return Gaveta(lowWord(m.p1));
-    case DrvFISCAL_EstadoDia:
-      return EstadoDia();
-    case DrvFISCAL_HorarioVerao:
-      return HorarioVerao(m.p1);
-    case DrvFISCAL_LeDataHora:
-      return LeDataHora(pointerParam<REGTEMPO>(m.p1));
-    case DrvFISCAL_LeituraMF:
-      return FiscalMemoryReading(protocol_, pointerParam<const char>(m.p1),
-                                 pointerParam<const char>(m.p2));
-    case DrvFISCAL_CalculaItem:
-      return ecfifs7000::CalculaItem(pointerParam<FISCAL_ITEM>(m.p1));
-    case DrvFISCAL_PreparaCheque:
-      return cheque_ ? PreparaCheque(pointerParam<const FISCAL_CHEQUE>(m.p1)) : 0;
-    case DrvFISCAL_ImprimeCheque:
-      return cheque_ ? ImprimeCheque(pointerParam<const FISCAL_CHEQUE>(m.p1)) : 0;
-    case DrvFISCAL_ExpulsaDocumento:
-      return cheque_ ? ExpulsaDocumento() : 0;
-    default:
-      return std::nullopt;
-  }
+// The host's opening works with the settings as the file holds them now (a
+// technician may have changed them since loading); the frame opens.
+std::int32_t Sweda::Abre(const FISCAL_DADOSPDV* dados) {
+  readSettings();
+  return FiscalDriver::Abre(dados);
 }
+
+std::int32_t Sweda::CalculaItem(FISCAL_ITEM* item) { return ecfifs7000::CalculaItem(item); }
 
 }  // namespace kx::ecfifs7000
 

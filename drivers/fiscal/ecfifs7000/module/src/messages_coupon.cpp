@@ -67,7 +67,7 @@ bool Sweda::identificationLine(unsigned kind, const std::string& who, const char
   return checked ? protocol_.commandChecked(9, data.c_str()) : protocol_.command(9, data.c_str());
 }
 
-std::int32_t Sweda::VendeItem(const FISCAL_ITEM* record) {
+std::int32_t Sweda::VendeItem(FISCAL_ITEM* record) {
   fiscal::Item item;
   if (fiscal::readItem(record, &item) != 0) return DRVRET_PARAMETRO;
   const fiscal::ItemTotals totals =

@@ -14,7 +14,7 @@ constexpr std::uint32_t kReportMs = 45000;
 
 }  // namespace
 
-std::int32_t Sweda::AbreCaixa(bool leaveOpen) {
+std::int32_t Sweda::AbreCaixa(std::int32_t leaveOpen) {
   closePending(false);
   if (!layer_.fullStatus()) return layer_.state();
   if (layer_.state() != TERMINAL_FECHADO) return DRVRET_BLOQUEADO;
@@ -27,7 +27,7 @@ std::int32_t Sweda::AbreCaixa(bool leaveOpen) {
   return 0;
 }
 
-std::int32_t Sweda::LeituraX(bool leaveOpen) {
+std::int32_t Sweda::LeituraX(std::int32_t leaveOpen) {
   closePending(false);
   if (!protocol_.command(13, leaveOpen ? "S" : "N", kReportMs)) return DRVRET_NAOPRONTO;
   if (!protocol_.done()) return DRVRET_ERRO;
@@ -41,7 +41,7 @@ std::int32_t Sweda::LeituraX(bool leaveOpen) {
 }
 
 // The reduction carries today's date; the day ends once it is done.
-std::int32_t Sweda::ReducaoZ(bool leaveOpen) {
+std::int32_t Sweda::ReducaoZ(std::int32_t leaveOpen) {
   closePending(false);
   REGDATA today{};
   KXAUX_DataAtual(&today);

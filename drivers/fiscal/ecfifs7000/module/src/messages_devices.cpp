@@ -17,7 +17,7 @@ constexpr std::size_t kBankAnswerLimit = 40;
 
 }  // namespace
 
-std::int32_t Sweda::AvancaLinhas(std::uint16_t lines) {
+std::int32_t Sweda::AvancaLinhas(std::uint16_t lines, std::uint16_t) {
   if (tipoVinculado_ == 0) return 0;
   if (layer_.hasPendingLine()) layer_.printLine(nullptr, 0);
   layer_.feedLines(lines);
@@ -41,7 +41,7 @@ std::int32_t Sweda::EstadoDia() {
   return 1;
 }
 
-std::int32_t Sweda::HorarioVerao(DRVPARAM mode) {
+std::int32_t Sweda::HorarioVerao(std::int32_t mode) {
   switch (mode) {
     case 0:
       return terminalAberto() ? 0 : 1;
@@ -73,6 +73,7 @@ std::int32_t Sweda::LeDataHora(REGTEMPO* out) {
 // The first call sends the cheque's texts and bank and answers -3; the host
 // calls again until the printer reports the cheque in place.
 std::int32_t Sweda::PreparaCheque(const FISCAL_CHEQUE* cheque) {
+  if (!cheque_) return 0;
   if (chequeReady_) {
     if (!protocol_.shortStatus()) return DRVRET_ERRO;
     return protocol_.at(4) == '0' ? 0 : -3;
@@ -96,6 +97,7 @@ std::int32_t Sweda::PreparaCheque(const FISCAL_CHEQUE* cheque) {
 }
 
 std::int32_t Sweda::ImprimeCheque(const FISCAL_CHEQUE* cheque) {
+  if (!cheque_) return 0;
   if (!chequeReady_) return 0;
   if (cheque == nullptr) return DRVRET_PARAMETRO;
   const double value = cheque->Valor;
@@ -111,6 +113,7 @@ std::int32_t Sweda::ImprimeCheque(const FISCAL_CHEQUE* cheque) {
 }
 
 std::int32_t Sweda::ExpulsaDocumento() {
+  if (!cheque_) return 0;
   std::uint32_t deadline = kEjectForMs;
   yield(&deadline, 1);
   while (protocol_.command(25, nullptr, kChequeMs) && !protocol_.done() && protocol_.at(5) == '6') {

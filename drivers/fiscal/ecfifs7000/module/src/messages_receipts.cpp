@@ -47,7 +47,9 @@ std::int32_t Sweda::FechaRecebimento(const FISCAL_VENDA* record) {
   return closeSale(sale, true);
 }
 
-std::int32_t Sweda::AbreNaoFiscal(std::uint16_t kind) {
+std::int32_t Sweda::AbreNaoFiscal(std::int32_t value) {
+  if (tipoVinculado_ == 0) return 0;
+  const auto kind = static_cast<std::uint16_t>(value);
   std::int32_t result = 0;
   if (linkedContext_ < 0) {
     // A report left open takes the text.
@@ -123,6 +125,7 @@ std::int32_t Sweda::openNonLinked() {
 // the printer: a host that retries must not be told it failed, nor end
 // another document.
 std::int32_t Sweda::FechaNaoFiscal() {
+  if (tipoVinculado_ == 0) return 0;
   if (layer_.hasPendingLine()) layer_.printLine(nullptr, 0);
   const char* second = linkedContext_ == kReductionOpen ? "REDUCAO " : "LEIT. X ";
   const bool answered = protocol_.command(12, nullptr);

@@ -11,6 +11,7 @@
 #include "kx/ecfifs7000/command_layer.h"
 #include "kx/ecfifs7000/coupon_items.h"
 #include "kx/ecfifs7000/driver_link.h"
+#include "kx/ecfifs7000/family_driver.h"
 #include "kx/ecfifs7000/protocol.h"
 #include "kx/ecfifs7000/shared_routines.h"
 #include "kx/fiscal/driver.h"
@@ -27,7 +28,7 @@ inline constexpr const char* kSection = "SwedaIF7000v1.00";
 inline constexpr std::int32_t kReadingOpen = -1;
 inline constexpr std::int32_t kReductionOpen = -2;
 
-class Sweda final : public fiscal::FiscalDriver, public DayLink, public DriverLink {
+class Sweda final : public FamilyDriver, public DayLink {
  public:
   Sweda();
   ~Sweda() override;
@@ -44,7 +45,6 @@ class Sweda final : public fiscal::FiscalDriver, public DayLink, public DriverLi
   double firstDocument() const override { return nOrdemInicial_; }  // and DriverLink
 
   // DriverLink
-  fiscal::FiscalDriver& frame() override { return *this; }
   Protocol& protocol() override { return protocol_; }
   CommandLayer& layer() override { return layer_; }
   CouponItems& items() override { return items_; }
@@ -55,7 +55,6 @@ class Sweda final : public fiscal::FiscalDriver, public DayLink, public DriverLi
   void readOwnSettings(const fiscal::ProfileSection& s) override;
   void writeOwnSettings(const fiscal::ProfileSection& s) override;
   void readOwnDayState(const fiscal::ProfileSection& s) override;
-  std::optional<std::int32_t> onFiscalMessage(const fiscal::Message& m) override;
   void runtimeInfo(FISCAL_INFODRIVER& info) override;
   bool receiptsOff() const override { return tipoVinculado_ == 0; }
 
@@ -64,29 +63,31 @@ class Sweda final : public fiscal::FiscalDriver, public DayLink, public DriverLi
 
  private:
   // Messages (messages_*.cpp).
-  std::int32_t AbreCaixa(bool leaveOpen);
-  std::int32_t LeituraX(bool leaveOpen);
-  std::int32_t ReducaoZ(bool leaveOpen);
-  std::int32_t AbreCupom(const FISCAL_CUPOM* coupon);
-  std::int32_t VendeItem(const FISCAL_ITEM* item);
-  std::int32_t CancelaCupom(double* out);
-  std::int32_t FechaCupom(const FISCAL_VENDA* sale);
-  std::int32_t TemPapel();
-  std::int32_t LeituraXSePronto(bool check);
-  std::int32_t DefineAliquota(std::uint16_t percent);
-  std::int32_t AbreRecebimento();
-  std::int32_t ValorRecebimento(const void* record);
-  std::int32_t FechaRecebimento(const FISCAL_VENDA* sale);
-  std::int32_t AbreNaoFiscal(std::uint16_t kind);
-  std::int32_t FechaNaoFiscal();
-  std::int32_t AvancaLinhas(std::uint16_t lines);
-  std::int32_t Gaveta(std::uint16_t open);
-  std::int32_t EstadoDia();
-  std::int32_t HorarioVerao(DRVPARAM mode);
-  std::int32_t LeDataHora(REGTEMPO* out);
-  std::int32_t PreparaCheque(const FISCAL_CHEQUE* cheque);
-  std::int32_t ImprimeCheque(const FISCAL_CHEQUE* cheque);
-  std::int32_t ExpulsaDocumento();
+  std::int32_t Abre(const FISCAL_DADOSPDV* dados) override;
+  std::int32_t CalculaItem(FISCAL_ITEM* item) override;
+  std::int32_t AbreCaixa(std::int32_t leaveOpen) override;
+  std::int32_t LeituraX(std::int32_t leaveOpen) override;
+  std::int32_t ReducaoZ(std::int32_t leaveOpen) override;
+  std::int32_t AbreCupom(const FISCAL_CUPOM* coupon) override;
+  std::int32_t VendeItem(FISCAL_ITEM* item) override;
+  std::int32_t CancelaCupom(double* out) override;
+  std::int32_t FechaCupom(const FISCAL_VENDA* sale) override;
+  std::int32_t TemPapel() override;
+  std::int32_t LeituraXSePronto(bool check) override;
+  std::int32_t DefineAliquota(std::uint16_t percent) override;
+  std::int32_t AbreRecebimento() override;
+  std::int32_t ValorRecebimento(const void* record) override;
+  std::int32_t FechaRecebimento(const FISCAL_VENDA* sale) override;
+  std::int32_t AbreNaoFiscal(std::int32_t kind) override;
+  std::int32_t FechaNaoFiscal() override;
+  std::int32_t AvancaLinhas(std::uint16_t lines, std::uint16_t mode) override;
+  std::int32_t Gaveta(std::uint16_t open) override;
+  std::int32_t EstadoDia() override;
+  std::int32_t HorarioVerao(std::int32_t mode) override;
+  std::int32_t LeDataHora(REGTEMPO* out) override;
+  std::int32_t PreparaCheque(const FISCAL_CHEQUE* cheque) override;
+  std::int32_t ImprimeCheque(const FISCAL_CHEQUE* cheque) override;
+  std::int32_t ExpulsaDocumento() override;
 
   // The close of a coupon (receipt false) or of a receipt of payment.
   std::int32_t closeSale(const fiscal::Sale& sale, bool receipt);

@@ -260,24 +260,4 @@ std::string MessageLines(const std::vector<std::string>& messages, std::size_t l
   return lines;
 }
 
-std::optional<std::int32_t> SharedMessage(DriverLink& link, const kx::module::Message& m,
-                                          const RegisterRules& rules) {
-  using kx::module::lowWord;
-  using kx::module::pointerParam;
-  switch (m.message) {
-    case DrvFISCAL_Estado:
-      return Estado(link);
-    case DrvFISCAL_CancelaItem:
-      return CancelaItem(link, pointerParam<double>(m.p1));
-    case DrvFISCAL_CancelaItemNumero:
-      return CancelaItemNumero(link, pointerParam<const FISCAL_ITEM>(m.p1));
-    case DrvFISCAL_LeRegistrador:
-      return LeRegistrador(link, pointerParam<const FISCAL_REGISTRADOR>(m.p1), rules);
-    case DrvFISCAL_LeAliquota:
-      return LeAliquota(link, lowWord(m.p1), pointerParam<double>(m.p2));
-    default:
-      return std::nullopt;
-  }
-}
-
 }  // namespace kx::ecfifs7000

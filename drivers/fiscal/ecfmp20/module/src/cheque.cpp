@@ -106,7 +106,9 @@ std::int32_t Mp20::PreparaCheque(const FISCAL_CHEQUE* host) {
   return DRVRET_TIMEOUT;
 }
 
-std::int32_t Mp20::ImprimeCheque() { return ecfmp2550::WaitChequePrinted(link_); }
+std::int32_t Mp20::ImprimeCheque(const FISCAL_CHEQUE*) {
+  return ecfmp2550::WaitChequePrinted(link_);
+}
 
 std::int32_t Mp20::ExpulsaDocumento() { return ecfmp2550::EjectDocument(link_); }
 

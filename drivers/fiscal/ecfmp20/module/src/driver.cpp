@@ -16,11 +16,8 @@
 namespace kx::ecfmp20 {
 namespace {
 
-using fiscal::Message;
 using fiscal::OpenPurpose;
 using fiscal::ProfileSection;
-using module::lowWord;
-using module::pointerParam;
 
 constexpr std::uint32_t kOnOpenMs = 30000;
 
@@ -48,6 +45,7 @@ fiscal::DriverDescription describe() {
   // GerarTrace is a setting of the driver's own: stored and shown, never
   // followed, as this driver writes no trace.
   d.traceSetting = false;
+  d.quietThrough = DrvFISCAL_Configura;
   return d;
 }
 
@@ -181,88 +179,9 @@ bool Mp20::namePayment(const FISCAL_NOMEPAGAMENTO* name) {
   return true;
 }
 
-std::optional<std::int32_t> Mp20::onFiscalMessage(const Message& m) {
-  if (m.message != DrvFISCAL_TextoErro) clearLastError();
-  switch (m.message) {
-    case DrvFISCAL_Estado:
-      return Estado();
-    case DrvFISCAL_TemPapel:
-      return TemPapel();
-    case DrvFISCAL_AbreCaixa:
-      return AbreCaixa(m.p1 != 0);
-    case DrvFISCAL_ReducaoZ:
-      return ReducaoZ(m.p1 != 0);
-    case DrvFISCAL_LeituraX:
-      return LeituraX(m.p1 != 0);
-    case DrvFISCAL_LeituraXSePronto:
-      return LeituraXSePronto(lowWord(m.p1));
-    case DrvFISCAL_AbreCupom:
-      return AbreCupom(pointerParam<const FISCAL_CUPOM>(m.p1));
-    case DrvFISCAL_VendeItem:
-      return VendeItem(pointerParam<const FISCAL_ITEM>(m.p1));
-    case DrvFISCAL_CancelaItem:
-      return CancelaItem(pointerParam<double>(m.p1));
-    case DrvFISCAL_CancelaItemNumero:
-      return CancelaItemNumero(pointerParam<const FISCAL_ITEM>(m.p1));
-    case DrvFISCAL_CancelaCupom:
-      return CancelaCupom(pointerParam<double>(m.p1));
-    case DrvFISCAL_FechaCupom:
-      return FechaCupom(pointerParam<const FISCAL_VENDA>(m.p1));
-    case DrvFISCAL_ImprimeTexto:
-      return ImprimeTexto(pointerParam<const char>(m.p1), lowWord(m.p2));
-    case DrvFISCAL_ImprimeValor:
-      return ImprimeValor(pointerParam<const double>(m.p1), lowWord(m.p2));
-    case DrvFISCAL_LeRegistrador:
-      return LeRegistrador(pointerParam<const FISCAL_REGISTRADOR>(m.p1));
-    case DrvFISCAL_EstadoDia:
-      return EstadoDia();
-    case DrvFISCAL_AbreNaoFiscal:
-      return AbreNaoFiscal(static_cast<std::int32_t>(m.p1));
-    case DrvFISCAL_FechaNaoFiscal:
-      return FechaNaoFiscal();
-    case DrvFISCAL_DefineAliquota:
-      return DefineAliquota(lowWord(m.p1));
-    case DrvFISCAL_PreparaCheque:
-      return PreparaCheque(pointerParam<const FISCAL_CHEQUE>(m.p1));
-    case DrvFISCAL_ImprimeCheque:
-      return ImprimeCheque();
-    case DrvFISCAL_ExpulsaDocumento:
-      return ExpulsaDocumento();
-    case DrvFISCAL_Gaveta:
-      return Gaveta(lowWord(m.p1));
-    case DrvFISCAL_LeituraMF:
-      return LeituraMF(pointerParam<const char>(m.p1), pointerParam<const char>(m.p2));
-    case DrvFISCAL_LeAliquota:
-      return LeAliquota(lowWord(m.p1), pointerParam<double>(m.p2));
-    case DrvFISCAL_HorarioVerao:
-      return HorarioVerao(m.p1);
-    case DrvFISCAL_LeDataHora:
-      return LeDataHora(pointerParam<std::uint8_t>(m.p1));
-    case DrvFISCAL_AvancaLinhas:
-      return AvancaLinhas(m.p1);
-    case DrvFISCAL_TotaisDia:
-      return TotaisDia(pointerParam<std::uint8_t>(m.p1));
-    case DrvFISCAL_Suprimento: {
-      const auto amount = ecfmp2550::SupplyAmount(pointerParam<const double>(m.p1));
-      return amount ? Caixa(true, *amount) : refuse("Suprimento sem valor");
-    }
-    case DrvFISCAL_Sangria: {
-      const auto amount = ecfmp2550::WithdrawalAmount(pointerParam<const FISCAL_SANGRIA>(m.p1));
-      return amount ? Caixa(false, *amount) : refuse("Sangria sem valores");
-    }
-    case DrvFISCAL_Abre:
-    case DrvFISCAL_Fecha:
-    case DrvFISCAL_Supervisor:
-    case DrvFISCAL_Operador:
-    case DrvFISCAL_TextoErro:
-    case DrvFISCAL_InfoDriver:
-    case DrvFISCAL_DefineOpcao:
-    case DrvFISCAL_Configura:
-      return std::nullopt;
-    default:
-      if (m.message >= DrvFISCAL_Abre && m.message <= DrvFISCAL_Configura) return 0;
-      return std::nullopt;
-  }
+// A message starts with no error of its own; the error text stays readable.
+void Mp20::beforeFiscalMessage(std::uint32_t message) {
+  if (message != DrvFISCAL_TextoErro) clearLastError();
 }
 
 }  // namespace kx::ecfmp20

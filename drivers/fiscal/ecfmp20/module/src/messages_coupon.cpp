@@ -129,7 +129,7 @@ bool Mp20::sellItem(const fiscal::Item& item) {
   });
 }
 
-std::int32_t Mp20::VendeItem(const FISCAL_ITEM* host) {
+std::int32_t Mp20::VendeItem(FISCAL_ITEM* host) {
   fiscal::Item item;
   if (fiscal::readItem(host, &item) != 0) return refuse("VendeItem sem item");
   if (!sellItem(item)) return lastError() != 0 ? lastError() : DRVRET_ERRO;

@@ -114,7 +114,7 @@ std::string Mp20::formName(unsigned form) const {
   return "";
 }
 
-std::int32_t Mp20::AbreCaixa(bool flag) {
+std::int32_t Mp20::AbreCaixa(std::int32_t flag) {
   std::uint8_t flags = 0;
   if (!link_.readVariable(kVarFlags, 1, &flags)) return DRVRET_ERRO;
   if ((flags & kFlagReduced) != 0) return DRVRET_ERRO;
@@ -135,7 +135,7 @@ std::int32_t Mp20::AbreCaixa(bool flag) {
   return 0;
 }
 
-std::int32_t Mp20::ReducaoZ(bool flag) {
+std::int32_t Mp20::ReducaoZ(std::int32_t flag) {
   dayCheck();
   if (!readTotals() || !day_.aberto) return DRVRET_ERRO;
   {
@@ -150,7 +150,7 @@ std::int32_t Mp20::ReducaoZ(bool flag) {
   return 0;
 }
 
-std::int32_t Mp20::LeituraX(bool flag) {
+std::int32_t Mp20::LeituraX(std::int32_t flag) {
   {
     LongCommand longCommand(link_);
     if (flag) {
@@ -170,9 +170,9 @@ std::int32_t Mp20::LeituraX(bool flag) {
 
 // The reading's own result is the answer: a reading that did not print is
 // not reported as done.
-std::int32_t Mp20::LeituraXSePronto(std::uint16_t check) {
+std::int32_t Mp20::LeituraXSePronto(bool check) {
   if (check != 0 && readStatus() && link_.st1() >= 0x40) return DRVRET_ERRO;
-  return LeituraX(false) == 0 ? 0 : DRVRET_ERRO;
+  return LeituraX(0) == 0 ? 0 : DRVRET_ERRO;
 }
 
 }  // namespace kx::ecfmp20

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "kx/ecfmp2550/bcd.h"
+#include "kx/ecfmp2550/station.h"
 #include "kx/fiscal/text.h"
 #include "kx/kxaux/numbers.h"
 #include "mp20_driver.h"
@@ -96,7 +97,7 @@ std::int32_t Mp20::AbreNaoFiscal(std::int32_t kind) {
       return openLinked(firstPaymentIndex_) ? 0 : DRVRET_ERRO;
     }
   }
-  if (tipoVinculado_ == 1) return LeituraX(true);
+  if (tipoVinculado_ == 1) return LeituraX(1);
   char head[8];
   std::snprintf(head, sizeof head, "%02u", static_cast<unsigned>(tituloVinculado_));
   const bool receipt =
@@ -222,6 +223,16 @@ std::int32_t Mp20::DefineAliquota(std::uint16_t rate) {
 }
 
 // A supply or withdrawal the printer refused is not reported as done.
+std::int32_t Mp20::Suprimento(const double* value) {
+  const auto amount = ecfmp2550::SupplyAmount(value);
+  return amount ? Caixa(true, *amount) : refuse("Suprimento sem valor");
+}
+
+std::int32_t Mp20::Sangria(const FISCAL_SANGRIA* record) {
+  const auto amount = ecfmp2550::WithdrawalAmount(record);
+  return amount ? Caixa(false, *amount) : refuse("Sangria sem valores");
+}
+
 std::int32_t Mp20::Caixa(bool supply, double amount) {
   const std::string value = Digits(amount, 14, 2);
   if (value.empty()) return refuse("Suprimento/Sangria: valor fora do campo");

@@ -61,7 +61,7 @@ std::int32_t Mp20::LeAliquota(std::uint16_t index, double* out) {
   return 0;
 }
 
-std::int32_t Mp20::HorarioVerao(DRVPARAM mode) {
+std::int32_t Mp20::HorarioVerao(std::int32_t mode) {
   switch (mode) {
     case 0:
       return day_.aberto ? 0 : 1;
@@ -89,7 +89,9 @@ std::int32_t Mp20::HorarioVerao(DRVPARAM mode) {
   }
 }
 
-std::int32_t Mp20::LeDataHora(std::uint8_t* out) {
+// The seconds are left as the host had them.
+std::int32_t Mp20::LeDataHora(REGTEMPO* record) {
+  auto* out = reinterpret_cast<std::uint8_t*>(record);
   if (out == nullptr) return 0;
   std::memset(out, 0, 4);
   std::uint8_t clock[6] = {};
@@ -106,10 +108,8 @@ std::int32_t Mp20::LeDataHora(std::uint8_t* out) {
   return 1;
 }
 
-std::int32_t Mp20::AvancaLinhas(DRVPARAM p1) {
+std::int32_t Mp20::AvancaLinhas(std::uint16_t count, std::uint16_t kind) {
   if (tipoVinculado_ == 0) return 0;
-  const auto count = static_cast<std::uint16_t>(p1 & 0xFFFF);
-  const auto kind = static_cast<std::uint16_t>(p1 >> 16 & 0xFFFF);
   if (kind != 2) line_.feed(count);
   return 0;
 }

@@ -72,7 +72,7 @@ std::int32_t Mp2550::PreparaCheque(const FISCAL_CHEQUE* host) {
   return DRVRET_TIMEOUT;
 }
 
-std::int32_t Mp2550::ImprimeCheque() { return WaitChequePrinted(link_); }
+std::int32_t Mp2550::ImprimeCheque(const FISCAL_CHEQUE*) { return WaitChequePrinted(link_); }
 
 std::int32_t Mp2550::ExpulsaDocumento() { return EjectDocument(link_); }
 

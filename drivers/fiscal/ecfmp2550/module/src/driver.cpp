@@ -17,11 +17,8 @@
 namespace kx::ecfmp2550 {
 namespace {
 
-using fiscal::Message;
 using fiscal::OpenPurpose;
 using fiscal::ProfileSection;
-using module::lowWord;
-using module::pointerParam;
 
 constexpr const char* kCommFailure = "Falha de Comunicação com a Impressora";
 
@@ -47,6 +44,7 @@ fiscal::DriverDescription describe() {
   d.identificationOption = false;
   d.alignColumns = kLineColumns;  // DrvFISCAL_ImprimeValor aligns as ImprimeTexto does
   d.strings = kErrorTexts;
+  d.quietThrough = DrvFISCAL_Configura;
   return d;
 }
 
@@ -171,104 +169,15 @@ void Mp2550::runtimeInfo(FISCAL_INFODRIVER& info) {
 
 // Messages ----------------------------------------------------------------------
 
-std::optional<std::int32_t> Mp2550::onFiscalMessage(const Message& m) {
-  if (m.message != DrvFISCAL_TextoErro) clearLastError();
-  switch (m.message) {
-    case DrvFISCAL_Abre:
-      // The host's opening takes the settings as the files hold them now.
-      if (!portOpen()) readSettings();
-      return std::nullopt;
-    case DrvFISCAL_Estado:
-      return Estado();
-    case DrvFISCAL_TemPapel:
-      return TemPapel();
-    case DrvFISCAL_AbreCaixa:
-      return AbreCaixa(m.p1 != 0);
-    case DrvFISCAL_ReducaoZ:
-      return ReducaoZ(m.p1 != 0);
-    case DrvFISCAL_LeituraX:
-      return LeituraX(m.p1 != 0);
-    case DrvFISCAL_LeituraXSePronto:
-      return LeituraXSePronto(lowWord(m.p1));
-    case DrvFISCAL_LeituraMF:
-      return LeituraMF(pointerParam<const char>(m.p1), pointerParam<const char>(m.p2));
-    case DrvFISCAL_AbreCupom:
-      return AbreCupom(pointerParam<const FISCAL_CUPOM>(m.p1));
-    case DrvFISCAL_VendeItem:
-      return VendeItem(pointerParam<FISCAL_ITEM>(m.p1));
-    case DrvFISCAL_CancelaItem:
-      return CancelaItem(pointerParam<double>(m.p1));
-    case DrvFISCAL_CancelaItemNumero:
-      return CancelaItemNumero(pointerParam<const FISCAL_ITEM>(m.p1));
-    case DrvFISCAL_DescontoItem:
-      return DescontoItem(pointerParam<const FISCAL_ITEM>(m.p1));
-    case DrvFISCAL_CancelaCupom:
-      return CancelaCupom(pointerParam<double>(m.p1));
-    case DrvFISCAL_FechaCupom:
-      return FechaCupom(pointerParam<const FISCAL_VENDA>(m.p1));
-    case DrvFISCAL_ImprimeTexto:
-      return ImprimeTexto(pointerParam<const char>(m.p1), lowWord(m.p2));
-    case DrvFISCAL_ImprimeValor:
-      return ImprimeValor(pointerParam<const double>(m.p1), lowWord(m.p2));
-    case DrvFISCAL_AvancaLinhas:
-      return AvancaLinhas(m.p1);
-    case DrvFISCAL_Gaveta:
-      return Gaveta(lowWord(m.p1));
-    case DrvFISCAL_LeRegistrador:
-      return LeRegistrador(pointerParam<const FISCAL_REGISTRADOR>(m.p1));
-    case DrvFISCAL_LeAliquota:
-      return LeAliquota(lowWord(m.p1), pointerParam<double>(m.p2));
-    case DrvFISCAL_EstadoDia:
-      return EstadoDia();
-    case DrvFISCAL_AbreNaoFiscal:
-      return AbreNaoFiscal(static_cast<std::int32_t>(m.p1));
-    case DrvFISCAL_FechaNaoFiscal:
-      return FechaNaoFiscal();
-    case DrvFISCAL_PreparaCheque:
-      return PreparaCheque(pointerParam<const FISCAL_CHEQUE>(m.p1));
-    case DrvFISCAL_ImprimeCheque:
-      return ImprimeCheque();
-    case DrvFISCAL_ExpulsaDocumento:
-      return ExpulsaDocumento();
-    case DrvFISCAL_HorarioVerao:
-      return HorarioVerao(m.p1);
-    case DrvFISCAL_LeDataHora:
-      return LeDataHora(pointerParam<std::uint8_t>(m.p1));
-    case DrvFISCAL_DefineAliquota:
-      return DefineAliquota(lowWord(m.p1));
-    case DrvFISCAL_CalculaItem:
-      return CalculaItem(pointerParam<FISCAL_ITEM>(m.p1));
-    case DrvFISCAL_Suprimento: {
-      const auto amount = SupplyAmount(pointerParam<const double>(m.p1));
-      return amount ? Caixa(true, *amount) : refuse("Suprimento sem valor");
-    }
-    case DrvFISCAL_Sangria: {
-      const auto amount = WithdrawalAmount(pointerParam<const FISCAL_SANGRIA>(m.p1));
-      return amount ? Caixa(false, *amount) : refuse("Sangria sem valores");
-    }
-    case DrvFISCAL_LeNomePagamento:
-      return LeNomePagamento(m.p1, pointerParam<char>(m.p2));
-    case DrvFISCAL_LeNomeTotalizador:
-      return LeNomeTotalizador(m.p1, pointerParam<char>(m.p2));
-    case DrvFISCAL_DefineTotalizador:
-      return DefineTotalizador(pointerParam<const char>(m.p1));
-    case DrvFISCAL_ExecutaFiscal:
-      return ExecutaFiscal(pointerParam<FISCAL_EXECUTAFISCAL>(m.p1));
-    case DrvFISCAL_Reservado13E:
-      return DRVRET_NAOSUPORTADO;
-    case DrvFISCAL_Fecha:
-    case DrvFISCAL_Supervisor:
-    case DrvFISCAL_Operador:
-    case DrvFISCAL_TextoErro:
-    case DrvFISCAL_InfoDriver:
-    case DrvFISCAL_DefineOpcao:
-    case DrvFISCAL_Configura:
-      return std::nullopt;
-    default:
-      // Every other message of the fiscal set answers 0 without I/O.
-      if (m.message >= DrvFISCAL_Abre && m.message <= DrvFISCAL_Configura) return 0;
-      return std::nullopt;
-  }
+// A message starts with no error of its own; the error text stays readable.
+void Mp2550::beforeFiscalMessage(std::uint32_t message) {
+  if (message != DrvFISCAL_TextoErro) clearLastError();
+}
+
+// The host's opening takes the settings as the files hold them now.
+std::int32_t Mp2550::Abre(const FISCAL_DADOSPDV* dados) {
+  if (!portOpen()) readSettings();
+  return FiscalDriver::Abre(dados);
 }
 
 }  // namespace kx::ecfmp2550

@@ -101,7 +101,7 @@ std::int32_t Mp2550::EstadoDia() {
   return 1;
 }
 
-std::int32_t Mp2550::AbreCaixa(bool flag) {
+std::int32_t Mp2550::AbreCaixa(std::int32_t flag) {
   logTrace("Solicitado Abertura de Caixa");
   std::uint8_t flags = 0;
   if (!link_.readVariable(kVarFlags, 1, &flags)) return DRVRET_ERRO;
@@ -126,7 +126,7 @@ std::int32_t Mp2550::AbreCaixa(bool flag) {
   return 0;
 }
 
-std::int32_t Mp2550::ReducaoZ(bool flag) {
+std::int32_t Mp2550::ReducaoZ(std::int32_t flag) {
   if (!dayCheck() || !readTotals()) return DRVRET_ERRO;
   if (!day_.aberto) {
     dayClosed();
@@ -141,7 +141,7 @@ std::int32_t Mp2550::ReducaoZ(bool flag) {
   return 0;
 }
 
-std::int32_t Mp2550::LeituraX(bool flag) {
+std::int32_t Mp2550::LeituraX(std::int32_t flag) {
   const auto before = readCoo();
   if (!before) return DRVRET_ERRO;
   const std::uint32_t start = KXAUX_GetCurrentTime();
@@ -173,9 +173,9 @@ std::int32_t Mp2550::LeituraX(bool flag) {
 
 // The reading's own failure is the answer: a host that asked for a reading
 // must not take one that never printed for done.
-std::int32_t Mp2550::LeituraXSePronto(std::uint16_t check) {
+std::int32_t Mp2550::LeituraXSePronto(bool check) {
   if (check != 0 && link_.readStatus() && link_.st1() >= 0x40) return DRVRET_ERRO;
-  return LeituraX(false);
+  return LeituraX(0);
 }
 
 std::int32_t Mp2550::LeituraMF(const char* start, const char* end) {

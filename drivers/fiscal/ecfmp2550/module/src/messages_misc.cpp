@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "kx/ecfmp2550/bcd.h"
+#include "kx/ecfmp2550/station.h"
 #include "kx/kxaux/dates.h"
 #include "kx/kxaux/numbers.h"
 #include "kx/kxaux/time.h"
@@ -123,9 +124,7 @@ std::int32_t Mp2550::ImprimeValor(const double* value, std::uint32_t flags) {
   return 0;
 }
 
-std::int32_t Mp2550::AvancaLinhas(DRVPARAM p1) {
-  const auto count = static_cast<std::uint16_t>(p1 & 0xFFFF);
-  const auto kind = static_cast<std::uint16_t>(p1 >> 16 & 0xFFFF);
+std::int32_t Mp2550::AvancaLinhas(std::uint16_t count, std::uint16_t kind) {
   if (kind != 2) line_.feed(count);
   return 0;
 }
@@ -237,7 +236,7 @@ std::int32_t Mp2550::DefineAliquota(std::uint16_t rate) {
   return 1;
 }
 
-std::int32_t Mp2550::HorarioVerao(DRVPARAM mode) {
+std::int32_t Mp2550::HorarioVerao(std::int32_t mode) {
   switch (mode) {
     case 0:
       return day_.aberto ? 0 : 1;
@@ -253,7 +252,9 @@ std::int32_t Mp2550::HorarioVerao(DRVPARAM mode) {
   }
 }
 
-std::int32_t Mp2550::LeDataHora(std::uint8_t* out) {
+// The seconds are left as the host had them.
+std::int32_t Mp2550::LeDataHora(REGTEMPO* record) {
+  auto* out = reinterpret_cast<std::uint8_t*>(record);
   if (out == nullptr) return 0;
   std::memset(out, 0, 4);
   std::uint8_t clock[6] = {};
@@ -270,6 +271,16 @@ std::int32_t Mp2550::LeDataHora(std::uint8_t* out) {
   return 1;
 }
 
+std::int32_t Mp2550::Suprimento(const double* value) {
+  const auto amount = SupplyAmount(value);
+  return amount ? Caixa(true, *amount) : refuse("Suprimento sem valor");
+}
+
+std::int32_t Mp2550::Sangria(const FISCAL_SANGRIA* record) {
+  const auto amount = WithdrawalAmount(record);
+  return amount ? Caixa(false, *amount) : refuse("Sangria sem valores");
+}
+
 std::int32_t Mp2550::Caixa(bool supply, double amount) {
   if (!day_.aberto) return dayClosed();
   const std::string digits = Digits(amount, 14, 2);
@@ -283,7 +294,7 @@ std::int32_t Mp2550::Caixa(bool supply, double amount) {
   return done ? 0 : DRVRET_ERRO;
 }
 
-std::int32_t Mp2550::LeNomePagamento(DRVPARAM index, char* out) {
+std::int32_t Mp2550::LeNomePagamento(std::int32_t index, char* out) {
   PutText(out, "", 0);
   if (index < 1 || index > static_cast<DRVPARAM>(kPaymentNames)) return DRVRET_PARAMETRO;
   if (!namesHeld_) namesHeld_ = readPaymentNames();
@@ -293,7 +304,7 @@ std::int32_t Mp2550::LeNomePagamento(DRVPARAM index, char* out) {
   return 0;
 }
 
-std::int32_t Mp2550::LeNomeTotalizador(DRVPARAM index, char* out) {
+std::int32_t Mp2550::LeNomeTotalizador(std::int32_t index, char* out) {
   PutText(out, "", 0);
   if (index < 1 || index > static_cast<DRVPARAM>(kTotaliserNames)) return DRVRET_PARAMETRO;
   if (!totalisersHeld_) totalisersHeld_ = readTotaliserNames();

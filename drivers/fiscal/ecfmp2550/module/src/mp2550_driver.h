@@ -113,7 +113,8 @@ class Mp2550 final : public fiscal::FiscalDriver {
   void readOwnSettings(const fiscal::ProfileSection& s) override;
   void writeOwnSettings(const fiscal::ProfileSection& s) override;
   void readOwnDayState(const fiscal::ProfileSection& s) override;
-  std::optional<std::int32_t> onFiscalMessage(const fiscal::Message& m) override;
+  void beforeFiscalMessage(std::uint32_t message) override;
+  std::int32_t Abre(const FISCAL_DADOSPDV* dados) override;
   void runtimeInfo(FISCAL_INFODRIVER& info) override;
   bool namePayment(const FISCAL_NOMEPAGAMENTO* name) override;
 
@@ -127,41 +128,44 @@ class Mp2550 final : public fiscal::FiscalDriver {
 
  public:
   // Messages (messages_*.cpp).
-  std::int32_t Estado();
-  std::int32_t TemPapel();
-  std::int32_t EstadoDia();
-  std::int32_t AbreCaixa(bool flag);
-  std::int32_t ReducaoZ(bool flag);
-  std::int32_t LeituraX(bool flag);
-  std::int32_t LeituraXSePronto(std::uint16_t check);
-  std::int32_t LeituraMF(const char* start, const char* end);
-  std::int32_t AbreCupom(const FISCAL_CUPOM* coupon);
-  std::int32_t CalculaItem(FISCAL_ITEM* item);
-  std::int32_t VendeItem(FISCAL_ITEM* item);
-  std::int32_t CancelaItem(double* out);
-  std::int32_t CancelaItemNumero(const FISCAL_ITEM* item);
-  std::int32_t DescontoItem(const FISCAL_ITEM* item);
-  std::int32_t CancelaCupom(double* out);
-  std::int32_t FechaCupom(const FISCAL_VENDA* sale);
-  std::int32_t AbreNaoFiscal(std::int32_t kind);
-  std::int32_t FechaNaoFiscal();
-  std::int32_t ImprimeTexto(const char* text, std::uint32_t flags);
-  std::int32_t ImprimeValor(const double* value, std::uint32_t flags);
-  std::int32_t AvancaLinhas(DRVPARAM p1);
-  std::int32_t Gaveta(std::uint16_t mode);
-  std::int32_t LeRegistrador(const FISCAL_REGISTRADOR* reg);
-  std::int32_t LeAliquota(std::uint16_t index, double* out);
-  std::int32_t DefineAliquota(std::uint16_t rate);
-  std::int32_t HorarioVerao(DRVPARAM mode);
-  std::int32_t LeDataHora(std::uint8_t* out);
+  std::int32_t Estado() override;
+  std::int32_t TemPapel() override;
+  std::int32_t EstadoDia() override;
+  std::int32_t AbreCaixa(std::int32_t flag) override;
+  std::int32_t ReducaoZ(std::int32_t flag) override;
+  std::int32_t LeituraX(std::int32_t flag) override;
+  std::int32_t LeituraXSePronto(bool check) override;
+  std::int32_t LeituraMF(const char* start, const char* end) override;
+  std::int32_t AbreCupom(const FISCAL_CUPOM* coupon) override;
+  std::int32_t CalculaItem(FISCAL_ITEM* item) override;
+  std::int32_t VendeItem(FISCAL_ITEM* item) override;
+  std::int32_t CancelaItem(double* out) override;
+  std::int32_t CancelaItemNumero(const FISCAL_ITEM* item) override;
+  std::int32_t DescontoItem(const FISCAL_ITEM* item) override;
+  std::int32_t CancelaCupom(double* out) override;
+  std::int32_t FechaCupom(const FISCAL_VENDA* sale) override;
+  std::int32_t AbreNaoFiscal(std::int32_t kind) override;
+  std::int32_t FechaNaoFiscal() override;
+  std::int32_t ImprimeTexto(const char* text, std::uint32_t flags) override;
+  std::int32_t ImprimeValor(const double* value, std::uint32_t flags) override;
+  std::int32_t AvancaLinhas(std::uint16_t count, std::uint16_t kind) override;
+  std::int32_t Gaveta(std::uint16_t mode) override;
+  std::int32_t LeRegistrador(const FISCAL_REGISTRADOR* reg) override;
+  std::int32_t LeAliquota(std::uint16_t index, double* out) override;
+  std::int32_t DefineAliquota(std::uint16_t rate) override;
+  std::int32_t HorarioVerao(std::int32_t mode) override;
+  std::int32_t LeDataHora(REGTEMPO* record) override;
   std::int32_t Caixa(bool supply, double amount);
-  std::int32_t LeNomePagamento(DRVPARAM index, char* out);
-  std::int32_t LeNomeTotalizador(DRVPARAM index, char* out);
-  std::int32_t DefineTotalizador(const char* name);
-  std::int32_t PreparaCheque(const FISCAL_CHEQUE* cheque);
-  std::int32_t ImprimeCheque();
-  std::int32_t ExpulsaDocumento();
-  std::int32_t ExecutaFiscal(FISCAL_EXECUTAFISCAL* record);
+  std::int32_t Suprimento(const double* amount) override;
+  std::int32_t Sangria(const FISCAL_SANGRIA* record) override;
+  std::int32_t Reservado13E() override { return DRVRET_NAOSUPORTADO; }
+  std::int32_t LeNomePagamento(std::int32_t index, char* out) override;
+  std::int32_t LeNomeTotalizador(std::int32_t index, char* out) override;
+  std::int32_t DefineTotalizador(const char* name) override;
+  std::int32_t PreparaCheque(const FISCAL_CHEQUE* cheque) override;
+  std::int32_t ImprimeCheque(const FISCAL_CHEQUE* cheque) override;
+  std::int32_t ExpulsaDocumento() override;
+  std::int32_t ExecutaFiscal(FISCAL_EXECUTAFISCAL* record) override;
 
   // The day check; false when the printer cannot be read.
   bool dayCheck();

@@ -11,11 +11,8 @@
 namespace kx::ecfpos4000 {
 namespace {
 
-using fiscal::Message;
 using fiscal::OpenPurpose;
 using fiscal::ProfileSection;
-using module::lowWord;
-using module::pointerParam;
 
 constexpr std::uint32_t kQueueSize = 2048;
 
@@ -224,86 +221,21 @@ void Pos4000::runtimeInfo(FISCAL_INFODRIVER& info) {
 
 // Messages ---------------------------------------------------------------------------
 
-std::optional<std::int32_t> Pos4000::onFiscalMessage(const Message& m) {
-  refreshIdentity();
-  switch (m.message) {
-    case DrvFISCAL_Fecha:
-      if (portOpen()) {
-        protocol_.purge();
-        protocol_.flushTrace();
-      }
-      return std::nullopt;
-    case DrvFISCAL_Estado:
-      return Estado();
-    case DrvFISCAL_TemPapel:
-      return TemPapel();
-    case DrvFISCAL_AbreCaixa:
-      return AbreCaixa(m.p1 != 0);
-    case DrvFISCAL_ReducaoZ:
-      return ReducaoZ(m.p1 != 0);
-    case DrvFISCAL_LeituraX:
-      return LeituraX(m.p1 != 0);
-    case DrvFISCAL_LeituraXSePronto:
-      return LeituraXSePronto(lowWord(m.p1) != 0);
-    case DrvFISCAL_LeituraMF:
-      return LeituraMF(pointerParam<const char>(m.p1), pointerParam<const char>(m.p2));
-    case DrvFISCAL_AbreCupom:
-      return AbreCupom(pointerParam<const FISCAL_CUPOM>(m.p1));
-    case DrvFISCAL_VendeItem:
-      return VendeItem(pointerParam<const FISCAL_ITEM>(m.p1));
-    case DrvFISCAL_CancelaItem:
-      return CancelaItem(pointerParam<double>(m.p1));
-    case DrvFISCAL_CancelaCupom:
-      return CancelaCupom(pointerParam<double>(m.p1));
-    case DrvFISCAL_FechaCupom:
-      return FechaCupom(pointerParam<const FISCAL_VENDA>(m.p1), false);
-    case DrvFISCAL_AvancaLinhas:
-      return AvancaLinhas(lowWord(m.p1), module::highWord(m.p1));
-    case DrvFISCAL_Gaveta:
-      return Gaveta(lowWord(m.p1));
-    case DrvFISCAL_LeRegistrador:
-      return LeRegistrador(pointerParam<const FISCAL_REGISTRADOR>(m.p1));
-    case DrvFISCAL_LeAliquota:
-      return LeAliquota(lowWord(m.p1), pointerParam<double>(m.p2));
-    case DrvFISCAL_EstadoDia:
-      return EstadoDia();
-    case DrvFISCAL_AbreNaoFiscal:
-      return AbreNaoFiscal(static_cast<std::int32_t>(m.p1));
-    case DrvFISCAL_FechaNaoFiscal:
-      return FechaNaoFiscal();
-    case DrvFISCAL_PreparaCheque:
-      return PreparaCheque(pointerParam<const FISCAL_CHEQUE>(m.p1));
-    case DrvFISCAL_ImprimeCheque:
-      return ImprimeCheque(pointerParam<const FISCAL_CHEQUE>(m.p1));
-    case DrvFISCAL_ExpulsaDocumento:
-      return ExpulsaDocumento();
-    case DrvFISCAL_CancelaItemNumero:
-      return CancelaItemNumero(pointerParam<const FISCAL_ITEM>(m.p1));
-    case DrvFISCAL_DefineOpcao:
-      // Only the identification flag and the event callback; the frame
-      // answers them, the payment names are not this printer's.
-      if (lowWord(m.p1) == OPCAO_NOMEPAGAMENTO) return 0;
-      return std::nullopt;
-    case DrvFISCAL_HorarioVerao:
-      return HorarioVerao(m.p1);
-    case DrvFISCAL_LeDataHora:
-      return LeDataHora(pointerParam<REGTEMPO>(m.p1));
-    case DrvFISCAL_ImprimeIdentificacao:
-      return ImprimeIdentificacao(pointerParam<double>(m.p1));
-    case DrvFISCAL_DefineAliquota:
-      return DefineAliquota(lowWord(m.p1));
-    case DrvFISCAL_AbreRecebimento:
-      return AbreRecebimento();
-    case DrvFISCAL_ValorRecebimento:
-      return ValorRecebimento(pointerParam<const void>(m.p1));
-    case DrvFISCAL_FechaRecebimento:
-      if (layer_.receiptRegister() == 0) return 0;
-      return FechaCupom(pointerParam<const FISCAL_VENDA>(m.p1), true);
-    case DrvFISCAL_DescontoItem:
-      return DescontoItem(pointerParam<const FISCAL_ITEM>(m.p1));
-    default:
-      return std::nullopt;
+void Pos4000::beforeFiscalMessage(std::uint32_t) { refreshIdentity(); }
+
+std::int32_t Pos4000::Fecha() {
+  if (portOpen()) {
+    protocol_.purge();
+    protocol_.flushTrace();
   }
+  return FiscalDriver::Fecha();
+}
+
+// Only the identification flag and the event callback; the frame answers
+// them, the payment names are not this printer's.
+std::int32_t Pos4000::DefineOpcao(std::uint16_t option, DRVPARAM data) {
+  if (option == OPCAO_NOMEPAGAMENTO) return 0;
+  return FiscalDriver::DefineOpcao(option, data);
 }
 
 }  // namespace kx::ecfpos4000

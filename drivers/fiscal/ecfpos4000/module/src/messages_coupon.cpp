@@ -78,7 +78,7 @@ std::optional<Request> Pos4000::saleRequest(const fiscal::Item& item) {
   return sellItemRequest(sale);
 }
 
-std::int32_t Pos4000::VendeItem(const FISCAL_ITEM* record) {
+std::int32_t Pos4000::VendeItem(FISCAL_ITEM* record) {
   fiscal::Item item;
   if (fiscal::readItem(record, &item) != 0) {
     logError("DrvFISCAL_VendeItem sem item");
@@ -208,7 +208,15 @@ std::int32_t Pos4000::CancelaCupom(double* out) {
   return 0;
 }
 
-std::int32_t Pos4000::FechaCupom(const FISCAL_VENDA* record, bool receipt) {
+std::int32_t Pos4000::FechaCupom(const FISCAL_VENDA* record) { return closeSale(record, false); }
+
+// Answered only while the printer has its receipt register.
+std::int32_t Pos4000::FechaRecebimento(const FISCAL_VENDA* record) {
+  if (layer_.receiptRegister() == 0) return 0;
+  return closeSale(record, true);
+}
+
+std::int32_t Pos4000::closeSale(const FISCAL_VENDA* record, bool receipt) {
   fiscal::Sale sale;
   if (fiscal::readSale(record, kMaxMessageLines, &sale) != 0) {
     logError("Fechamento sem registro de venda");

@@ -39,7 +39,7 @@ std::int32_t Pos4000::EstadoDia() {
   return layer_.reductionDue() ? 2 : 1;
 }
 
-std::int32_t Pos4000::AbreCaixa(bool leaveOpen) {
+std::int32_t Pos4000::AbreCaixa(std::int32_t leaveOpen) {
   readSettings();
   const int state = docState(true);
   if (state < 0) return DRVRET_ERRO;
@@ -62,7 +62,7 @@ std::int32_t Pos4000::AbreCaixa(bool leaveOpen) {
   return 0;
 }
 
-std::int32_t Pos4000::ReducaoZ(bool leaveOpen) {
+std::int32_t Pos4000::ReducaoZ(std::int32_t leaveOpen) {
   if (docState(true) < 0) return DRVRET_NAOPRONTO;
   eventsReduction();
   if (!taken(layer_.run(dotRequest(cmd::kReductionZ)))) return DRVRET_NAOPRONTO;
@@ -76,7 +76,7 @@ std::int32_t Pos4000::ReducaoZ(bool leaveOpen) {
   return 0;
 }
 
-std::int32_t Pos4000::LeituraX(bool leaveOpen) {
+std::int32_t Pos4000::LeituraX(std::int32_t leaveOpen) {
   layer_.selectReceiptStation();
   if (!taken(layer_.run(dotRequest(cmd::kReadingX)))) return DRVRET_NAOPRONTO;
   eventDocument(3);

@@ -186,7 +186,7 @@ std::int32_t Pos4000::ExpulsaDocumento() {
   return layer_.documentInserted().value_or(false) ? 1 : 0;
 }
 
-std::int32_t Pos4000::HorarioVerao(DRVPARAM mode) {
+std::int32_t Pos4000::HorarioVerao(std::int32_t mode) {
   switch (mode) {
     case 0:
       return day_.terminalOpen ? 0 : 1;

@@ -84,7 +84,9 @@ class Pos4000 final : public fiscal::FiscalDriver {
   void writeOwnSettings(const fiscal::ProfileSection& s) override;
   void readOwnDayState(const fiscal::ProfileSection& s) override;
   void keepBasicPayments();
-  std::optional<std::int32_t> onFiscalMessage(const fiscal::Message& m) override;
+  void beforeFiscalMessage(std::uint32_t message) override;
+  std::int32_t Fecha() override;
+  std::int32_t DefineOpcao(std::uint16_t option, DRVPARAM data) override;
   void runtimeInfo(FISCAL_INFODRIVER& info) override;
   void identificationEvent(FISCAL_EVENTO& event) override;
   bool receiptsOff() const override { return layerSettings_.opcVinculado[0] == 0; }
@@ -99,39 +101,41 @@ class Pos4000 final : public fiscal::FiscalDriver {
 
  private:
   // Messages (messages_*.cpp).
-  std::int32_t Estado();
-  std::int32_t TemPapel();
-  std::int32_t AbreCaixa(bool leaveOpen);
-  std::int32_t ReducaoZ(bool leaveOpen);
-  std::int32_t LeituraX(bool leaveOpen);
-  std::int32_t LeituraXSePronto(bool check);
-  std::int32_t LeituraMF(const char* start, const char* end);
-  std::int32_t EstadoDia();
+  std::int32_t Estado() override;
+  std::int32_t TemPapel() override;
+  std::int32_t AbreCaixa(std::int32_t leaveOpen) override;
+  std::int32_t ReducaoZ(std::int32_t leaveOpen) override;
+  std::int32_t LeituraX(std::int32_t leaveOpen) override;
+  std::int32_t LeituraXSePronto(bool check) override;
+  std::int32_t LeituraMF(const char* start, const char* end) override;
+  std::int32_t EstadoDia() override;
 
-  std::int32_t AbreCupom(const FISCAL_CUPOM* coupon);
-  std::int32_t VendeItem(const FISCAL_ITEM* item);
-  std::int32_t CancelaItem(double* out);
-  std::int32_t CancelaItemNumero(const FISCAL_ITEM* item);
-  std::int32_t CancelaCupom(double* out);
-  std::int32_t FechaCupom(const FISCAL_VENDA* sale, bool receipt);
-  std::int32_t DescontoItem(const FISCAL_ITEM* item);
+  std::int32_t AbreCupom(const FISCAL_CUPOM* coupon) override;
+  std::int32_t VendeItem(FISCAL_ITEM* item) override;
+  std::int32_t CancelaItem(double* out) override;
+  std::int32_t CancelaItemNumero(const FISCAL_ITEM* item) override;
+  std::int32_t CancelaCupom(double* out) override;
+  std::int32_t FechaCupom(const FISCAL_VENDA* sale) override;
+  std::int32_t FechaRecebimento(const FISCAL_VENDA* sale) override;
+  std::int32_t closeSale(const FISCAL_VENDA* sale, bool receipt);
+  std::int32_t DescontoItem(const FISCAL_ITEM* item) override;
 
-  std::int32_t AbreNaoFiscal(std::int32_t kind);
-  std::int32_t FechaNaoFiscal();
-  std::int32_t AvancaLinhas(std::uint16_t lines, std::uint16_t mode);
-  std::int32_t AbreRecebimento();
-  std::int32_t ValorRecebimento(const void* record);
+  std::int32_t AbreNaoFiscal(std::int32_t kind) override;
+  std::int32_t FechaNaoFiscal() override;
+  std::int32_t AvancaLinhas(std::uint16_t lines, std::uint16_t mode) override;
+  std::int32_t AbreRecebimento() override;
+  std::int32_t ValorRecebimento(const void* record) override;
 
-  std::int32_t Gaveta(std::uint16_t mode);
-  std::int32_t LeRegistrador(const FISCAL_REGISTRADOR* reg);
-  std::int32_t LeAliquota(std::uint16_t index, double* out);
-  std::int32_t PreparaCheque(const FISCAL_CHEQUE* cheque);
-  std::int32_t ImprimeCheque(const FISCAL_CHEQUE* cheque);
-  std::int32_t ExpulsaDocumento();
-  std::int32_t HorarioVerao(DRVPARAM mode);
-  std::int32_t LeDataHora(REGTEMPO* out);
-  std::int32_t ImprimeIdentificacao(double* out);
-  std::int32_t DefineAliquota(std::uint16_t percentTimes100);
+  std::int32_t Gaveta(std::uint16_t mode) override;
+  std::int32_t LeRegistrador(const FISCAL_REGISTRADOR* reg) override;
+  std::int32_t LeAliquota(std::uint16_t index, double* out) override;
+  std::int32_t PreparaCheque(const FISCAL_CHEQUE* cheque) override;
+  std::int32_t ImprimeCheque(const FISCAL_CHEQUE* cheque) override;
+  std::int32_t ExpulsaDocumento() override;
+  std::int32_t HorarioVerao(std::int32_t mode) override;
+  std::int32_t LeDataHora(REGTEMPO* out) override;
+  std::int32_t ImprimeIdentificacao(double* out) override;
+  std::int32_t DefineAliquota(std::uint16_t percentTimes100) override;
 
   // Day state (messages_day.cpp), the identity (driver.cpp) and events (events.cpp).
   bool saveDay(bool open);

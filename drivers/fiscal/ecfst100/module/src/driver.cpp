@@ -13,11 +13,8 @@
 namespace kx::ecfst100 {
 namespace {
 
-using fiscal::Message;
 using fiscal::OpenPurpose;
 using fiscal::ProfileSection;
-using module::lowWord;
-using module::pointerParam;
 
 constexpr std::uint32_t kQueueSize = 4096;
 
@@ -44,6 +41,7 @@ fiscal::DriverDescription describe() {
   d.traceKeyOwnPlace = true;     // GerarTrace closes the section
 
   d.strings = kErrorTexts;
+  d.quietThrough = DrvFISCAL_Configura;
   return d;
 }
 
@@ -203,92 +201,10 @@ void St100::runtimeInfo(FISCAL_INFODRIVER& info) {
 
 // Messages ----------------------------------------------------------------------
 
-std::optional<std::int32_t> St100::onFiscalMessage(const Message& m) {
-  switch (m.message) {
-    case DrvFISCAL_Abre:
-      readSettings();
-      return std::nullopt;
-    case DrvFISCAL_Estado:
-      return ReadState();
-    case DrvFISCAL_TemPapel:
-      return TemPapel();
-    case DrvFISCAL_AbreCaixa:
-      return AbreCaixa();
-    case DrvFISCAL_ReducaoZ:
-      return ReducaoZ(m.p1);
-    case DrvFISCAL_LeituraX:
-      return LeituraX();
-    case DrvFISCAL_LeituraXSePronto:
-      return LeituraXSePronto(lowWord(m.p1));
-    case DrvFISCAL_LeituraMF:
-      return LeituraMF(pointerParam<const char>(m.p1), pointerParam<const char>(m.p2));
-    case DrvFISCAL_AbreCupom:
-      return AbreCupom(pointerParam<const FISCAL_CUPOM>(m.p1));
-    case DrvFISCAL_VendeItem:
-      return VendeItem(pointerParam<const FISCAL_ITEM>(m.p1));
-    case DrvFISCAL_CancelaItem:
-      return CancelaItem(pointerParam<double>(m.p1));
-    case DrvFISCAL_CancelaItemNumero:
-      return CancelaItemNumero(pointerParam<const FISCAL_ITEM>(m.p1));
-    case DrvFISCAL_CancelaCupom:
-      return CancelaCupom(pointerParam<double>(m.p1));
-    case DrvFISCAL_FechaCupom:
-      return FechaCupom(pointerParam<const FISCAL_VENDA>(m.p1));
-    case DrvFISCAL_ImprimeTexto:
-      return ImprimeTexto(pointerParam<const char>(m.p1), static_cast<std::uint32_t>(m.p2));
-    case DrvFISCAL_AvancaLinhas:
-      return AvancaLinhas(lowWord(m.p1));
-    case DrvFISCAL_Gaveta:
-      return Gaveta(lowWord(m.p1));
-    case DrvFISCAL_LeRegistrador:
-      return LeRegistrador(pointerParam<const FISCAL_REGISTRADOR>(m.p1));
-    case DrvFISCAL_LeAliquota:
-      return LeAliquota(lowWord(m.p1), pointerParam<double>(m.p2));
-    case DrvFISCAL_EstadoDia:
-      return EstadoDia();
-    case DrvFISCAL_AbreNaoFiscal:
-      return AbreNaoFiscal(static_cast<std::int32_t>(m.p1));
-    case DrvFISCAL_FechaNaoFiscal:
-      return FechaNaoFiscal();
-    case DrvFISCAL_PreparaCheque:
-      return PreparaCheque();
-    case DrvFISCAL_ImprimeCheque:
-      return ImprimeCheque(pointerParam<const FISCAL_CHEQUE>(m.p1));
-    case DrvFISCAL_ExpulsaDocumento:
-      exec(47, {});
-      return 0;
-    case DrvFISCAL_HorarioVerao:
-      return HorarioVerao(m.p1);
-    case DrvFISCAL_LeDataHora:
-      return LeDataHora(pointerParam<REGTEMPO>(m.p1));
-    case DrvFISCAL_DefineAliquota:
-      return DefineAliquota(lowWord(m.p1));
-    case DrvFISCAL_CalculaItem:
-      return CalculaItem(pointerParam<FISCAL_ITEM>(m.p1));
-    case DrvFISCAL_AbreRecebimento:
-      return AbreRecebimento();
-    case DrvFISCAL_ValorRecebimento:
-      return ValorRecebimento(nullptr, pointerParam<const double>(m.p1));
-    case DrvFISCAL_FechaRecebimento:
-      return FechaRecebimento(pointerParam<const FISCAL_VENDA>(m.p1));
-    case DrvFISCAL_DescontoItem:
-      return DescontoItem(pointerParam<const FISCAL_ITEM>(m.p1));
-    case DrvFISCAL_ArquivoNFP:
-      return ArquivoNFP(pointerParam<FISCAL_ARQNFP>(m.p1));
-    case DrvFISCAL_Fecha:
-    case DrvFISCAL_Supervisor:
-    case DrvFISCAL_Operador:
-    case DrvFISCAL_ImprimeValor:
-    case DrvFISCAL_TextoErro:
-    case DrvFISCAL_InfoDriver:
-    case DrvFISCAL_Configura:
-    case DrvFISCAL_DefineOpcao:
-      return std::nullopt;
-    default:
-      // Every other message of the fiscal set answers 0 without I/O.
-      if (m.message >= DrvFISCAL_Abre && m.message <= DrvFISCAL_Configura) return 0;
-      return std::nullopt;
-  }
+// The host's opening works with the settings as the file holds them now.
+std::int32_t St100::Abre(const FISCAL_DADOSPDV* dados) {
+  readSettings();
+  return FiscalDriver::Abre(dados);
 }
 
 }  // namespace kx::ecfst100

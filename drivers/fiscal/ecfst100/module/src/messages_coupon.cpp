@@ -65,7 +65,7 @@ std::int32_t St100::CalculaItem(FISCAL_ITEM* item) {
   return 0;
 }
 
-std::int32_t St100::VendeItem(const FISCAL_ITEM* host) {
+std::int32_t St100::VendeItem(FISCAL_ITEM* host) {
   fiscal::Item item;
   if (fiscal::readItem(host, &item) != 0) return DRVRET_PARAMETRO;
   const fiscal::ItemTotals totals =
@@ -231,7 +231,7 @@ std::int32_t St100::AbreRecebimento() {
   return exec(20, {}) ? 0 : DRVRET_ERRO;
 }
 
-std::int32_t St100::ValorRecebimento(const char*, const double* amount) {
+std::int32_t St100::ValorRecebimento(const void* amount) {
   if (amount == nullptr) return DRVRET_PARAMETRO;
   double value = 0;
   std::memcpy(&value, amount, sizeof value);
@@ -276,7 +276,7 @@ std::int32_t St100::ImprimeTexto(const char* text, std::uint32_t flags) {
   return fiscal::RepeatCharLine(*this, '-', length, lineFlags) == 0 ? 0 : DRVRET_ERRO;
 }
 
-std::int32_t St100::AvancaLinhas(std::uint16_t count) {
+std::int32_t St100::AvancaLinhas(std::uint16_t count, std::uint16_t) {
   if (tipoVinculado_ == 0 || count == 0) return 0;
   unsigned left = count;
   if (!pending_.empty()) {

@@ -127,7 +127,7 @@ bool St100::ReadReceiptName(bool define) {
   return true;
 }
 
-std::int32_t St100::AbreCaixa() {
+std::int32_t St100::AbreCaixa(std::int32_t) {
   const std::int32_t state = ReadState();
   if (state < 0) return state;
   if (state != TERMINAL_FECHADO) return DRVRET_BLOQUEADO;
@@ -142,7 +142,7 @@ std::int32_t St100::AbreCaixa() {
   return 0;
 }
 
-std::int32_t St100::ReducaoZ(DRVPARAM p1) {
+std::int32_t St100::ReducaoZ(std::int32_t p1) {
   logTrace("Reducao Z (%d)", static_cast<int>(p1));
   const std::int32_t state = ReadState();
   if (state < 0) return DRVRET_NAOPRONTO;
@@ -164,9 +164,9 @@ std::int32_t St100::ReducaoZ(DRVPARAM p1) {
   return 0;
 }
 
-std::int32_t St100::LeituraX() { return exec(15, {}) ? 0 : DRVRET_NAOPRONTO; }
+std::int32_t St100::LeituraX(std::int32_t) { return exec(15, {}) ? 0 : DRVRET_NAOPRONTO; }
 
-std::int32_t St100::LeituraXSePronto(std::uint16_t check) {
+std::int32_t St100::LeituraXSePronto(bool check) {
   if (check != 0 && link_.readInfo("A1") && (link_.finalHeader().byte(10) & 0x60) != 0) {
     return DRVRET_ERRO;
   }
@@ -193,7 +193,7 @@ std::int32_t St100::LeituraMF(const char* from, const char* to) {
   return exec(18, params) ? 0 : DRVRET_ERRO;
 }
 
-std::int32_t St100::HorarioVerao(DRVPARAM mode) {
+std::int32_t St100::HorarioVerao(std::int32_t mode) {
   switch (mode) {
     case 0:
       return dayOpen_ ? 0 : 1;

@@ -124,7 +124,12 @@ std::int32_t St100::DefineAliquota(std::uint16_t rate) {
   return exec(32, TaxRate('T', rate / 100.0)) ? 0 : DRVRET_ERRO;
 }
 
-std::int32_t St100::PreparaCheque() { return cheque_ ? DRVRET_NAOPRONTO : 0; }
+std::int32_t St100::PreparaCheque(const FISCAL_CHEQUE*) { return cheque_ ? DRVRET_NAOPRONTO : 0; }
+
+std::int32_t St100::ExpulsaDocumento() {
+  exec(47, {});
+  return 0;
+}
 
 std::int32_t St100::ImprimeCheque(const FISCAL_CHEQUE* host) {
   if (host == nullptr) return DRVRET_PARAMETRO;

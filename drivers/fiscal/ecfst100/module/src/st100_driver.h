@@ -51,7 +51,6 @@ class St100 final : public fiscal::FiscalDriver {
   void readOwnSettings(const fiscal::ProfileSection& s) override;
   void writeOwnSettings(const fiscal::ProfileSection& s) override;
   void readOwnDayState(const fiscal::ProfileSection& s) override;
-  std::optional<std::int32_t> onFiscalMessage(const fiscal::Message& m) override;
   void runtimeInfo(FISCAL_INFODRIVER& info) override;
 
   const platform::DialogTemplate& configTemplate() const override;
@@ -64,38 +63,40 @@ class St100 final : public fiscal::FiscalDriver {
 
  private:
   // Messages (messages_*.cpp).
-  std::int32_t Estado();
-  std::int32_t TemPapel();
-  std::int32_t EstadoDia();
-  std::int32_t AbreCaixa();
-  std::int32_t ReducaoZ(DRVPARAM p1);
-  std::int32_t LeituraX();
-  std::int32_t LeituraXSePronto(std::uint16_t check);
-  std::int32_t LeituraMF(const char* from, const char* to);
-  std::int32_t AbreCupom(const FISCAL_CUPOM* coupon);
-  std::int32_t CalculaItem(FISCAL_ITEM* item);
-  std::int32_t VendeItem(const FISCAL_ITEM* item);
-  std::int32_t CancelaItem(double* out);
-  std::int32_t CancelaItemNumero(const FISCAL_ITEM* item);
-  std::int32_t CancelaCupom(double* out);
-  std::int32_t FechaCupom(const FISCAL_VENDA* sale);
-  std::int32_t ImprimeTexto(const char* text, std::uint32_t flags);
-  std::int32_t AvancaLinhas(std::uint16_t count);
-  std::int32_t AbreNaoFiscal(std::int32_t kind);
-  std::int32_t FechaNaoFiscal();
-  std::int32_t Gaveta(std::uint16_t mode);
-  std::int32_t LeRegistrador(const FISCAL_REGISTRADOR* reg);
-  std::int32_t LeAliquota(std::uint16_t index, double* out);
-  std::int32_t DefineAliquota(std::uint16_t rate);
-  std::int32_t HorarioVerao(DRVPARAM mode);
-  std::int32_t LeDataHora(REGTEMPO* out);
-  std::int32_t PreparaCheque();
-  std::int32_t ImprimeCheque(const FISCAL_CHEQUE* cheque);
-  std::int32_t AbreRecebimento();
-  std::int32_t ValorRecebimento(const char* name, const double* amount);
-  std::int32_t FechaRecebimento(const FISCAL_VENDA* sale);
-  std::int32_t DescontoItem(const FISCAL_ITEM* item);
-  std::int32_t ArquivoNFP(FISCAL_ARQNFP* record);
+  std::int32_t Abre(const FISCAL_DADOSPDV* dados) override;
+  std::int32_t Estado() override { return ReadState(); }
+  std::int32_t TemPapel() override;
+  std::int32_t EstadoDia() override;
+  std::int32_t AbreCaixa(std::int32_t flag) override;
+  std::int32_t ReducaoZ(std::int32_t flag) override;
+  std::int32_t LeituraX(std::int32_t flag) override;
+  std::int32_t LeituraXSePronto(bool check) override;
+  std::int32_t LeituraMF(const char* from, const char* to) override;
+  std::int32_t AbreCupom(const FISCAL_CUPOM* coupon) override;
+  std::int32_t CalculaItem(FISCAL_ITEM* item) override;
+  std::int32_t VendeItem(FISCAL_ITEM* item) override;
+  std::int32_t CancelaItem(double* out) override;
+  std::int32_t CancelaItemNumero(const FISCAL_ITEM* item) override;
+  std::int32_t CancelaCupom(double* out) override;
+  std::int32_t FechaCupom(const FISCAL_VENDA* sale) override;
+  std::int32_t ImprimeTexto(const char* text, std::uint32_t flags) override;
+  std::int32_t AvancaLinhas(std::uint16_t count, std::uint16_t mode) override;
+  std::int32_t AbreNaoFiscal(std::int32_t kind) override;
+  std::int32_t FechaNaoFiscal() override;
+  std::int32_t Gaveta(std::uint16_t mode) override;
+  std::int32_t LeRegistrador(const FISCAL_REGISTRADOR* reg) override;
+  std::int32_t LeAliquota(std::uint16_t index, double* out) override;
+  std::int32_t DefineAliquota(std::uint16_t rate) override;
+  std::int32_t HorarioVerao(std::int32_t mode) override;
+  std::int32_t LeDataHora(REGTEMPO* out) override;
+  std::int32_t PreparaCheque(const FISCAL_CHEQUE* cheque) override;
+  std::int32_t ExpulsaDocumento() override;
+  std::int32_t ImprimeCheque(const FISCAL_CHEQUE* cheque) override;
+  std::int32_t AbreRecebimento() override;
+  std::int32_t ValorRecebimento(const void* record) override;
+  std::int32_t FechaRecebimento(const FISCAL_VENDA* sale) override;
+  std::int32_t DescontoItem(const FISCAL_ITEM* item) override;
+  std::int32_t ArquivoNFP(FISCAL_ARQNFP* record) override;
 
  public:
   // ReadState: the TERMINAL_* state, or -4.

@@ -12,11 +12,8 @@
 namespace kx::ecftmfb {
 namespace {
 
-using fiscal::Message;
 using fiscal::OpenPurpose;
 using fiscal::ProfileSection;
-using module::lowWord;
-using module::pointerParam;
 
 constexpr std::uint32_t kQueueSize = 4096;
 constexpr std::size_t kLineMax = 99;
@@ -47,6 +44,7 @@ fiscal::DriverDescription describe() {
   d.supervisorOneOnOpen = true;
   d.alignColumns = kColumns;
   d.traceKeyOwnPlace = true;
+  d.quietThrough = DrvFISCAL_FechaRecebimento;
   return d;
 }
 
@@ -308,92 +306,19 @@ std::int32_t TmFb::printLine(const char* text, std::uint32_t flags) {
 
 // Messages -------------------------------------------------------------------------------
 
-std::optional<std::int32_t> TmFb::onFiscalMessage(const Message& m) {
-  switch (m.message) {
-    case DrvFISCAL_Abre:
-      readSettings();
-      return std::nullopt;  // the frame opens and counts
-    case DrvFISCAL_Estado:
-      return Estado();
-    case DrvFISCAL_TemPapel:
-      return TemPapel();
-    case DrvFISCAL_AbreCaixa:
-      return AbreCaixa(static_cast<std::int32_t>(m.p1));
-    case DrvFISCAL_ReducaoZ:
-      return ReducaoZ(static_cast<std::int32_t>(m.p1));
-    case DrvFISCAL_LeituraX:
-      return LeituraX();
-    case DrvFISCAL_LeituraXSePronto:
-      return LeituraXSePronto(lowWord(m.p1) != 0);
-    case DrvFISCAL_LeituraMF:
-      return LeituraMF(pointerParam<const char>(m.p1), pointerParam<const char>(m.p2));
-    case DrvFISCAL_AbreCupom:
-      return AbreCupom(pointerParam<const FISCAL_CUPOM>(m.p1));
-    case DrvFISCAL_VendeItem:
-      return VendeItem(pointerParam<const FISCAL_ITEM>(m.p1));
-    case DrvFISCAL_CancelaItem:
-      return CancelaItem(pointerParam<double>(m.p1));
-    case DrvFISCAL_CancelaCupom:
-      return CancelaCupom(pointerParam<double>(m.p1));
-    case DrvFISCAL_FechaCupom:
-      return FechaCupom(pointerParam<const FISCAL_VENDA>(m.p1));
-    case DrvFISCAL_AvancaLinhas:
-      return AvancaLinhas(lowWord(m.p1));
-    case DrvFISCAL_ImprimeCheque:
-    case DrvFISCAL_ExpulsaDocumento:
-      return 0;
-    case DrvFISCAL_Gaveta:
-      return Gaveta(lowWord(m.p1));
-    case DrvFISCAL_LeRegistrador:
-      return LeRegistrador(pointerParam<const FISCAL_REGISTRADOR>(m.p1));
-    case DrvFISCAL_LeAliquota:
-      return LeAliquota(lowWord(m.p1), pointerParam<double>(m.p2));
-    case DrvFISCAL_EstadoDia:
-      return EstadoDia();
-    case DrvFISCAL_AbreNaoFiscal:
-      return AbreNaoFiscal(static_cast<std::int32_t>(m.p1));
-    case DrvFISCAL_FechaNaoFiscal:
-      return FechaNaoFiscal();
-    case DrvFISCAL_TextoErro:
-      return TextoErro(pointerParam<char>(m.p1), lowWord(m.p2));
-    case DrvFISCAL_PreparaCheque:
-      return DRVRET_TIMEOUT;
-    case DrvFISCAL_CancelaItemNumero:
-      return CancelaItemNumero(pointerParam<const FISCAL_ITEM>(m.p1));
-    case DrvFISCAL_DefineOpcao:
-      if (lowWord(m.p1) != OPCAO_IDENTIFICACAO) return 0;
-      return std::nullopt;
-    case DrvFISCAL_HorarioVerao:
-      return HorarioVerao(static_cast<std::int32_t>(m.p1));
-    case DrvFISCAL_LeDataHora:
-      return LeDataHora(pointerParam<REGTEMPO>(m.p1));
-    case DrvFISCAL_DefineAliquota:
-      return DefineAliquota(lowWord(m.p1));
-    case DrvFISCAL_CalculaItem:
-      return CalculaItem(pointerParam<FISCAL_ITEM>(m.p1));
-    case DrvFISCAL_AbreRecebimento:
-      return AbreRecebimento();
-    case DrvFISCAL_ValorRecebimento:
-      return ValorRecebimento(pointerParam<const double>(m.p1));
-    case DrvFISCAL_FechaRecebimento:
-      return FechaRecebimento(pointerParam<const FISCAL_VENDA>(m.p1));
-    case DrvFISCAL_Supervisor:
-    case DrvFISCAL_Operador:
-    case DrvFISCAL_Fecha:
-    case DrvFISCAL_ImprimeTexto:
-    case DrvFISCAL_ImprimeValor:
-    case DrvFISCAL_InfoDriver:
-    case DrvFISCAL_Configura:
-    case DrvFISCAL_Reservado117:
-    case DrvFISCAL_Reservado11F:
-    case DrvFISCAL_Reservado128:
-    case DrvFISCAL_Reservado129:
-    case DrvFISCAL_Reservado12A:
-      return std::nullopt;
-    default:
-      if (m.message >= DrvFISCAL_Abre && m.message <= DrvFISCAL_FechaRecebimento) return 0;
-      return std::nullopt;
-  }
+// The host's opening works with the settings as the file holds them now;
+// the frame opens and counts.
+std::int32_t TmFb::Abre(const FISCAL_DADOSPDV* dados) {
+  readSettings();
+  return FiscalDriver::Abre(dados);
+}
+
+std::int32_t TmFb::PreparaCheque(const FISCAL_CHEQUE*) { return DRVRET_TIMEOUT; }
+
+// Only the identification flag is this printer's.
+std::int32_t TmFb::DefineOpcao(std::uint16_t option, DRVPARAM data) {
+  if (option != OPCAO_IDENTIFICACAO) return 0;
+  return FiscalDriver::DefineOpcao(option, data);
 }
 
 }  // namespace kx::ecftmfb

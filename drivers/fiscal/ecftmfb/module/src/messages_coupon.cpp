@@ -86,7 +86,7 @@ std::int32_t TmFb::CalculaItem(FISCAL_ITEM* item) {
   return 0;
 }
 
-std::int32_t TmFb::VendeItem(const FISCAL_ITEM* record) {
+std::int32_t TmFb::VendeItem(FISCAL_ITEM* record) {
   fiscal::Item item;
   if (fiscal::readItem(record, &item) != 0) return DRVRET_PARAMETRO;
   const fiscal::ItemTotals totals =

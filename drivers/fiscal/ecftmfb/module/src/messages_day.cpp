@@ -90,7 +90,7 @@ std::int32_t TmFb::ReducaoZ(std::int32_t flag) {
   return 0;
 }
 
-std::int32_t TmFb::LeituraX() {
+std::int32_t TmFb::LeituraX(std::int32_t) {
   forgetLinked();
   fields().clear();
   return run(0x0802, 0, kDocumentMs) ? 0 : DRVRET_NAOPRONTO;
@@ -103,7 +103,7 @@ std::int32_t TmFb::LeituraXSePronto(bool check) {
     const auto status = readStatus();
     if (status && (status->printer & kPrinterPaper) != 0) return DRVRET_ERRO;
   }
-  return LeituraX() == 0 ? 0 : DRVRET_ERRO;
+  return LeituraX(0) == 0 ? 0 : DRVRET_ERRO;
 }
 
 std::int32_t TmFb::LeituraMF(const char* from, const char* to) {

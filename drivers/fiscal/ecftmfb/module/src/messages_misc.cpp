@@ -115,7 +115,7 @@ std::int32_t TmFb::LeAliquota(std::uint16_t index, double* out) {
   return 0;
 }
 
-std::int32_t TmFb::DefineAliquota(std::uint32_t percent) {
+std::int32_t TmFb::DefineAliquota(std::uint16_t percent) {
   fields().clear();
   fields().add(std::to_string(percent));
   return run(0x0540, 0, kRateMs) ? 0 : DRVRET_ERRO;

@@ -54,7 +54,7 @@ std::int32_t TmFb::FechaNaoFiscal() {
   return link_.lastError() < 0 && documentIs(0) ? 0 : DRVRET_ERRO;
 }
 
-std::int32_t TmFb::AvancaLinhas(std::uint16_t lines) {
+std::int32_t TmFb::AvancaLinhas(std::uint16_t lines, std::uint16_t) {
   if (linePending_) printPending();
   if (lines != 0) {
     fields().clear();
@@ -75,7 +75,7 @@ std::int32_t TmFb::AbreRecebimento() {
   return run(0x0E01, 0, kDocumentMs) ? 0 : DRVRET_ERRO;
 }
 
-std::int32_t TmFb::ValorRecebimento(const double* amount) {
+std::int32_t TmFb::ValorRecebimento(const void* amount) {
   if (amount == nullptr) return DRVRET_PARAMETRO;
   double value = 0;
   std::memcpy(&value, amount, sizeof value);

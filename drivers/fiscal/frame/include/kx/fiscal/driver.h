@@ -79,6 +79,9 @@ struct DriverDescription {
   bool acceptsEvents = false;         // OPCAO_EVENTOS
   bool supervisorOneOnOpen = false;   // a successful DrvFISCAL_Abre sets the supervisor "1" too
   std::int32_t removeResult = 1;      // the answer to DM_REMOVE
+  // The unused message numbers from DrvFISCAL_Abre up to this one answer 0
+  // without the trace line of an undefined message (0: none).
+  std::uint32_t quietThrough = 0;
 };
 
 // Why the printer is being opened.
@@ -163,14 +166,13 @@ class FiscalDriver : public kx::module::Module, public LinePrinter {
   // The last error as DrvFISCAL_TextoErro gives it.
   virtual std::string errorText();
 
-  // The frame's handlers, also used by the dialogs.
-  std::int32_t Abre(const FISCAL_DADOSPDV* dados);
-  std::int32_t Fecha();
   // Opens the port with the settings and checks the printer (the count is
   // left alone). A failure leaves the port closed.
   std::int32_t openDevice(const FISCAL_DADOSPDV* dados, OpenPurpose purpose);
   // Closes the port (the count is left alone).
   void closePort();
+  // Empties both queues of the port, when it is open.
+  void flushPort();
   // Closes the port and opens it again with the settings and these queue
   // sizes, without the printer's check: a protocol that gives up on a
   // wedged line starts over on a fresh handle. The new handle, or -1 (the
@@ -215,9 +217,70 @@ class FiscalDriver : public kx::module::Module, public LinePrinter {
   // Reads the day state (TerminalAberto and the driver's day keys) as the
   // file holds it now, leaving the settings as they are.
   void readDay();
-  // Messages of the fiscal set the driver answers; they take precedence over
-  // the frame's. std::nullopt: not the driver's.
-  virtual std::optional<std::int32_t> onFiscalMessage(const Message&) { return std::nullopt; }
+  // Called before every message of the driver's set is carried out, for a
+  // driver that refreshes something first (its printer's identity, the
+  // last error).
+  virtual void beforeFiscalMessage(std::uint32_t /*message*/) {}
+  // Messages of the driver's own, outside the fiscal set. std::nullopt: not
+  // the driver's.
+  virtual std::optional<std::int32_t> onOwnMessage(const Message&) { return std::nullopt; }
+
+  // The fiscal operations. The frame decodes each message's parameters once
+  // (operations.cpp) and calls the operation of the same name; a driver
+  // overrides those its printer has. An operation a driver leaves alone
+  // answers 0, as every message a driver does not list does.
+  virtual std::int32_t Abre(const FISCAL_DADOSPDV* dados);
+  virtual std::int32_t Fecha();
+  virtual std::int32_t Supervisor(const char* code, const char* name);
+  virtual std::int32_t Operador(const char* code, const char* name);
+  virtual std::int32_t Estado() { return 0; }
+  virtual std::int32_t TemPapel() { return 0; }
+  virtual std::int32_t AbreCaixa(std::int32_t /*flag*/) { return 0; }
+  virtual std::int32_t ReducaoZ(std::int32_t /*flag*/) { return 0; }
+  virtual std::int32_t LeituraX(std::int32_t /*flag*/) { return 0; }
+  virtual std::int32_t LeituraXSePronto(bool /*check*/) { return 0; }
+  virtual std::int32_t LeituraMF(const char* /*from*/, const char* /*to*/) { return 0; }
+  virtual std::int32_t AbreCupom(const FISCAL_CUPOM*) { return 0; }
+  virtual std::int32_t VendeItem(FISCAL_ITEM*) { return 0; }
+  virtual std::int32_t CancelaItem(double* /*out*/) { return 0; }
+  virtual std::int32_t CancelaCupom(double* /*out*/) { return 0; }
+  virtual std::int32_t FechaCupom(const FISCAL_VENDA*) { return 0; }
+  virtual std::int32_t ImprimeTexto(const char* text, std::uint32_t flags);
+  virtual std::int32_t ImprimeValor(const double* value, std::uint32_t flags);
+  virtual std::int32_t AvancaLinhas(std::uint16_t /*lines*/, std::uint16_t /*mode*/) { return 0; }
+  virtual std::int32_t Reservado117() { return 0; }
+  virtual std::int32_t Gaveta(std::uint16_t /*action*/) { return 0; }
+  virtual std::int32_t LeRegistrador(const FISCAL_REGISTRADOR*) { return 0; }
+  virtual std::int32_t LeAliquota(std::uint16_t /*index*/, double* /*out*/) { return 0; }
+  virtual std::int32_t EstadoDia() { return 0; }
+  virtual std::int32_t AbreNaoFiscal(std::int32_t /*kind*/) { return 0; }
+  virtual std::int32_t FechaNaoFiscal() { return 0; }
+  virtual std::int32_t TextoErro(char* buffer, std::uint16_t size);
+  virtual std::int32_t PreparaCheque(const FISCAL_CHEQUE*) { return 0; }
+  virtual std::int32_t ImprimeCheque(const FISCAL_CHEQUE*) { return 0; }
+  virtual std::int32_t ExpulsaDocumento() { return 0; }
+  virtual std::int32_t CancelaItemNumero(const FISCAL_ITEM*) { return 0; }
+  virtual std::int32_t DefineOpcao(std::uint16_t option, DRVPARAM data);
+  virtual std::int32_t HorarioVerao(std::int32_t /*action*/) { return 0; }
+  virtual std::int32_t LeDataHora(REGTEMPO*) { return 0; }
+  virtual std::int32_t TotaisDia(std::uint8_t* /*record*/) { return 0; }
+  virtual std::int32_t ImprimeIdentificacao(double* /*value*/) { return 0; }
+  virtual std::int32_t DefineAliquota(std::uint16_t /*percent*/) { return 0; }
+  virtual std::int32_t CalculaItem(FISCAL_ITEM*) { return 0; }
+  virtual std::int32_t AbreRecebimento() { return 0; }
+  virtual std::int32_t ValorRecebimento(const void* /*record*/) { return 0; }
+  virtual std::int32_t FechaRecebimento(const FISCAL_VENDA*) { return 0; }
+  virtual std::int32_t Suprimento(const double* /*amount*/) { return 0; }
+  virtual std::int32_t Sangria(const FISCAL_SANGRIA*) { return 0; }
+  virtual std::int32_t DescontoItem(const FISCAL_ITEM*) { return 0; }
+  virtual std::int32_t ArquivoNFP(FISCAL_ARQNFP*) { return 0; }
+  virtual std::int32_t LeNomePagamento(std::int32_t /*index*/, char* /*out*/) { return 0; }
+  virtual std::int32_t Reservado13E() { return 0; }
+  virtual std::int32_t LeNomeTotalizador(std::int32_t /*index*/, char* /*out*/) { return 0; }
+  virtual std::int32_t DefineTotalizador(const char* /*name*/) { return 0; }
+  virtual std::int32_t ExecutaFiscal(FISCAL_EXECUTAFISCAL*) { return 0; }
+  // DrvFISCAL_Configura (DM_CONFIGURE always runs the frame's dialog entry).
+  virtual std::int32_t ConfiguraMessage(DRVPARAM parentWindow) { return Configura(parentWindow); }
   // Sets the run-time bits of the driver information (drawer, cheques).
   virtual void runtimeInfo(FISCAL_INFODRIVER&) {}
   // OPCAO_NOMEPAGAMENTO (null clears every name); false: not supported.
@@ -254,11 +317,10 @@ class FiscalDriver : public kx::module::Module, public LinePrinter {
  private:
   friend class ConfigDialog;
 
-  std::int32_t TextoErro(char* buffer, std::uint16_t size);
   std::int32_t InfoDriver(FISCAL_INFODRIVER* info);
-  std::int32_t DefineOpcao(std::uint16_t option, DRVPARAM data);
-  std::int32_t ImprimeTexto(const char* text, std::uint32_t flags);
-  std::int32_t ImprimeValor(const double* value, std::uint32_t flags);
+  // The fiscal message decoded and handed to its operation; std::nullopt
+  // for a message outside the fiscal set.
+  std::optional<std::int32_t> runOperation(const Message& m);
   // A text of ImprimeTexto or ImprimeValor: aligned when the driver's
   // description says the frame aligns, then through the line routine.
   std::int32_t printAligned(const std::string& text, std::uint32_t flags);

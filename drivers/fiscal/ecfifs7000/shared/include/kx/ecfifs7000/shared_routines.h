@@ -47,12 +47,6 @@ struct RegisterRules {
 std::int32_t LeRegistrador(DriverLink& link, const FISCAL_REGISTRADOR* reg,
                            const RegisterRules& rules);
 
-// The answer to a message both drivers give through the routines above
-// (Estado, CancelaItem, CancelaItemNumero, LeRegistrador, LeAliquota), or
-// nothing for a message each driver answers itself.
-std::optional<std::int32_t> SharedMessage(DriverLink& link, const kx::module::Message& m,
-                                          const RegisterRules& rules);
-
 // The reduction Z of DrvFISCAL_ReducaoZ once a pending report is closed:
 // command 14 with `data`. Refused: DRVRET_ERRO. With `leaveOpen` an
 // answered reduction is done and leaves its report open (`context` becomes
