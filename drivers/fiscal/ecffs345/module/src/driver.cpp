@@ -49,7 +49,7 @@ fiscal::DriverDescription describe() {
 }  // namespace
 
 Fs345::Fs345()
-    : FiscalDriver(describe()),
+    : DarumaDriver(describe()),
       link_(fiscal::DriverLinkHooks<LinkHooks>(*this)),
       commands_(link_) {}
 
@@ -61,19 +61,6 @@ Fs345::~Fs345() { closePort(); }
 void Fs345::readOwnSettings(const ProfileSection& s) {
   settings_ = daruma::ReadSettings(s);
   link_.setDumps(traceOn());
-}
-
-void Fs345::writeOwnSettings(const ProfileSection& s) { daruma::WriteSettings(s, settings_); }
-
-void Fs345::readOwnDayState(const ProfileSection& s) {
-  const daruma::DayState day = daruma::ReadDayState(s);
-  nOrdemInicial_ = day.nOrdemInicial;
-  nReducoes_ = day.nReducoes;
-  gtInicial_ = day.gtInicial;
-}
-
-bool Fs345::saveDay(bool open) {
-  return writeDayState(open, daruma::DayKeys({open, gtInicial_, nOrdemInicial_, nReducoes_}));
 }
 
 // The port and the printer ------------------------------------------------------

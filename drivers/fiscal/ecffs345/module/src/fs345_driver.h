@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 
+#include "kx/daruma/daruma_driver.h"
 #include "kx/daruma/shared.h"
 #include "kx/ecffs345/commands.h"
 #include "kx/ecffs345/link.h"
@@ -39,7 +40,7 @@ struct CloseProgress {
   std::optional<double> dueIfPaid;
 };
 
-class Fs345 final : public fiscal::FiscalDriver {
+class Fs345 final : public daruma::DarumaDriver {
  public:
   Fs345();
   ~Fs345() override;
@@ -54,8 +55,6 @@ class Fs345 final : public fiscal::FiscalDriver {
 
  protected:
   void readOwnSettings(const fiscal::ProfileSection& s) override;
-  void writeOwnSettings(const fiscal::ProfileSection& s) override;
-  void readOwnDayState(const fiscal::ProfileSection& s) override;
   void runtimeInfo(FISCAL_INFODRIVER& info) override;
   bool namePayment(const FISCAL_NOMEPAGAMENTO* name) override;
   bool receiptsOff() const override { return settings_.tipoVinculado == 0; }
@@ -97,7 +96,6 @@ class Fs345 final : public fiscal::FiscalDriver {
   std::int32_t LeDataHora(REGTEMPO* out) override;
   std::int32_t CalculaItem(FISCAL_ITEM* item) override;
 
-  bool saveDay(bool open);
   // The information list of dialog 5; false when the printer does not answer.
   bool fillInfo(platform::DialogWindow& dialog);
   // A host request refused before any I/O.
@@ -108,14 +106,6 @@ class Fs345 final : public fiscal::FiscalDriver {
   bool printingSkipped() const {
     return settings_.tipoVinculado == 0 || context_ == kContextReduced;
   }
-
-  // Settings.
-  daruma::Settings settings_;
-
-  // Day state.
-  std::uint32_t nOrdemInicial_ = 0;
-  std::uint32_t nReducoes_ = 0;
-  double gtInicial_ = 0;
 
   Link link_;
   Commands commands_;

@@ -49,7 +49,7 @@ fiscal::DriverDescription describe() {
 }  // namespace
 
 Fs600::Fs600()
-    : FiscalDriver(describe()),
+    : DarumaDriver(describe()),
       link_(fiscal::DriverLinkHooks<LinkHooks>(*this)),
       commands_(link_) {}
 
@@ -59,19 +59,6 @@ Fs600::~Fs600() { closePort(); }
 void Fs600::readOwnSettings(const ProfileSection& s) {
   settings_ = daruma::ReadSettings(s);
   link_.setDumps(traceOn());
-}
-
-void Fs600::writeOwnSettings(const ProfileSection& s) { daruma::WriteSettings(s, settings_); }
-
-void Fs600::readOwnDayState(const ProfileSection& s) {
-  const daruma::DayState day = daruma::ReadDayState(s);
-  nOrdemInicial_ = day.nOrdemInicial;
-  nReducoes_ = day.nReducoes;
-  gtInicial_ = day.gtInicial;
-}
-
-bool Fs600::saveDay(bool open) {
-  return writeDayState(open, daruma::DayKeys({open, gtInicial_, nOrdemInicial_, nReducoes_}));
 }
 
 std::int32_t Fs600::initPrinter(OpenPurpose purpose) {

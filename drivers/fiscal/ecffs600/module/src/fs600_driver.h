@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 
+#include "kx/daruma/daruma_driver.h"
 #include "kx/daruma/shared.h"
 #include "kx/ecffs600/commands.h"
 #include "kx/ecffs600/link.h"
@@ -36,7 +37,7 @@ struct CloseProgress {
   std::size_t paymentInDoubt = SIZE_MAX;
 };
 
-class Fs600 final : public fiscal::FiscalDriver {
+class Fs600 final : public daruma::DarumaDriver {
  public:
   Fs600();
   ~Fs600() override;
@@ -48,8 +49,6 @@ class Fs600 final : public fiscal::FiscalDriver {
 
  protected:
   void readOwnSettings(const fiscal::ProfileSection& s) override;
-  void writeOwnSettings(const fiscal::ProfileSection& s) override;
-  void readOwnDayState(const fiscal::ProfileSection& s) override;
   std::int32_t onConfigure(std::uint32_t driverId, DRVPARAM parentWindow) override;
   void runtimeInfo(FISCAL_INFODRIVER& info) override;
   bool namePayment(const FISCAL_NOMEPAGAMENTO* name) override;
@@ -97,7 +96,6 @@ class Fs600 final : public fiscal::FiscalDriver {
   std::int32_t configure(DRVPARAM parentWindow);
   bool programNames();
   bool openNonFiscal(std::int32_t kind);
-  bool saveDay(bool open);
   std::optional<int> state();
   bool fillInfo(platform::DialogWindow& dialog);
   std::int32_t refuse(const char* why);
@@ -106,14 +104,6 @@ class Fs600 final : public fiscal::FiscalDriver {
   // Did the printer run the command whose answer was lost? Read back from
   // the registers once the line is quiet again.
   bool documentOpen(long long kind);
-
-  // Settings.
-  daruma::Settings settings_;
-
-  // Day state.
-  std::uint32_t nOrdemInicial_ = 0;
-  std::uint32_t nReducoes_ = 0;
-  double gtInicial_ = 0;
 
   Link link_;
   Commands commands_;
