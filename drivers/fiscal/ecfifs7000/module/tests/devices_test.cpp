@@ -130,36 +130,6 @@ TEST_F(DevicesTest, ARefusedDaylightChangeAnswersTheFailure) {
   EXPECT_TRUE(simulator.daylight());
 }
 
-// A feed ends the line the host left open, and only such a line: with none
-// waiting no blank line comes out before the feed.
-TEST_F(DevicesTest, AFeedPrintsOnlyALineLeftOpen) {
-  openDay();
-  ASSERT_EQ(send(DrvFISCAL_AbreNaoFiscal, NAOFISCAL_GERENCIAL), 0) << errorText();
-  const auto since = [this](std::size_t from) {
-    const auto all = requestsOf("08");
-    return std::vector<std::string>(all.begin() + static_cast<std::ptrdiff_t>(from), all.end());
-  };
-  std::size_t before = requestsOf("08").size();
-  EXPECT_EQ(send(DrvFISCAL_AvancaLinhas, 3), 0);
-  EXPECT_EQ(since(before), std::vector<std::string>{"93"});
-  ASSERT_EQ(printText("ABERTA", 0), 0);
-  before = requestsOf("08").size();
-  EXPECT_EQ(send(DrvFISCAL_AvancaLinhas, 12), 0);
-  EXPECT_EQ(since(before), (std::vector<std::string>{"0ABERTA", "99", "93"}));
-}
-
-// The closing empties what is left in both queues, input first.
-TEST_F(DevicesTest, TheClosingEmptiesBothQueues) {
-  ASSERT_EQ(abre(), 0) << errorText();
-  const std::size_t before = com1.purges().size();
-  ASSERT_EQ(send(DrvFISCAL_Fecha), 0);
-  EXPECT_FALSE(com1.isOpen());
-  const auto& purges = com1.purges();
-  ASSERT_GE(purges.size(), before + 2);
-  EXPECT_NE(purges[before].flags & kx::platform::kPurgeRxClear, 0u);
-  EXPECT_NE(purges[before + 1].flags & kx::platform::kPurgeTxClear, 0u);
-}
-
 TEST_F(DevicesTest, TheConsumerAndSalespersonLinesGoWithTheCoupon) {
   openDay();
   const std::string id = "12345678909";

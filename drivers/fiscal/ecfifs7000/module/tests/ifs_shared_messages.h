@@ -7,9 +7,11 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "kx/fiscal/messages.h"
 #include "kx/fiscal/records.h"
+#include "kx/platform/serial.h"
 #include "kx/testing/fiscal_records.h"
 #include "kx/testing/ifs_simulator.h"
 #include "kx/testing/module_host.h"
@@ -194,6 +196,36 @@ class SharedMessagesOf : public Fixture {
       EXPECT_DOUBLE_EQ(item.record.TotalItem, 0.0);
     }
   }
+
+  // A feed ends the line the host left open, and only such a line: with none
+  // waiting no blank line comes out before the feed.
+  void feedPrintsOnlyALineLeftOpen() {
+    this->openDay();
+    ASSERT_EQ(this->send(DrvFISCAL_AbreNaoFiscal, NAOFISCAL_GERENCIAL), 0) << this->errorText();
+    const auto since = [this](std::size_t from) {
+      const auto all = this->requestsOf("08");
+      return std::vector<std::string>(all.begin() + static_cast<std::ptrdiff_t>(from), all.end());
+    };
+    std::size_t before = this->requestsOf("08").size();
+    EXPECT_EQ(this->send(DrvFISCAL_AvancaLinhas, 3), 0);
+    EXPECT_EQ(since(before), std::vector<std::string>{"93"});
+    ASSERT_EQ(this->printText("ABERTA", 0), 0);
+    before = this->requestsOf("08").size();
+    EXPECT_EQ(this->send(DrvFISCAL_AvancaLinhas, 12), 0);
+    EXPECT_EQ(since(before), (std::vector<std::string>{"0ABERTA", "99", "93"}));
+  }
+
+  // The closing empties what is left in both queues, input first.
+  void closingEmptiesBothQueues() {
+    ASSERT_EQ(this->abre(), 0) << this->errorText();
+    const std::size_t before = this->com1.purges().size();
+    ASSERT_EQ(this->send(DrvFISCAL_Fecha), 0);
+    EXPECT_FALSE(this->com1.isOpen());
+    const auto& purges = this->com1.purges();
+    ASSERT_GE(purges.size(), before + 2);
+    EXPECT_NE(purges[before].flags & kx::platform::kPurgeRxClear, 0u);
+    EXPECT_NE(purges[before + 1].flags & kx::platform::kPurgeTxClear, 0u);
+  }
 };
 
 }  // namespace kx::testing::ifs
@@ -210,4 +242,6 @@ class SharedMessagesOf : public Fixture {
   }                                                                                           \
   TEST_F(Suite, TheItemTotalsAreThisDriversOwn) { itemTotals(); }                             \
   TEST_F(Suite, ItemSalespersonComparedWithoutCase) { itemSalespersonComparedWithoutCase(); } \
-  TEST_F(Suite, BracesInHostTextsBecomeParentheses) { bracesInHostTextsBecomeParentheses(); }
+  TEST_F(Suite, BracesInHostTextsBecomeParentheses) { bracesInHostTextsBecomeParentheses(); } \
+  TEST_F(Suite, AFeedPrintsOnlyALineLeftOpen) { feedPrintsOnlyALineLeftOpen(); }              \
+  TEST_F(Suite, TheClosingEmptiesBothQueues) { closingEmptiesBothQueues(); }
