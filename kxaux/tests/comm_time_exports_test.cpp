@@ -6,8 +6,8 @@
 #include <sstream>
 #include <string>
 
-#include "exported_proc.h"
 #include "kx/platform/library.h"
+#include "kx/testing/exported_proc.h"
 
 namespace {
 
@@ -27,8 +27,7 @@ TEST(CommAndTimeExports, EveryRowOfTheirAreasIsExported) {
     if (!(fields >> name >> bytes >> area) || name[0] == '#') continue;
     if (area != "comm" && area != "time") continue;
     ++rows;
-    EXPECT_NE(kx::kxaux::test::exportedProc(library, name.c_str(), std::stoul(bytes)), nullptr)
-        << name;
+    EXPECT_NE(kx::testing::exportedProc(library, name.c_str(), std::stoul(bytes)), nullptr) << name;
   }
   EXPECT_EQ(rows, 21);
   kx::platform::freeLibrary(library);

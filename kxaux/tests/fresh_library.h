@@ -7,11 +7,11 @@
 #include <filesystem>
 #include <string>
 
-#include "exported_proc.h"
 #include "kx/kxaux/api.h"
 #include "kx/platform/fs.h"
 #include "kx/platform/library.h"
 #include "kx/platform/path.h"
+#include "kx/testing/exported_proc.h"
 #include "kx/testing/temp_folder.h"
 
 namespace kx::kxaux::test {
@@ -44,7 +44,7 @@ class FreshLibrary {
   // The copy's export `name`, as a pointer of type T.
   template <typename T>
   T proc(const char* name) const {
-    T address = exportedProc<T>(library_, name);
+    T address = testing::exportedProc<T>(library_, name);
     if (address == nullptr) ADD_FAILURE() << "no export " << name;
     return address;
   }

@@ -9,8 +9,8 @@
 
 #include "../common/copy_terminated.h"
 #include "../common/dialog_native.h"
-#include "wide_text.h"
-#include "win.h"
+#include "kx/platform/win32/wide_text.h"
+#include "kx/platform/win32/win.h"
 // After windows.h.
 #include <commdlg.h>
 

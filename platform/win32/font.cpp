@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "win.h"
+#include "kx/platform/win32/win.h"
 
 namespace kx::platform {
 

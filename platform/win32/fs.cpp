@@ -6,8 +6,8 @@
 #include "file_faults.h"
 #include "kx/platform/errors.h"
 #include "kx/platform/path.h"
+#include "kx/platform/win32/win.h"
 #include "temp_name_native.h"
-#include "win.h"
 // win.h first: aclapi.h needs the Windows types.
 #include <aclapi.h>
 

@@ -3,7 +3,7 @@
 #include <memory>
 
 #include "../common/hid_native.h"
-#include "win.h"
+#include "kx/platform/win32/win.h"
 
 // clang-format off
 #include <setupapi.h>

@@ -1,6 +1,6 @@
 // The system's keyboard hook, keyboard state and synthesised keys.
 #include "../common/keyboard_native.h"
-#include "win.h"
+#include "kx/platform/win32/win.h"
 
 namespace kx::platform::detail {
 

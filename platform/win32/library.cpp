@@ -5,7 +5,7 @@
 
 #include "kx/platform/errors.h"
 #include "kx/platform/path.h"
-#include "win.h"
+#include "kx/platform/win32/win.h"
 
 namespace kx::platform {
 

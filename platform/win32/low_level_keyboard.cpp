@@ -1,6 +1,6 @@
 // The desktop's low-level keyboard hook.
 #include "../common/low_level_keyboard_native.h"
-#include "win.h"
+#include "kx/platform/win32/win.h"
 
 namespace kx::platform::detail {
 

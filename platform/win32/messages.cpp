@@ -1,7 +1,7 @@
 #include "kx/platform/messages.h"
 
 #include "kx/platform/overrides.h"
-#include "win.h"
+#include "kx/platform/win32/win.h"
 
 namespace kx::platform {
 namespace {

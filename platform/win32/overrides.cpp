@@ -1,6 +1,6 @@
 #include "kx/platform/overrides.h"
 
-#include "win.h"
+#include "kx/platform/win32/win.h"
 
 namespace kx::platform {
 

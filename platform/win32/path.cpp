@@ -6,8 +6,8 @@
 
 #include "../common/windows_names.h"
 #include "kx/platform/errors.h"
-#include "wide_text.h"
-#include "win.h"
+#include "kx/platform/win32/wide_text.h"
+#include "kx/platform/win32/win.h"
 
 namespace kx::platform {
 namespace {

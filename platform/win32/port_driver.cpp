@@ -4,7 +4,7 @@
 #include <type_traits>
 
 #include "../common/port_driver_native.h"
-#include "win.h"
+#include "kx/platform/win32/win.h"
 
 // windows.h leaves the service manager out under WIN32_LEAN_AND_MEAN.
 #include <winsvc.h>

@@ -5,7 +5,7 @@
 // steps over the faulting instruction, so a refusal never reaches the host.
 #include "../common/port_io_native.h"
 #include "kx/platform/errors.h"
-#include "win.h"
+#include "kx/platform/win32/win.h"
 
 namespace kx::platform::detail {
 namespace {

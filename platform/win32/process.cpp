@@ -7,8 +7,8 @@
 #include "kx/platform/errors.h"
 #include "kx/platform/path.h"
 #include "kx/platform/process.h"
+#include "kx/platform/win32/win.h"
 #include "process_native.h"
-#include "win.h"
 
 namespace kx::platform::detail {
 namespace {

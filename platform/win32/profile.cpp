@@ -2,7 +2,7 @@
 
 #include "ini_engine.h"
 #include "kx/platform/errors.h"
-#include "win.h"
+#include "kx/platform/win32/win.h"
 
 namespace kx::platform {
 namespace {

@@ -1,7 +1,7 @@
 #include "kx/platform/registry.h"
 
 #include "kx/platform/errors.h"
-#include "win.h"
+#include "kx/platform/win32/win.h"
 
 namespace kx::platform {
 namespace {

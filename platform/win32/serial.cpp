@@ -4,8 +4,8 @@
 
 #include "kx/platform/errors.h"
 #include "kx/platform/serial.h"
+#include "kx/platform/win32/win.h"
 #include "serial_native.h"
-#include "win.h"
 
 namespace kx::platform::detail {
 namespace {

@@ -5,7 +5,7 @@
 
 // The lean windows.h of win.h leaves out the old winsock.h, so winsock2.h
 // may follow it.
-#include "win.h"
+#include "kx/platform/win32/win.h"
 
 #include <winsock2.h>
 #include <ws2tcpip.h>

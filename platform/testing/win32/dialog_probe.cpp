@@ -8,7 +8,7 @@
 #include <cctype>
 #include <string_view>
 
-#include "../../win32/win.h"
+#include "kx/platform/win32/win.h"
 
 namespace kx::platform {
 namespace {

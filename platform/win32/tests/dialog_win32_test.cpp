@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "../win.h"
 #include "kx/platform/dialog.h"
+#include "kx/platform/win32/win.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
 // the address a hook procedure is given.
 #include <gtest/gtest.h>
 
-#include "../win.h"
 #include "kx/platform/low_level_keyboard.h"
+#include "kx/platform/win32/win.h"
 
 namespace {
 

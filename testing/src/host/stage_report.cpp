@@ -11,6 +11,7 @@
 #include "kx/platform/library.h"
 #include "kx/platform/path.h"
 #include "kx/platform/profile.h"
+#include "kx/testing/exported_proc.h"
 #include "kx/testing/module_host.h"
 
 namespace fs = std::filesystem;
@@ -92,16 +93,12 @@ class AuxLibrary {
     if (!present_) return "kxaux32.dll: not in the folder";
     if (library_ == nullptr) return "kxaux32.dll: cannot be loaded";
     using GetVersionProc = std::uint32_t(KX_STDCALL*)();
-    // Plain on ELF, decorated where the standard call convention decorates.
-    for (const char* name : {"KXAUX_GetVersion", "_KXAUX_GetVersion@0"}) {
-      if (void* proc = kx::platform::libraryProc(library_, name)) {
-        char text[64];
-        std::snprintf(text, sizeof text, "kxaux32.dll: version 0x%08X",
-                      static_cast<unsigned>(reinterpret_cast<GetVersionProc>(proc)()));
-        return text;
-      }
-    }
-    return "kxaux32.dll: no KXAUX_GetVersion";
+    const auto getVersion = kx::testing::exportedProc<GetVersionProc>(library_, "KXAUX_GetVersion");
+    if (getVersion == nullptr) return "kxaux32.dll: no KXAUX_GetVersion";
+    char text[64];
+    std::snprintf(text, sizeof text, "kxaux32.dll: version 0x%08X",
+                  static_cast<unsigned>(getVersion()));
+    return text;
   }
 
  private:

@@ -8,9 +8,9 @@
 #include <cstdint>
 #include <string>
 
-#include "../win.h"
+#include "kx/platform/win32/win.h"
 
-namespace kx::platform::programs {
+namespace kx::platform::win32 {
 
 // A GDI object deleted at the end of a scope.
 class GdiObject {
@@ -85,4 +85,4 @@ void sizeAndCentre(HWND window, int width, int height);
 // A control's rectangle in its parent's client coordinates.
 RECT childRect(HWND control);
 
-}  // namespace kx::platform::programs
+}  // namespace kx::platform::win32

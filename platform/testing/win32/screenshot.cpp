@@ -1,4 +1,4 @@
-#include "screenshot.h"
+#include "kx/platform/win32/screenshot.h"
 
 #include <algorithm>
 
@@ -15,7 +15,7 @@ using std::min;
 #include <memory>
 #include <vector>
 
-namespace kx::platform::programs::test {
+namespace kx::platform::win32 {
 namespace {
 
 // A pixel counts as different past this much in any channel; a picture
@@ -187,4 +187,4 @@ std::string compareWithReference(HWND window, const std::string& name) {
   return {};
 }
 
-}  // namespace kx::platform::programs::test
+}  // namespace kx::platform::win32

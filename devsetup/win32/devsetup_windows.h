@@ -8,11 +8,11 @@
 #include <memory>
 #include <string>
 
-#include "../win.h"
 #include "kx/devsetup/installer_screen.h"
+#include "kx/platform/win32/win.h"
 #include "list_window.h"
 
-namespace kx::platform::programs {
+namespace kx::devsetup::win32 {
 
 // Answers the uninstall question with kIdYes, kIdNo or kIdCancel: the
 // system's message box unless a test puts another in its place (empty:
@@ -94,4 +94,4 @@ class NovoDriver {
 // ends when the loop is told to quit. The quit code.
 int runMessageLoop(HWND window);
 
-}  // namespace kx::platform::programs
+}  // namespace kx::devsetup::win32

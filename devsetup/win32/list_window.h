@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "../win.h"
 #include "kx/devsetup/list_model.h"
+#include "kx/platform/win32/win.h"
 
-namespace kx::platform::programs {
+namespace kx::devsetup::win32 {
 
 // A picture drawn on demand at a place; empty when `draw` is.
 struct ListPicture {
@@ -80,4 +80,4 @@ class ListWindow {
   int tallestPicture_ = 0;
 };
 
-}  // namespace kx::platform::programs
+}  // namespace kx::devsetup::win32

@@ -3,7 +3,7 @@
 #include "devsetup_windows.h"
 
 int main() {
-  kx::platform::programs::DevsetupWindow window(true);
+  kx::devsetup::win32::DevsetupWindow window(true);
   if (window.handle() == nullptr) return 1;
-  return kx::platform::programs::runMessageLoop(window.handle());
+  return kx::devsetup::win32::runMessageLoop(window.handle());
 }

@@ -2,13 +2,17 @@
 
 #include <commctrl.h>
 
-#include "../wide_text.h"
 #include "kx/platform/dialog.h"
+#include "kx/platform/win32/wide_text.h"
+#include "kx/platform/win32/window_kit.h"
 #include "kx/upgrader/updater_forms.h"
 #include "upgrader_pictures.h"
-#include "window_kit.h"
 
-namespace kx::platform::programs {
+namespace kx::upgrader::win32 {
+
+// The window kit and the text conversions.
+using namespace platform::win32;
+
 namespace {
 
 namespace forms = upgrader::forms;
@@ -24,7 +28,7 @@ void box(HWND parent, const std::string& text, const char* caption, std::uint32_
   if (currentBox()) {
     currentBox()(parent, text, caption, flags);
   } else {
-    messageBox(parent, text.c_str(), caption, flags);
+    platform::messageBox(parent, text.c_str(), caption, flags);
   }
 }
 
@@ -36,9 +40,7 @@ HWND withFont(HWND control, HFONT font) {
   return control;
 }
 
-void setText(HWND control, const std::string& text) {
-  SetWindowTextW(control, win32::wide(text).c_str());
-}
+void setText(HWND control, const std::string& text) { SetWindowTextW(control, wide(text).c_str()); }
 
 // An edit control breaks lines at CR LF only.
 std::string editLines(const std::string& text) {
@@ -294,7 +296,7 @@ void UpgraderWindow::build() {
   TCITEMW item{};
   item.mask = TCIF_TEXT;
   for (const char* page : {forms::kMenuPage, forms::kProcessingPage}) {
-    std::wstring text = win32::wide(page);
+    std::wstring text = wide(page);
     item.pszText = text.data();
     const auto index = SendMessageW(paginas_, TCM_GETITEMCOUNT, 0, 0);
     SendMessageW(paginas_, TCM_INSERTITEMW, static_cast<WPARAM>(index),
@@ -443,8 +445,7 @@ void UpgraderWindow::appendLog(const std::string& line) {
   HWND memo = control(kIdMemo);
   const int end = GetWindowTextLengthW(memo);
   SendMessageW(memo, EM_SETSEL, static_cast<WPARAM>(end), end);
-  SendMessageW(memo, EM_REPLACESEL, FALSE,
-               reinterpret_cast<LPARAM>(win32::wide(line + "\r\n").c_str()));
+  SendMessageW(memo, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(wide(line + "\r\n").c_str()));
 }
 
 void UpgraderWindow::showProcessing() {
@@ -458,7 +459,7 @@ void UpgraderWindow::showProcessing() {
 
 void UpgraderWindow::showMenu() {
   if (SendMessageW(paginas_, TCM_GETITEMCOUNT, 0, 0) == 1) {
-    std::wstring text = win32::wide(forms::kMenuPage);
+    std::wstring text = wide(forms::kMenuPage);
     TCITEMW item{};
     item.mask = TCIF_TEXT;
     item.pszText = text.data();
@@ -473,11 +474,11 @@ bool UpgraderWindow::confirmVersion(const std::string& text, const std::string& 
 }
 
 void UpgraderWindow::errorBox(const std::string& text) {
-  box(hwnd_, text, forms::kErrorCaption, kMbOk | kMbIconError);
+  box(hwnd_, text, forms::kErrorCaption, platform::kMbOk | platform::kMbIconError);
 }
 
 void UpgraderWindow::warningBox(const std::string& text) {
-  box(hwnd_, text, forms::kWarningCaption, kMbOk | kMbIconWarning);
+  box(hwnd_, text, forms::kWarningCaption, platform::kMbOk | platform::kMbIconWarning);
 }
 
 void UpgraderWindow::keepAlive() { serve(); }
@@ -515,4 +516,4 @@ int UpgraderWindow::run() {
   return static_cast<int>(message.wParam);
 }
 
-}  // namespace kx::platform::programs
+}  // namespace kx::upgrader::win32

@@ -4,10 +4,14 @@
 
 #include <algorithm>
 
-#include "../wide_text.h"
-#include "window_kit.h"
+#include "kx/platform/win32/wide_text.h"
+#include "kx/platform/win32/window_kit.h"
 
-namespace kx::platform::programs {
+namespace kx::devsetup::win32 {
+
+// The window kit and the text conversions.
+using namespace platform::win32;
+
 namespace {
 
 using devsetup::ListChange;
@@ -135,7 +139,7 @@ LRESULT ListWindow::handle(UINT message, WPARAM wParam, LPARAM lParam) {
     case LB_GETTEXT: {
       const auto row = static_cast<std::int32_t>(wParam);
       if (!model_.contains(row)) return LB_ERR;
-      const std::wstring text = win32::wide(model_.row(row).text);
+      const std::wstring text = wide(model_.row(row).text);
       if (message == LB_GETTEXT) {
         std::copy(text.c_str(), text.c_str() + text.size() + 1, reinterpret_cast<wchar_t*>(lParam));
       }
@@ -348,10 +352,10 @@ void ListWindow::paint(HDC dc) {
       if (focused_) ink = RGB(255, 255, 255);
     }
     SetTextColor(dc, ink);
-    const std::wstring text = win32::wide(model_.row(row).text);
+    const std::wstring text = wide(model_.row(row).text);
     TextOutW(dc, columns.text + ListColumns::kTextIndent, y + (height - metrics.tmHeight) / 2,
              text.c_str(), static_cast<int>(text.size()));
   }
 }
 
-}  // namespace kx::platform::programs
+}  // namespace kx::devsetup::win32

@@ -14,16 +14,20 @@
 #include <string>
 #include <vector>
 
-#include "../wide_text.h"
 #include "kx/platform/dialog.h"
+#include "kx/platform/win32/screenshot.h"
+#include "kx/platform/win32/wide_text.h"
+#include "kx/platform/win32/window_kit.h"
 #include "kx/testing/checkout_fixture.h"
 #include "kx/testing/process_starts.h"
 #include "kx/upgrader/updater_forms.h"
-#include "screenshot.h"
 #include "update_fixture.h"
-#include "window_kit.h"
 
-namespace kx::platform::programs {
+namespace kx::upgrader::win32 {
+
+// The window kit and the text conversions.
+using namespace platform::win32;
+
 namespace {
 
 namespace forms = upgrader::forms;
@@ -34,17 +38,17 @@ std::string textOf(HWND window) {
   const int length = GetWindowTextLengthW(window);
   std::wstring text(static_cast<std::size_t>(length) + 1, L'\0');
   GetWindowTextW(window, text.data(), length + 1);
-  return win32::narrow(text.c_str());
+  return narrow(text.c_str());
 }
 
 std::string className(HWND window) {
   wchar_t name[64] = {};
   GetClassNameW(window, name, 64);
-  return win32::narrow(name);
+  return narrow(name);
 }
 
 HWND versionDialog() {
-  HWND dialog = FindWindowW(L"#32770", win32::wide(forms::kDialogTitle).c_str());
+  HWND dialog = FindWindowW(L"#32770", wide(forms::kDialogTitle).c_str());
   return dialog != nullptr && IsWindowVisible(dialog) != 0 ? dialog : nullptr;
 }
 
@@ -104,9 +108,11 @@ std::ostream& operator<<(std::ostream& out, const Box& box) {
 }
 
 const Box kNoUpdate{"Nenhuma atualização necessária no momento!", "ATENÇÃO",
-                    kMbOk | kMbIconWarning};
-const Box kRequested{"Atualização solicitada!", "ATENÇÃO", kMbOk | kMbIconWarning};
-const Box kUnknownKind{"Tipo de atualização não identificada!", "Erro", kMbOk | kMbIconError};
+                    platform::kMbOk | platform::kMbIconWarning};
+const Box kRequested{"Atualização solicitada!", "ATENÇÃO",
+                     platform::kMbOk | platform::kMbIconWarning};
+const Box kUnknownKind{"Tipo de atualização não identificada!", "Erro",
+                       platform::kMbOk | platform::kMbIconError};
 
 class Win32Updater : public upgrader::test::UpdateFixture {
  protected:
@@ -201,7 +207,7 @@ std::vector<std::string> tabTexts(HWND tabs) {
     item.pszText = text;
     item.cchTextMax = 64;
     SendMessageW(tabs, TCM_GETITEMW, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&item));
-    texts.push_back(win32::narrow(text));
+    texts.push_back(narrow(text));
   }
   return texts;
 }
@@ -372,9 +378,9 @@ TEST_F(Win32Updater, AutomaticRunInstallsAndLogsToTheMemoAndTheLogFile) {
 TEST_F(Win32Updater, AFatalErrorIsShownAndTheCommandStillStarts) {
   addPackage("kx2w-loja-09.kxp", "loja-09", {{"a/x.dll", "1"}, {"b/x.dll", "2"}});
   auto window = open({versionFile()});
-  EXPECT_EQ(boxes,
-            (std::vector<Box>{kRequested,
-                              {"Pacote de dados incosistente!", "Erro", kMbOk | kMbIconError}}));
+  EXPECT_EQ(boxes, (std::vector<Box>{kRequested,
+                                     {"Pacote de dados incosistente!", "Erro",
+                                      platform::kMbOk | platform::kMbIconError}}));
   EXPECT_FALSE(install.exists("x.dll"));
   EXPECT_EQ(commands(), std::vector<std::string>{command});
   EXPECT_EQ(window->handle(), nullptr);
@@ -479,7 +485,7 @@ TEST_F(Win32Updater, ManualButtonsWithoutAPackage) {
   press(*window, VK_RETURN);
   click(*window, W::kIdBotRestaurar);
   const Box kNoRestore{"Restauração de versão não disponível no momento!", "ATENÇÃO",
-                       kMbOk | kMbIconWarning};
+                       platform::kMbOk | platform::kMbIconWarning};
   EXPECT_EQ(boxes, (std::vector<Box>{kNoUpdate, kNoRestore}));
   SetFocus(window->control(W::kIdBotRestaurar));
   press(*window, VK_RETURN);
@@ -550,14 +556,13 @@ TEST_F(Win32Updater, ClosingDuringACheckWaitsForIt) {
 // command.
 TEST_F(Win32Updater, TheProgramReadsItsArgumentsAndEndsWithItsForm) {
   const std::string program = install.windowsPath("upgrader32.exe");
-  ASSERT_TRUE(CopyFileW(
-      win32::wide(kx::testing::CheckoutFixture::stageFolder() + "\\upgrader32.exe").c_str(),
-      win32::wide(program).c_str(), FALSE));
+  ASSERT_TRUE(
+      CopyFileW(wide(kx::testing::CheckoutFixture::stageFolder() + "\\upgrader32.exe").c_str(),
+                wide(program).c_str(), FALSE));
   // Named as the system names files: Windows-1252 turned to UTF-16.
   const std::string versionPath = install.windowsPath("versão loja.txt");
-  ASSERT_TRUE(
-      CopyFileW(win32::wide(versionFile()).c_str(), win32::wide(versionPath).c_str(), FALSE));
-  std::wstring commandLine = win32::wide("\"" + program + "\" \"" + versionPath + "\" -manual");
+  ASSERT_TRUE(CopyFileW(wide(versionFile()).c_str(), wide(versionPath).c_str(), FALSE));
+  std::wstring commandLine = wide("\"" + program + "\" \"" + versionPath + "\" -manual");
   STARTUPINFOW startup{};
   startup.cb = sizeof(startup);
   PROCESS_INFORMATION process{};
@@ -565,14 +570,14 @@ TEST_F(Win32Updater, TheProgramReadsItsArgumentsAndEndsWithItsForm) {
                              nullptr, &startup, &process));
   // Another process: its form is up once it first waits for input.
   ASSERT_EQ(WaitForInputIdle(process.hProcess, 20000), 0u);
-  HWND form = FindWindowW(L"#32770", win32::wide(forms::kMainTitle).c_str());
+  HWND form = FindWindowW(L"#32770", wide(forms::kMainTitle).c_str());
   ASSERT_NE(form, nullptr);
   EXPECT_TRUE(IsWindowVisible(form));
   // Another process's control: its text asked for by message.
   HWND label = findControl(form, W::kIdLVersaoAtual);
   wchar_t text[64] = {};
   SendMessageW(label, WM_GETTEXT, 64, reinterpret_cast<LPARAM>(text));
-  EXPECT_EQ(win32::narrow(text), "Loja 5");
+  EXPECT_EQ(narrow(text), "Loja 5");
   EXPECT_TRUE(IsWindowVisible(findControl(form, W::kIdTabMenu)));
   PostMessageW(form, WM_CLOSE, 0, 0);
   EXPECT_EQ(WaitForSingleObject(process.hProcess, 20000), WAIT_OBJECT_0);
@@ -619,18 +624,18 @@ TEST_F(Win32Updater, LooksAsItsReferences) {
   servidor.write("atualiza\\kx2w-loja-09.kxp",
                  addPackage("kx2w-loja-09.kxp", "loja-09", {{"caixa32.exe", "new"}}));
   auto window = open({loja.windows() + "versao.txt", "-manual"}, loja.windows());
-  EXPECT_EQ(test::compareWithReference(window->handle(), "upgrader_menu"), "");
+  EXPECT_EQ(platform::win32::compareWithReference(window->handle(), "upgrader_menu"), "");
   bool looked = false;
   theOperator().steps.push_back([&](HWND dialog) {
-    EXPECT_EQ(test::compareWithReference(dialog, "upgrader_version_dialog"), "");
+    EXPECT_EQ(platform::win32::compareWithReference(dialog, "upgrader_version_dialog"), "");
     looked = true;
     post(dialog, VK_RETURN);
   });
   press(*window, '1');
   EXPECT_TRUE(looked);
   ASSERT_TRUE(window->screen().waitingForKey());
-  EXPECT_EQ(test::compareWithReference(window->handle(), "upgrader_processing"), "");
+  EXPECT_EQ(platform::win32::compareWithReference(window->handle(), "upgrader_processing"), "");
 }
 
 }  // namespace
-}  // namespace kx::platform::programs
+}  // namespace kx::upgrader::win32

@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "../wide_text.h"
 #include "kx/platform/fs.h"
+#include "kx/platform/win32/wide_text.h"
 #include "upgrader_windows.h"
 
 // After windows.h, which it builds on.
@@ -28,8 +28,8 @@ std::vector<std::string> programArguments() {
 
 int main() {
   static const int here = 0;
-  kx::platform::programs::UpgraderWindow window(kx::platform::moduleFileName(&here),
-                                                programArguments(), true);
+  kx::upgrader::win32::UpgraderWindow window(kx::platform::moduleFileName(&here),
+                                             programArguments(), true);
   if (window.handle() == nullptr) return 1;
   return window.run();
 }

@@ -1,11 +1,11 @@
 // The updater's emblem drawn with GDI, from the same look as on every
 // toolkit.
 #pragma once
-#include "../win.h"
+#include "kx/platform/win32/win.h"
 
-namespace kx::platform::programs {
+namespace kx::upgrader::win32 {
 
 // Made once, kept for the process's life.
 HBITMAP upgraderEmblem();
 
-}  // namespace kx::platform::programs
+}  // namespace kx::upgrader::win32

@@ -9,13 +9,17 @@
 #include <functional>
 #include <string>
 
-#include "../wide_text.h"
 #include "fake_journal.h"
 #include "kx/driverproc.h"
 #include "kx/platform/dialog.h"
-#include "screenshot.h"
+#include "kx/platform/win32/screenshot.h"
+#include "kx/platform/win32/wide_text.h"
 
-namespace kx::platform::programs {
+namespace kx::devsetup::win32 {
+
+// The window kit and the text conversions.
+using namespace platform::win32;
+
 namespace {
 
 using devsetup::test::InstallerFolder;
@@ -35,7 +39,7 @@ std::string textOf(HWND window) {
   const int length = GetWindowTextLengthW(window);
   std::wstring text(static_cast<std::size_t>(length) + 1, L'\0');
   GetWindowTextW(window, text.data(), length + 1);
-  return win32::narrow(text.c_str());
+  return narrow(text.c_str());
 }
 
 std::string itemText(HWND window, int id) { return textOf(GetDlgItem(window, id)); }
@@ -45,7 +49,7 @@ bool enabled(HWND window, int id) { return IsWindowEnabled(GetDlgItem(window, id
 std::string className(HWND window) {
   wchar_t name[64] = {};
   GetClassNameW(window, name, 64);
-  return win32::narrow(name);
+  return narrow(name);
 }
 
 void click(HWND window, int id) {
@@ -94,7 +98,7 @@ std::function<void(HWND)>& pendingAnswer() {
 }
 
 void CALLBACK answerTimer(HWND, UINT, UINT_PTR timer, DWORD) {
-  HWND dialog = FindWindowW(L"#32770", win32::wide("Adicionar Dispositivo").c_str());
+  HWND dialog = FindWindowW(L"#32770", wide("Adicionar Dispositivo").c_str());
   // Once the dialog is on screen: its modal loop shows it when idle.
   if (dialog == nullptr || IsWindowVisible(dialog) == 0 || !pendingAnswer()) return;
   KillTimer(nullptr, timer);
@@ -113,7 +117,7 @@ std::string listItem(HWND list, int row) {
   if (length == LB_ERR) return "(none)";
   std::wstring text(static_cast<std::size_t>(length) + 1, L'\0');
   SendMessageW(list, LB_GETTEXT, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(text.data()));
-  return win32::narrow(text.c_str());
+  return narrow(text.c_str());
 }
 
 class Win32Installer : public InstallerFolder {
@@ -227,7 +231,7 @@ TEST_F(Win32Installer, UninstallAsksAndOnlyYesRemoves) {
   std::string caption;
   std::uint32_t flags = 0;
   HWND parent = nullptr;
-  std::int32_t answer = kIdNo;
+  std::int32_t answer = platform::kIdNo;
   setAskFunction(
       [&](HWND owner, const std::string& text, const std::string& title, std::uint32_t f) {
         parent = owner;
@@ -236,7 +240,7 @@ TEST_F(Win32Installer, UninstallAsksAndOnlyYesRemoves) {
         flags = f;
         return answer;
       });
-  for (std::int32_t refused : {kIdNo, kIdCancel}) {
+  for (std::int32_t refused : {platform::kIdNo, platform::kIdCancel}) {
     answer = refused;
     click(frame, 1017);
     EXPECT_EQ(setupValue("Drivers", "Gaveta"), "fakedrv.d32");
@@ -247,7 +251,7 @@ TEST_F(Win32Installer, UninstallAsksAndOnlyYesRemoves) {
   EXPECT_EQ(caption, "Confirmação");
   EXPECT_EQ(flags, static_cast<std::uint32_t>(MB_YESNOCANCEL | MB_DEFBUTTON2 | MB_ICONINFORMATION));
   EXPECT_TRUE(takeCalls().empty());
-  answer = kIdYes;
+  answer = platform::kIdYes;
   click(frame, 1017);
   EXPECT_EQ(messages(takeCalls()), (Messages{DM_LOAD, DM_OPEN, DM_REMOVE, DM_CLOSE, DM_FREE}));
   EXPECT_EQ(setupValue("Drivers", "Gaveta"), "");
@@ -299,7 +303,7 @@ TEST_F(Win32Installer, ChangeThroughTheDialogReplacesTheDriver) {
   });
   click(frame, 1018);
   EXPECT_TRUE(answered);
-  EXPECT_EQ(FindWindowW(L"#32770", win32::wide("Adicionar Dispositivo").c_str()), nullptr);
+  EXPECT_EQ(FindWindowW(L"#32770", wide("Adicionar Dispositivo").c_str()), nullptr);
   EXPECT_EQ(messages(takeCalls()),
             (Messages{DM_LOAD, DM_OPEN, DM_REMOVE, DM_CLOSE, DM_FREE, DM_LOAD, DM_OPEN, DM_INSTALL,
                       DM_CLOSE, DM_FREE, DM_LOAD, DM_OPEN, DM_CONFIGURE, DM_CLOSE, DM_FREE}));
@@ -324,7 +328,7 @@ TEST_F(Win32Installer, NoDriverAvailableAndTheCloseBoxCancels) {
   });
   click(frame, 1018);
   EXPECT_TRUE(closed);
-  EXPECT_EQ(FindWindowW(L"#32770", win32::wide("Adicionar Dispositivo").c_str()), nullptr);
+  EXPECT_EQ(FindWindowW(L"#32770", wide("Adicionar Dispositivo").c_str()), nullptr);
   EXPECT_TRUE(takeCalls().empty());
   EXPECT_EQ(itemText(frame, 1008), "Não Instalado");
   EXPECT_NE(window.handle(), nullptr);
@@ -387,7 +391,7 @@ TEST_F(Win32Installer, EndClosesTheWindowAndEndsTheLoop) {
 TEST_F(Win32Installer, LooksAsItsReferences) {
   {
     DevsetupWindow window(false);
-    EXPECT_EQ(test::compareWithReference(window.handle(), "main_nothing_installed"), "");
+    EXPECT_EQ(platform::win32::compareWithReference(window.handle(), "main_nothing_installed"), "");
   }
   make(
       "[Drivers]\r\nImpressoraDeCupom=fakedrv.d32\r\nBalancaDeCaixa=scalefz.d32\r\n"
@@ -395,10 +399,10 @@ TEST_F(Win32Installer, LooksAsItsReferences) {
       "[ImpressoraDeCupom]\r\n001=fakedrv,Impressora de teste\r\n002=fakeerase,Outra "
       "impressora\r\n003=fakestat,Terceira\r\n");
   DevsetupWindow window(false);
-  EXPECT_EQ(test::compareWithReference(window.handle(), "main_some_installed"), "");
+  EXPECT_EQ(platform::win32::compareWithReference(window.handle(), "main_some_installed"), "");
   bool looked = false;
   answerDialog([&](HWND dialog) {
-    EXPECT_EQ(test::compareWithReference(dialog, "dialog_several"), "");
+    EXPECT_EQ(platform::win32::compareWithReference(dialog, "dialog_several"), "");
     looked = true;
     click(dialog, 5101);
   });
@@ -407,4 +411,4 @@ TEST_F(Win32Installer, LooksAsItsReferences) {
 }
 
 }  // namespace
-}  // namespace kx::platform::programs
+}  // namespace kx::devsetup::win32

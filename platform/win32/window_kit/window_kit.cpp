@@ -1,12 +1,12 @@
-#include "window_kit.h"
+#include "kx/platform/win32/window_kit.h"
 
 #include <map>
 #include <tuple>
 #include <vector>
 
-#include "../wide_text.h"
+#include "kx/platform/win32/wide_text.h"
 
-namespace kx::platform::programs {
+namespace kx::platform::win32 {
 namespace {
 
 HINSTANCE thisModule() {
@@ -96,8 +96,8 @@ HFONT messageFont() {
 HWND addControl(HWND parent, const wchar_t* className, int id, const std::string& text, DWORD style,
                 DWORD exStyle, int x, int y, int width, int height) {
   HWND control = CreateWindowExW(
-      exStyle, className, win32::wide(text).c_str(), WS_CHILD | WS_VISIBLE | style, x, y, width,
-      height, parent, reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), thisModule(), nullptr);
+      exStyle, className, wide(text).c_str(), WS_CHILD | WS_VISIBLE | style, x, y, width, height,
+      parent, reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), thisModule(), nullptr);
   if (control != nullptr)
     SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(messageFont()), FALSE);
   return control;
@@ -185,4 +185,4 @@ RECT childRect(HWND control) {
   return r;
 }
 
-}  // namespace kx::platform::programs
+}  // namespace kx::platform::win32

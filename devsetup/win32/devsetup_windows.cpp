@@ -1,12 +1,16 @@
 #include "devsetup_windows.h"
 
-#include "../wide_text.h"
 #include "devsetup_pictures.h"
 #include "kx/devsetup/driver_ops.h"
 #include "kx/platform/dialog.h"
-#include "window_kit.h"
+#include "kx/platform/win32/wide_text.h"
+#include "kx/platform/win32/window_kit.h"
 
-namespace kx::platform::programs {
+namespace kx::devsetup::win32 {
+
+// The window kit and the text conversions.
+using namespace platform::win32;
+
 namespace {
 
 using devsetup::ClassState;
@@ -23,7 +27,7 @@ AskFunction& currentAsk() {
 std::int32_t ask(HWND parent, const std::string& text, const std::string& caption,
                  std::uint32_t flags) {
   if (currentAsk()) return currentAsk()(parent, text, caption, flags);
-  return messageBox(parent, text.c_str(), caption.c_str(), flags);
+  return platform::messageBox(parent, text.c_str(), caption.c_str(), flags);
 }
 
 HWND button(HWND parent, int id, const char* text, int x, int y, DWORD kind = BS_PUSHBUTTON) {
@@ -40,7 +44,7 @@ HWND groupBox(HWND parent, int id, const char* text, int x, int y, int width, in
 }
 
 void setText(HWND window, int id, const std::string& text) {
-  SetDlgItemTextW(window, id, win32::wide(text).c_str());
+  SetDlgItemTextW(window, id, wide(text).c_str());
 }
 
 }  // namespace
@@ -92,7 +96,7 @@ INT_PTR CALLBACK DevsetupWindow::proc(HWND hwnd, UINT message, WPARAM wParam, LP
 }
 
 void DevsetupWindow::build() {
-  SetWindowTextW(hwnd_, win32::wide("Instalador de Dispositivos Korvanix").c_str());
+  SetWindowTextW(hwnd_, wide("Instalador de Dispositivos Korvanix").c_str());
   SendMessageW(hwnd_, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(programIcon()));
   SendMessageW(hwnd_, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(programIcon()));
   sizeAndCentre(hwnd_, 602, 397);
@@ -184,8 +188,8 @@ void DevsetupWindow::uninstall() {
   const ClassState& state = classes_[static_cast<std::size_t>(row)];
   const std::int32_t answer =
       ask(hwnd_, devsetup::uninstallQuestion(state), devsetup::kUninstallCaption,
-          kMbYesNoCancel | kMbDefaultButton2 | kMbIconInformation);
-  if (answer == kIdYes) {
+          platform::kMbYesNoCancel | platform::kMbDefaultButton2 | platform::kMbIconInformation);
+  if (answer == platform::kIdYes) {
     classes_.uninstall(static_cast<std::size_t>(row));
     list_->check(row, state.installed);
     showDetails();
@@ -246,7 +250,7 @@ INT_PTR CALLBACK NovoDriver::proc(HWND hwnd, UINT message, WPARAM wParam, LPARAM
 }
 
 void NovoDriver::build() {
-  SetWindowTextW(hwnd_, win32::wide("Adicionar Dispositivo").c_str());
+  SetWindowTextW(hwnd_, wide("Adicionar Dispositivo").c_str());
   sizeAndCentre(hwnd_, 459, 347);
   staticText(hwnd_, kIdSubTitle, "&Controladores Disponíveis", 9, 11, 226, 34);
   list_ = std::make_unique<ListWindow>(hwnd_, kIdList, 10, 46, 430, 200, true);
@@ -289,4 +293,4 @@ int runMessageLoop(HWND window) {
   return static_cast<int>(message.wParam);
 }
 
-}  // namespace kx::platform::programs
+}  // namespace kx::devsetup::win32

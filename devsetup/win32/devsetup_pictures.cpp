@@ -1,9 +1,13 @@
 #include "devsetup_pictures.h"
 
 #include "kx/devsetup/device_classes.h"
-#include "window_kit.h"
+#include "kx/platform/win32/window_kit.h"
 
-namespace kx::platform::programs {
+namespace kx::devsetup::win32 {
+
+// The window kit and the text conversions.
+using namespace platform::win32;
+
 namespace {
 
 using devsetup::kPictureSide;
@@ -80,4 +84,4 @@ HICON programIcon() {
   return icon;
 }
 
-}  // namespace kx::platform::programs
+}  // namespace kx::devsetup::win32

@@ -11,11 +11,11 @@
 #include <string>
 #include <vector>
 
-#include "../win.h"
+#include "kx/platform/win32/win.h"
 #include "kx/upgrader/updater_forms.h"
 #include "kx/upgrader/updater_screen.h"
 
-namespace kx::platform::programs {
+namespace kx::upgrader::win32 {
 
 // Shows an updater message box: the system's, unless a test puts another
 // in its place (empty: the system's again).
@@ -116,4 +116,4 @@ class UpgraderWindow final : public upgrader::forms::MainFormIds, private upgrad
   std::unique_ptr<upgrader::UpdaterScreen> screen_;
 };
 
-}  // namespace kx::platform::programs
+}  // namespace kx::upgrader::win32

@@ -1,10 +1,14 @@
 #include "upgrader_pictures.h"
 
-#include "../wide_text.h"
+#include "kx/platform/win32/wide_text.h"
+#include "kx/platform/win32/window_kit.h"
 #include "kx/upgrader/updater_forms.h"
-#include "window_kit.h"
 
-namespace kx::platform::programs {
+namespace kx::upgrader::win32 {
+
+// The window kit and the text conversions.
+using namespace platform::win32;
+
 namespace {
 
 namespace forms = upgrader::forms;
@@ -27,12 +31,12 @@ HBITMAP drawEmblem() {
     Selected hollow(dc, GetStockObject(NULL_BRUSH));
     Rectangle(dc, look.frameInset, look.frameInset, look.side - look.frameInset,
               look.side - look.frameInset);
-    const std::wstring face = win32::wide(look.initialFace);
+    const std::wstring face = wide(look.initialFace);
     Selected font(dc, namedFont(face.c_str(), look.initialPixels, true));
     SetBkMode(dc, TRANSPARENT);
     SetTextColor(dc, RGB(255, 255, 255));
     RECT area = tile;
-    const std::wstring initial = win32::wide(look.initial);
+    const std::wstring initial = wide(look.initial);
     DrawTextW(dc, initial.c_str(), static_cast<int>(initial.size()), &area,
               DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
   }
@@ -47,4 +51,4 @@ HBITMAP upgraderEmblem() {
   return emblem;
 }
 
-}  // namespace kx::platform::programs
+}  // namespace kx::upgrader::win32

@@ -5,7 +5,7 @@
 #include <cwchar>
 #include <string>
 
-#include "win.h"
+#include "kx/platform/win32/win.h"
 
 namespace kx::platform::win32 {
 
