@@ -47,10 +47,10 @@ constexpr Family kFamilies[] = {
     {"ecfifs7000.d32", "SwedaIF7000v1.00", "Erro Swed", ""},  // size less 1
     // A silent printer leaves this driver no error text: nothing to cut.
     {"ecfeasyapf.d32", "Quattro V01.02", "", ""},
-    // The Daruma drivers start with the communication failure as their
-    // error, and FS-345 clears it when its opening fails (their own tests).
-    {"ecffs345.d32", "Daruma FS-345", nullptr, nullptr},
-    {"ecffs600.d32", "Daruma FS-600", "Erro Darum", nullptr},
+    // FS-345 clears its error when its opening finds no printer (its own
+    // tests).
+    {"ecffs345.d32", "Daruma FS-345", nullptr, ""},
+    {"ecffs600.d32", "Daruma FS-600", "Erro Darum", ""},
 };
 
 class FamilyErrorText : public ::testing::TestWithParam<Family> {

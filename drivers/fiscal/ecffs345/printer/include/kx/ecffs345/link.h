@@ -105,7 +105,7 @@ class Link {
   std::int32_t port_ = -1;
   bool dumps_ = false;
   Bytes answer_;
-  int errorCode_ = kErrUnknown;
+  int errorCode_ = kNoError;
   int currentCommand_ = 0;
   std::array<std::uint8_t, 12> status_{};
 };

@@ -127,7 +127,7 @@ class Link {
   bool dumps_ = false;
   Bytes answer_;
   std::size_t valueStart_ = 0;
-  int errorCode_ = kErrUnknown;
+  int errorCode_ = kNoError;
   std::uint8_t lead_ = 0;
   char letter_ = 0;
   int number_ = 0;
