@@ -41,81 +41,53 @@ class CouponWalk : public St100Test, public ::testing::WithParamInterface<WalkFa
            withRetries([&] { return send(DrvFISCAL_FechaNaoFiscal); }) == 0;
   }
   unsigned walks_ = 0;
+
+  // The walk once whole, then again with one fault at each of its exchanges
+  // in turn: every step still done once, nothing doubled or lost.
+  void strikeEveryExchange(bool changeDue) {
+    ASSERT_EQ(abre(), 0);
+    ASSERT_EQ(send(DrvFISCAL_AbreCaixa), 0) << errorText();
+    std::size_t exchanges = 0;
+    {
+      const std::size_t before = simulator.requests().size();
+      ASSERT_TRUE(walk(changeDue)) << errorText();
+      exchanges = simulator.requests().size() - before;
+    }
+    const char* kinds[] = {"ABRE",      "ITEM",  "DESCONTO ITEM", "DESCONTO 50",
+                           "PAGTO",     "CUPOM", "RECEBIMENTO",   "VALOR",
+                           "RELATORIO", "FECHA", "CANCELA"};
+    const std::size_t expected[] = {1, 2, 1, 1, 3, 1, 1, 1, 1, 2, 0};
+    for (unsigned at = 1; at <= exchanges; ++at) {
+      SCOPED_TRACE(std::string(GetParam().name) + " at exchange " + std::to_string(at));
+      std::size_t counts[std::size(kinds)];
+      for (std::size_t k = 0; k < std::size(kinds); ++k)
+        counts[k] = simulator.journalCount(kinds[k]);
+      const std::uint32_t coo = simulator.coo();
+      simulator.inject({GetParam().kind, sim::kAnyCommand, at, 1, 0, 3000});
+      EXPECT_TRUE(walk(changeDue)) << errorText() << journal();
+      simulator.clearFaults();
+      clock.advance(5000);
+      for (std::size_t k = 0; k < std::size(kinds); ++k) {
+        EXPECT_EQ(simulator.journalCount(kinds[k]), counts[k] + expected[k]) << kinds[k];
+      }
+      EXPECT_EQ(printedWith("RELATORIO " + std::to_string(walks_)), 1u);
+      EXPECT_EQ(simulator.coo(), coo + 3);
+      EXPECT_FALSE(simulator.documentOpen());
+      EXPECT_DOUBLE_EQ(readRegister(TIPOREG_COO), simulator.coo());
+      EXPECT_DOUBLE_EQ(readRegister(TIPOREG_GT), simulator.grandTotal() / 100.0);
+      if (HasFailure()) return;
+    }
+    EXPECT_NE(devstat().find("TerminalAberto=1"), std::string::npos);
+    ASSERT_EQ(send(DrvFISCAL_ReducaoZ), 0) << errorText();
+    EXPECT_NE(devstat().find("TerminalAberto=0"), std::string::npos);
+  }
 };
 
-TEST_P(CouponWalk, NothingDoubledOrLost) {
-  ASSERT_EQ(abre(), 0);
-  ASSERT_EQ(send(DrvFISCAL_AbreCaixa), 0) << errorText();
-  std::size_t exchanges = 0;
-  {
-    const std::size_t before = simulator.requests().size();
-    ASSERT_TRUE(walk()) << errorText();
-    exchanges = simulator.requests().size() - before;
-  }
-  const char* kinds[] = {"ABRE",        "ITEM",  "DESCONTO ITEM", "DESCONTO 50", "PAGTO",  "CUPOM",
-                         "RECEBIMENTO", "VALOR", "RELATORIO",     "FECHA",       "CANCELA"};
-  const std::size_t expected[] = {1, 2, 1, 1, 3, 1, 1, 1, 1, 2, 0};
-  for (unsigned at = 1; at <= exchanges; ++at) {
-    SCOPED_TRACE(std::string(GetParam().name) + " at exchange " + std::to_string(at));
-    std::size_t counts[std::size(kinds)];
-    for (std::size_t k = 0; k < std::size(kinds); ++k) counts[k] = simulator.journalCount(kinds[k]);
-    const std::uint32_t coo = simulator.coo();
-    simulator.inject({GetParam().kind, sim::kAnyCommand, at, 1, 0, 3000});
-    EXPECT_TRUE(walk()) << errorText() << journal();
-    simulator.clearFaults();
-    clock.advance(5000);
-    for (std::size_t k = 0; k < std::size(kinds); ++k) {
-      EXPECT_EQ(simulator.journalCount(kinds[k]), counts[k] + expected[k]) << kinds[k];
-    }
-    EXPECT_EQ(printedWith("RELATORIO " + std::to_string(walks_)), 1u);
-    EXPECT_EQ(simulator.coo(), coo + 3);
-    EXPECT_FALSE(simulator.documentOpen());
-    EXPECT_DOUBLE_EQ(readRegister(TIPOREG_COO), simulator.coo());
-    EXPECT_DOUBLE_EQ(readRegister(TIPOREG_GT), simulator.grandTotal() / 100.0);
-    if (HasFailure()) return;
-  }
-  EXPECT_NE(devstat().find("TerminalAberto=1"), std::string::npos);
-  ASSERT_EQ(send(DrvFISCAL_ReducaoZ), 0) << errorText();
-  EXPECT_NE(devstat().find("TerminalAberto=0"), std::string::npos);
-}
+TEST_P(CouponWalk, NothingDoubledOrLost) { strikeEveryExchange(false); }
 
 // Paid with change due: whichever answer is lost, late or damaged, each
 // payment is taken once and the coupon closes.
-TEST_P(CouponWalk, PaidWithChangeEachPaymentOnce) {
-  ASSERT_EQ(abre(), 0);
-  ASSERT_EQ(send(DrvFISCAL_AbreCaixa), 0) << errorText();
-  std::size_t exchanges = 0;
-  {
-    const std::size_t before = simulator.requests().size();
-    ASSERT_TRUE(walk(true)) << errorText();
-    exchanges = simulator.requests().size() - before;
-  }
-  const char* kinds[] = {"ABRE",        "ITEM",  "DESCONTO ITEM", "DESCONTO 50", "PAGTO",  "CUPOM",
-                         "RECEBIMENTO", "VALOR", "RELATORIO",     "FECHA",       "CANCELA"};
-  const std::size_t expected[] = {1, 2, 1, 1, 3, 1, 1, 1, 1, 2, 0};
-  for (unsigned at = 1; at <= exchanges; ++at) {
-    SCOPED_TRACE(std::string(GetParam().name) + " at exchange " + std::to_string(at));
-    std::size_t counts[std::size(kinds)];
-    for (std::size_t k = 0; k < std::size(kinds); ++k) counts[k] = simulator.journalCount(kinds[k]);
-    const std::uint32_t coo = simulator.coo();
-    simulator.inject({GetParam().kind, sim::kAnyCommand, at, 1, 0, 3000});
-    EXPECT_TRUE(walk(true)) << errorText() << journal();
-    simulator.clearFaults();
-    clock.advance(5000);
-    for (std::size_t k = 0; k < std::size(kinds); ++k) {
-      EXPECT_EQ(simulator.journalCount(kinds[k]), counts[k] + expected[k]) << kinds[k];
-    }
-    EXPECT_EQ(printedWith("RELATORIO " + std::to_string(walks_)), 1u);
-    EXPECT_EQ(simulator.coo(), coo + 3);
-    EXPECT_FALSE(simulator.documentOpen());
-    EXPECT_DOUBLE_EQ(readRegister(TIPOREG_COO), simulator.coo());
-    EXPECT_DOUBLE_EQ(readRegister(TIPOREG_GT), simulator.grandTotal() / 100.0);
-    if (HasFailure()) return;
-  }
-  EXPECT_NE(devstat().find("TerminalAberto=1"), std::string::npos);
-  ASSERT_EQ(send(DrvFISCAL_ReducaoZ), 0) << errorText();
-  EXPECT_NE(devstat().find("TerminalAberto=0"), std::string::npos);
-}
+TEST_P(CouponWalk, PaidWithChangeEachPaymentOnce) { strikeEveryExchange(true); }
 
 INSTANTIATE_TEST_SUITE_P(Faults, CouponWalk,
                          ::testing::Values(WalkFault{"reply_lost", sim::FaultKind::kReplyLost},

@@ -44,95 +44,58 @@ class CouponWalk : public TmFbTest, public ::testing::WithParamInterface<WalkFau
            withRetries([&] { return printText(text); }) == 0 &&
            withRetries([&] { return send(DrvFISCAL_FechaNaoFiscal); }) == 0;
   }
+
+  // The walk once whole, then again with one fault at each of its exchanges
+  // in turn: every step still done once, nothing doubled or lost.
+  void strikeEveryExchange(bool changeDue) {
+    ASSERT_EQ(abre(), 0);
+    ASSERT_EQ(send(DrvFISCAL_AbreCaixa), DRVRET_BLOQUEADO);
+    double rate = 0;
+    ASSERT_EQ(send(DrvFISCAL_LeAliquota, 1, param(&rate)), 0);
+    std::size_t exchanges = 0;
+    {
+      const std::size_t before = simulator.requests().size();
+      ASSERT_TRUE(walk(changeDue)) << errorText() << journal();
+      exchanges = simulator.requests().size() - before;
+    }
+    for (unsigned at = 1; at <= exchanges; ++at) {
+      SCOPED_TRACE(std::string(GetParam().name) + " at exchange " + std::to_string(at));
+      const std::size_t items = simulator.journalCount("ITEM");
+      const std::size_t itemDiscounts = simulator.journalCount("DESCONTO ITEM");
+      const std::size_t discounts = simulator.journalCount("DESCONTO");
+      const std::size_t payments = simulator.journalCount("PAGTO");
+      const std::size_t coupons = simulator.journalCount("CUPOM");
+      const std::size_t receipts = simulator.journalCount("VINCULADO");
+      const std::size_t opened = simulator.journalCount("ABRE");
+      const std::size_t closed = simulator.journalCount("FECHA NAOFISCAL");
+      const std::int64_t gt = simulator.grandTotal();
+      simulator.inject({GetParam().kind, sim::kAnyCommand, at, 1, 0, 3000});
+      EXPECT_TRUE(walk(changeDue)) << errorText() << journal();
+      simulator.clearFaults();
+      clock.advance(5000);
+      EXPECT_EQ(simulator.journalCount("ABRE"), opened + 1);
+      EXPECT_EQ(simulator.journalCount("ITEM"), items + 2);
+      EXPECT_EQ(simulator.journalCount("DESCONTO ITEM"), itemDiscounts + 1);
+      EXPECT_EQ(simulator.journalCount("DESCONTO"), discounts + 2);
+      EXPECT_EQ(simulator.journalCount("PAGTO"), payments + 2);
+      EXPECT_EQ(simulator.journalCount("CUPOM"), coupons + 1);
+      EXPECT_EQ(simulator.journalCount("VINCULADO"), receipts + 1);
+      EXPECT_EQ(simulator.journalCount("FECHA NAOFISCAL"), closed + 1);
+      EXPECT_EQ(simulator.grandTotal(), gt + 1700);
+      EXPECT_EQ(readRegister(TIPOREG_ITENS), 2);
+      EXPECT_EQ(readRegister(TIPOREG_COO), simulator.coo());
+      EXPECT_FALSE(simulator.couponOpen());
+      EXPECT_FALSE(simulator.nonFiscalOpen());
+      if (HasFailure()) return;
+    }
+  }
 };
 
-TEST_P(CouponWalk, NothingDoubledOrLost) {
-  ASSERT_EQ(abre(), 0);
-  ASSERT_EQ(send(DrvFISCAL_AbreCaixa), DRVRET_BLOQUEADO);
-  double rate = 0;
-  ASSERT_EQ(send(DrvFISCAL_LeAliquota, 1, param(&rate)), 0);
-  std::size_t exchanges = 0;
-  {
-    const std::size_t before = simulator.requests().size();
-    ASSERT_TRUE(walk()) << errorText() << journal();
-    exchanges = simulator.requests().size() - before;
-  }
-  for (unsigned at = 1; at <= exchanges; ++at) {
-    SCOPED_TRACE(std::string(GetParam().name) + " at exchange " + std::to_string(at));
-    const std::size_t items = simulator.journalCount("ITEM");
-    const std::size_t itemDiscounts = simulator.journalCount("DESCONTO ITEM");
-    const std::size_t discounts = simulator.journalCount("DESCONTO");
-    const std::size_t payments = simulator.journalCount("PAGTO");
-    const std::size_t coupons = simulator.journalCount("CUPOM");
-    const std::size_t receipts = simulator.journalCount("VINCULADO");
-    const std::size_t opened = simulator.journalCount("ABRE");
-    const std::size_t closed = simulator.journalCount("FECHA NAOFISCAL");
-    const std::int64_t gt = simulator.grandTotal();
-    simulator.inject({GetParam().kind, sim::kAnyCommand, at, 1, 0, 3000});
-    EXPECT_TRUE(walk()) << errorText() << journal();
-    simulator.clearFaults();
-    clock.advance(5000);
-    EXPECT_EQ(simulator.journalCount("ABRE"), opened + 1);
-    EXPECT_EQ(simulator.journalCount("ITEM"), items + 2);
-    EXPECT_EQ(simulator.journalCount("DESCONTO ITEM"), itemDiscounts + 1);
-    EXPECT_EQ(simulator.journalCount("DESCONTO"), discounts + 2);
-    EXPECT_EQ(simulator.journalCount("PAGTO"), payments + 2);
-    EXPECT_EQ(simulator.journalCount("CUPOM"), coupons + 1);
-    EXPECT_EQ(simulator.journalCount("VINCULADO"), receipts + 1);
-    EXPECT_EQ(simulator.journalCount("FECHA NAOFISCAL"), closed + 1);
-    EXPECT_EQ(simulator.grandTotal(), gt + 1700);
-    EXPECT_EQ(readRegister(TIPOREG_ITENS), 2);
-    EXPECT_EQ(readRegister(TIPOREG_COO), simulator.coo());
-    EXPECT_FALSE(simulator.couponOpen());
-    EXPECT_FALSE(simulator.nonFiscalOpen());
-    if (HasFailure()) return;
-  }
-}
+TEST_P(CouponWalk, NothingDoubledOrLost) { strikeEveryExchange(false); }
 
 // Paid with change due: whichever answer is lost, late or damaged, each
 // payment is taken once and the coupon closes.
-TEST_P(CouponWalk, PaidWithChangeEachPaymentOnce) {
-  ASSERT_EQ(abre(), 0);
-  ASSERT_EQ(send(DrvFISCAL_AbreCaixa), DRVRET_BLOQUEADO);
-  double rate = 0;
-  ASSERT_EQ(send(DrvFISCAL_LeAliquota, 1, param(&rate)), 0);
-  std::size_t exchanges = 0;
-  {
-    const std::size_t before = simulator.requests().size();
-    ASSERT_TRUE(walk(true)) << errorText() << journal();
-    exchanges = simulator.requests().size() - before;
-  }
-  for (unsigned at = 1; at <= exchanges; ++at) {
-    SCOPED_TRACE(std::string(GetParam().name) + " at exchange " + std::to_string(at));
-    const std::size_t items = simulator.journalCount("ITEM");
-    const std::size_t itemDiscounts = simulator.journalCount("DESCONTO ITEM");
-    const std::size_t discounts = simulator.journalCount("DESCONTO");
-    const std::size_t payments = simulator.journalCount("PAGTO");
-    const std::size_t coupons = simulator.journalCount("CUPOM");
-    const std::size_t receipts = simulator.journalCount("VINCULADO");
-    const std::size_t opened = simulator.journalCount("ABRE");
-    const std::size_t closed = simulator.journalCount("FECHA NAOFISCAL");
-    const std::int64_t gt = simulator.grandTotal();
-    simulator.inject({GetParam().kind, sim::kAnyCommand, at, 1, 0, 3000});
-    EXPECT_TRUE(walk(true)) << errorText() << journal();
-    simulator.clearFaults();
-    clock.advance(5000);
-    EXPECT_EQ(simulator.journalCount("ABRE"), opened + 1);
-    EXPECT_EQ(simulator.journalCount("ITEM"), items + 2);
-    EXPECT_EQ(simulator.journalCount("DESCONTO ITEM"), itemDiscounts + 1);
-    EXPECT_EQ(simulator.journalCount("DESCONTO"), discounts + 2);
-    EXPECT_EQ(simulator.journalCount("PAGTO"), payments + 2);
-    EXPECT_EQ(simulator.journalCount("CUPOM"), coupons + 1);
-    EXPECT_EQ(simulator.journalCount("VINCULADO"), receipts + 1);
-    EXPECT_EQ(simulator.journalCount("FECHA NAOFISCAL"), closed + 1);
-    EXPECT_EQ(simulator.grandTotal(), gt + 1700);
-    EXPECT_EQ(readRegister(TIPOREG_ITENS), 2);
-    EXPECT_EQ(readRegister(TIPOREG_COO), simulator.coo());
-    EXPECT_FALSE(simulator.couponOpen());
-    EXPECT_FALSE(simulator.nonFiscalOpen());
-    if (HasFailure()) return;
-  }
-}
+TEST_P(CouponWalk, PaidWithChangeEachPaymentOnce) { strikeEveryExchange(true); }
 
 INSTANTIATE_TEST_SUITE_P(Faults, CouponWalk,
                          ::testing::Values(WalkFault{"ack lost", sim::FaultKind::kAckLost},
