@@ -6,7 +6,6 @@
 #include "kx/ecfifs7000/shared_routines.h"
 #include "kx/fiscal/host_text.h"
 #include "kx/fiscal/link_hooks.h"
-#include "kx/kxaux/comm.h"
 #include "kx/module_entry.h"
 #include "quattro_driver.h"
 #include "strings.h"
@@ -135,12 +134,6 @@ std::int32_t Quattro::initPrinter(OpenPurpose purpose) {
   }
   closePending(false);
   return 0;
-}
-
-void Quattro::closingPort() {
-  KXAUX_FlushComm(port(), 1);
-  KXAUX_FlushComm(port(), 0);
-  protocol_.detach();
 }
 
 std::string Quattro::errorText() {

@@ -35,7 +35,6 @@ class Quattro final : public ecfifs7000::FamilyDriver, public ecfifs7000::DayLin
   ~Quattro() override;
 
   std::int32_t initPrinter(fiscal::OpenPurpose purpose) override;
-  void closingPort() override;
   std::int32_t printLine(const char* text, std::uint32_t flags) override;
   std::string errorText() override;
 

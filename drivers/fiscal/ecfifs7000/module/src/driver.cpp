@@ -4,7 +4,6 @@
 
 #include "kx/fiscal/host_text.h"
 #include "kx/fiscal/link_hooks.h"
-#include "kx/kxaux/comm.h"
 #include "kx/module_entry.h"
 #include "sweda_driver.h"
 
@@ -124,12 +123,6 @@ std::int32_t Sweda::initPrinter(OpenPurpose purpose) {
   closePending(false);
   layer_.readReceiptNames(false);
   return 0;
-}
-
-void Sweda::closingPort() {
-  KXAUX_FlushComm(port(), 1);
-  KXAUX_FlushComm(port(), 0);
-  protocol_.detach();
 }
 
 std::int32_t Sweda::printLine(const char* text, std::uint32_t flags) {

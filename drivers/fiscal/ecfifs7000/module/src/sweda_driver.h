@@ -34,7 +34,6 @@ class Sweda final : public FamilyDriver, public DayLink {
   ~Sweda() override;
 
   std::int32_t initPrinter(fiscal::OpenPurpose purpose) override;
-  void closingPort() override;
   std::int32_t printLine(const char* text, std::uint32_t flags) override;
   std::string errorText() override;
 

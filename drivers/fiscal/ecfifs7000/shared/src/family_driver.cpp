@@ -1,6 +1,14 @@
 #include "kx/ecfifs7000/family_driver.h"
 
+#include "kx/kxaux/comm.h"
+
 namespace kx::ecfifs7000 {
+
+void FamilyDriver::closingPort() {
+  KXAUX_FlushComm(port(), 1);
+  KXAUX_FlushComm(port(), 0);
+  protocol().detach();
+}
 
 std::int32_t FamilyDriver::Estado() { return ecfifs7000::Estado(*this); }
 

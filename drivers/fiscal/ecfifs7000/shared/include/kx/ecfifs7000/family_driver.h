@@ -17,6 +17,10 @@ class FamilyDriver : public fiscal::FiscalDriver, public DriverLink {
   // DriverLink
   fiscal::FiscalDriver& frame() override { return *this; }
 
+  // What is left in both queues goes, input first, and the exchange lets
+  // the port go.
+  void closingPort() override;
+
  protected:
   std::int32_t Estado() override;
   std::int32_t CancelaItem(double* out) override;
